@@ -1,0 +1,199 @@
+#include "IniFile.h"
+
+#include "Cp1252.h"
+#include "FormatSettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace platform {
+
+IniFile::IniFile(QString path) : path_(std::move(path))
+{
+    reload();
+}
+
+void IniFile::reload()
+{
+    preamble_.clear();
+    sections_.clear();
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Bound the read: a settings file is small, anything huge is not ours.
+    const QByteArray bytes = file.read(16 * 1024 * 1024);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = fromCp1252(bytes);  // files written by older tools are ANSI
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            sections_.push_back(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            continue;
+        }
+        Line entry;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !trimmed.startsWith(QLatin1Char(';'))) {
+            entry.key = line.left(eq).trimmed();
+            entry.value = line.mid(eq + 1).trimmed();
+        }
+        entry.raw = line;
+        if (sections_.empty())
+            preamble_.push_back(entry);
+        else
+            sections_.back().lines.push_back(entry);
+    }
+}
+
+const IniFile::Section* IniFile::findSection(const QString& name) const
+{
+    for (const Section& s : sections_)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(const QString& name)
+{
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
+                return l.value;
+    return defaultValue;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    int v = 0;
+    return tryStrToInt(readString(section, key, QString()), v) ? v : defaultValue;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    // Line breaks would split the entry into lines of their own.
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Section* s = findSection(section);
+    if (!s) {
+        sections_.push_back(Section{section, {}});
+        s = &sections_.back();
+    }
+    bool found = false;
+    for (Line& l : s->lines)
+        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
+            l.value = clean;
+            found = true;
+            break;
+        }
+    if (!found) {
+        // New keys go after the last key, ahead of trailing blank lines.
+        auto pos = s->lines.end();
+        while (pos != s->lines.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->raw.trimmed().isEmpty())
+            --pos;
+        s->lines.insert(pos, Line{key, clean, QString()});
+    }
+    return save();
+}
+
+bool IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+QStringList IniFile::readSection(const QString& section) const
+{
+    QStringList keys;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty())
+                keys << l.key;
+    return keys;
+}
+
+QStringList IniFile::readSections() const
+{
+    QStringList names;
+    for (const Section& s : sections_)
+        names << s.name;
+    return names;
+}
+
+bool IniFile::eraseSection(const QString& section)
+{
+    const auto before = sections_.size();
+    std::erase_if(sections_, [&](const Section& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
+    return sections_.size() == before || save();
+}
+
+bool IniFile::deleteKey(const QString& section, const QString& key)
+{
+    Section* s = findSection(section);
+    if (!s)
+        return true;
+    const auto before = s->lines.size();
+    std::erase_if(s->lines, [&](const Line& l) { return !l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0; });
+    return s->lines.size() == before || save();
+}
+
+bool IniFile::save() const
+{
+    QString text;
+    auto emitLine = [&text](const Line& l) {
+        text += l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value;
+        text += QLatin1String("\r\n");
+    };
+    for (const Line& l : preamble_)
+        emitLine(l);
+    for (const Section& s : sections_) {
+        text += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
+        for (const Line& l : s.lines)
+            emitLine(l);
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform {
+
+// A small ini file with the behaviour the program expects of Windows' TIniFile: sections and
+// key=value lines, names matched without regard to case, no quoting or escaping, keys kept in file
+// order, unknown keys and sections preserved. Every write goes to disk at once, through a
+// temporary file and a rename. A missing or unreadable file reads as empty.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString& fileName() const { return path_; }
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Each returns false when the file could not be written.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    bool writeInteger(const QString& section, const QString& key, int value);
+    bool writeBool(const QString& section, const QString& key, bool value);
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList readSection(const QString& section) const;  // the keys, in file order
+    QStringList readSections() const;
+    bool eraseSection(const QString& section);
+    bool deleteKey(const QString& section, const QString& key);
+
+    // Re-reads the file from disk.
+    void reload();
+
+private:
+    struct Line {
+        QString key;    // empty for comments and blank lines
+        QString value;
+        QString raw;    // kept as it stood for lines that are not key=value
+    };
+    struct Section {
+        QString name;
+        std::vector<Line> lines;
+    };
+
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    bool save() const;
+
+    QString path_;
+    std::vector<Line> preamble_;  // lines before the first section
+    std::vector<Section> sections_;
+};
+
+
+} // namespace platform

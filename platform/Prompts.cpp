@@ -1,0 +1,167 @@
+#include "Prompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+class DialogPrompter : public Prompter {
+public:
+    void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::None: break;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
+                  const QString& noText) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        box.setIcon(QMessageBox::Question);
+        QPushButton* yes = box.addButton(yesText, QMessageBox::YesRole);
+        QPushButton* no = box.addButton(noText, QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+
+    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
+                                     const QString& initial) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, initial, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    }
+
+    QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    }
+
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    }
+};
+
+Prompter* installed = nullptr;
+
+Prompter& defaultPrompter()
+{
+    static DialogPrompter dialogs;
+    static ScriptedPrompter headless = [] {
+        ScriptedPrompter p;
+        p.logToStderr = true;
+        return p;
+    }();
+    return dialogsSuppressed() ? static_cast<Prompter&>(headless) : dialogs;
+}
+
+} // namespace
+
+bool dialogsSuppressed()
+{
+    return qEnvironmentVariableIsSet("CALDIMOREX_NO_DIALOGS");
+}
+
+Prompter& prompter()
+{
+    return installed ? *installed : defaultPrompter();
+}
+
+void setPrompter(Prompter* p)
+{
+    installed = p;
+}
+
+void ScriptedPrompter::message(QWidget*, const QString& caption, const QString& text, MessageIcon icon)
+{
+    asked.push_back({QStringLiteral("message"), caption, text, icon});
+    if (logToStderr)
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
+}
+
+bool ScriptedPrompter::askYesNo(QWidget*, const QString& caption, const QString& text, const QString&, const QString&)
+{
+    asked.push_back({QStringLiteral("askYesNo"), caption, text, MessageIcon::Question});
+    if (yesNoAnswers.empty())
+        return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::inputText(QWidget*, const QString& caption, const QString& label, const QString&)
+{
+    asked.push_back({QStringLiteral("input"), caption, label, MessageIcon::None});
+    if (inputAnswers.empty())
+        return std::nullopt;
+    auto answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+}
+
+namespace {
+QStringList takeFiles(std::deque<QStringList>& answers)
+{
+    if (answers.empty())
+        return {};
+    QStringList a = answers.front();
+    answers.pop_front();
+    return a;
+}
+} // namespace
+
+QString ScriptedPrompter::openFileName(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    asked.push_back({QStringLiteral("open"), caption, folder, MessageIcon::None});
+    const QStringList a = takeFiles(fileAnswers);
+    return a.isEmpty() ? QString() : a.first();
+}
+
+QStringList ScriptedPrompter::openFileNames(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    asked.push_back({QStringLiteral("openMany"), caption, folder, MessageIcon::None});
+    return takeFiles(fileAnswers);
+}
+
+QString ScriptedPrompter::saveFileName(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    asked.push_back({QStringLiteral("save"), caption, folder, MessageIcon::None});
+    const QStringList a = takeFiles(fileAnswers);
+    return a.isEmpty() ? QString() : a.first();
+}
+
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList texts;
+    for (const Asked& a : asked)
+        if (a.kind == QLatin1String("message"))
+            texts << a.text;
+    return texts;
+}
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+
+// Every modal interaction goes through one Prompter: message boxes, yes/no questions, input boxes and
+// file dialogs. The default shows Qt dialogs; tests install a ScriptedPrompter. Because the platform
+// layer is linked into each deliverable, each has its own current prompter.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // Buttons captioned yesText / noText; true for yes.
+    virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text,
+                          const QString& yesText, const QString& noText) = 0;
+    // An input box; nullopt when cancelled.
+    virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
+                                             const QString& initial) = 0;
+    // File dialogs; empty when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
+};
+
+// The prompter in force in this deliverable. Never null.
+Prompter& prompter();
+// Installs p (not owned); nullptr restores the default.
+void setPrompter(Prompter* p);
+
+// A prompter for tests and headless runs: records every prompt and answers from a queue of scripted
+// answers, falling back to the given defaults. It never blocks.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Asked {
+        QString kind;     // "message", "askYesNo", "input", "open", "openMany", "save"
+        QString caption;
+        QString text;
+        MessageIcon icon = MessageIcon::None;
+    };
+
+    void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override;
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
+                  const QString& noText) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
+                                     const QString& initial) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+
+    std::vector<Asked> asked;
+    std::deque<bool> yesNoAnswers;                  // default: no
+    std::deque<std::optional<QString>> inputAnswers; // default: cancelled
+    std::deque<QStringList> fileAnswers;             // default: cancelled
+    bool logToStderr = false;
+
+    void clear() { asked.clear(); }
+    // The texts of every message box shown so far.
+    QStringList messages() const;
+};
+
+// Under CALDIMOREX_NO_DIALOGS (set by the test runner) the default prompter is scripted, so no
+// run ever waits for a person.
+bool dialogsSuppressed();
+
+} // namespace platform

@@ -1,0 +1,152 @@
+// The stand-in layer: ini files, code page, number and date texts, ports table, folders.
+#include "Cp1252.h"
+#include "DateTime.h"
+#include "Folders.h"
+#include "FormatSettings.h"
+#include "IniFile.h"
+#include "Ports.h"
+#include "Prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace platform;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void cp1252RoundTripsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        QCOMPARE(toCp1252(fromCp1252(all)), all);
+        QCOMPARE(fromCp1252(QByteArray("\x80\x9f\xe4", 3)), QString::fromUtf8("€Ÿä"));
+        QCOMPARE(toCp1252(QString::fromUtf8("a€\u4e2d")), QByteArray("a\x80?"));
+    }
+
+    void iniKeepsOrderAndForeignLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("; comment\r\n[Other]\r\nz=1\r\na=2\r\n\r\n[Communication Parameters]\r\nPort=COM3\r\n");
+        f.close();
+        IniFile ini(path);
+        QCOMPARE(ini.readString("communication parameters", "PORT", "x"), QString("COM3"));
+        QVERIFY(ini.writeString("Communication Parameters", "Baud", "9600"));
+        QVERIFY(ini.writeString("Other", "a", "3"));
+        QVERIFY(ini.writeInteger("New", "n", -5));
+        IniFile again(path);
+        QCOMPARE(again.readSection("Other"), QStringList({"z", "a"}));
+        QCOMPARE(again.readString("Other", "a", ""), QString("3"));
+        QCOMPARE(again.readInteger("New", "n", 0), -5);
+        QCOMPARE(again.readInteger("Communication Parameters", "Port", 7), 7);
+        QCOMPARE(again.readSections(), QStringList({"Other", "Communication Parameters", "New"}));
+        QFile back(path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll().startsWith("; comment\r\n[Other]\r\nz=1\r\na=3\r\n"));
+    }
+
+    void floatToStr_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int") << 20.0 << "20";
+        QTest::newRow("fraction") << 20.5 << "20,5";
+        QTest::newRow("negative") << -0.25 << "-0,25";
+        QTest::newRow("small fixed") << 0.0001 << "0,0001";
+        QTest::newRow("small exp") << 0.00001 << "1E-5";
+        QTest::newRow("big fixed") << 1e14 << "100000000000000";
+        QTest::newRow("big exp") << 1.5e20 << "1,5E20";
+        QTest::newRow("15 digits") << 0.1 + 0.2 << "0,3";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("nan") << std::nan("") << "NAN";
+    }
+    void floatToStr()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(platform::floatToStr(value), text);
+    }
+
+    void strToFloat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma") << "20,5" << true << 20.5;
+        QTest::newRow("blanks") << " -3 " << true << -3.0;
+        QTest::newRow("exp") << "1E-5" << true << 1e-5;
+        QTest::newRow("group sep") << "20.500" << false << 0.0;
+        QTest::newRow("two seps") << "1,2,3" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("letters") << "12a" << false << 0.0;
+        QTest::newRow("bare exp") << "1E" << false << 0.0;
+    }
+    void strToFloat()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double v = 0;
+        QCOMPARE(tryStrToFloat(text, v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
+    void dateTimeRoundTrip()
+    {
+        TDateTime v = 0;
+        QVERIFY(tryEncodeDateTime({2026, 3, 29, 2, 30, 0, 0}, v));  // a local clock-change hour stays as written
+        QCOMPARE(formatDateTime("dd.mm.yyyy hh:nn:ss", v), QString("29.03.2026 02:30:00"));
+        TDateTime parsed = 0;
+        QVERIFY(tryStrToDateTime("29.03.2026 02:30:00", parsed));
+        QCOMPARE(parsed, v);
+        QCOMPARE(encodeDate(1899, 12, 30), 0.0);
+        QCOMPARE(encodeDate(1900, 1, 1), 2.0);
+        QVERIFY(!tryStrToDateTime("31.02.2026 10:00:00", parsed));
+        QVERIFY(!tryStrToDateTime("01.01.2026 24:00:00", parsed));
+        QCOMPARE(formatDateTime("hh:mm", encodeTime(13, 7, 0, 0)), QString("13:07"));
+    }
+
+    void portsTable()
+    {
+        QTemporaryDir dir;
+        const QString table = dir.filePath("ports.ini");
+        IniFile(table).writeString("Ports", "COM3", "/dev/pts/77");
+        qputenv("CALDIMOREX_PORTS", table.toUtf8());
+        QCOMPARE(serialDevicePath(3), QString("/dev/pts/77"));
+        QCOMPARE(serialDevicePath(4), QString("/dev/ttyS3"));
+        QCOMPARE(serialDevicePath(0), QString());
+        QVERIFY(!probeSerialPort(3));
+        qunsetenv("CALDIMOREX_PORTS");
+    }
+
+    void tempFolderIsPrivate()
+    {
+        const QString folder = userTempFolder();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(folder.endsWith('/'));
+        QCOMPARE(QFile::permissions(folder) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
+    void scriptedPrompterAnswers()
+    {
+        ScriptedPrompter script;
+        script.yesNoAnswers = {true};
+        setPrompter(&script);
+        QVERIFY(prompter().askYesNo(nullptr, "c", "q?", "Ja", "Nein"));
+        QVERIFY(!prompter().askYesNo(nullptr, "c", "again?", "Ja", "Nein"));
+        prompter().message(nullptr, "Fehler", "boom", MessageIcon::Error);
+        QCOMPARE(script.messages(), QStringList({"boom"}));
+        setPrompter(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
