@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to every reader of the coding library: container headers and bodies,
+// old containers, the coded file list and coded strings.
+#include "Codingfuncs.h"
+
+#include "Cp1252.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+std::shared_ptr<QBuffer> openBuffer(const QByteArray& content)
+{
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(content);
+    buffer->open(QIODevice::ReadWrite);
+    return buffer;
+}
+
+// One folder for the whole run; "list.zyk" in it is rewritten for every input.
+QTemporaryDir g_folder;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The first byte picks a type index, in range or not.
+    const int index = size > 0 ? int(data[0] % 12) - 1 : 0;
+
+    auto stream = openBuffer(bytes);
+    if (readZykHeader(stream, index)) {
+        auto plain = openBuffer({});
+        decryptBlob(stream, plain, index % 2 == 0);
+    }
+    (void)getType(index);
+
+    auto oldPlain = openBuffer({});
+    decryptOldBlob(openBuffer(bytes), oldPlain, bytes.left(index + 2));
+
+    (void)decryptString(platform::fromCp1252(bytes));
+
+    if (g_folder.isValid()) {
+        QFile file(g_folder.filePath("list.zyk"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
+            file.close();
+            decryptFileList(g_folder.path() + "/");
+            (void)getFiles();
+        }
+    }
+    return 0;
+}
