@@ -1,0 +1,120 @@
+#include "Classrs232.h"
+
+#include "classDLLSynchronizer.h"
+
+#include <Cp1252.h>
+
+RS232::RS232(int id, int comNumber, int baud, int dataBits, int parity, int stopBits, int responseTimeoutMs)
+    : id_(unsigned(id))
+{
+    try {
+        supervision_ = std::make_unique<Supervision>(responseTimeoutMs, [this] { onTimeout(); });
+        SerialSettings settings;
+        settings.comNumber = comNumber;
+        settings.baud = baud;
+        settings.dataBits = dataBits;
+        settings.parity = parity;
+        settings.stopBits = stopBits;
+        line_ = std::make_unique<SerialLine>(settings, [this](const QByteArray& bytes) { onBytes(bytes); },
+                                             [this] { framer_.reset(); });
+    } catch (...) {
+        line_.reset();
+        reportConstructionFailure(std::current_exception());
+    }
+}
+
+RS232::~RS232()
+{
+    // The port first: nothing may arrive for a half-destroyed link.
+    line_.reset();
+    supervision_.reset();
+}
+
+void RS232::initCallback(unsigned, unsigned, CCallback* callback)
+{
+    callback_ = callback;
+}
+
+bool RS232::openDevice(unsigned)
+{
+    if (!line_)
+        return false;
+    try {
+        return line_->open();
+    } catch (...) {
+        return false;
+    }
+}
+
+void RS232::closeDevice(unsigned)
+{
+    if (!line_)
+        return;
+    try {
+        line_->close();
+        // A partial answer from before the close must not be glued to the next one.
+        framer_.reset();
+        supervision_->reset();
+    } catch (...) {
+    }
+}
+
+void RS232::sendMessage(unsigned, QString text)
+{
+    if (text.isEmpty())
+        return;
+    send(platform::toCp1252(text));
+}
+
+void RS232::sendData(unsigned, QByteArray data)
+{
+    if (data.isEmpty())
+        return;
+    send(data);
+}
+
+void RS232::send(const QByteArray& bytes)
+{
+    if (!line_)
+        return;
+    quint64 ticket = 0;
+    if (!supervision_->begin(&ticket))
+        return;
+    DLLSynchronizer::handOver(&home_, [this, bytes, ticket] { writeRequest(bytes, ticket); });
+}
+
+void RS232::writeRequest(const QByteArray& bytes, quint64 ticket)
+{
+    try {
+        if (!supervision_->isCurrent(ticket))
+            return; // closed while the request was on its way
+        // A failed write leaves the port closed; the request then ends by its time-out and the next one
+        // opens the port again.
+        if (line_->write(bytes))
+            supervision_->markSent();
+        supervision_->arm();
+    } catch (...) {
+    }
+}
+
+void RS232::onBytes(const QByteArray& bytes)
+{
+    for (const QByteArray& frame : framer_.feed(bytes)) {
+        try {
+            const QString text = platform::fromCp1252(frame);
+            const qint64 elapsed = supervision_->elapsedMs();
+            if (callback_)
+                callback_->receiveMessage(id_, text, elapsed);
+            // Ready only now, so a request sent from inside receiveMessage is dropped.
+            supervision_->answered();
+        } catch (...) {
+            // The request stays pending and ends by its time-out.
+        }
+    }
+}
+
+void RS232::onTimeout()
+{
+    if (callback_)
+        callback_->receiveTimeout(id_);
+}

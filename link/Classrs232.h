@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AnswerFraming.h"
+#include "Classinterface.h"
+#include "SerialLine.h"
+#include "Supervision.h"
+
+#include <Export.h>
+
+#include <QObject>
+
+#include <memory>
+
+// The link to one device on its own serial port. One request in flight; the answer is the frame from "[S" to
+// CR (both kept); no answer within the response time-out gives receiveTimeout. The channel argument of every
+// operation is ignored: callbacks carry the id given to the factory.
+class RS232 : public Interface {
+public:
+    RS232(int id, int comNumber, int baud, int dataBits, int parity, int stopBits, int responseTimeoutMs);
+    ~RS232() override;
+
+    CALDI_EXPORT void initCallback(unsigned channel, unsigned busAddress, CCallback* callback) override;
+    CALDI_EXPORT bool openDevice(unsigned channel) override;
+    CALDI_EXPORT void closeDevice(unsigned channel) override;
+    // Any thread. Dropped while a request is pending; the write itself is done on the link's thread.
+    CALDI_EXPORT void sendMessage(unsigned channel, QString text) override;
+    CALDI_EXPORT void sendData(unsigned channel, QByteArray data) override;
+
+    // For tests: whether the supervision watch runs (it must not while idle).
+    bool watching() const { return supervision_ && supervision_->watching(); }
+
+private:
+    void send(const QByteArray& bytes);
+    void writeRequest(const QByteArray& bytes, quint64 ticket);
+    void onBytes(const QByteArray& bytes);
+    void onTimeout();
+
+    QObject home_; // the thread the link lives on; queued writes die with it
+    const unsigned id_;
+    CCallback* callback_ = nullptr;
+    PacketFramer framer_;
+    std::unique_ptr<Supervision> supervision_;
+    std::unique_ptr<SerialLine> line_;
+};

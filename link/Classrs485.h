@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AnswerFraming.h"
+#include "Classinterface.h"
+#include "SerialLine.h"
+#include "Supervision.h"
+
+#include <Export.h>
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+// The one link of the RS485 bus, shared by every RS485 channel. Each channel uses its own bus slot 1..10
+// (the channel argument) with its own device address; a slot's answers are the frames that start with "[S"
+// and its address, passed on without the CR. Every request gets the link's own checksum. The port stays open
+// while any slot uses it.
+class RS485 : public Interface {
+public:
+    static constexpr unsigned kSlots = 10;
+
+    RS485(int id, int comNumber, int baud, int dataBits, int parity, int stopBits, int responseTimeoutMs);
+    ~RS485() override;
+
+    CALDI_EXPORT void initCallback(unsigned slot, unsigned busAddress, CCallback* callback) override;
+    CALDI_EXPORT bool openDevice(unsigned slot) override;
+    CALDI_EXPORT void closeDevice(unsigned slot) override;
+    // Any thread, several at once for different slots.
+    CALDI_EXPORT void sendMessage(unsigned slot, QString text) override;
+    // Raw bytes are never sent on the bus.
+    CALDI_EXPORT void sendData(unsigned slot, QByteArray data) override;
+
+    // The text followed by its checksum (sum of its UTF-16 code units modulo 256, two upper-case hex digits)
+    // and CR.
+    CALDI_EXPORT static QString appendChecksum(const QString& text);
+
+    // For tests.
+    bool portOpen() const { return line_ && line_->isOpen(); }
+    bool watching(unsigned slot) const;
+
+private:
+    struct Slot {
+        CCallback* callback = nullptr;
+        PacketFramer framer;
+        bool listening = false; // set up by initCallback
+        bool inUse = false;     // opened or sent on, and not closed since
+        std::unique_ptr<Supervision> supervision;
+    };
+
+    static bool valid(unsigned slot) { return slot >= 1 && slot <= kSlots; }
+    void writeRequest(unsigned slot, const QByteArray& bytes, quint64 ticket);
+    void onBytes(const QByteArray& bytes);
+    void onTimeout(unsigned slot);
+    bool anySlotInUse() const;
+
+    QObject home_;
+    std::array<Slot, kSlots + 1> slots_; // entry 0 unused
+    std::unique_ptr<SerialLine> line_;
+};

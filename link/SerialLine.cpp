@@ -1,0 +1,137 @@
+#include "SerialLine.h"
+
+#include <Ports.h>
+
+#include <QMetaObject>
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// Ports buffer 4096 bytes, like the serial components the program was written against.
+constexpr qint64 kPortBufferBytes = 4096;
+
+QSerialPort::DataBits dataBitsFrom(int bits)
+{
+    switch (bits) {
+    case 5: return QSerialPort::Data5;
+    case 6: return QSerialPort::Data6;
+    case 7: return QSerialPort::Data7;
+    default: return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::StopBits stopBitsFrom(int count)
+{
+    return count == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+} // namespace
+
+QSerialPort::Parity parityFromCode(int code)
+{
+    switch (code) {
+    case 1: return QSerialPort::OddParity;
+    case 2: return QSerialPort::EvenParity;
+    case 3: return QSerialPort::MarkParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+SerialLine::SerialLine(const SerialSettings& settings, std::function<void(const QByteArray&)> onBytes,
+                       std::function<void()> onClosed)
+    : settings_(settings), onBytes_(std::move(onBytes)), onClosed_(std::move(onClosed))
+{
+    port_.setReadBufferSize(kPortBufferBytes);
+    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
+        const QByteArray bytes = port_.readAll();
+        if (!bytes.isEmpty())
+            onBytes_(bytes);
+    });
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { onError(error); });
+}
+
+SerialLine::~SerialLine()
+{
+    port_.disconnect();
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool SerialLine::open()
+{
+    if (port_.isOpen())
+        return true;
+    const QString path = platform::serialDevicePath(settings_.comNumber);
+    if (path.isEmpty())
+        return false;
+    port_.setPortName(path);
+    port_.setBaudRate(settings_.baud);
+    port_.setDataBits(dataBitsFrom(settings_.dataBits));
+    port_.setParity(parityFromCode(settings_.parity));
+    port_.setStopBits(stopBitsFrom(settings_.stopBits));
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite))
+        return false;
+    ++session_;
+    if (settings_.rs485Mode)
+        enableRs485();
+    return true;
+}
+
+void SerialLine::enableRs485()
+{
+    // Adapters that switch the line direction in the driver want to be told; plain UARTs and
+    // pseudo-terminals refuse, and then the adapter switches by itself.
+    serial_rs485 conf {};
+    conf.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    ::ioctl(int(port_.handle()), TIOCSRS485, &conf);
+}
+
+void SerialLine::close()
+{
+    if (!port_.isOpen())
+        return;
+    port_.close();
+    port_.clearError();
+    if (onClosed_)
+        onClosed_();
+}
+
+bool SerialLine::write(const QByteArray& bytes)
+{
+    if (!port_.isOpen() && !open())
+        return false;
+    if (port_.write(bytes) != bytes.size()) {
+        close();
+        return false;
+    }
+    // Hand the bytes to the driver now rather than on the next pass of the event loop.
+    port_.flush();
+    return true;
+}
+
+void SerialLine::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::OpenError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::UnsupportedOperationError:
+        // Nothing is open, or the port still works.
+        return;
+    default:
+        break;
+    }
+    // Closed on the next pass of the event loop: the port must not be closed from inside its own
+    // notification. A session opened meanwhile is left alone.
+    const quint64 failed = session_;
+    QMetaObject::invokeMethod(&port_, [this, failed] {
+        if (failed == session_)
+            close();
+    }, Qt::QueuedConnection);
+}

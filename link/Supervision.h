@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <mutex>
+
+// One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
+//
+// begin() may be called from any thread; everything else runs on the thread that built the object (the link's
+// home, the user-interface thread). The watch runs only while a request is pending, so an idle link costs
+// nothing. Times come from the monotonic clock.
+class Supervision {
+public:
+    static constexpr int kTickMs = 20;
+
+    // onTimeout runs on the home thread when a pending request has waited more than timeoutMs.
+    Supervision(int timeoutMs, std::function<void()> onTimeout);
+    ~Supervision();
+
+    Supervision(const Supervision&) = delete;
+    Supervision& operator=(const Supervision&) = delete;
+
+    // Claims the channel for a new request and stamps the request time, in one locked step. False while a
+    // request is pending. ticket identifies the request for the hand-over to the home thread.
+    bool begin(quint64* ticket);
+    // Whether the request is still the pending one (not ended by closeDevice meanwhile).
+    bool isCurrent(quint64 ticket) const;
+    // The request was written: the elapsed time of its answer counts from now.
+    void markSent();
+    // Starts the watch if a request is pending and the watch is off.
+    void arm();
+    // Whole milliseconds since the last request was written; 0 when none was.
+    qint64 elapsedMs() const;
+    // An answer was handed to the callback: ready again, watch off.
+    void answered();
+    // closeDevice: ready, stamps cleared, watch off; a request still on its way to the port is dropped.
+    void reset();
+    // A connection fault: pending, watch on, so a time-out report follows once the last request is old enough.
+    void fault();
+
+    bool ready() const;
+    int timeoutMs() const { return timeoutMs_; }
+    bool watching() const { return timer_.isActive(); }
+
+private:
+    void tick();
+
+    mutable std::mutex mutex_;
+    bool ready_ = true;
+    qint64 requestTime_ = 0;
+    qint64 sendTime_ = 0;
+    quint64 ticket_ = 0;
+    const int timeoutMs_;
+    std::function<void()> onTimeout_;
+    QTimer timer_;
+};

@@ -1,0 +1,301 @@
+// RS232 link against a device on a pseudo-terminal.
+#include "LinkTestSupport.h"
+
+#include <Classfernolith.h>
+#include <Classrs232.h>
+#include <MonotonicClock.h>
+
+#include <QtTest>
+
+
+namespace {
+
+constexpr int kCom = 3;
+const QByteArray kRequest = "[M01V07D5\r";
+const QByteArray kAnswer = "[S01V0CDevice7A\r";
+
+} // namespace
+
+class TestRS232 : public QObject {
+    Q_OBJECT
+
+private:
+    PortsTable ports;
+    std::unique_ptr<PtyPeer> peer;
+    RecordingCallback callback;
+    std::unique_ptr<Interface> link;
+
+    void openLink(int parity = 0)
+    {
+        link.reset(createRS232(4, kCom, 9600, 8, parity, 1));
+        link->initCallback(99, 7, &callback);
+        QVERIFY(link->openDevice(0));
+    }
+    RS232* rs232() const { return static_cast<RS232*>(link.get()); }
+
+private slots:
+    void init()
+    {
+        peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->isOpen());
+        ports.map(kCom, peer->slavePath());
+        callback.clear();
+        callback.onMessage = nullptr;
+    }
+
+    void cleanup()
+    {
+        if (link)
+            link->closeDevice(0);
+        link.reset();
+        peer.reset();
+    }
+
+    void answerKeepsStartAndCrWithElapsedTime()
+    {
+        openLink();
+        peer->onRequest = [this](const QByteArray&) {
+            QTimer::singleShot(60, peer.get(), [this] { peer->write(kAnswer); });
+        };
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Message), 1, 5000);
+        QCOMPARE(peer->requests, QList<QByteArray>{kRequest});
+        const auto event = callback.events().front();
+        QCOMPARE(event.channel, 4u); // the factory's id, whatever the channel arguments
+        QCOMPARE(event.text, QString::fromLatin1(kAnswer));
+        QVERIFY(event.elapsedMs >= 60);
+        QCOMPARE(event.thread, QThread::currentThread());
+        QVERIFY(!rs232()->watching()); // idle again: no supervision ticking
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("in pieces") << QList<QByteArray>{"[S", "01V0", "CDevice7", "A\r"}
+                                   << QStringList{QString::fromLatin1(kAnswer)};
+        QTest::newRow("two in one read") << QList<QByteArray>{"[S01A\r[S01B\r"} << QStringList{"[S01A\r", "[S01B\r"};
+        QTest::newRow("garbage between frames") << QList<QByteArray>{"xx\r[S01A\rnoise\n\r", "zz[S01B\r"}
+                                                << QStringList{"[S01A\r", "[S01B\r"};
+        QTest::newRow("start compared without case") << QList<QByteArray>{"[s01A\r"} << QStringList{"[s01A\r"};
+        QTest::newRow("cut-off frame, then a whole one") << QList<QByteArray>{"[S01AB", "[S01C\r"} << QStringList{"[S01C\r"};
+        QTest::newRow("over-long frame is garbage")
+            << QList<QByteArray>{"[S" + QByteArray(2000, '7') + "\r", "[S01D\r"} << QStringList{"[S01D\r"};
+        QTest::newRow("cp1252 bytes") << QList<QByteArray>{"[S01\xb0" "C\r"} << QStringList{QStringLiteral("[S01°C\r")};
+    }
+
+    void framing()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, answers);
+        openLink();
+        for (const QByteArray& chunk : chunks) {
+            peer->write(chunk);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), answers.size(), 5000);
+        QCOMPARE(callback.messages(), answers);
+    }
+
+    void timeoutAfterMoreThanTheResponseTime()
+    {
+        openLink();
+        const qint64 sent = platform::monotonicMs();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        const auto event = callback.events().front();
+        QVERIFY2(event.atMs - sent > 1000, qPrintable(QString::number(event.atMs - sent)));
+        QVERIFY2(event.atMs - sent < 3000, qPrintable(QString::number(event.atMs - sent))); // not long after
+        QCOMPARE(event.channel, 4u);
+        QCOMPARE(event.thread, QThread::currentThread());
+        QVERIFY(!rs232()->watching());
+        QTest::qWait(200);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1); // once only
+
+        // The next request is accepted and supervised again.
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+        QVERIFY(rs232()->watching());
+    }
+
+    void lateAnswerStillDelivered()
+    {
+        openLink();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        peer->write(kAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages(), QStringList{QString::fromLatin1(kAnswer)}, 5000);
+    }
+
+    void sendWhileBusyIsDropped()
+    {
+        openLink();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        link->sendMessage(0, QStringLiteral("[M01F07D5\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(peer->requests, QList<QByteArray>{kRequest});
+        peer->write(kAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        link->sendMessage(0, QStringLiteral("[M01F07D5\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+        QCOMPARE(peer->requests.last(), QByteArray("[M01F07D5\r"));
+    }
+
+    void sendFromInsideReceiveMessageIsDropped()
+    {
+        openLink();
+        callback.onMessage = [this](unsigned, const QString&) { link->sendMessage(0, QStringLiteral("[M01G07D5\r")); };
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        peer->write(kAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(peer->requests.size(), 1);
+        callback.onMessage = nullptr;
+        link->sendMessage(0, QStringLiteral("[M01G07D5\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+    }
+
+    void emptyTextIsNotSent()
+    {
+        openLink();
+        link->sendMessage(0, QString());
+        link->sendData(0, QByteArray());
+        QVERIFY(!rs232()->watching());
+        link->sendMessage(0, QString::fromLatin1(kRequest)); // still ready
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+    }
+
+    void sendDataWritesTheBytes()
+    {
+        openLink();
+        link->sendData(0, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests, QList<QByteArray>{kRequest}, 5000);
+    }
+
+    void workerThreadSendAnswersOnTheUiThread()
+    {
+        openLink();
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        std::unique_ptr<QThread> worker(QThread::create([this] {
+            link->sendMessage(0, QString::fromLatin1(kRequest));
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Message), 1, 5000);
+        QCOMPARE(callback.events().front().thread, QThread::currentThread());
+
+        // And a time-out after a worker's send.
+        peer->onRequest = nullptr;
+        worker.reset(QThread::create([this] { link->sendMessage(0, QString::fromLatin1(kRequest)); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        QCOMPARE(callback.events().back().thread, QThread::currentThread());
+    }
+
+    void closeWhilePendingReportsNoTimeout()
+    {
+        openLink();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        link->closeDevice(0);
+        QTest::qWait(1300);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+        QVERIFY(link->openDevice(0));
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+    }
+
+    void partialAnswerBeforeCloseIsForgotten()
+    {
+        openLink();
+        peer->write("[S01Vhalf an ans");
+        QTest::qWait(100);
+        link->closeDevice(0);
+        QVERIFY(link->openDevice(0));
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        peer->write("wer\r" + kAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QTest::qWait(50);
+        QCOMPARE(callback.messages(), QStringList{QString::fromLatin1(kAnswer)});
+    }
+
+    void sendOnAClosedLinkOpensThePort()
+    {
+        link.reset(createRS232(4, kCom, 9600, 8, 0, 1));
+        link->initCallback(0, 0, &callback);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+    }
+
+    void deviceGoesAwayAndComesBack()
+    {
+        openLink();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        peer->close(); // the device is unplugged with a request pending
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+
+        // While it is away every request ends by time-out.
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 2, 5000);
+
+        // Plugged in again (a new terminal behind the same COM number): the next request opens it.
+        peer = std::make_unique<PtyPeer>();
+        ports.map(kCom, peer->slavePath());
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages(), QStringList{QString::fromLatin1(kAnswer)}, 5000);
+    }
+
+    void openFailsOnAMissingPort()
+    {
+        ports.map(kCom, QStringLiteral("/dev/caldimorex-no-such-port"));
+        link.reset(createRS232(1, kCom, 9600, 8, 0, 1));
+        QVERIFY(!link->openDevice(0));
+        ports.map(kCom, peer->slavePath());
+        QVERIFY(link->openDevice(0));
+        QVERIFY(link->openDevice(0)); // already open
+    }
+
+    // Pseudo-terminals ignore parity settings, so the mapping is checked where the port is set up.
+    void parity_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QSerialPort::Parity>("setting");
+        QTest::newRow("0 none") << 0 << QSerialPort::NoParity;
+        QTest::newRow("1 odd") << 1 << QSerialPort::OddParity;
+        QTest::newRow("2 even") << 2 << QSerialPort::EvenParity;
+        QTest::newRow("3 mark") << 3 << QSerialPort::MarkParity;
+        QTest::newRow("4 none") << 4 << QSerialPort::NoParity;
+        QTest::newRow("7 none") << 7 << QSerialPort::NoParity;
+        QTest::newRow("-1 none") << -1 << QSerialPort::NoParity;
+    }
+
+    void parity()
+    {
+        QFETCH(int, code);
+        QFETCH(QSerialPort::Parity, setting);
+        QCOMPARE(parityFromCode(code), setting);
+        openLink(code); // and a port opens with it
+    }
+
+    void factoryAndSerialDefaults()
+    {
+        std::unique_ptr<Interface> a(createRS232(1, kCom, 9600, 8, 0, 1));
+        std::unique_ptr<Interface> b(createRS232(1, kCom, 9600, 8, 0, 1));
+        QVERIFY(a.get() != b.get());
+        QCOMPARE(a->getIPAddress(1), QString());
+        QCOMPARE(a->getHostname(1), QString());
+        QVERIFY(!a->getChannelFlag(1));
+        a->setHostname(1, QStringLiteral("host"));
+        QCOMPARE(a->getHostname(1), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRS232)
+#include "tst_rs232.moc"

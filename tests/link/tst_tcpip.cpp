@@ -1,0 +1,346 @@
+// TCP/IP link against a server on 127.0.0.1.
+#include "LinkTestSupport.h"
+
+#include <Classfernolith.h>
+#include <Classtcpip.h>
+#include <MonotonicClock.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString kRequest = QStringLiteral("[M01V07D5\r");
+const QByteArray kAnswer = "[S01V0CDevice7A\r";
+
+// A device on the network: collects what it is sent and may answer.
+class TcpPeer : public QObject {
+public:
+    explicit TcpPeer(quint16 port = 0)
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                client = s;
+                ++connections;
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    received += s->readAll();
+                    qsizetype cr;
+                    while ((cr = received.indexOf('\r')) >= 0) {
+                        requests << received.left(cr + 1);
+                        received.remove(0, cr + 1);
+                        if (onRequest)
+                            onRequest(requests.last());
+                    }
+                });
+            }
+        });
+        listen(port);
+    }
+    bool listen(quint16 port) { return server.listen(QHostAddress::LocalHost, port); }
+    quint16 port() const { return server.serverPort(); }
+    void write(const QByteArray& bytes)
+    {
+        if (client) {
+            client->write(bytes);
+            client->flush();
+        }
+    }
+
+    QTcpServer server;
+    QPointer<QTcpSocket> client;
+    int connections = 0;
+    QByteArray received;
+    QList<QByteArray> requests;
+    std::function<void(const QByteArray&)> onRequest;
+};
+
+} // namespace
+
+class TestTCPIP : public QObject {
+    Q_OBJECT
+
+private:
+    RecordingCallback callback;
+    std::unique_ptr<TcpPeer> peer;
+    std::unique_ptr<Interface> link;
+
+    TCPIP* tcpip() const { return static_cast<TCPIP*>(link.get()); }
+
+    void openLink(unsigned channel = 1, int timeoutMs = 1000, const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        link.reset(createSocket(0, int(channel), host, peer->port(), timeoutMs, -1));
+        link->initCallback(0, 0, &callback);
+        QVERIFY(link->openDevice(channel));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(channel), 5000);
+    }
+
+private slots:
+    void init()
+    {
+        callback.clear();
+        callback.onMessage = nullptr;
+        peer = std::make_unique<TcpPeer>();
+        QVERIFY(peer->server.isListening());
+    }
+
+    void cleanup()
+    {
+        link.reset();
+        peer.reset();
+    }
+
+    void requestAndAnswerWithTraces()
+    {
+        openLink();
+        peer->onRequest = [this](const QByteArray&) {
+            QTimer::singleShot(40, peer.get(), [this] { peer->write(kAnswer); });
+        };
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(peer->requests, QList<QByteArray>{kRequest.toLatin1()}); // sent unchanged
+        QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});     // without the CR
+        QCOMPARE(callback.traces(), (QStringList{"Anfrage >>> " + kRequest, "Antwort <<< [S01V0CDevice7A"}));
+        const auto events = callback.events();
+        QCOMPARE(events.back().channel, 1u);
+        QVERIFY(events.back().elapsedMs >= 40);
+        for (const auto& e : events)
+            QCOMPARE(e.thread, QThread::currentThread());
+        QVERIFY(!tcpip()->watching(1));
+    }
+
+    void firstRequestBeforeTheConnectionStands()
+    {
+        link.reset(createSocket(0, 2, QStringLiteral("127.0.0.1"), peer->port(), 1000, -1));
+        link->initCallback(0, 0, &callback);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        QVERIFY(link->openDevice(2));
+        link->sendMessage(2, kRequest); // the connection is still being made
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(peer->connections, 1);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("in pieces") << QList<QByteArray>{"[S01", "V0CDev", "ice7A\r"} << QStringList{"[S01V0CDevice7A"};
+        QTest::newRow("two in one read") << QList<QByteArray>{"[S01A\r[S01B\r"} << QStringList{"[S01A", "[S01B"};
+        QTest::newRow("answer, CR and the start of the next")
+            << QList<QByteArray>{"[S01A\r[S01", "B\r"} << QStringList{"[S01A", "[S01B"};
+        QTest::newRow("noise in front of a frame") << QList<QByteArray>{"\x02zz[S01A\r"} << QStringList{"[S01A"};
+        QTest::newRow("lone CR") << QList<QByteArray>{"\r"} << QStringList{""};
+        QTest::newRow("over-long line dropped")
+            << QList<QByteArray>{QByteArray(3000, 'x'), "\r[S01C\r"} << QStringList{"[S01C"};
+    }
+
+    void framing()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, answers);
+        openLink();
+        for (const QByteArray& chunk : chunks) {
+            peer->write(chunk);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), answers.size(), 5000);
+        QCOMPARE(callback.messages(), answers);
+        QCOMPARE(callback.traces().size(), answers.size());
+    }
+
+    void timeoutIsTheOneGivenToTheFactory()
+    {
+        openLink(1, 300);
+        std::unique_ptr<Interface> other(createSocket(0, 1, QStringLiteral("127.0.0.1"), peer->port(), 2000, -1));
+        const qint64 sent = platform::monotonicMs();
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        const qint64 after = callback.events().back().atMs - sent;
+        QVERIFY2(after > 300, qPrintable(QString::number(after)));
+        QVERIFY2(after < 1800, qPrintable(QString::number(after))); // the second object's 2000 ms do not count
+        QVERIFY(!tcpip()->watching(1));
+    }
+
+    void sendWhileWaitingIsDroppedWithoutTrace()
+    {
+        openLink();
+        link->sendMessage(1, kRequest);
+        link->sendMessage(1, QStringLiteral("[M01F07D5\r"));
+        link->sendMessage(1, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(peer->requests.size(), 1);
+        QCOMPARE(callback.traces(), QStringList{"Anfrage >>> " + kRequest});
+    }
+
+    void sendFromInsideReceiveMessageIsDropped()
+    {
+        openLink();
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        callback.onMessage = [this](unsigned, const QString&) { link->sendMessage(1, kRequest); };
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(peer->requests.size(), 1);
+    }
+
+    void channelsAboveThree()
+    {
+        openLink(7);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(7, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.events().back().channel, 7u);
+        link->sendMessage(3, kRequest); // a channel the object was not built for: ignored
+        QVERIFY(!link->openDevice(3));
+        QTest::qWait(50);
+        QCOMPARE(peer->requests.size(), 1);
+        link->closeDevice(7);
+    }
+
+    void workerThreadSendAnswersOnTheUiThread()
+    {
+        openLink(10);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        std::unique_ptr<QThread> worker(QThread::create([this] { link->sendMessage(10, kRequest); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        for (const auto& e : callback.events())
+            QCOMPARE(e.thread, QThread::currentThread());
+    }
+
+    void partialAnswerBeforeCloseIsForgotten()
+    {
+        openLink();
+        peer->write("[S01Vhalf");
+        QTest::qWait(100);
+        link->closeDevice(1);
+        QVERIFY(link->openDevice(1));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(1), 5000);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});
+    }
+
+    void connectionRefusedThenTheDeviceComesBack()
+    {
+        const quint16 port = peer->port();
+        peer->server.close();
+        link.reset(createSocket(0, 1, QStringLiteral("127.0.0.1"), port, 500, -1));
+        link->initCallback(0, 0, &callback);
+        QVERIFY(link->openDevice(1));
+        // The refused connection is reported as a time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        // Requests meanwhile end by time-out, each once.
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 2, 5000);
+        QTest::qWait(700);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 2);
+
+        QVERIFY(peer->listen(port));
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+    }
+
+    void connectionResetThenReconnect()
+    {
+        openLink(1, 500);
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        peer->client->abort(); // the device drops the connection
+        QTRY_VERIFY_WITH_TIMEOUT(!tcpip()->isConnected(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        link->sendMessage(1, kRequest); // connects again and is sent once connected
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QCOMPARE(peer->connections, 2);
+    }
+
+    void hostNameIsLookedUp()
+    {
+        openLink(4, 1000, QStringLiteral("localhost"));
+        QCOMPARE(link->getIPAddress(4), QStringLiteral("127.0.0.1"));
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(4, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+    }
+
+    void failedLookupEndsRequestsByTimeout()
+    {
+        link.reset(createSocket(0, 1, QStringLiteral("no-such-device.invalid"), peer->port(), 300, -1));
+        link->initCallback(0, 0, &callback);
+        QVERIFY(link->openDevice(1));
+        link->sendMessage(1, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 10000);
+        QCOMPARE(link->getIPAddress(1), QString());
+        QCOMPARE(peer->connections, 0);
+    }
+
+    void zeroPaddedAddress()
+    {
+        openLink(1, 1000, QStringLiteral("127.000.000.001"));
+        QCOMPARE(link->getIPAddress(1), QStringLiteral("127.0.0.1"));
+    }
+
+    void ipv4Test_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("address");
+        QTest::newRow("plain") << "192.168.0.10" << true;
+        QTest::newRow("leading zero") << "010.1.1.1" << true;
+        QTest::newRow("inside a name") << "host-10.1.2.3" << true;
+        QTest::newRow("five groups") << "10.0.0.1.5" << true;
+        QTest::newRow("256") << "256.1.1.1" << false;
+        QTest::newRow("three groups") << "1.2.3" << false;
+        QTest::newRow("trailing letter") << "1.2.3.4x" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("name") << "localhost" << false;
+    }
+
+    void ipv4Test()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, address);
+        TCPIP bare(9, 0, QString(), 0, 1000);
+        QCOMPARE(bare.isIPAddress(text), address);
+    }
+
+    void modeOne()
+    {
+        link.reset(createSocket(1, 0, QStringLiteral("ignored"), peer->port(), 1000, -1));
+        link->initCallback(0, 0, &callback);
+        QVERIFY(link->openDevice(2)); // no host yet: nothing to connect to
+        QCOMPARE(link->getIPAddress(2), QStringLiteral("0.0.0.0"));
+        link->setHostname(2, QStringLiteral("127.0.0.1"));
+        QCOMPARE(link->getHostname(2), QStringLiteral("127.0.0.1"));
+        QTest::qWait(TCPIP::kReLookupMs + 300);
+        QVERIFY(link->openDevice(2));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(2), 5000);
+        QCOMPARE(link->getIPAddress(2), QStringLiteral("127.0.0.1"));
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(2, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QVERIFY(!link->getChannelFlag(2));
+        QVERIFY(!link->openDevice(4)); // mode 1 serves channels 1 to 3
+    }
+
+    void otherModesBuildNothing()
+    {
+        link.reset(createSocket(2, 1, QStringLiteral("127.0.0.1"), peer->port(), 1000, -1));
+        link->initCallback(0, 0, &callback);
+        QVERIFY(!link->openDevice(1));
+        link->sendMessage(1, kRequest);
+        link->sendData(1, "x");
+        link->closeDevice(1);
+        QCOMPARE(link->getIPAddress(1), QString());
+        QTest::qWait(50);
+        QVERIFY(callback.events().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTCPIP)
+#include "tst_tcpip.moc"
