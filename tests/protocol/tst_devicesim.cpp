@@ -1,0 +1,318 @@
+// The devicesim program over its real links: TCP on 127.0.0.1 and pseudo-terminals, with
+// request frames written out by hand and answers judged by the program's own decoders.
+
+#include "Classcommandinterpreter.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int generousMs = 10000;
+
+const QString simulatorPath = QStringLiteral(CALDI_BIN_DIR "/devicesim");
+
+// A devicesim process that ends with the test.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& arguments)
+    {
+        process.setProgram(simulatorPath);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start();
+    }
+    ~Simulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.write("quit\n");
+            if (!process.waitForFinished(generousMs)) {
+                process.kill();
+                process.waitForFinished(generousMs);
+            }
+        }
+    }
+
+    // Ends the simulator; true when it ended cleanly (sanitizer builds report faults here).
+    bool finish()
+    {
+        process.write("quit\n");
+        if (!process.waitForFinished(generousMs))
+            return false;
+        const bool clean = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!clean)
+            qWarning("devicesim: %s", process.readAllStandardError().constData());
+        return clean;
+    }
+
+    QString readLine()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.canReadLine() && waited.elapsed() < generousMs)
+            process.waitForReadyRead(100);
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+
+    // Sends a control command and waits for its reply line.
+    QString control(const QByteArray& command)
+    {
+        process.write(command + '\n');
+        return readLine();
+    }
+
+    QProcess process;
+};
+
+// Reads one answer up to its CR from a socket.
+QByteArray readAnswer(QTcpSocket& socket)
+{
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer.contains('\r') && waited.elapsed() < generousMs) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(200))
+            continue;
+        answer += socket.read(1);
+    }
+    return answer;
+}
+
+// A pseudo-terminal opened as a serial port would be: raw, no controlling terminal.
+class PtyPort {
+public:
+    explicit PtyPort(const QString& path)
+    {
+        fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (fd >= 0) {
+            termios settings{};
+            tcgetattr(fd, &settings);
+            cfmakeraw(&settings);
+            tcsetattr(fd, TCSANOW, &settings);
+        }
+    }
+    ~PtyPort()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool isOpen() const { return fd >= 0; }
+
+    bool send(const QByteArray& bytes) { return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
+
+    QByteArray readAnswer()
+    {
+        QByteArray answer;
+        QElapsedTimer waited;
+        waited.start();
+        while (!answer.contains('\r') && waited.elapsed() < generousMs) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 200) <= 0)
+                continue;
+            char byte = 0;
+            const ssize_t count = ::read(fd, &byte, 1);
+            if (count == 1)
+                answer += byte;
+            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+                break;  // hung up: the other side is gone
+        }
+        return answer;
+    }
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+class TestDeviceSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tcpExchange();
+    void tcpFaultsAtRunTime();
+    void tcpDropsConnection();
+    void ptyExchange();
+    void ptyDropsPort();
+    void ptyBusAddresses();
+    void lateAnswer();
+};
+
+void TestDeviceSim::tcpExchange()
+{
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0")});
+    const QString endpoint = sim.readLine();
+    QVERIFY2(endpoint.startsWith(QLatin1String("127.0.0.1:")), qPrintable(endpoint));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(endpoint.section(QLatin1Char(':'), 1).toUInt()));
+    QVERIFY(socket.waitForConnected(generousMs));
+
+    socket.write("[M01V07C6\r");
+    const QString name = QString::fromLatin1(readAnswer(socket));
+    QVERIFY2(CommandInterpreter::checkFrame(name), qPrintable(name));
+    const VAnswer v = CommandInterpreter::parseAnswerV(name);
+    QCOMPARE(v.address, 1);
+    QVERIFY(v.deviceName && !v.deviceName->isEmpty());
+
+    socket.write("[M01L0F********1B\r");
+    CommandInterpreter interpreter;
+    DataAnswer limits;
+    const QString limitsText = QString::fromLatin1(readAnswer(socket));
+    QVERIFY(CommandInterpreter::checkFrame(limitsText));
+    interpreter.parseAnswer(limitsText, limits);
+    QCOMPARE(limits.code, QStringLiteral("L"));
+    QCOMPARE(limits.values.size(), std::size_t(2));
+
+    socket.write("[M01G0DC*07D00C\r");  // circulation, setpoint 20.00
+    const GAnswer g = CommandInterpreter::parseAnswerG(QString::fromLatin1(readAnswer(socket)));
+    QCOMPARE(g.controlState, QStringLiteral("C"));
+    QCOMPARE(g.values.size(), std::size_t(3));
+    QCOMPARE(*g.values[0], 20.0);
+    QVERIFY(sim.control("state").contains(QLatin1String("mode=C setpoint=20.00")));
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::tcpFaultsAtRunTime()
+{
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0")});
+    const QString endpoint = sim.readLine();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(endpoint.section(QLatin1Char(':'), 1).toUInt()));
+    QVERIFY(socket.waitForConnected(generousMs));
+
+    QCOMPARE(sim.control("fault badchecksum"), QStringLiteral("ok fault badchecksum"));
+    socket.write("[M01F07B6\r");
+    QVERIFY(!CommandInterpreter::checkFrame(QString::fromLatin1(readAnswer(socket))));
+
+    QCOMPARE(sim.control("fault garbage"), QStringLiteral("ok fault garbage"));
+    socket.write("[M01F07B6\r");
+    const QString garbage = QString::fromLatin1(readAnswer(socket));
+    QVERIFY(garbage.startsWith(QLatin1String("[S01")));
+    QVERIFY(!CommandInterpreter::checkFrame(garbage));
+
+    QCOMPARE(sim.control("fault error"), QStringLiteral("ok fault error"));
+    socket.write("[M01Y07C9\r");
+    CommandInterpreter interpreter;
+    interpreter.buildCommandX(1, {945});
+    DataAnswer error;
+    interpreter.parseAnswer(QString::fromLatin1(readAnswer(socket)), error);
+    QCOMPARE(error.status, 2);
+
+    // Silence for 'V' only: the requests are handled in order, so the first answer is the one to 'F'.
+    QCOMPARE(sim.control("fault silent V"), QStringLiteral("ok fault silent"));
+    socket.write("[M01V07C6\r[M01F07B6\r");
+    const QByteArray next = readAnswer(socket);
+    QVERIFY2(next.startsWith("[S01F0F0012D687"), next.constData());
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::tcpDropsConnection()
+{
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--fault"), QStringLiteral("drop"),
+                   QStringLiteral("--fault-letters"), QStringLiteral("Y")});
+    const QString endpoint = sim.readLine();
+    const quint16 port = quint16(endpoint.section(QLatin1Char(':'), 1).toUInt());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(generousMs));
+    socket.write("[M01F07B6\r");
+    QVERIFY(readAnswer(socket).startsWith("[S01F"));
+    socket.write("[M01Y07C9\r");
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(generousMs));
+
+    // The device is still there for a new connection.
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(again.waitForConnected(generousMs));
+    again.write("[M01F07B6\r");
+    QVERIFY(readAnswer(again).startsWith("[S01F"));
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::ptyExchange()
+{
+    Simulator sim({QStringLiteral("--pty")});
+    const QString path = sim.readLine();
+    QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+    PtyPort port(path);
+    QVERIFY(port.isOpen());
+
+    QVERIFY(port.send("[M01F07B6\r"));
+    const QString serial = QString::fromLatin1(port.readAnswer());
+    QVERIFY2(CommandInterpreter::checkFrame(serial), qPrintable(serial));
+    CommandInterpreter interpreter;
+    DataAnswer answer;
+    interpreter.parseAnswer(serial, answer);
+    QCOMPARE(answer.values.size(), std::size_t(1));
+    QCOMPARE(*answer.values[0], 1234567.0);
+
+    // The listing's degree sign travels as UTF-8.
+    QVERIFY(port.send("[M01Z0CU0002ED\r"));
+    ZAnswer z;
+    CommandInterpreter::parseAnswerZ(QString::fromUtf8(port.readAnswer()), z);
+    QCOMPARE(z.variable, 2);
+    QVERIFY(z.variableDescription);
+    QCOMPARE(z.variableDescription->unit, QString(QChar(0x00B0)) + QLatin1Char('C'));
+    QCOMPARE(z.variableDescription->format, 0);
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::ptyDropsPort()
+{
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--fault"), QStringLiteral("drop"), QStringLiteral("--fault-letters"),
+                   QStringLiteral("Y")});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.send("[M01Y07C9\r"));
+    // The port vanishes and a new one is announced.
+    const QString announced = sim.readLine();
+    QVERIFY2(announced.startsWith(QLatin1String("pty /dev/")), qPrintable(announced));
+    QVERIFY(port.readAnswer().isEmpty());
+    PtyPort next(announced.mid(4));
+    QVERIFY(next.isOpen());
+    QVERIFY(next.send("[M01F07B6\r"));
+    QVERIFY(next.readAnswer().startsWith("[S01F"));
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::ptyBusAddresses()
+{
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--rs485"), QStringLiteral("1,2,5")});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.send("[M02F07B7\r"));
+    QVERIFY(port.readAnswer().startsWith("[S02F"));
+    // Nobody answers address 3; the next answer on the line is the one of address 5.
+    QVERIFY(port.send("[M03F07B8\r"));
+    QVERIFY(port.send("[M05F07BA\r"));
+    QVERIFY(port.readAnswer().startsWith("[S05F"));
+    QCOMPARE(sim.control("@5 fault silent"), QStringLiteral("ok fault silent"));
+    QVERIFY(port.send("[M05F07BA\r"));
+    QVERIFY(port.send("[M01F07B6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01F"));
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::lateAnswer()
+{
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--fault"), QStringLiteral("late"), QStringLiteral("--fault-letters"),
+                   QStringLiteral("V"), QStringLiteral("--late-ms"), QStringLiteral("2000")});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.send("[M01V07C6\r"));
+    QVERIFY(port.send("[M01F07B6\r"));
+    // The late name comes after the serial number that was asked for later.
+    QVERIFY(port.readAnswer().startsWith("[S01F"));
+    QVERIFY(port.readAnswer().startsWith("[S01V"));
+    QVERIFY(sim.finish());
+}
+
+QTEST_GUILESS_MAIN(TestDeviceSim)
+#include "tst_devicesim.moc"

@@ -1,0 +1,229 @@
+#include "SimLinks.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace devicesim {
+
+namespace {
+
+void printLine(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+SimLinks::SimLinks(DeviceBus& devices, QObject* parent)
+    : QObject(parent), bus(devices)
+{
+    clock.start();
+}
+
+SimLinks::~SimLinks()
+{
+    closePty();
+}
+
+bool SimLinks::listenTcp(quint16 port, QString& endpoint)
+{
+    server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::LocalHost, port))
+        return false;
+    connect(server, &QTcpServer::newConnection, this, &SimLinks::acceptTcp);
+    endpoint = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+    return true;
+}
+
+void SimLinks::acceptTcp()
+{
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        tcpFramers[socket] = RequestFramer{};
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readTcp(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { tcpFramers.erase(socket); });
+    }
+}
+
+void SimLinks::readTcp(QTcpSocket* socket)
+{
+    const auto framer = tcpFramers.find(socket);
+    if (framer == tcpFramers.end())
+        return;
+    for (const QByteArray& request : framer->second.feed(socket->readAll())) {
+        const Reply reply = bus.handleRequest(request, now());
+        if (reply.drop) {
+            socket->abort();
+            return;
+        }
+        if (reply.bytes.isEmpty())
+            continue;
+        QPointer<QTcpSocket> target(socket);
+        QTimer::singleShot(reply.delayMs, this, [target, bytes = reply.bytes] {
+            if (target && target->state() == QAbstractSocket::ConnectedState)
+                target->write(bytes);
+        });
+    }
+}
+
+bool SimLinks::openPty(QString& devicePath)
+{
+    closePty();
+    ptyMaster = posix_openpt(O_RDWR | O_NOCTTY);
+    if (ptyMaster < 0 || grantpt(ptyMaster) != 0 || unlockpt(ptyMaster) != 0) {
+        closePty();
+        return false;
+    }
+    const char* name = ptsname(ptyMaster);
+    if (!name) {
+        closePty();
+        return false;
+    }
+    devicePath = QString::fromLocal8Bit(name);
+    ptySlave = ::open(name, O_RDWR | O_NOCTTY);
+    if (ptySlave < 0) {
+        closePty();
+        return false;
+    }
+    // A serial line carries bytes as they are: no echo, no CR/LF translation.
+    termios settings{};
+    if (tcgetattr(ptySlave, &settings) == 0) {
+        cfmakeraw(&settings);
+        tcsetattr(ptySlave, TCSANOW, &settings);
+    }
+    fcntl(ptyMaster, F_SETFL, fcntl(ptyMaster, F_GETFL) | O_NONBLOCK);
+    ++ptyGeneration;
+    ptyFramer = RequestFramer{};
+    ptyNotifier = new QSocketNotifier(ptyMaster, QSocketNotifier::Read, this);
+    connect(ptyNotifier, &QSocketNotifier::activated, this, &SimLinks::readPty);
+    return true;
+}
+
+void SimLinks::closePty()
+{
+    delete ptyNotifier;
+    ptyNotifier = nullptr;
+    if (ptySlave >= 0)
+        ::close(ptySlave);
+    if (ptyMaster >= 0)
+        ::close(ptyMaster);
+    ptySlave = ptyMaster = -1;
+}
+
+void SimLinks::readPty()
+{
+    char buffer[1024];
+    QByteArray received;
+    for (;;) {
+        const ssize_t count = ::read(ptyMaster, buffer, sizeof buffer);
+        if (count > 0) {
+            received.append(buffer, count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    for (const QByteArray& request : ptyFramer.feed(received)) {
+        const Reply reply = bus.handleRequest(request, now());
+        if (reply.drop) {
+            // Not from inside the notifier's own signal: dropping replaces the notifier.
+            QTimer::singleShot(0, this, &SimLinks::dropConnections);
+            return;
+        }
+        if (reply.bytes.isEmpty())
+            continue;
+        const int generation = ptyGeneration;
+        QTimer::singleShot(reply.delayMs, this, [this, bytes = reply.bytes, generation] { writePty(bytes, generation); });
+    }
+}
+
+void SimLinks::writePty(const QByteArray& bytes, int generation)
+{
+    if (ptyMaster < 0 || generation != ptyGeneration)
+        return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(ptyMaster, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;  // nobody reads the line: the answer is lost, as on a real wire
+        written += count;
+    }
+}
+
+void SimLinks::dropConnections()
+{
+    if (server) {
+        for (auto& [socket, framer] : tcpFramers)
+            socket->abort();
+    }
+    if (ptyMaster >= 0) {
+        // The port vanishes; a new one takes its place and is announced like the first.
+        QString path;
+        if (openPty(path))
+            printLine(QStringLiteral("pty ") + path);
+        else
+            printLine(QStringLiteral("error cannot open a new pseudo-terminal"));
+    }
+}
+
+void SimLinks::watchStdin()
+{
+    // stdin may be the user's terminal: leave its flags alone and read once per notification.
+    stdinNotifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(stdinNotifier, &QSocketNotifier::activated, this, &SimLinks::readStdin);
+}
+
+void SimLinks::readStdin()
+{
+    char buffer[1024];
+    ssize_t count;
+    do {
+        count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    } while (count < 0 && errno == EINTR);
+    if (count > 0)
+        stdinPending.append(buffer, count);
+    else
+        stdinNotifier->setEnabled(false);  // end of input: keep serving the links
+    qsizetype end;
+    while ((end = stdinPending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(stdinPending.left(end)).trimmed();
+        stdinPending.remove(0, end + 1);
+        if (!line.isEmpty())
+            runControl(line);
+    }
+    if (stdinPending.size() > 4096)
+        stdinPending.clear();
+}
+
+void SimLinks::runControl(const QString& line)
+{
+    if (line == QLatin1String("quit")) {
+        printLine(QStringLiteral("ok quit"));
+        QCoreApplication::quit();
+        return;
+    }
+    if (line == QLatin1String("drop")) {
+        // Announce first: a new pseudo-terminal prints its path after this line.
+        printLine(QStringLiteral("ok drop"));
+        dropConnections();
+        return;
+    }
+    printLine(bus.control(line, now()));
+}
+
+} // namespace devicesim

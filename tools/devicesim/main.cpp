@@ -1,0 +1,129 @@
+// devicesim: a simulated temperature-control unit for the device protocol.
+//
+//   devicesim --tcp PORT          listen on 127.0.0.1:PORT (0 picks a free port)
+//   devicesim --pty               serve a new pseudo-terminal
+//   devicesim --pty --rs485 1,2,5 several devices on one bus, each answering its own address
+//
+// The first line on stdout is the endpoint (the pseudo-terminal's path, then "127.0.0.1:PORT").
+// Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
+// the device with bus address N:
+//   fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]
+//   late MS | listing on|off | setpoint C | mode O|C|I|E | state | drop | quit
+
+#include "SimLinks.h"
+#include "SimulatedDevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace devicesim;
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "devicesim: %s\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("devicesim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated temperature-control unit.\n"
+        "Prints its endpoints first (pseudo-terminal path, then 127.0.0.1:PORT) and takes commands on stdin,\n"
+        "one per line, optionally preceded by @ADDRESS:\n"
+        "  fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]\n"
+        "  late MS | listing on|off | setpoint C | mode O|C|I|E | state | drop | quit"));
+    parser.addHelpOption();
+    const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
+                                       QStringLiteral("port"));
+    const QCommandLineOption ptyOption(QStringLiteral("pty"), QStringLiteral("Serve a new pseudo-terminal."));
+    const QCommandLineOption rs485Option(QStringLiteral("rs485"), QStringLiteral("Bus addresses of the devices on the link."),
+                                         QStringLiteral("addresses"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"),
+                                         QStringLiteral("none, silent, late, garbage, badchecksum, error or drop."),
+                                         QStringLiteral("kind"), QStringLiteral("none"));
+    const QCommandLineOption lettersOption(QStringLiteral("fault-letters"),
+                                           QStringLiteral("Request letters the fault applies to (default: all)."),
+                                           QStringLiteral("letters"));
+    const QCommandLineOption lateOption(QStringLiteral("late-ms"), QStringLiteral("Delay of late answers."),
+                                        QStringLiteral("ms"), QStringLiteral("1500"));
+    const QCommandLineOption noListingOption(QStringLiteral("no-listing"),
+                                             QStringLiteral("Do not answer the variable listing (Z)."));
+    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Initial control mode O, C, I or E."),
+                                        QStringLiteral("letter"), QStringLiteral("I"));
+    const QCommandLineOption setpointOption(QStringLiteral("setpoint"), QStringLiteral("Initial setpoint in degrees C."),
+                                            QStringLiteral("value"), QStringLiteral("25"));
+    parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, lateOption, noListingOption,
+                       modeOption, setpointOption});
+    parser.process(app);
+
+    if (!parser.isSet(tcpOption) && !parser.isSet(ptyOption))
+        return fail(QStringLiteral("give --tcp PORT or --pty"));
+
+    std::vector<int> addresses;
+    if (parser.isSet(rs485Option)) {
+        for (const QString& item : parser.value(rs485Option).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int address = item.trimmed().toInt(&ok);
+            if (!ok || address < 1 || address > 99)
+                return fail(QStringLiteral("bus addresses are 1 to 99"));
+            addresses.push_back(address);
+        }
+        if (addresses.empty())
+            return fail(QStringLiteral("--rs485 needs at least one address"));
+    }
+
+    DeviceBus bus(addresses);
+    const auto fault = faultKindFromName(parser.value(faultOption));
+    bool lateOk = false;
+    const int lateMs = parser.value(lateOption).toInt(&lateOk);
+    bool setpointOk = false;
+    const double setpoint = parser.value(setpointOption).toDouble(&setpointOk);
+    if (!fault)
+        return fail(QStringLiteral("unknown fault kind"));
+    if (!lateOk || lateMs < 0 || lateMs > 60000)
+        return fail(QStringLiteral("--late-ms takes 0 to 60000"));
+    for (SimulatedDevice* device : bus.select(0)) {
+        device->faults.kind = *fault;
+        device->faults.letters = parser.value(lettersOption);
+        device->faults.lateMs = lateMs;
+        device->faults.listing = !parser.isSet(noListingOption);
+        if (parser.value(modeOption).size() != 1 || !device->setMode(parser.value(modeOption).at(0)))
+            return fail(QStringLiteral("--mode takes O, C, I or E"));
+        if (!setpointOk || !device->setSetpoint(setpoint))
+            return fail(QStringLiteral("--setpoint out of the device's limits"));
+    }
+
+    SimLinks links(bus);
+    QStringList endpoints;
+    if (parser.isSet(ptyOption)) {
+        QString path;
+        if (!links.openPty(path))
+            return fail(QStringLiteral("cannot open a pseudo-terminal"));
+        endpoints << path;
+    }
+    if (parser.isSet(tcpOption)) {
+        bool ok = false;
+        const uint port = parser.value(tcpOption).toUInt(&ok);
+        QString endpoint;
+        if (!ok || port > 65535)
+            return fail(QStringLiteral("--tcp takes a port number"));
+        if (!links.listenTcp(quint16(port), endpoint))
+            return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+        endpoints << endpoint;
+    }
+    for (const QString& endpoint : endpoints)
+        std::printf("%s\n", endpoint.toLocal8Bit().constData());
+    std::fflush(stdout);
+    links.watchStdin();
+    return app.exec();
+}
