@@ -21,8 +21,10 @@ void IniFile::reload()
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    // Bound the read: a settings file is small, anything huge is not ours.
-    const QByteArray bytes = file.read(16 * 1024 * 1024);
+    // A settings file is small; anything huge is not ours.
+    if (file.size() > 16 * 1024 * 1024)
+        return;
+    const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())

@@ -10,6 +10,18 @@
 namespace platform {
 namespace {
 
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 class DialogPrompter : public Prompter {
 public:
     void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override
@@ -17,24 +29,18 @@ public:
         QMessageBox box(parent);
         box.setWindowTitle(caption);
         box.setText(text);
-        switch (icon) {
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MessageIcon::None: break;
-        }
+        box.setIcon(toQtIcon(icon));
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     }
 
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
-                  const QString& noText) override
+                  const QString& noText, MessageIcon icon) override
     {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
         box.setText(text);
-        box.setIcon(QMessageBox::Question);
+        box.setIcon(toQtIcon(icon));
         QPushButton* yes = box.addButton(yesText, QMessageBox::YesRole);
         QPushButton* no = box.addButton(noText, QMessageBox::NoRole);
         box.setDefaultButton(no);
@@ -104,9 +110,10 @@ void ScriptedPrompter::message(QWidget*, const QString& caption, const QString& 
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
 }
 
-bool ScriptedPrompter::askYesNo(QWidget*, const QString& caption, const QString& text, const QString&, const QString&)
+bool ScriptedPrompter::askYesNo(QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+                                MessageIcon icon)
 {
-    asked.push_back({QStringLiteral("askYesNo"), caption, text, MessageIcon::Question});
+    asked.push_back({QStringLiteral("askYesNo"), caption, text, icon});
     if (yesNoAnswers.empty())
         return false;
     const bool answer = yesNoAnswers.front();

@@ -20,9 +20,10 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
-    // Buttons captioned yesText / noText; true for yes.
+    // Buttons captioned yesText / noText; true for yes, false for no and for closing the dialog.
     virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text,
-                          const QString& yesText, const QString& noText) = 0;
+                          const QString& yesText, const QString& noText,
+                          MessageIcon icon = MessageIcon::Question) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
                                              const QString& initial) = 0;
@@ -50,7 +51,7 @@ public:
 
     void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override;
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
-                  const QString& noText) override;
+                  const QString& noText, MessageIcon icon = MessageIcon::Question) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
                                      const QString& initial) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;

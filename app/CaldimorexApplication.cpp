@@ -1,0 +1,72 @@
+#include "CaldimorexApplication.h"
+
+#include "SingleInstance.h"
+#include "classMainWindow.h"
+#include "classTitleControl.h"
+
+#include "Folders.h"
+#include "LanguageId.h"
+#include "Prompts.h"
+
+#include <exception>
+
+CaldimorexApplication::CaldimorexApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool CaldimorexApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showException(QString());
+    }
+    return false;
+}
+
+void showException(const QString& message)
+{
+    QString caption = QCoreApplication::applicationName();
+    if (caption.isEmpty())
+        caption = QStringLiteral("Caldimorex");
+    platform::prompter().message(QApplication::activeWindow(), caption, message, platform::MessageIcon::Error);
+}
+
+int runStartupSteps(const std::function<int()>& steps)
+{
+    try {
+        return steps();
+    } catch (const std::exception& e) {
+        showException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showException(QString());
+    }
+    // A start-up that failed must not look like a clean run to whoever started the program.
+    return 1;
+}
+
+int runCaldimorex(int argc, char** argv)
+{
+    CaldimorexApplication app(argc, argv);
+    const unsigned short languageId = platform::systemDefaultLangId();
+
+    const SingleInstance instance(platform::userTempFolder());
+    if (instance.state() == SingleInstance::State::AlreadyRunning) {
+        // The other instance serves the user; this one ends before building anything.
+        const AlreadyRunningMessage m = alreadyRunningMessage(languageId);
+        platform::prompter().message(nullptr, m.caption, m.text, platform::MessageIcon::None);
+        return 0;
+    }
+
+    return runStartupSteps([&app] {
+        QCoreApplication::setApplicationName(QStringLiteral("Caldimorex"));
+        // The forms in their fixed order; only the main window shows by itself.
+        TfrmMainWindow mainWindow;
+        TfrmTitleControl titleControl;
+        mainWindow.show();
+        return app.exec();
+    });
+}

@@ -1,0 +1,136 @@
+// The main window's construction and destruction: formats, language, caption, libraries.
+#include "classMainWindow.h"
+
+#include "Classlanguage.h"
+#include "ProgramLibraries.h"
+#include "VersionFile.h"
+#include "classInfoWindow.h"
+#include "classLogoThread.h"
+
+#include "Cp1252.h"
+#include "Folders.h"
+#include "FormatSettings.h"
+#include "LanguageId.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+TfrmMainWindow* frmMainWindow = nullptr;
+QByteArray programFolder;
+
+namespace {
+
+// The application symbol: a thermometer on a blue disc.
+QIcon applicationSymbol()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1F, 0x5F, 0x9F));
+    p.drawEllipse(1, 1, 30, 30);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(13, 5, 6, 17), 3, 3);
+    p.drawEllipse(QPointF(16, 23), 5.5, 5.5);
+    p.setBrush(QColor(0xD9, 0x30, 0x25));
+    p.drawRect(QRectF(14.5, 11, 3, 11));
+    p.drawEllipse(QPointF(16, 23), 3.8, 3.8);
+    return QIcon(pm);
+}
+
+} // namespace
+
+TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
+    : QMainWindow(parent)
+    , folder_(folder.isEmpty() ? platform::programFolder() : folder)
+{
+    // The form with all its components.
+    createActions();
+    createMenus();
+    createToolBar();
+    createChannelBar();
+    tmrPopUp = new QTimer(this);
+    tmrPopUp->setSingleShot(true);
+    tmrPopUp->setInterval(100);
+    tmrKillThread = new QTimer(this);
+    tmrKillThread->setInterval(3000);
+    connectCommands();
+    statusBar();  // the long hints show here
+    resize(1100, 720);
+
+    if (!frmMainWindow)
+        frmMainWindow = this;
+
+    programFolder = platform::toCp1252(folder_);
+
+    platform::FormatSettings& fs = platform::formatSettings();
+    fs.thousandSeparator = QChar();
+    fs.decimalSeparator = QLatin1Char(',');
+    fs.dateSeparator = QLatin1Char('.');
+    fs.timeSeparator = QLatin1Char(':');
+    fs.listSeparator = QLatin1Char(';');
+    fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
+    fs.shortTimeFormat = QStringLiteral("hh:nn:ss");
+    fs.longTimeFormat = QStringLiteral("hh:nn:ss");
+
+    // Owned by the window: its line is set by applyLanguage below.
+    frmWait = new TfrmWait(this);
+
+    language = CLanguage::getInstance();
+    languageIndex = platform::isGermanLanguageId(platform::systemDefaultLangId()) ? CLanguage::German
+                                                                                  : CLanguage::English;
+    markLanguage(languageIndex);
+    applyLanguage(languageIndex);
+
+    const ProgramVersion version = readProgramVersion(folder_);
+    majorVersion = version.majorVersion;
+    minorVersion = version.minorVersion;
+    setWindowTitle(version.caption);
+
+    const QIcon symbol = applicationSymbol();
+    QApplication::setWindowIcon(symbol);
+    setWindowIcon(symbol);
+
+    channelInUse.fill(false);
+    pnlBigPanel->hide();
+    tempFolder = platform::userTempFolder();
+
+    loadProgramLibraries(folder_, this);
+
+    tmrPopUp->start();
+    updateControls();
+}
+
+TfrmMainWindow::~TfrmMainWindow()
+{
+    // The banner thread may be waiting for a hand-over to this window: end it while serving those.
+    stopBanner();
+    // Every channel window and every object obtained from a library is gone by now.
+    releaseProgramLibraries();
+    if (frmWait && frmWait->parent() == this)
+        frmWait = nullptr;
+    if (frmMainWindow == this)
+        frmMainWindow = nullptr;
+}
+
+bool TfrmMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mdiArea && event->type() == QEvent::Resize)
+        pnlBigPanel->setGeometry(mdiArea->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool approximatelyEqual(double a, double b)
+{
+    const double diff = std::abs(a - b);
+    return diff <= 1e-5 || diff <= 1e-5 * std::max(std::abs(a), std::abs(b));
+}

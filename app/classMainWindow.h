@@ -1,0 +1,215 @@
+#pragma once
+
+#include "ChannelSettings.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class CLanguage;
+class CLogoThread;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// One panel of the channel bar: names the window of its slot; a click brings that window forward.
+class TChannelPanel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TChannelPanel(const QString& caption, QWidget* parent);
+
+    // 0 never used, 1 a window was opened on the slot, 2 the slot's device text is shown.
+    int Tag = 0;
+
+    void setColour(unsigned tcolor);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The main window: the frame of the channel windows, with the channel bar, menus, actions and tool
+// bar; it sets the program's formats and language and loads the four libraries.
+class TfrmMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // folder: where "version.ini" and the libraries are looked for, with its trailing separator;
+    // empty means the program folder.
+    explicit TfrmMainWindow(QWidget* parent = nullptr, const QString& folder = QString());
+    ~TfrmMainWindow() override;
+
+    // Gives every language-dependent text of the window the wording of language (0 German,
+    // 1 English), after storing it in the shared language setting.
+    void applyLanguage(int language);
+
+    // The yes/no question of the whole program: caption and buttons from the text table in the
+    // window's language; true for yes.
+    bool askYesNo(const QString& question);
+
+    bool isChannelInUse(int n) const;
+    void setChannelInUse(int n, bool inUse);
+    // Visibility of the channel bar and its panels, then updateControls.
+    void updateChannelBar();
+    // Panel colours and the enabling of menus, actions and tool buttons.
+    void updateControls();
+
+    // Called by the banner thread on the UI thread.
+    void showTitleBanner();
+    void closeTitleBanner();
+
+    static constexpr int channelCount = 10;
+
+    std::array<bool, channelCount> channelInUse{};
+    ChannelSettings channelSettings;
+    QString majorVersion;
+    QString minorVersion;
+    std::unique_ptr<CLogoThread> logoThread;
+    CLanguage* language = nullptr;
+    int languageIndex = 0;
+    bool editorWindowOpen = false;
+    bool bannerShown = false;
+    QString tempFolder;
+    std::array<TChannelPanel*, channelCount + 1> channelPanels{};  // entry n for slot n; entry 0 stays null
+    // 1 until the start-up banner has closed; the Info command waits for 0.
+    int startupMarker = 1;
+
+    // Components
+    QMdiArea* mdiArea = nullptr;
+    QWidget* pnlBigPanel = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuFileNewItem = nullptr;
+    QMenu* mnuPrint = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuWindow = nullptr;
+    QMenu* mnuZoom = nullptr;
+    QMenu* mnuFunc = nullptr;
+    QMenu* mnuDevice = nullptr;
+    QMenu* mnuLanguage = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QMenu* popupAdd = nullptr;
+    QAction* mnuPrintProtocol = nullptr;
+    QAction* mnuPrintMemo = nullptr;
+    QAction* mnuTotalFocus = nullptr;
+    QAction* mnuSeriesShowLeft = nullptr;
+    QAction* mnuSeriesShowRight = nullptr;
+    QAction* mnuGerman = nullptr;
+    QAction* mnuEnglish = nullptr;
+
+    QAction* actDataRecord = nullptr;
+    QAction* actVisualization = nullptr;
+    QAction* actProgrammer = nullptr;
+    QAction* actSegmora = nullptr;
+    QAction* actServiceRecord = nullptr;
+    QAction* actFileOpen = nullptr;
+    QAction* actFileAppend = nullptr;
+    QAction* actFileClose = nullptr;
+    QAction* actFileSave = nullptr;
+    QAction* actFilePrint = nullptr;
+    QAction* actFilePrintSetup = nullptr;
+    QAction* actFileExport = nullptr;
+    QAction* actFileExit = nullptr;
+    QAction* actEditCut = nullptr;
+    QAction* actEditCopy = nullptr;
+    QAction* actEditPaste = nullptr;
+    QAction* actWindowCascade = nullptr;
+    QAction* actWindowHorizontal = nullptr;
+    QAction* actWindowVertical = nullptr;
+    QAction* actWindowMinimize = nullptr;
+    QAction* actWindowArrange = nullptr;
+    QAction* actFuncShowAll = nullptr;
+    QAction* actFuncHideAll = nullptr;
+    QAction* actFuncSegments = nullptr;
+    QAction* actFuncErrors = nullptr;
+    QAction* actFuncChannelCaption = nullptr;
+    QAction* actTempStart = nullptr;
+    QAction* actTempCirculation = nullptr;
+    QAction* actTempStop = nullptr;
+    QAction* actTempSet = nullptr;
+    QAction* actHelpHandbook = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actInfo = nullptr;
+
+    QToolBar* brToolBar = nullptr;
+    QToolButton* cmdAutomaticStart = nullptr;
+    QToolButton* cmdRamp = nullptr;
+    QToolButton* cmdTPLoad = nullptr;
+    QToolButton* cmdTPStartStop = nullptr;
+    QToolButton* cmdNextSegment = nullptr;
+    QToolButton* cmdHoldSegment = nullptr;
+    QLabel* lblTemp = nullptr;
+    QComboBox* cmbTempMode = nullptr;
+    QLabel* lblSetpoint = nullptr;
+    QLineEdit* edSetPoint = nullptr;
+
+    QWidget* fpnlGroup = nullptr;
+    TChannelPanel* pnlChannelAdd = nullptr;
+
+    QTimer* tmrPopUp = nullptr;
+    QTimer* tmrKillThread = nullptr;
+
+    // Titles and filters (in Qt's form) of the data-file dialogs.
+    struct FileDialogTexts {
+        QString title;
+        QString filter;
+    };
+    FileDialogTexts dlgOpenDialog;
+    FileDialogTexts dlgSaveDialog;
+
+public slots:
+    void mnuGermanClick();
+    void mnuEnglishClick();
+    void actHelpHandbookExecute();
+    void actAboutExecute();
+    void actInfoExecute();
+    void actFileExitExecute();
+    void tmrPopUpTimer();
+    void tmrKillThreadTimerTimer();
+    void showChannel(int n);
+    void pnlChannelAddClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Construction of the components (the form itself), by concern.
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createChannelBar();
+    void connectCommands();
+
+    void markLanguage(int language);
+    void startBanner();
+    void stopBanner();
+    // The program's closing question; false keeps the window open.
+    bool FormCloseQueryMain();
+
+    void arrangeHorizontally();
+    void arrangeVertically();
+    void minimizeAll();
+    void arrangeIcons();
+    void forwardEdit(const char* slot);
+
+    QString folder_;
+};
+
+// The main window of the running program.
+extern TfrmMainWindow* frmMainWindow;
+// The program's folder as 8-bit text (system code page), with its trailing separator.
+extern QByteArray programFolder;
+
+// Whether two values are equal within 1e-5, absolutely or relative to the larger one.
+bool approximatelyEqual(double a, double b);

@@ -1,0 +1,241 @@
+// The main window's commands: language, handbook, About and Info with the title banner, window
+// arrangement, the yes/no question and the closing of the program.
+#include "classMainWindow.h"
+
+#include "CaldimorexApplication.h"
+#include "Classlanguage.h"
+#include "classInformation.h"
+#include "classLogoThread.h"
+#include "classTitleControl.h"
+
+#include "Cp1252.h"
+#include "Prompts.h"
+#include "UiThread.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+void TfrmMainWindow::connectCommands()
+{
+    connect(mnuGerman, &QAction::triggered, this, &TfrmMainWindow::mnuGermanClick);
+    connect(mnuEnglish, &QAction::triggered, this, &TfrmMainWindow::mnuEnglishClick);
+    connect(actHelpHandbook, &QAction::triggered, this, &TfrmMainWindow::actHelpHandbookExecute);
+    connect(actAbout, &QAction::triggered, this, &TfrmMainWindow::actAboutExecute);
+    connect(actInfo, &QAction::triggered, this, &TfrmMainWindow::actInfoExecute);
+    connect(actFileExit, &QAction::triggered, this, &TfrmMainWindow::actFileExitExecute);
+    connect(actWindowCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(actWindowHorizontal, &QAction::triggered, this, &TfrmMainWindow::arrangeHorizontally);
+    connect(actWindowVertical, &QAction::triggered, this, &TfrmMainWindow::arrangeVertically);
+    connect(actWindowMinimize, &QAction::triggered, this, &TfrmMainWindow::minimizeAll);
+    connect(actWindowArrange, &QAction::triggered, this, &TfrmMainWindow::arrangeIcons);
+    connect(actEditCut, &QAction::triggered, this, [this] { forwardEdit("cut"); });
+    connect(actEditCopy, &QAction::triggered, this, [this] { forwardEdit("copy"); });
+    connect(actEditPaste, &QAction::triggered, this, [this] { forwardEdit("paste"); });
+    connect(tmrPopUp, &QTimer::timeout, this, &TfrmMainWindow::tmrPopUpTimer);
+    connect(tmrKillThread, &QTimer::timeout, this, &TfrmMainWindow::tmrKillThreadTimerTimer);
+}
+
+bool TfrmMainWindow::askYesNo(const QString& question)
+{
+    // The question passes through the 8-bit code page, as every message text does.
+    const QString text = platform::fromCp1252(platform::toCp1252(question));
+    return platform::prompter().askYesNo(this, CLanguage::getTextForLanguage(languageIndex, 198), text,
+                                         CLanguage::getTextForLanguage(languageIndex, 196),
+                                         CLanguage::getTextForLanguage(languageIndex, 197),
+                                         platform::MessageIcon::Warning);
+}
+
+void TfrmMainWindow::actHelpHandbookExecute()
+{
+    const QString name = languageIndex != CLanguage::German ? QStringLiteral("Manual_Caldimorex_EN.pdf")
+                                                           : QStringLiteral("Manual_Caldimorex_DE.pdf");
+    const QString path = folder_ + name;
+    if (QFileInfo::exists(path)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    platform::prompter().message(this, language->getText(265), language->getText(491), platform::MessageIcon::None);
+}
+
+void TfrmMainWindow::actAboutExecute()
+{
+    TfrmInformation info(this);
+    try {
+        info.showAboutText();
+    } catch (const std::exception& e) {
+        showException(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmMainWindow::actFileExitExecute()
+{
+    close();
+}
+
+void TfrmMainWindow::tmrPopUpTimer()
+{
+    tmrPopUp->stop();
+    startBanner();
+    tmrKillThread->start();
+}
+
+void TfrmMainWindow::actInfoExecute()
+{
+    if (bannerShown || startupMarker != 0)
+        return;
+    bannerShown = true;
+    startBanner();
+    tmrKillThread->setInterval(5000);
+    tmrKillThread->start();
+}
+
+void TfrmMainWindow::tmrKillThreadTimerTimer()
+{
+    tmrKillThread->stop();
+    if (logoThread)
+        logoThread->showRequested = false;
+    activateWindow();
+}
+
+void TfrmMainWindow::startBanner()
+{
+    if (frmTitleControl) {
+        frmTitleControl->TitlePanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frmTitleControl->TitlePanel->setLineWidth(1);
+    }
+    // Only a finished thread is ever replaced; make sure of it before freeing it.
+    if (logoThread && !logoThread->isFinished()) {
+        logoThread->showRequested = false;
+        platform::waitWhileServing([this] { return logoThread->isFinished(); }, 5000);
+        logoThread->wait();
+    }
+    logoThread = std::make_unique<CLogoThread>(this);
+    logoThread->showRequested = true;
+    logoThread->start(QThread::LowestPriority);
+}
+
+void TfrmMainWindow::stopBanner()
+{
+    tmrPopUp->stop();
+    tmrKillThread->stop();
+    if (!logoThread)
+        return;
+    logoThread->showRequested = false;
+    // The thread closes the banner through a hand-over to this thread before it ends.
+    platform::waitWhileServing([this] { return logoThread->isFinished(); }, 10000);
+    if (!logoThread->isFinished())
+        logoThread->requestInterruption();
+    logoThread->wait();
+}
+
+void TfrmMainWindow::showTitleBanner()
+{
+    if (!frmTitleControl)
+        return;
+    const QPoint centre = geometry().center();
+    frmTitleControl->move(centre - QPoint(frmTitleControl->width() / 2, frmTitleControl->height() / 2));
+    frmTitleControl->show();
+    frmTitleControl->raise();
+}
+
+void TfrmMainWindow::closeTitleBanner()
+{
+    if (frmTitleControl)
+        frmTitleControl->close();
+}
+
+bool TfrmMainWindow::FormCloseQueryMain()
+{
+    if (mdiArea->subWindowList().isEmpty())
+        return true;
+    if (!askYesNo(CLanguage::getTextForLanguage(languageIndex, 123)))
+        return false;
+    mdiArea->closeAllSubWindows();
+    return true;
+}
+
+void TfrmMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQueryMain()) {
+        event->ignore();
+        return;
+    }
+    stopBanner();
+    event->accept();
+}
+
+void TfrmMainWindow::pnlChannelAddClick()
+{
+    popupAdd->popup(QCursor::pos());
+}
+
+void TfrmMainWindow::arrangeHorizontally()
+{
+    const auto windows = mdiArea->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (!w->isMinimized())
+            shown << w;
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int h = area.height() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(0, i * h, area.width(), h);
+    }
+}
+
+void TfrmMainWindow::arrangeVertically()
+{
+    const auto windows = mdiArea->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (!w->isMinimized())
+            shown << w;
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int w = area.width() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(i * w, 0, w, area.height());
+    }
+}
+
+void TfrmMainWindow::minimizeAll()
+{
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        w->showMinimized();
+}
+
+void TfrmMainWindow::arrangeIcons()
+{
+    // Minimised windows in a row along the bottom edge.
+    const QRect area = mdiArea->viewport()->rect();
+    int x = 0;
+    for (QMdiSubWindow* w : mdiArea->subWindowList()) {
+        if (!w->isMinimized())
+            continue;
+        w->move(x, area.height() - w->height());
+        x += w->width();
+    }
+}
+
+void TfrmMainWindow::forwardEdit(const char* slot)
+{
+    // The platform's edit actions work on the focused text control, whatever kind it is.
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Export.h"
+#include "FormatSettings.h"
+#include "ProcessInterface.h"
+#include "classDataChart.h"
+
+// One group of bits of a [BITFIELD] line; an unnamed group only skips its bits.
+struct BitGroup {
+    std::optional<QString> name;
+    int width = 0;
+};
+
+namespace dataprocess {
+// This library's number and date formats (decimal ',', time ':', dates "dd.mm.yyyy").
+platform::FormatSettings& formats();
+} // namespace dataprocess
+
+class CALDI_EXPORT DataProcess final : public ProcessInterface {
+public:
+    DataProcess();
+    ~DataProcess();
+    DataProcess(const DataProcess&) = delete;
+    DataProcess& operator=(const DataProcess&) = delete;
+
+    void clear() override;
+    void registerScopeCallbacks(SeriesCallback seriesCb, DataRecordCallback dataRecordCb, TitleCallback titleCb,
+                                MarkCallback markCb, UnitsCallback unitsCb,
+                                DescriptionsCallback descriptionsCb) override;
+    int convertCSVToChart(Stream stream, bool append) override;
+    int readCSVFormat() override;
+    QString readHeaderType() override;
+    QString readHeaderTitle() override;
+    QString readHeaderDateTime() override;
+    QString readHeaderDevice() override;
+    int readHeaderSerialNo() override;
+    QString readHeaderInterface() override;
+    int readHeaderAufnr() override;
+    int readHeaderElmnr() override;
+    std::vector<std::pair<double, QString>> readDataProtocol() override;
+    QString readDataOldProtocol() override;
+    QString readDataMemo() override;
+    std::vector<int> readActive() override;
+    std::map<int, bool> readActiveDefault() override;
+    int readSeriesCount() override;
+    int readValueCount() override;
+    void setHeaderType(QString type) override;
+    void setHeaderTitle(QString title) override;
+    double getHeaderDateTime() override;
+    void setHeaderDevice(QString device) override;
+    void setHeaderSerialNo(int serialNo) override;
+    void setHeaderInterface(QString interfaceText) override;
+    void setHeaderAufnr(int aufnr) override;
+    void setHeaderElmnr(int elmnr) override;
+    void setDataProtocolEntry(double time, QString text) override;
+    void setDataMemo(QString text) override;
+    void setDataMemoClear() override;
+    void setMetaAxes(const std::map<int, QString>* axes) override;
+    void setMetaColors(const std::map<int, QString>* colors) override;
+    void setMetaUnits(const std::map<int, QString>* units) override;
+    void setMetaExponents(const std::map<int, int>* exponents) override;
+    void setMetaDescriptions(const std::map<int, QString>* descriptions) override;
+    void setMetaAciveDefault(const std::map<int, bool>* activeDefault) override;
+    void setDataChart(Stream stream) override;
+    void cleanDataChart() override;
+    void cleanUserData() override;
+    int writeCSVMemoryStream(Stream stream) override;
+    QString getChartTitle() override;
+    double getChartStart() override;
+    double getChartEnd() override;
+    int convertCSV(Stream stream) override;
+
+    // Fills list with the fields of text between separators: n separators give n + 1 fields.
+    static void splitString(const std::shared_ptr<QStringList>& list, const QString& text, const QString& separator);
+
+    int readCSVLines(const Stream& stream);
+    int parseCSVLine();
+
+    // The hidden chart, for callers inside the library.
+    TDataChart& hiddenChart() { return *dataChart; }
+
+private:
+    // Result of a line handler that abandons the line without a code: not counted, reading goes on.
+    static constexpr int abandonLine = -1;
+
+    enum Tag { TagType, TagVersion, TagTitle, TagDate, TagTime, TagDevice, TagSerialNo, TagSignal, TagUnit,
+               TagExponent, TagData, TagCount };
+
+    int parseLine(QByteArrayView bytes);
+    int parseTime(const QStringList& f);
+    int parseMemoLine(const QStringList& f);
+    int parseProtocolLine(const QStringList& f);
+    int parseAttributeLine(const QString& tag, const QStringList& f);
+    int parseBitfieldLine(const QStringList& f);
+    int setUpSeries(const QStringList& f);
+    int parseDataRow(QByteArrayView line);
+    void prepareColumns();
+    int parseLegacyLine(const QStringList& f);
+    int parseLegacyDataRow(const QStringList& f);
+    int parseInfoLine(const QStringList& f);
+    int appendSeriesDiffer() const;
+    std::optional<int> signalId(qsizetype column) const;
+    double rowTimeFromTenths(double start, qint64 ms) const;
+    void sendTitle(const QString& serialText);
+    void resetParsedFile();
+    QByteArray buildConversion() const;
+
+    // Header values to write.
+    std::optional<QString> headerType, headerTitle, headerDevice, headerInterface;
+    std::optional<int> headerSerialNo, headerAufnr, headerElmnr;
+    QStringList memo;
+    std::map<double, QString> protocol;
+
+    // Host tables.
+    std::map<int, QString> metaUnits, metaDescriptions, metaColors, metaAxes;
+    std::map<int, int> metaExponents;
+    std::map<int, bool> metaActiveDefault;
+
+    // The file parsed last.
+    int csvFormat = Current;
+    QString fileType, fileTitle, fileDevice, fileInterface, fileDate, fileTime;
+    int fileSerialNo = 0, fileAufnr = 0, fileElmnr = 0;
+    QStringList fileMemo, fileOldProtocol;
+    std::vector<std::pair<double, QString>> fileProtocolEntries;
+    std::map<double, QString> fileProtocol;
+    std::vector<series> fileSeries;
+    std::map<int, QString> fileUnits, fileDescriptions;
+    std::map<int, int> fileExponents;
+    std::map<int, bool> fileActiveDefault;
+    int fileSeriesCount = 0, fileValueCount = 0;
+    bool fileParsed = false;
+
+    // Callbacks.
+    SeriesCallback seriesCallback;
+    DataRecordCallback dataRecordCallback;
+    TitleCallback titleCallback;
+    MarkCallback markCallback;
+    UnitsCallback unitsCallback;
+    DescriptionsCallback descriptionsCallback;
+
+    std::unique_ptr<TDataChart> dataChart;
+    QStringList signalIds;
+    std::vector<int> signalIdValues;  // signalIds as numbers, for the data rows
+    std::shared_ptr<QStringList> lineFields;
+
+    // Reader and converter state.
+    bool appendMode = false, conversionMode = false, utf8File = false;
+    std::array<bool, TagCount> tagSeen{};
+    QString appendDate, appendTime, previousInfoLine;
+    double appendStart = 0.0, lastRowTime = 0.0, fileStart = 0.0;
+    std::vector<quint32> fileColors;
+    std::vector<quint8> fileAxes;
+    std::vector<bool> fileActive;
+    std::map<int, std::vector<BitGroup>> fileBitfields;
+    bool colorsPresent = false, axesPresent = false, activePresent = false;
+    bool dataMode = false, protocolMode = false, memoMode = false, bitfieldMode = false;
+    int lineCount = 0, infoLineCount = 0, timeExponent = 0;
+    std::vector<datarecord> conversionRows;
+    datarecord row;  // reused for every row delivered
+    // Per [SIGNAL] column, for the data rows: exponent and bit groups; rebuilt when those lines change.
+    bool columnsValid = false;
+    std::vector<int> columnExponents;
+    std::vector<const std::vector<BitGroup>*> columnBits;
+
+    std::array<quint32, 20> defaultColors{};
+    std::array<quint8, 20> defaultAxes{};
+};

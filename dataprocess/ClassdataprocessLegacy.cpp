@@ -1,0 +1,327 @@
+#include "Classdataprocess.h"
+
+#include <cmath>
+
+#include "DateTime.h"
+
+using dataprocess::appendColorCell;
+using dataprocess::appendInt;
+using dataprocess::cellText;
+using dataprocess::toMs;
+
+namespace {
+
+const QString columnTag = QStringLiteral("Date|Time");
+const QString deviceLabel = QStringLiteral("Ger?tename / Schnittstelle:");
+const QString serialLabel = QStringLiteral("Seriennummer:");
+
+QStringList withoutEmpty(const QStringList& f)
+{
+    QStringList out;
+    for (const QString& c : f)
+        if (!c.isEmpty())
+            out.append(c);
+    return out;
+}
+
+bool legacyNumber(QString text, double& value)
+{
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return platform::tryStrToFloat(text, value, dataprocess::formats());
+}
+
+// Colour line cell: hexadecimal digits after an optional "0x", up to the first other character.
+quint32 leadingHex(const QString& text)
+{
+    qsizetype i = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? 2 : 0;
+    quint32 v = 0;
+    for (int digits = 0; i < text.size() && digits < 8; ++i, ++digits) {
+        const char16_t c = text[i].unicode();
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0)
+            break;
+        v = v * 16 + quint32(d);
+    }
+    return v;
+}
+
+bool isErrorEvent(const QString& text)
+{
+    return text == QLatin1String("Error!") || text == QLatin1String("Timeout!") || text == QLatin1String("Fehler!")
+        || text == QLatin1String("Neue Datenaufzeichnung!") || text == QLatin1String("New data recording!");
+}
+
+} // namespace
+
+int DataProcess::parseLegacyLine(const QStringList& f)
+{
+    const QString c0 = f.value(0);
+    if (c0 == columnTag) {
+        QStringList titles = withoutEmpty(f);
+        for (const QString& word : {columnTag, QStringLiteral("Error"), QStringLiteral("TimeStep")}) {
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < titles.size() && at < 0; ++i)
+                if (titles[i].compare(word, Qt::CaseInsensitive) == 0)
+                    at = i;
+            if (at < 0)
+                return abandonLine;
+            titles.removeAt(at);
+        }
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            series s;
+            s.title = titles[i];
+            s.tag = -1;
+            s.colour = 0xFFFFFF;
+            s.axis = 0;
+            s.active = true;
+            if (csvFormat == LegacyService && i < qsizetype(defaultColors.size())) {
+                s.colour = defaultColors[size_t(i)];
+                s.axis = defaultAxes[size_t(i)] == 2 ? 1 : 0;
+            }
+            fileSeries.push_back(s);
+        }
+        if (csvFormat == LegacyService && seriesCallback)
+            seriesCallback(&fileSeries);
+        return Ok;
+    }
+    if (csvFormat == Current)
+        return Ok;
+
+    if (csvFormat == LegacyRecord && lineCount == 3) {
+        for (qsizetype i = 0; i < f.size() && size_t(i) < fileSeries.size(); ++i)
+            fileSeries[size_t(i)].colour = leadingHex(f[i]);
+        return Ok;
+    }
+    if (csvFormat == LegacyRecord && lineCount == 4) {
+        for (qsizetype i = 0; i < f.size() && size_t(i) < fileSeries.size(); ++i)
+            if (f[i] == QLatin1String("R"))
+                fileSeries[size_t(i)].axis = 1;
+        if (seriesCallback)
+            seriesCallback(&fileSeries);
+        return Ok;
+    }
+    if (f.size() >= 3)
+        return parseLegacyDataRow(f);
+    if ((protocolMode || memoMode) && c0 == QLatin1String("?")) {
+        protocolMode = memoMode = false;
+        return Ok;
+    }
+    if (c0 == QLatin1String("[PROTOCOL]")) {
+        protocolMode = true;
+        return Ok;
+    }
+    if (protocolMode && c0 != QLatin1String("[MEMO]")) {
+        fileOldProtocol.append(withoutEmpty(f).join(QLatin1Char(';')));
+        return Ok;
+    }
+    if (c0 == QLatin1String("[MEMO]")) {
+        memoMode = true;
+        return Ok;
+    }
+    if (memoMode && c0 != QLatin1String("[INFO]")) {
+        fileMemo.append(withoutEmpty(f).join(QLatin1Char(';')));
+        return Ok;
+    }
+    if (c0 == QLatin1String("[INFO]") || infoLineCount != 0)
+        return parseInfoLine(f);
+    return Ok;
+}
+
+int DataProcess::parseLegacyDataRow(const QStringList& all)
+{
+    double time = 0.0;
+    if (!legacyNumber(all[0], time))
+        return DateTimeInvalid;
+    const QStringList f = withoutEmpty(all);
+    if (fileDate.isEmpty() && fileTime.isEmpty()) {
+        fileDate = platform::formatDateTime(QStringLiteral("dd.mm.yyyy"), time, dataprocess::formats());
+        fileTime = platform::formatDateTime(QStringLiteral("hh:nn:ss"), time, dataprocess::formats());
+    }
+    row.values.clear();
+    for (qsizetype k = 3; k < f.size(); ++k) {
+        double v = 0.0;
+        if (!legacyNumber(f[k], v))
+            return abandonLine;
+        row.values.push_back(v);
+    }
+    row.time = time;
+    if (conversionMode)
+        conversionRows.push_back(row);
+    else if (dataRecordCallback)
+        dataRecordCallback(&row);
+
+    const QString event = f.value(1, QStringLiteral("0"));
+    if (event != QLatin1String("0")) {
+        // Kept for the conversion, which would otherwise lose the recording's events.
+        if (conversionMode)
+            fileProtocolEntries.emplace_back(time, event);
+        if (markCallback)
+            markCallback(event, isErrorEvent(event) ? 1u : 2u, false, 0.0);
+    }
+    return Ok;
+}
+
+int DataProcess::parseInfoLine(const QStringList& f)
+{
+    const QString c0 = f.value(0);
+    if (c0 == QLatin1String("[INFO]")) {
+        ++infoLineCount;
+        return Ok;
+    }
+    if (previousInfoLine.startsWith(deviceLabel)) {
+        const qsizetype slash = c0.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            fileDevice = c0.left(slash).trimmed();
+            fileInterface = c0.mid(slash + 1).trimmed();
+        } else {
+            fileDevice = c0;
+        }
+    } else if (previousInfoLine.startsWith(serialLabel)) {
+        int serial = 0;
+        if (!platform::tryStrToInt(c0, serial))
+            return SerialNoInvalid;
+        fileSerialNo = serial;
+        sendTitle(c0);
+    } else if (infoLineCount >= 7) {
+        infoLineCount = 0;
+        return Ok;
+    }
+    previousInfoLine = c0;
+    ++infoLineCount;
+    return Ok;
+}
+
+// ---- conversion -----------------------------------------------------------------------------------
+
+int DataProcess::convertCSV(Stream stream)
+{
+    conversionMode = true;
+    conversionRows.clear();
+    resetParsedFile();
+    // The previous file's identity must not leak into this one.
+    fileInterface.clear();
+    fileSerialNo = 0;
+    fileStart = 0.0;
+    dataMode = protocolMode = memoMode = false;
+    infoLineCount = 0;
+    tagSeen.fill(false);
+    appendMode = false;
+    utf8File = false;
+    if (stream && stream->isOpen())
+        stream->seek(0);
+
+    int code = readCSVLines(stream);
+    // A file without rows would come out with an empty date that no reader accepts.
+    if (code == Ok && conversionRows.empty())
+        code = NoPoints;
+    if (code == Ok && stream) {
+        const QByteArray text = buildConversion();
+        if (stream->isOpen()) {
+            stream->buffer().clear();
+            stream->seek(0);
+            stream->write(text);
+        } else {
+            stream->setData(text);
+        }
+    }
+    conversionMode = false;
+    return code;
+}
+
+QByteArray DataProcess::buildConversion() const
+{
+    const bool record = csvFormat == LegacyRecord;
+    QByteArray out;
+    out.append(record ? "[TYPE];CALDIMOREX_DATA\r\n" : "[TYPE];SEMBROLITH_DATA\r\n");
+    out.append("[VERSION];\"1.0\"\r\n");
+    out.append(record ? "[TITLE];RecordData\r\n" : "[TITLE];ServiceData\r\n");
+    out.append("[DATE];" + cellText(fileDate) + "\r\n");
+    out.append("[TIME];" + cellText(fileTime) + "\r\n");
+    out.append("[DEVICE];" + cellText(fileDevice) + "\r\n");
+    out.append("[SERIALNO];" + QByteArray::number(fileSerialNo) + "\r\n");
+    out.append("[INTERFACE];" + cellText(fileInterface) + "\r\n");
+    out.append("\r\n\r\n");
+
+    // Times count from the first row, as the data rows do (64-bit: long recordings).
+    const qint64 base = conversionRows.empty() ? 0 : toMs(conversionRows.front().time);
+    const auto tenths = [base](double time) {
+        const qint64 ms = toMs(time);
+        return (ms > base ? ms - base : base - ms) / 100;
+    };
+    if (!fileProtocolEntries.empty()) {
+        out.append("[PROTOCOL]");
+        for (const auto& [time, text] : fileProtocolEntries) {
+            out.append(';');
+            appendInt(tenths(time), out);
+            out.append(';');
+            out.append(cellText(text));
+            out.append("\r\n");
+        }
+        out.append("\r\n\r\n");
+    }
+    if (!fileMemo.isEmpty()) {
+        out.append("[MEMO]");
+        for (const QString& line : fileMemo) {
+            out.append(';');
+            QString clean = line;
+            clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out.append(clean.toUtf8());
+            out.append("\r\n");
+        }
+        out.append("\r\n\r\n");
+    }
+    if (fileSeries.empty())
+        return out;
+
+    const size_t n = fileSeries.size();
+    out.append("[SIGNAL];");
+    for (size_t i = 0; i < n; ++i) {
+        out.append(';');
+        appendInt(qint64(i), out);
+    }
+    out.append("\r\n[UNIT];s");
+    for (size_t i = 0; i < n; ++i)
+        out.append(";-");
+    out.append("\r\n[EXPONENT];-1");
+    for (size_t i = 0; i < n; ++i)
+        out.append(";0");
+    out.append("\r\n[COLOR];");
+    for (size_t i = 0; i < n; ++i) {
+        out.append(';');
+        if (record)
+            appendColorCell(fileSeries[i].colour, out);
+        else
+            appendColorCell(i < defaultColors.size() ? defaultColors[i] : 0xFFFFFFu, out);
+    }
+    out.append("\r\n[AXIS];");
+    for (size_t i = 0; i < n; ++i) {
+        out.append(';');
+        if (record)
+            out.append(fileSeries[i].axis == 0 ? '1' : '2');
+        else
+            out.append(i < defaultAxes.size() ? char('0' + defaultAxes[i]) : '1');
+    }
+    out.append("\r\n[DATA];time");
+    for (const series& s : fileSeries) {
+        out.append(';');
+        out.append(cellText(s.title, true));
+    }
+    out.append("\r\n");
+    for (const datarecord& r : conversionRows) {
+        out.append(';');
+        appendInt(tenths(r.time), out);
+        for (double v : r.values) {
+            out.append(';');
+            if (std::isinf(v))
+                out.append(v > 0 ? "INF" : "-INF");
+            else
+                dataprocess::appendValueCell(v, out);
+        }
+        out.append("\r\n");
+    }
+    return out;
+}

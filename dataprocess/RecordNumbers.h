@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+namespace dataprocess {
+
+// A decimal number of a record file cell: optional sign, digits with at most one ',' and an optional
+// exponent ("205e-1", "1,2e-5"), blanks around allowed; "NAN", "INF" and "-INF" as the writer gives
+// them. The result is the number x 10^scale, rounded once from the exact decimal.
+bool parseNumber(QByteArrayView cell, int scale, double& value);
+
+// A decimal integer cell (optional sign, digits, blanks around).
+bool parseInteger(QByteArrayView cell, qint64& value);
+
+// Empty or blanks only.
+bool isBlank(QByteArrayView cell);
+
+} // namespace dataprocess

@@ -1,0 +1,369 @@
+#include "classDataChart.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "FloatText.h"
+
+using platform::ChartStreamHAxis;
+using platform::ChartStreamSeries;
+using platform::ChartStreamVAxis;
+
+namespace dataprocess {
+
+namespace {
+
+constexpr qint64 msPerDay = 86400000;
+constexpr qint64 hourMs = 3600000;
+// Beyond this a time is nonsense anyway; clamping keeps every difference inside 64 bits.
+constexpr double msLimit = 9.0e15;
+
+const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+qint64 toMs(double dateTime)
+{
+    const double ms = dateTime * double(msPerDay);
+    if (!(ms > -msLimit))  // NaN too
+        return -qint64(msLimit);
+    if (ms > msLimit)
+        return qint64(msLimit);
+    return qint64(std::llround(ms));
+}
+
+// v x 10^k with an exact power where there is one, so 20.55 x 10 and 2055 / 100 stay as near as possible.
+double scaleByPowerOfTen(double v, int k)
+{
+    if (k == 0)
+        return v;
+    if (k > 0 && k <= 22)
+        return v * exactPowers[k];
+    if (k < 0 && k >= -22)
+        return v / exactPowers[-k];
+    return v * std::pow(10.0, double(k));
+}
+
+void appendInt(qint64 v, QByteArray& out)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, qsizetype(res.ptr - buf));
+}
+
+int valueCellChars(double v, char* buf)
+{
+    const double a = std::fabs(v);
+    if (a <= 0.00001 || a <= 0.00001 * a) {
+        buf[0] = '0';
+        return 1;
+    }
+    const int n = platform::floatToChars(v, buf, ',');
+    char* const end = buf + n;
+    char* e = std::find(buf, end, 'E');
+    if (e != end) {
+        for (char* p = e; p < end; ++p)
+            if (*p == 'E')
+                *p = 'e';
+        return n;
+    }
+    char* comma = std::find(buf, end, ',');
+    if (comma == end)
+        return n;
+    const int p = int(comma - buf) + 1;  // 1-based
+    std::copy(comma + 1, end, comma);
+    char* w = buf + n - 1;
+    *w++ = 'e';
+    w = std::to_chars(w, buf + maxValueCell, p - n).ptr;
+    return int(w - buf);
+}
+
+void appendValueCell(double v, QByteArray& out)
+{
+    char buf[maxValueCell];
+    out.append(buf, valueCellChars(v, buf));
+}
+
+QByteArray cellText(const QString& text, bool dropLineBreaks)
+{
+    QString t = text;
+    if (t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n'))) {
+        t.replace(QLatin1String("\r\n"), dropLineBreaks ? QString() : QStringLiteral(" "));
+        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    t.replace(QLatin1Char(';'), QLatin1Char(','));
+    return t.toUtf8();
+}
+
+void appendColorCell(quint32 color, QByteArray& out)
+{
+    // Colours with a flag byte (system or palette colours) have no RGB of their own here: keep the RGB bits.
+    const quint32 rgb = color & 0x00FFFFFFu;
+    char buf[8];
+    static const char hex[] = "0123456789ABCDEF";
+    for (int i = 5; i >= 0; --i)
+        buf[5 - i] = hex[(rgb >> (4 * i)) & 0xF];
+    out.append(buf, 6);
+}
+
+} // namespace dataprocess
+
+using namespace dataprocess;
+
+bool TDataChart::loadChartStream(const std::shared_ptr<QBuffer>& stream)
+{
+    if (stream && stream->isOpen())
+        stream->seek(0);
+    platform::ChartStreamData loaded;
+    const bool ok = stream && platform::decodeChartStream(QByteArrayView(stream->buffer()), loaded);
+    if (!ok) {
+        // The old chart is gone either way; the counts must not describe it any more.
+        clearChart();
+        return false;
+    }
+    loadChart(std::move(loaded));
+    return true;
+}
+
+void TDataChart::loadChart(platform::ChartStreamData chart)
+{
+    chartData = std::move(chart);
+    storedSeriesCount = int(chartData.series.size());
+    if (storedSeriesCount == 0)
+        return;
+    storedValueCount = int(chartData.series[0].x.size());
+    if (storedValueCount == 0)
+        return;
+    chartStart = chartData.series[0].x[0];
+}
+
+void TDataChart::clearChart()
+{
+    chartData = platform::ChartStreamData();
+    storedSeriesCount = 0;
+    storedValueCount = 0;
+}
+
+template <typename Keep>
+void TDataChart::keepSeriesIf(Keep keep)
+{
+    std::vector<qint32> newIndex(chartData.series.size(), -1);
+    std::vector<ChartStreamSeries> kept;
+    kept.reserve(chartData.series.size());
+    for (size_t i = 0; i < chartData.series.size(); ++i) {
+        if (keep(chartData.series[i])) {
+            newIndex[i] = qint32(kept.size());
+            kept.push_back(std::move(chartData.series[i]));
+        }
+    }
+    chartData.series = std::move(kept);
+    // Group members name series by index: follow the moves, drop the removed ones.
+    for (platform::ChartStreamGroup& g : chartData.groups) {
+        std::vector<qint32> members;
+        for (qint32 m : g.members)
+            if (m >= 0 && size_t(m) < newIndex.size() && newIndex[size_t(m)] >= 0)
+                members.push_back(newIndex[size_t(m)]);
+        g.members = std::move(members);
+    }
+    storedSeriesCount = int(chartData.series.size());
+}
+
+void TDataChart::cleanDataChart()
+{
+    keepSeriesIf([](const ChartStreamSeries& s) {
+        const bool onBitfieldAxis = (s.verticalAxis == ChartStreamVAxis::Custom || s.verticalAxis == ChartStreamVAxis::Both)
+            && s.customVerticalAxis == 1;
+        return s.active && s.horizontalAxis != ChartStreamHAxis::Top && !onBitfieldAxis;
+    });
+}
+
+int TDataChart::cleanUserData()
+{
+    if (chartData.groups.empty())
+        return 0;
+    std::unordered_set<qint32> tags;
+    for (qint32 m : chartData.groups[0].members)
+        if (m >= 0 && size_t(m) < chartData.series.size())
+            tags.insert(chartData.series[size_t(m)].tag);
+    keepSeriesIf([&tags](const ChartStreamSeries& s) { return tags.count(s.tag) != 0; });
+    return 0;
+}
+
+QString TDataChart::getChartTitle() const
+{
+    if (!chartData.title.isEmpty() && !chartData.title.first().isEmpty())
+        return chartData.title.first();
+    if (!chartData.subTitle.isEmpty() && !chartData.subTitle.first().isEmpty())
+        return chartData.subTitle.first();
+    return QString();
+}
+
+double TDataChart::getChartEnd() const
+{
+    if (storedSeriesCount == 0 || storedValueCount == 0 || chartData.series.empty())
+        return 0.0;
+    const std::vector<double>& x = chartData.series[0].x;
+    if (x.empty())
+        return 0.0;
+    return x[std::min(size_t(storedValueCount), x.size()) - 1];
+}
+
+int TDataChart::rowCount() const
+{
+    if (storedSeriesCount == 0)
+        return 0;
+    size_t rows = size_t(std::max(storedValueCount, 0));
+    for (const ChartStreamSeries& s : chartData.series)
+        rows = std::min({rows, s.x.size(), s.y.size()});
+    return int(rows);
+}
+
+// Tenths of a second of point r against the running reference (moved by an hour at clock changes).
+qint64 TDataChart::timeValue(int r, qint64& reference) const
+{
+    const std::vector<double>& x = chartData.series[0].x;
+    const qint64 now = toMs(x[size_t(r)]);
+    if (r == 0) {
+        reference = toMs(chartStart);
+    } else {
+        const qint64 before = toMs(x[size_t(r) - 1]);
+        const qint64 d = now > before ? now - before : before - now;
+        if (d >= 3540001 && d <= 3659999)
+            reference += now < before ? -hourMs : hourMs;
+    }
+    const qint64 diff = now > reference ? now - reference : reference - now;
+    return diff / 100;
+}
+
+void TDataChart::protocolCells(const std::map<double, QString>& protocol, QByteArray& out) const
+{
+    const int rows = rowCount();
+    if (protocol.empty() || rows == 0)
+        return;
+    const std::vector<double>& x = chartData.series[0].x;
+    qint64 reference = 0;
+    for (int r = 0; r < rows; ++r) {
+        const qint64 t = timeValue(r, reference);
+        const auto it = protocol.find(x[size_t(r)]);
+        if (it == protocol.end())
+            continue;
+        out.append(';');
+        appendInt(t, out);
+        out.append(';');
+        out.append(cellText(it->second));
+        out.append("\r\n");
+    }
+}
+
+int TDataChart::signalCells(QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        if (s.tag == -1)
+            return 6;
+        out.append(';');
+        out.append(QByteArray::number(s.tag));
+    }
+    return 0;
+}
+
+int TDataChart::unitCells(const std::map<int, QString>& units, QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        const auto it = units.find(s.tag);
+        if (it == units.end())
+            return 8;
+        out.append(';');
+        out.append(cellText(it->second));
+    }
+    return 0;
+}
+
+int TDataChart::exponentCells(const std::map<int, int>& exponents, QByteArray& out)
+{
+    seriesExponents.clear();
+    for (const ChartStreamSeries& s : chartData.series) {
+        const auto it = exponents.find(s.tag);
+        if (it == exponents.end())
+            return 10;
+        out.append(';');
+        out.append(QByteArray::number(it->second));
+        seriesExponents.push_back(it->second);
+    }
+    return 0;
+}
+
+void TDataChart::colorCells(QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        out.append(';');
+        appendColorCell(s.color, out);
+    }
+}
+
+void TDataChart::descriptionCells(const std::map<int, QString>& descriptions, QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        out.append(';');
+        const auto it = descriptions.find(s.tag);
+        if (it != descriptions.end())
+            out.append(cellText(it->second));
+    }
+}
+
+void TDataChart::axisCells(QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        switch (s.verticalAxis) {
+        case ChartStreamVAxis::Left: out.append(";1"); break;
+        case ChartStreamVAxis::Right: out.append(";2"); break;
+        default: out.append(s.customVerticalAxis == 0 && !chartData.customAxes.empty() ? ";3" : ";2"); break;
+        }
+    }
+}
+
+void TDataChart::activeCells(QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series)
+        out.append(s.active ? ";1" : ";0");
+}
+
+void TDataChart::activeDefaultCells(const std::map<int, bool>& activeDefault, QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        const auto it = activeDefault.find(s.tag);
+        out.append(it != activeDefault.end() && it->second ? ";1" : ";0");
+    }
+}
+
+void TDataChart::dataHeaderCells(QByteArray& out) const
+{
+    for (const ChartStreamSeries& s : chartData.series) {
+        out.append(';');
+        out.append(cellText(s.title, true));
+    }
+}
+
+void TDataChart::dataRow(int r, QByteArray& out)
+{
+    if (r < 0 || r >= rowCount())
+        return;
+    const size_t n = chartData.series.size();
+    // Written in place: a day of rows is millions of cells.
+    const qsizetype start = out.size();
+    out.resize(start + 32 + qsizetype(n) * (maxValueCell + 1));
+    char* w = out.data() + start;
+    *w++ = ';';
+    w = std::to_chars(w, w + 24, timeValue(r, rowReference)).ptr;
+    for (size_t s = 0; s < n; ++s) {
+        const int e = s < seriesExponents.size() ? seriesExponents[s] : 0;
+        *w++ = ';';
+        w += valueCellChars(scaleByPowerOfTen(chartData.series[s].y[size_t(r)], -e), w);
+    }
+    out.resize(w - out.constData());
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ChartStream.h"
+
+// The hidden chart of a record-file object: holds the chart a chart view saved and turns its series
+// into the cells of a record data file. Nothing is shown, so a chart model is all it keeps.
+// Cell writers append UTF-8 text to the given buffer.
+class TDataChart {
+public:
+    TDataChart() = default;
+
+    // Replaces the chart by the stream's chart. A stream that is no chart stream leaves an empty chart
+    // and counts of 0, and returns false.
+    bool loadChartStream(const std::shared_ptr<QBuffer>& stream);
+    void loadChart(platform::ChartStreamData chart);
+
+    void clearChart();
+    void cleanDataChart();
+    int cleanUserData();
+
+    double getChartStart() const { return chartStart; }
+    int getSeriesCount() const { return storedSeriesCount; }
+    int getValueCount() const { return storedValueCount; }
+    QString getChartTitle() const;
+    double getChartEnd() const;
+
+    // Rows that every stored series can fill: the value count, cut to the shortest series.
+    int rowCount() const;
+
+    void protocolCells(const std::map<double, QString>& protocol, QByteArray& out) const;
+    int signalCells(QByteArray& out) const;
+    int unitCells(const std::map<int, QString>& units, QByteArray& out) const;
+    int exponentCells(const std::map<int, int>& exponents, QByteArray& out);
+    void colorCells(QByteArray& out) const;
+    void descriptionCells(const std::map<int, QString>& descriptions, QByteArray& out) const;
+    void axisCells(QByteArray& out) const;
+    void activeCells(QByteArray& out) const;
+    void activeDefaultCells(const std::map<int, bool>& activeDefault, QByteArray& out) const;
+    void dataHeaderCells(QByteArray& out) const;
+    // Rows must be asked for in order 0, 1, 2 ...: the clock-change reference runs along.
+    void dataRow(int r, QByteArray& out);
+
+    const platform::ChartStreamData& chart() const { return chartData; }
+
+private:
+    template <typename Keep>
+    void keepSeriesIf(Keep keep);
+    qint64 timeValue(int r, qint64& reference) const;
+
+    platform::ChartStreamData chartData;
+    double chartStart = 0.0;
+    int storedSeriesCount = 0;
+    int storedValueCount = 0;
+    std::vector<int> seriesExponents;
+    qint64 rowReference = 0;  // milliseconds
+};
+
+namespace dataprocess {
+
+// A TDateTime to whole milliseconds (day number x 86 400 000 + milliseconds of the day), kept in a
+// range where differences cannot overflow.
+qint64 toMs(double dateTime);
+
+// v x 10^k, with exact powers of ten where they exist.
+double scaleByPowerOfTen(double v, int k);
+
+// A decimal integer.
+void appendInt(qint64 v, QByteArray& out);
+
+// The value-cell text of a record data file for v (already scaled by the column's exponent).
+inline constexpr int maxValueCell = 48;
+int valueCellChars(double v, char* buf);  // buf holds maxValueCell bytes; returns the length
+void appendValueCell(double v, QByteArray& out);
+
+// A text as one UTF-8 cell: ';' would split it (becomes ','), CR or LF would break the line (become
+// blanks; a CR LF pair is dropped when dropLineBreaks, as series titles have it).
+QByteArray cellText(const QString& text, bool dropLineBreaks = false);
+
+// Colour cell: upper-case hex, at least six digits, 0x00BBGGRR.
+void appendColorCell(quint32 color, QByteArray& out);
+
+} // namespace dataprocess

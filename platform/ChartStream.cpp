@@ -1,0 +1,486 @@
+#include "ChartStream.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <type_traits>
+
+namespace platform {
+
+namespace {
+
+// ---- writing --------------------------------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : m_out(out) {}
+
+    template <typename T>
+    void scalar(T v)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (std::is_same_v<T, bool>) {
+            const char c = v ? 1 : 0;
+            m_out.append(&c, 1);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            scalar(bits);
+        } else {
+            const T le = qToLittleEndian(v);
+            m_out.append(reinterpret_cast<const char*>(&le), sizeof le);
+        }
+    }
+
+    void count(qsizetype n) { scalar(quint32(n)); }
+
+    void text(const QString& s)
+    {
+        count(s.size());
+        block(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+    }
+
+    void texts(const QStringList& list)
+    {
+        count(list.size());
+        for (const QString& s : list)
+            text(s);
+    }
+
+    // Arrays of fixed-size numbers go out in one piece.
+    template <typename T>
+    void array(const std::vector<T>& v)
+    {
+        count(qsizetype(v.size()));
+        block(v.data(), qsizetype(v.size()));
+    }
+
+private:
+    template <typename T>
+    void block(const T* data, qsizetype n)
+    {
+        if (n == 0)
+            return;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        m_out.append(reinterpret_cast<const char*>(data), n * qsizetype(sizeof(T)));
+#else
+        for (qsizetype i = 0; i < n; ++i)
+            scalar(data[i]);
+#endif
+    }
+
+    QByteArray& m_out;
+};
+
+void writeAxis(Writer& w, const ChartStreamAxis& a)
+{
+    w.scalar(a.visible);
+    w.text(a.title);
+    w.scalar(a.minimum);
+    w.scalar(a.maximum);
+    w.scalar(a.automatic);
+    w.scalar(a.automaticMinimum);
+    w.scalar(a.automaticMaximum);
+    w.scalar(a.increment);
+    w.scalar(a.gridVisible);
+    w.scalar(quint32(a.gridColor));
+    w.scalar(a.gridStyle);
+    w.scalar(a.startPosition);
+    w.scalar(a.endPosition);
+    w.scalar(a.positionPercent);
+    w.scalar(a.horizontal);
+    w.scalar(a.otherSide);
+}
+
+void writeSeries(Writer& w, const ChartStreamSeries& s)
+{
+    w.scalar(quint8(s.kind));
+    w.text(s.title);
+    w.scalar(s.tag);
+    w.scalar(quint32(s.color));
+    w.scalar(s.penWidth);
+    w.scalar(quint8(s.verticalAxis));
+    w.scalar(s.customVerticalAxis);
+    w.scalar(quint8(s.horizontalAxis));
+    w.scalar(s.active);
+    w.scalar(s.showInLegend);
+    w.scalar(s.showInEditor);
+    // y is written with the count of x: both always have the same length.
+    const qsizetype n = qMin(s.x.size(), s.y.size());
+    if (qsizetype(s.x.size()) == n && qsizetype(s.y.size()) == n) {
+        w.array(s.x);
+        w.array(s.y);
+    } else {
+        w.array(std::vector<double>(s.x.begin(), s.x.begin() + n));
+        w.array(std::vector<double>(s.y.begin(), s.y.begin() + n));
+    }
+    if (s.labels.size() == n)
+        w.texts(s.labels);
+    else
+        w.count(0);
+    if (qsizetype(s.pointColors.size()) == n)
+        w.array(s.pointColors);
+    else
+        w.count(0);
+}
+
+// ---- reading --------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView in) : m_data(in.data()), m_left(in.size()) {}
+
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    qsizetype left() const { return m_left; }
+
+    void fail(const QString& why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+        m_left = 0;
+    }
+
+    template <typename T>
+    T scalar()
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (std::is_same_v<T, bool>) {
+            const quint8 b = scalar<quint8>();
+            if (b > 1)
+                fail(QStringLiteral("invalid flag"));
+            return b == 1;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            const quint64 bits = scalar<quint64>();
+            T v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        } else {
+            if (!take(sizeof(T)))
+                return T{};
+            T v;
+            std::memcpy(&v, m_data - sizeof(T), sizeof v);
+            return qFromLittleEndian(v);
+        }
+    }
+
+    // A count of elements that need at least minBytes each: refused when the rest cannot hold them.
+    qsizetype count(qsizetype minBytes)
+    {
+        const quint32 n = scalar<quint32>();
+        if (failed())
+            return 0;
+        if (minBytes > 0 && qsizetype(n) > m_left / minBytes) {
+            fail(QStringLiteral("count %1 exceeds the stream").arg(n));
+            return 0;
+        }
+        return qsizetype(n);
+    }
+
+    QString text()
+    {
+        const qsizetype n = count(2);
+        if (failed() || n == 0)
+            return QString();
+        QString s(n, Qt::Uninitialized);
+        copyBlock(reinterpret_cast<char16_t*>(s.data()), n);
+        return s;
+    }
+
+    QStringList texts()
+    {
+        const qsizetype n = count(4);
+        QStringList list;
+        if (failed())
+            return list;
+        list.reserve(n);
+        for (qsizetype i = 0; i < n && !failed(); ++i)
+            list.append(text());
+        return list;
+    }
+
+    template <typename T>
+    std::vector<T> array()
+    {
+        const qsizetype n = count(sizeof(T));
+        std::vector<T> v;
+        if (failed() || n == 0)
+            return v;
+        v.resize(size_t(n));
+        copyBlock(v.data(), n);
+        return v;
+    }
+
+private:
+    bool take(qsizetype n)
+    {
+        if (n > m_left) {
+            fail(QStringLiteral("stream ends early"));
+            return false;
+        }
+        m_data += n;
+        m_left -= n;
+        return true;
+    }
+
+    template <typename T>
+    void copyBlock(T* dst, qsizetype n)
+    {
+        const qsizetype bytes = n * qsizetype(sizeof(T));
+        const char* src = m_data;
+        if (!take(bytes))
+            return;
+        std::memcpy(dst, src, size_t(bytes));
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+        for (qsizetype i = 0; i < n; ++i)
+            dst[i] = qFromLittleEndian(dst[i]);
+#endif
+    }
+
+    const char* m_data;
+    qsizetype m_left;
+    QString m_error;
+};
+
+// Smallest encodings, for the count checks.
+constexpr qsizetype minAxisBytes = 1 + 4 + 8 + 8 + 3 + 8 + 1 + 4 + 1 + 8 + 8 + 8 + 2;
+constexpr qsizetype minSeriesBytes = 1 + 4 + 4 + 4 + 4 + 1 + 4 + 1 + 3 + 4 * 4;
+constexpr qsizetype minGroupBytes = 4 + 4;
+constexpr qsizetype minLineBytes = 1 + 4 + 1 + 8 + 4 + 4 + 1;
+constexpr qsizetype minMarkBytes = 1 + 8 + 4;
+
+ChartStreamAxis readAxis(Reader& r)
+{
+    ChartStreamAxis a;
+    a.visible = r.scalar<bool>();
+    a.title = r.text();
+    a.minimum = r.scalar<double>();
+    a.maximum = r.scalar<double>();
+    a.automatic = r.scalar<bool>();
+    a.automaticMinimum = r.scalar<bool>();
+    a.automaticMaximum = r.scalar<bool>();
+    a.increment = r.scalar<double>();
+    a.gridVisible = r.scalar<bool>();
+    a.gridColor = r.scalar<quint32>();
+    a.gridStyle = r.scalar<quint8>();
+    a.startPosition = r.scalar<double>();
+    a.endPosition = r.scalar<double>();
+    a.positionPercent = r.scalar<double>();
+    a.horizontal = r.scalar<bool>();
+    a.otherSide = r.scalar<bool>();
+    return a;
+}
+
+ChartStreamSeries readSeries(Reader& r)
+{
+    ChartStreamSeries s;
+    const quint8 kind = r.scalar<quint8>();
+    if (kind != quint8(ChartStreamSeriesKind::FastLine))
+        r.fail(QStringLiteral("unknown series kind %1").arg(kind));
+    s.title = r.text();
+    s.tag = r.scalar<qint32>();
+    s.color = r.scalar<quint32>();
+    s.penWidth = r.scalar<qint32>();
+    const quint8 vAxis = r.scalar<quint8>();
+    if (vAxis > quint8(ChartStreamVAxis::Custom))
+        r.fail(QStringLiteral("invalid vertical axis %1").arg(vAxis));
+    s.verticalAxis = ChartStreamVAxis(vAxis);
+    s.customVerticalAxis = r.scalar<qint32>();
+    const quint8 hAxis = r.scalar<quint8>();
+    if (hAxis > quint8(ChartStreamHAxis::Both))
+        r.fail(QStringLiteral("invalid horizontal axis %1").arg(hAxis));
+    s.horizontalAxis = ChartStreamHAxis(hAxis);
+    s.active = r.scalar<bool>();
+    s.showInLegend = r.scalar<bool>();
+    s.showInEditor = r.scalar<bool>();
+    s.x = r.array<double>();
+    s.y = r.array<double>();
+    if (!r.failed() && s.y.size() != s.x.size())
+        r.fail(QStringLiteral("x and y counts differ"));
+    s.labels = r.texts();
+    if (!r.failed() && !s.labels.isEmpty() && size_t(s.labels.size()) != s.x.size())
+        r.fail(QStringLiteral("label count differs from the point count"));
+    s.pointColors = r.array<TColor>();
+    if (!r.failed() && !s.pointColors.empty() && s.pointColors.size() != s.x.size())
+        r.fail(QStringLiteral("colour count differs from the point count"));
+    return s;
+}
+
+} // namespace
+
+QByteArray encodeChartStream(const ChartStreamData& c)
+{
+    qsizetype points = 0;
+    for (const ChartStreamSeries& s : c.series)
+        points += qsizetype(s.x.size());
+    QByteArray out;
+    out.reserve(1024 + points * 16 + qsizetype(c.series.size()) * 128);
+    Writer w(out);
+    out.append(chartStreamMagic, sizeof chartStreamMagic);
+    w.scalar(chartStreamVersion);
+    w.scalar(quint16(0));
+
+    w.texts(c.title);
+    w.texts(c.subTitle);
+    w.texts(c.foot);
+    w.texts(c.subFoot);
+    w.scalar(c.legendVisible);
+    w.text(c.legendTitle);
+    w.scalar(quint32(c.backgroundColor));
+    w.scalar(quint32(c.panelColor));
+    w.scalar(quint32(c.backWallColor));
+    w.scalar(c.backWallTransparent);
+    w.scalar(c.allowZoom);
+    w.scalar(c.zoomHistory);
+    w.scalar(c.panning);
+
+    writeAxis(w, c.bottomAxis);
+    writeAxis(w, c.topAxis);
+    writeAxis(w, c.leftAxis);
+    writeAxis(w, c.rightAxis);
+    w.count(qsizetype(c.customAxes.size()));
+    for (const ChartStreamAxis& a : c.customAxes)
+        writeAxis(w, a);
+
+    w.count(qsizetype(c.groups.size()));
+    for (const ChartStreamGroup& g : c.groups) {
+        w.text(g.name);
+        w.array(g.members);
+    }
+
+    w.count(qsizetype(c.series.size()));
+    for (const ChartStreamSeries& s : c.series)
+        writeSeries(w, s);
+
+    w.count(qsizetype(c.lines.size()));
+    for (const ChartStreamLine& l : c.lines) {
+        w.scalar(quint8(l.role));
+        w.scalar(l.index);
+        w.scalar(l.axis);
+        w.scalar(l.value);
+        w.scalar(quint32(l.color));
+        w.scalar(l.penWidth);
+        w.scalar(l.active);
+    }
+
+    w.count(qsizetype(c.marks.size()));
+    for (const ChartStreamMark& m : c.marks) {
+        w.scalar(m.type);
+        w.scalar(m.position);
+        w.text(m.text);
+    }
+    return out;
+}
+
+bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* error)
+{
+    auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (bytes.size() < qsizetype(sizeof chartStreamMagic) + 4
+        || std::memcmp(bytes.data(), chartStreamMagic, sizeof chartStreamMagic) != 0)
+        return refuse(QStringLiteral("not a chart stream"));
+
+    Reader r(bytes.sliced(sizeof chartStreamMagic));
+    const quint16 version = r.scalar<quint16>();
+    const quint16 reserved = r.scalar<quint16>();
+    if (version != chartStreamVersion)
+        return refuse(QStringLiteral("unsupported chart stream version %1").arg(version));
+    if (reserved != 0)
+        return refuse(QStringLiteral("unsupported chart stream flags"));
+
+    ChartStreamData c;
+    c.title = r.texts();
+    c.subTitle = r.texts();
+    c.foot = r.texts();
+    c.subFoot = r.texts();
+    c.legendVisible = r.scalar<bool>();
+    c.legendTitle = r.text();
+    c.backgroundColor = r.scalar<quint32>();
+    c.panelColor = r.scalar<quint32>();
+    c.backWallColor = r.scalar<quint32>();
+    c.backWallTransparent = r.scalar<bool>();
+    c.allowZoom = r.scalar<bool>();
+    c.zoomHistory = r.scalar<bool>();
+    c.panning = r.scalar<quint8>();
+    if (c.panning > 3)
+        r.fail(QStringLiteral("invalid panning mode"));
+
+    c.bottomAxis = readAxis(r);
+    c.topAxis = readAxis(r);
+    c.leftAxis = readAxis(r);
+    c.rightAxis = readAxis(r);
+    const qsizetype customCount = r.count(minAxisBytes);
+    c.customAxes.reserve(size_t(customCount));
+    for (qsizetype i = 0; i < customCount && !r.failed(); ++i)
+        c.customAxes.push_back(readAxis(r));
+
+    const qsizetype groupCount = r.count(minGroupBytes);
+    c.groups.reserve(size_t(groupCount));
+    for (qsizetype i = 0; i < groupCount && !r.failed(); ++i) {
+        ChartStreamGroup g;
+        g.name = r.text();
+        g.members = r.array<qint32>();
+        c.groups.push_back(std::move(g));
+    }
+
+    const qsizetype seriesCount = r.count(minSeriesBytes);
+    c.series.reserve(size_t(seriesCount));
+    for (qsizetype i = 0; i < seriesCount && !r.failed(); ++i)
+        c.series.push_back(readSeries(r));
+
+    const qsizetype lineCount = r.count(minLineBytes);
+    c.lines.reserve(size_t(lineCount));
+    for (qsizetype i = 0; i < lineCount && !r.failed(); ++i) {
+        ChartStreamLine l;
+        const quint8 role = r.scalar<quint8>();
+        if (role > quint8(ChartStreamLineRole::Barrier))
+            r.fail(QStringLiteral("invalid line role %1").arg(role));
+        l.role = ChartStreamLineRole(role);
+        l.index = r.scalar<qint32>();
+        l.axis = r.scalar<quint8>();
+        if (l.axis > 3)
+            r.fail(QStringLiteral("invalid line axis %1").arg(l.axis));
+        l.value = r.scalar<double>();
+        l.color = r.scalar<quint32>();
+        l.penWidth = r.scalar<qint32>();
+        l.active = r.scalar<bool>();
+        c.lines.push_back(l);
+    }
+
+    const qsizetype markCount = r.count(minMarkBytes);
+    c.marks.reserve(size_t(markCount));
+    for (qsizetype i = 0; i < markCount && !r.failed(); ++i) {
+        ChartStreamMark m;
+        m.type = r.scalar<quint8>();
+        if (m.type > 3 && m.type != chartStreamHorizontalMark)
+            r.fail(QStringLiteral("invalid mark type %1").arg(m.type));
+        m.position = r.scalar<double>();
+        m.text = r.text();
+        c.marks.push_back(std::move(m));
+    }
+
+    if (r.failed())
+        return refuse(r.error());
+    if (r.left() != 0)
+        return refuse(QStringLiteral("%1 bytes after the end of the chart").arg(r.left()));
+
+    // References between the parts must point at something that exists.
+    for (const ChartStreamGroup& g : c.groups)
+        for (qint32 m : g.members)
+            if (m < 0 || size_t(m) >= c.series.size())
+                return refuse(QStringLiteral("group member %1 is no series").arg(m));
+    for (const ChartStreamSeries& s : c.series)
+        if (s.verticalAxis == ChartStreamVAxis::Custom
+            && (s.customVerticalAxis < 0 || size_t(s.customVerticalAxis) >= c.customAxes.size()))
+            return refuse(QStringLiteral("series on missing custom axis %1").arg(s.customVerticalAxis));
+
+    out = std::move(c);
+    if (error)
+        error->clear();
+    return true;
+}
+
+} // namespace platform

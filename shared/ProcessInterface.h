@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QBuffer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Export.h"
+#include "datarecord.h"
+#include "series.h"
+
+// The record-file object of libTessaprun.so. The slot order is part of the contract between program
+// and library. There is no destructor slot: the object is created by setupDataProcess and ends only
+// through the shared pointer it returns (its deleter lives in the library).
+class ProcessInterface {
+public:
+    using SeriesCallback = std::function<void(std::vector<series>*)>;
+    using DataRecordCallback = std::function<void(datarecord*)>;
+    using TitleCallback = std::function<void(QString, bool)>;
+    using MarkCallback = std::function<void(QString, unsigned int, bool, double)>;
+    using UnitsCallback = std::function<void(std::map<int, QString>*)>;
+    using DescriptionsCallback = std::function<void(std::map<int, QString>*)>;
+    using Stream = std::shared_ptr<QBuffer>;
+
+    // Result of reading, writing and converting record files. The numbers are part of the interface.
+    enum CSVResult : int {
+        Ok = 0,
+        DataValueInvalid = 1,
+        NoSeries = 2,
+        NoPoints = 3,
+        DeviceMissing = 4,
+        SerialNoMissing = 5,
+        SeriesIdMissing = 6,
+        UnitsMissing = 7,
+        SeriesUnitMissing = 8,
+        ExponentsMissing = 9,
+        SeriesExponentMissing = 10,
+        AppendStartBeforeEnd = 11,
+        AppendSerialNoDiffers = 12,
+        AppendSeriesDiffer = 13,
+        SignalIdInvalid = 14,
+        AufnrInvalid = 15,
+        ElmnrInvalid = 16,
+        SerialNoInvalid = 17,
+        DateInvalid = 18,
+        DateTimeInvalid = 19,
+        ExponentInvalid = 20,
+        TypeTagMissing = 21,
+        VersionTagMissing = 22,
+        TitleTagMissing = 23,
+        DateTagMissing = 24,
+        TimeTagMissing = 25,
+        DeviceTagMissing = 26,
+        SerialNoTagMissing = 27,
+        SignalTagMissing = 28,
+        UnitTagMissing = 29,
+        ExponentTagMissing = 30,
+        DataTagMissing = 31,
+        TypeWhileConverting = 32,
+    };
+
+    // Layout of the file parsed last.
+    enum CSVFormat : int { Current = 0, LegacyRecord = 1, LegacyService = 2 };
+
+    virtual void clear() = 0;
+    virtual void registerScopeCallbacks(SeriesCallback seriesCb, DataRecordCallback dataRecordCb,
+                                        TitleCallback titleCb, MarkCallback markCb, UnitsCallback unitsCb,
+                                        DescriptionsCallback descriptionsCb) = 0;
+    virtual int convertCSVToChart(Stream stream, bool append) = 0;
+    virtual int readCSVFormat() = 0;
+    virtual QString readHeaderType() = 0;
+    virtual QString readHeaderTitle() = 0;
+    virtual QString readHeaderDateTime() = 0;
+    virtual QString readHeaderDevice() = 0;
+    virtual int readHeaderSerialNo() = 0;
+    virtual QString readHeaderInterface() = 0;
+    virtual int readHeaderAufnr() = 0;
+    virtual int readHeaderElmnr() = 0;
+    virtual std::vector<std::pair<double, QString>> readDataProtocol() = 0;
+    virtual QString readDataOldProtocol() = 0;
+    virtual QString readDataMemo() = 0;
+    virtual std::vector<int> readActive() = 0;
+    virtual std::map<int, bool> readActiveDefault() = 0;
+    virtual int readSeriesCount() = 0;
+    virtual int readValueCount() = 0;
+    virtual void setHeaderType(QString type) = 0;
+    virtual void setHeaderTitle(QString title) = 0;
+    virtual double getHeaderDateTime() = 0;
+    virtual void setHeaderDevice(QString device) = 0;
+    virtual void setHeaderSerialNo(int serialNo) = 0;
+    virtual void setHeaderInterface(QString interfaceText) = 0;
+    virtual void setHeaderAufnr(int aufnr) = 0;
+    virtual void setHeaderElmnr(int elmnr) = 0;
+    virtual void setDataProtocolEntry(double time, QString text) = 0;
+    virtual void setDataMemo(QString text) = 0;
+    virtual void setDataMemoClear() = 0;
+    virtual void setMetaAxes(const std::map<int, QString>* axes) = 0;
+    virtual void setMetaColors(const std::map<int, QString>* colors) = 0;
+    virtual void setMetaUnits(const std::map<int, QString>* units) = 0;
+    virtual void setMetaExponents(const std::map<int, int>* exponents) = 0;
+    virtual void setMetaDescriptions(const std::map<int, QString>* descriptions) = 0;
+    virtual void setMetaAciveDefault(const std::map<int, bool>* activeDefault) = 0;
+    virtual void setDataChart(Stream stream) = 0;
+    virtual void cleanDataChart() = 0;
+    virtual void cleanUserData() = 0;
+    virtual int writeCSVMemoryStream(Stream stream) = 0;
+    virtual QString getChartTitle() = 0;
+    virtual double getChartStart() = 0;
+    virtual double getChartEnd() = 0;
+    virtual int convertCSV(Stream stream) = 0;
+
+protected:
+    ~ProcessInterface() = default;
+};
+
+// The library's entry point (exported from libTessaprun.so).
+CALDI_EXPORT std::shared_ptr<ProcessInterface> setupDataProcess();

@@ -1,0 +1,144 @@
+// The real program, started from a copy in a temporary folder (no libraries beside it) with its own
+// temporary folder: one instance per user, the second ends at once with its one message.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int startTimeoutMs = 60000;
+
+const QStringList missingLibraryMessages{
+    "[Error] 'libQuellmira.so' could not be loaded!",
+    "[Error] 'libTessaprun.so' could not be loaded!",
+    "[Error] 'libFernolith.so' could not be loaded!",
+    "[Error] 'libMorvadel.so' could not be loaded!",
+};
+
+// The lines the headless prompter printed, in order.
+QStringList promptLines(const QByteArray& stderrText)
+{
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(stderrText).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('[')))
+            lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+class TestAppInstance : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir programDir;
+    QTemporaryDir userTemp;
+    QString program;
+
+    QProcessEnvironment environment(const QString& locale) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("TMPDIR"), userTemp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("CALDIMOREX_NO_DIALOGS"), QStringLiteral("1"));
+        return env;
+    }
+
+    // Starts a first instance and waits until it has taken the lock and reported its libraries.
+    bool startFirst(QProcess& first, QByteArray& output)
+    {
+        first.setProcessEnvironment(environment(QStringLiteral("C.UTF-8")));
+        first.setWorkingDirectory(programDir.path());
+        first.setReadChannel(QProcess::StandardError);
+        first.start(program, {});
+        if (!first.waitForStarted(startTimeoutMs))
+            return false;
+        while (promptLines(output).size() < missingLibraryMessages.size()) {
+            if (!first.waitForReadyRead(startTimeoutMs))
+                return false;
+            output += first.readAllStandardError();
+        }
+        return true;
+    }
+
+    static void stop(QProcess& p)
+    {
+        p.kill();
+        p.waitForFinished(startTimeoutMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(programDir.isValid() && userTemp.isValid());
+        program = programDir.filePath(QStringLiteral("Caldimorex"));
+        QVERIFY(QFile::copy(QStringLiteral(CALDIMOREX_EXE), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void missingLibrariesAreNamedAndTheProgramRuns()
+    {
+        QProcess first;
+        QByteArray output;
+        QVERIFY(startFirst(first, output));
+        QCOMPARE(promptLines(output), missingLibraryMessages);
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    void secondInstanceEndsWithItsMessage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English system") << "en_US.UTF-8" << "[Attention] Program is already running!";
+        QTest::newRow("German system (Switzerland)") << "de_CH.UTF-8" << "[Hinweis] Anwendung wurde bereits gestartet!";
+        QTest::newRow("French system") << "fr_FR.UTF-8" << "[Attention] Program is already running!";
+    }
+
+    void secondInstanceEndsWithItsMessage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, message);
+        QProcess first;
+        QByteArray firstOutput;
+        QVERIFY(startFirst(first, firstOutput));
+
+        QProcess second;
+        second.setProcessEnvironment(environment(locale));
+        second.setWorkingDirectory(programDir.path());
+        second.start(program, {});
+        QVERIFY(second.waitForFinished(startTimeoutMs));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        // Its one message and nothing else: no forms, no library loading.
+        QCOMPARE(promptLines(second.readAllStandardError()), QStringList{message});
+
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    // A first instance that was killed leaves its lock file behind; the next start is first again.
+    void lockOfAKilledInstanceIsStale()
+    {
+        QProcess killed;
+        QByteArray output;
+        QVERIFY(startFirst(killed, output));
+        stop(killed);
+        QVERIFY(QFile::exists(userTemp.filePath(QStringLiteral("caldimorex-%1/Caldimorex.lock").arg(getuid()))));
+
+        QProcess next;
+        QByteArray nextOutput;
+        QVERIFY(startFirst(next, nextOutput));
+        QCOMPARE(promptLines(nextOutput), missingLibraryMessages);
+        stop(next);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppInstance)
+#include "tst_instance.moc"

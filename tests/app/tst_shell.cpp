@@ -1,0 +1,481 @@
+// The program's windows under offscreen: main window construction, texts in both languages, the
+// yes/no question, the closing question, About, handbook, title banner, start-up failures, and
+// screenshots of the main window.
+#include "CaldimorexApplication.h"
+#include "Classlanguage.h"
+#include "ProgramLibraries.h"
+#include "classInfoWindow.h"
+#include "classInformation.h"
+#include "classLogoThread.h"
+#include "classMainWindow.h"
+#include "classTitleControl.h"
+
+#include "FormatSettings.h"
+#include "Prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Records the button captions of each yes/no question too.
+class RecordingPrompter : public platform::ScriptedPrompter {
+public:
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
+                  const QString& noText, platform::MessageIcon icon) override
+    {
+        buttons << (yesText + QLatin1Char('/') + noText);
+        return ScriptedPrompter::askYesNo(parent, caption, text, yesText, noText, icon);
+    }
+    QStringList buttons;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString folderOf(const QTemporaryDir& dir)
+{
+    return dir.path() + QLatin1Char('/');
+}
+
+// The texts applyLanguage sets, in one string, for comparing whole states.
+QStringList visibleTexts(const TfrmMainWindow& w)
+{
+    QStringList t;
+    for (QMenu* m : {w.mnuFile, w.mnuEdit, w.mnuWindow, w.mnuZoom, w.mnuLanguage, w.mnuHelp, w.mnuFileNewItem,
+                     w.mnuPrint, w.mnuDevice, w.mnuFunc})
+        t << m->title() << m->menuAction()->statusTip();
+    for (QAction* a : {w.actDataRecord, w.actVisualization, w.actProgrammer, w.actServiceRecord, w.actFileOpen,
+                       w.actFileAppend, w.actFileClose, w.actFileSave, w.actFilePrint, w.mnuPrintProtocol,
+                       w.actFilePrintSetup, w.actFileExit, w.actEditCut, w.actEditCopy, w.actEditPaste,
+                       w.actWindowCascade, w.actWindowHorizontal, w.actWindowVertical, w.actWindowMinimize,
+                       w.actWindowArrange, w.mnuTotalFocus, w.mnuSeriesShowLeft, w.mnuSeriesShowRight,
+                       w.mnuGerman, w.mnuEnglish, w.actHelpHandbook, w.actInfo, w.actAbout,
+                       w.actTempCirculation, w.actTempStart, w.actTempStop, w.actTempSet, w.actFileExport,
+                       w.actFuncSegments, w.actFuncErrors, w.actFuncShowAll, w.actFuncHideAll,
+                       w.actFuncChannelCaption})
+        t << a->text() << a->toolTip() << a->statusTip();
+    for (QToolButton* b : {w.cmdAutomaticStart, w.cmdRamp, w.cmdTPLoad, w.cmdTPStartStop, w.cmdNextSegment,
+                           w.cmdHoldSegment})
+        t << b->toolTip();
+    t << w.lblSetpoint->text() << w.lblTemp->text() << w.cmbTempMode->itemText(0) << w.cmbTempMode->itemText(1)
+      << frmWait->txtWait->text() << w.dlgOpenDialog.title << w.dlgOpenDialog.filter << w.dlgSaveDialog.title
+      << w.dlgSaveDialog.filter;
+    return t;
+}
+
+} // namespace
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir programDir;  // no libraries, no version.ini unless a test writes one
+    RecordingPrompter prompts;
+
+    std::unique_ptr<TfrmMainWindow> makeMainWindow()
+    {
+        prompts = RecordingPrompter();
+        auto w = std::make_unique<TfrmMainWindow>(nullptr, folderOf(programDir));
+        // Keep the start-up banner out of the tests that are not about it.
+        w->tmrPopUp->stop();
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        platform::setPrompter(&prompts);
+        QFile::remove(programDir.filePath("version.ini"));
+    }
+
+    void cleanup()
+    {
+        platform::setPrompter(nullptr);
+    }
+
+    // The test program runs with LC_ALL=de_AT (see main): an Austrian system starts in German.
+    void startsInTheSystemLanguage()
+    {
+        auto w = makeMainWindow();
+        QCOMPARE(w->languageIndex, CLanguage::German);
+        QCOMPARE(CLanguage::getInstance()->getLanguage(), CLanguage::German);
+        QVERIFY(!w->mnuGerman->icon().isNull());
+        QVERIFY(w->mnuEnglish->icon().isNull());
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("&Datei"));
+        QCOMPARE(frmWait->txtWait->text(), QStringLiteral("Datei wird geladen. Bitte warten."));
+    }
+
+    void constructionWithoutLibrariesGoesOn()
+    {
+        auto w = makeMainWindow();
+        QCOMPARE(prompts.messages(), QStringList({"'libQuellmira.so' could not be loaded!",
+                                                  "'libTessaprun.so' could not be loaded!",
+                                                  "'libFernolith.so' could not be loaded!",
+                                                  "'libMorvadel.so' could not be loaded!"}));
+        QVERIFY(!chartViewLibrary && !recordFileLibrary && !linkLibrary && !codingLibrary);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Caldimorex"));
+        QVERIFY(w->majorVersion.isEmpty() && w->minorVersion.isEmpty());
+        QCOMPARE(frmMainWindow, w.get());
+        QCOMPARE(programFolder, folderOf(programDir).toLocal8Bit());
+        for (bool inUse : w->channelInUse)
+            QVERIFY(!inUse);
+        QVERIFY(w->channelPanels[0] == nullptr);
+        QCOMPARE(w->channelPanels[10]->objectName(), QStringLiteral("pnlChannel10"));
+        QVERIFY(!w->pnlBigPanel->isVisible());
+        QVERIFY(!w->editorWindowOpen && !w->bannerShown);
+        QCOMPARE(w->channelSettings.IPPort, QStringLiteral("8101"));
+        const platform::FormatSettings& fs = platform::formatSettings();
+        QCOMPARE(fs.decimalSeparator, QLatin1Char(','));
+        QCOMPARE(fs.listSeparator, QLatin1Char(';'));
+        QCOMPARE(fs.shortDateFormat, QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(platform::floatToStr(2.5), QStringLiteral("2,5"));
+    }
+
+    void captionFromVersionFile()
+    {
+        writeFile(programDir.filePath("version.ini"), "[General]\r\nmodule_version=2.1.7\r\nmajor=3\r\nminor=02\r\n");
+        auto w = makeMainWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Caldimorex 2.1.7"));
+        QCOMPARE(w->majorVersion, QStringLiteral("3"));
+        QCOMPARE(w->minorVersion, QStringLiteral("02"));
+    }
+
+    void languageSwitchRoundTrip()
+    {
+        auto w = makeMainWindow();
+        const QStringList german = visibleTexts(*w);
+        w->cmbTempMode->setCurrentIndex(1);
+        w->mnuEnglish->trigger();
+        QCOMPARE(w->languageIndex, CLanguage::English);
+        QCOMPARE(CLanguage::getInstance()->getLanguage(), CLanguage::English);
+        QVERIFY(w->mnuGerman->icon().isNull());
+        QVERIFY(!w->mnuEnglish->icon().isNull());
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("&File"));
+        QCOMPARE(w->mnuLanguage->title(), QStringLiteral("S&prache / &Language"));
+        QCOMPARE(w->actFileOpen->toolTip(), QStringLiteral("Open"));
+        QCOMPARE(w->actFileOpen->statusTip(), QStringLiteral("Open file"));
+        QCOMPARE(w->cmbTempMode->currentIndex(), 0);
+        QCOMPARE(w->cmbTempMode->currentText(), QStringLiteral("Internal"));
+        QCOMPARE(w->dlgOpenDialog.filter, QStringLiteral("Data files (*.csv)"));
+        QCOMPARE(w->dlgOpenDialog.title, QStringLiteral("Open data file"));
+        QCOMPARE(frmWait->txtWait->text(), QStringLiteral("File is loading. Please wait."));
+        const QStringList english = visibleTexts(*w);
+        QVERIFY(english != german);
+
+        w->mnuGerman->trigger();
+        QCOMPARE(visibleTexts(*w), german);
+        QCOMPARE(w->mnuLanguage->title(), QStringLiteral("S&prache / &Language"));
+        QVERIFY(!w->mnuGerman->icon().isNull());
+    }
+
+    void waitBoxLineChangesWhileShown()
+    {
+        auto w = makeMainWindow();
+        frmWait->showCentred();
+        QVERIFY(frmWait->isVisible());
+        w->applyLanguage(CLanguage::English);
+        QCOMPARE(frmWait->txtWait->text(), QStringLiteral("File is loading. Please wait."));
+        frmWait->hide();
+        w->applyLanguage(CLanguage::German);
+    }
+
+    void askYesNo_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("buttons");
+        QTest::newRow("English, yes") << 1 << true << "Warning" << "&Yes/&No";
+        QTest::newRow("English, no") << 1 << false << "Warning" << "&Yes/&No";
+        QTest::newRow("German, yes") << 0 << true << "Warnung" << "&Ja/&Nein";
+        QTest::newRow("German, no") << 0 << false << "Warnung" << "&Ja/&Nein";
+    }
+
+    void askYesNo()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, answer);
+        QFETCH(QString, caption);
+        QFETCH(QString, buttons);
+        auto w = makeMainWindow();
+        prompts.clear();
+        w->languageIndex = language;
+        prompts.yesNoAnswers = {answer};
+        QCOMPARE(w->askYesNo(QStringLiteral("Weiter?")), answer);
+        QCOMPARE(prompts.asked.size(), size_t(1));
+        QCOMPARE(prompts.asked[0].kind, QStringLiteral("askYesNo"));
+        QCOMPARE(prompts.asked[0].caption, caption);
+        QCOMPARE(prompts.asked[0].text, QStringLiteral("Weiter?"));
+        QCOMPARE(prompts.asked[0].icon, platform::MessageIcon::Warning);
+        QCOMPARE(prompts.buttons, QStringList{buttons});
+    }
+
+    void askYesNoPassesTheCodePage()
+    {
+        auto w = makeMainWindow();
+        prompts.clear();
+        w->askYesNo(QString::fromUtf8("Kanal 3 schließen \u4e2d?"));
+        QCOMPARE(prompts.asked.at(0).text, QString::fromUtf8("Kanal 3 schließen ??"));
+    }
+
+    void closingWithoutChannelsAsksNothing()
+    {
+        auto w = makeMainWindow();
+        w->show();
+        prompts.clear();
+        QVERIFY(w->close());
+        QVERIFY(prompts.asked.empty());
+    }
+
+    void closingWithChannelsAsksFirst()
+    {
+        auto w = makeMainWindow();
+        w->show();
+        w->mdiArea->addSubWindow(new QWidget)->show();
+        prompts.clear();
+        prompts.yesNoAnswers = {false, true};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(prompts.asked.size(), size_t(1));
+        QCOMPARE(prompts.asked[0].text, CLanguage::getTextForLanguage(w->languageIndex, 123));
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->mdiArea->subWindowList().isEmpty());
+    }
+
+    void aboutTextFromTheWorkingFolder()
+    {
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        writeFile(work.filePath("Caldimorex_About.txt"), "Caldimorex\r\nK\xe4ltemittel\r\n");
+        TfrmInformation info(nullptr);
+        info.loadAboutText();
+        QCOMPARE(info.reInfo->toPlainText(), QString::fromUtf8("Caldimorex\nKältemittel\n"));
+        QVERIFY(info.reInfo->isReadOnly());
+
+        writeFile(work.filePath("Caldimorex_About.txt"), "");
+        TfrmInformation empty(nullptr);
+        empty.loadAboutText();
+        QVERIFY(empty.reInfo->toPlainText().isEmpty());
+        QDir::setCurrent(before);
+    }
+
+    void aboutWithoutTheFileShowsTheError()
+    {
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        auto w = makeMainWindow();
+        prompts.clear();
+        w->actAbout->trigger();
+        QDir::setCurrent(before);
+        QCOMPARE(prompts.asked.size(), size_t(1));
+        QCOMPARE(prompts.asked[0].icon, platform::MessageIcon::Error);
+        QVERIFY(prompts.asked[0].text.contains(QStringLiteral("Caldimorex_About.txt")));
+    }
+
+    void handbookMissing()
+    {
+        auto w = makeMainWindow();
+        w->mnuEnglish->trigger();
+        prompts.clear();
+        w->actHelpHandbook->trigger();
+        QCOMPARE(prompts.messages(), QStringList{"Handbook can not be opened!"});
+        QCOMPARE(prompts.asked[0].caption, QStringLiteral("Warning"));
+        w->mnuGerman->trigger();
+    }
+
+    void channelBarFollowsTheUsedPanels()
+    {
+        auto w = makeMainWindow();
+        w->show();
+        w->updateChannelBar();
+        QVERIFY(!w->fpnlGroup->isVisible());
+        w->channelPanels[7]->Tag = 1;
+        w->updateChannelBar();
+        QVERIFY(w->fpnlGroup->isVisible());
+        QVERIFY(w->pnlChannelAdd->isVisible());
+        for (int n = 1; n <= 10; ++n)
+            QCOMPARE(w->channelPanels[n]->isVisible(), n <= 7);
+        QCOMPARE(w->channelPanels[3]->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        w->channelPanels[10]->Tag = 2;
+        w->updateChannelBar();
+        QVERIFY(!w->pnlChannelAdd->isVisible());
+        QVERIFY(w->channelPanels[10]->isVisible());
+    }
+
+    void idleControlsWithoutChannelWindows()
+    {
+        auto w = makeMainWindow();
+        QVERIFY(w->actDataRecord->isEnabled());
+        QVERIFY(w->actFileOpen->isEnabled());
+        QVERIFY(w->actWindowCascade->isEnabled());
+        QVERIFY(!w->actFileSave->isEnabled());
+        QVERIFY(!w->actFileClose->isEnabled());
+        QVERIFY(!w->actTempStart->isEnabled());
+        QVERIFY(!w->cmbTempMode->isEnabled());
+        QVERIFY(!w->cmdTPLoad->isEnabled());
+        QVERIFY(!w->actEditPaste->isEnabled());
+    }
+
+    void bannerShowsVouchedVersion()
+    {
+        writeFile(programDir.filePath("version.ini"), "[General]\nversion=1.0\nkey=143\nmodule_version=2.1.7\n");
+        TfrmTitleControl vouched(nullptr, folderOf(programDir));
+        QCOMPARE(vouched.txtRelease->text(), QStringLiteral("1.0"));
+        QCOMPARE(vouched.txtVersion->text(), QStringLiteral("2.1.7"));
+        writeFile(programDir.filePath("version.ini"), "[General]\nversion=1.0\nkey=144\nmodule_version=2.1.7\n");
+        TfrmTitleControl refused(nullptr, folderOf(programDir));
+        QCOMPARE(refused.txtRelease->text(), QStringLiteral("UNKNOWN"));
+        QCOMPARE(refused.txtVersion->text(), QStringLiteral("UNKNOWN"));
+        QVERIFY(!refused.isVisible());
+    }
+
+    // Start-up banner for 3 s; Info refused meanwhile; afterwards Info shows it once for 5 s.
+    void bannerLifecycle()
+    {
+        prompts = RecordingPrompter();
+        TfrmMainWindow w(nullptr, folderOf(programDir));
+        TfrmTitleControl banner(nullptr, folderOf(programDir));
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(banner.isVisible(), 10000);
+        QCOMPARE(w.startupMarker, 1);
+        CLogoThread* startupThread = w.logoThread.get();
+        w.actInfo->trigger();
+        QVERIFY(!w.bannerShown);
+        QCOMPARE(w.logoThread.get(), startupThread);
+
+        QTRY_COMPARE_WITH_TIMEOUT(w.startupMarker, 0, 15000);
+        QVERIFY(!banner.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.logoThread->isFinished(), 5000);
+
+        w.actInfo->trigger();
+        QVERIFY(w.bannerShown);
+        QCOMPARE(w.tmrKillThread->interval(), 5000);
+        CLogoThread* infoThread = w.logoThread.get();
+        QVERIFY(infoThread != startupThread);
+        QTRY_VERIFY_WITH_TIMEOUT(banner.isVisible(), 10000);
+        w.actInfo->trigger();
+        QCOMPARE(w.logoThread.get(), infoThread);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.bannerShown, 20000);
+        QVERIFY(!banner.isVisible());
+    }
+
+    // Closing the program while the banner is up ends the banner thread first.
+    void destroyedWhileBannerShows()
+    {
+        prompts = RecordingPrompter();
+        auto banner = std::make_unique<TfrmTitleControl>(nullptr, folderOf(programDir));
+        auto w = std::make_unique<TfrmMainWindow>(nullptr, folderOf(programDir));
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
+        QPointer<CLogoThread> thread = w->logoThread.get();
+        w.reset();
+        QVERIFY(!banner->isVisible());
+        QVERIFY(thread.isNull());
+    }
+
+    void failedStartupGivesNonZeroExitCode()
+    {
+        QCOMPARE(runStartupSteps([] { return 0; }), 0);
+        prompts.clear();
+        QVERIFY(runStartupSteps([]() -> int { throw std::runtime_error("form could not be created"); }) != 0);
+        QCOMPARE(prompts.messages(), QStringList{"form could not be created"});
+        QCOMPARE(prompts.asked[0].icon, platform::MessageIcon::Error);
+        prompts.clear();
+        QVERIFY(runStartupSteps([]() -> int { throw 42; }) != 0);
+        QCOMPARE(prompts.messages(), QStringList{QString()});
+    }
+
+    void exceptionInTheLoopIsShownAndTheLoopGoesOn()
+    {
+        prompts.clear();
+        bool later = false;
+        QTimer::singleShot(0, qApp, [] { throw std::runtime_error("handler failed"); });
+        QTimer::singleShot(10, qApp, [&later] { later = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(later, 5000);
+        QCOMPARE(prompts.messages(), QStringList{"handler failed"});
+    }
+
+    void approximatelyEqual_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << 20.0 << 20.0 << true;
+        QTest::newRow("absolute") << 0.0 << 0.00001 << true;
+        QTest::newRow("too far") << 0.0 << 0.0001 << false;
+        QTest::newRow("relative") << 1e6 << 1e6 + 5.0 << true;
+        QTest::newRow("relative too far") << 1e6 << 1e6 + 20.0 << false;
+    }
+
+    void approximatelyEqual()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(bool, equal);
+        QCOMPARE(::approximatelyEqual(a, b), equal);
+    }
+
+    void screenshots()
+    {
+        const QString dir = QStringLiteral(CALDI_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        writeFile(programDir.filePath("version.ini"), "[General]\nmodule_version=2.1.7\nmajor=2\nminor=1\n");
+        auto w = makeMainWindow();
+        w->resize(1280, 720);
+        // Two used slots, so the channel bar shows.
+        w->channelPanels[1]->Tag = 1;
+        w->channelPanels[2]->Tag = 1;
+        w->updateChannelBar();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (int language : {CLanguage::German, CLanguage::English}) {
+            language == CLanguage::German ? w->mnuGermanClick() : w->mnuEnglishClick();
+            w->channelPanels[1]->setText(CLanguage::getTextForLanguage(language, 7));
+            w->channelPanels[2]->setText(CLanguage::getTextForLanguage(language, 8));
+            QCoreApplication::processEvents();
+            const QString name = language == CLanguage::German ? "main_window_de.png" : "main_window_en.png";
+            QVERIFY(w->grab().save(dir + QLatin1Char('/') + name));
+        }
+        // The file menu opened, in English.
+        w->mnuFile->popup(w->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        QVERIFY(w->mnuFile->grab().save(dir + QStringLiteral("/main_window_file_menu_en.png")));
+        w->mnuFile->close();
+
+        writeFile(programDir.filePath("version.ini"), "[General]\nversion=1.0\nkey=143\nmodule_version=2.1.7\n");
+        TfrmTitleControl banner(nullptr, folderOf(programDir));
+        QVERIFY(banner.grab().save(dir + QStringLiteral("/title_banner.png")));
+        w->mnuGermanClick();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // An Austrian system: the program has to start in German.
+    qputenv("LC_ALL", "de_AT.UTF-8");
+    CaldimorexApplication app(argc, argv);
+    TestAppShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"
