@@ -1,0 +1,120 @@
+// The chart stream of a recorded day: 20 series of 86,400 points (1 s). Prints the median time of
+// saveChartToStream and of loadChartFromStream (replacing and appending) and the stream's size.
+// Goal: each under 0.3 s.
+#include "classFrameOptions.h"
+#include "classFrameScope.h"
+
+#include "Prompts.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSeries = 20;
+constexpr int kPoints = 86400;
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr int kRuns = 5;
+
+double value(int series, int i)
+{
+    return 20.0 + 10.0 * std::sin(i * (0.0005 + series * 0.00007)) + 0.3 * std::sin(i * 0.37 + series);
+}
+
+template <typename Prepare, typename Fn> double medianMs(Prepare prepare, Fn fn)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < kRuns; ++r) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        fn();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CALDIMOREX_NO_DIALOGS", "1");
+    QApplication app(argc, argv);
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+
+    QWidget chartTab, optionsTab;
+    chartTab.resize(1400, 800);
+    auto* frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
+    frame->setupDataRecord();
+    std::vector<series> list;
+    for (int s = 0; s < kSeries; ++s) {
+        series e;
+        e.title = QStringLiteral("Series %1").arg(s);
+        e.tag = 100 + s;
+        e.colour = quint32(0x010203 * (s + 1));
+        e.axis = s % 2;
+        e.active = true;
+        list.push_back(e);
+    }
+    frame->setupSeries(&list);
+    const double start = 46000.0;
+    for (int s = 0; s < kSeries; ++s) {
+        SeriesData& p = frame->seriesAt(s)->points();
+        for (int i = 0; i < kPoints; ++i)
+            p.append(start + i * kSecond, value(s, i));
+    }
+
+    std::unique_ptr<QBuffer> out;
+    const double saveMs = medianMs([&] {
+        out = std::make_unique<QBuffer>();
+        out->open(QIODevice::ReadWrite);
+    }, [&] { frame->saveChartToStream(out.get()); });
+    const QByteArray bytes = out->data();
+
+    // Loading into a file view, as the program's file view would.
+    QWidget viewTab, viewOptionsTab;
+    viewTab.resize(1400, 800);
+    auto* view = static_cast<TframeScope*>(createFrames(&viewTab, &viewOptionsTab));
+    view->setupDataVisual();
+    // Each load writes its temporary slide, part of the figure; it goes to a folder of our own.
+    QTemporaryDir slides;
+    view->setTempDir(slides.path() + QLatin1Char('/'), std::nullopt);
+    std::shared_ptr<QBuffer> in;
+    const double loadMs = medianMs([&] {
+        in = std::make_shared<QBuffer>();
+        in->setData(bytes);
+        in->open(QIODevice::ReadOnly);
+    }, [&] { view->loadChartFromStream(in, false); });
+    const bool loaded = view->seriesCount() == kSeries && view->seriesAt(kSeries - 1)->count() == kPoints;
+
+    // Appending the same day to a chart that holds it once already.
+    const double appendMs = medianMs([&] {
+        view->loadChartFromStream(in, false);
+        in->seek(0);
+    }, [&] { view->loadChartFromStream(in, true); });
+    const bool appended = view->seriesAt(0)->count() == 2 * kPoints;
+
+    std::printf("chart stream, %d series x %d points\n", kSeries, kPoints);
+    std::printf("  stream size                   %.1f MB\n", bytes.size() / 1e6);
+    std::printf("  saveChartToStream             %8.1f ms  (goal < 300 ms)\n", saveMs);
+    std::printf("  loadChartFromStream (replace) %8.1f ms  (goal < 300 ms)%s\n", loadMs, loaded ? "" : "  LOAD FAILED");
+    std::printf("  loadChartFromStream (append)  %8.1f ms%s\n", appendMs, appended ? "" : "  APPEND FAILED");
+    std::printf("  messages shown                %d\n", int(prompts.asked.size()));
+
+    deleteFrames(view);
+    deleteFrames(frame);
+    platform::setPrompter(nullptr);
+    return loaded && appended ? 0 : 1;
+}

@@ -1,0 +1,193 @@
+#include "ScopeLegend.h"
+
+#include "classFrameScope.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kPad = 4;
+constexpr int kBox = 11;
+constexpr int kIcon = 18;
+} // namespace
+
+ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData), frame_(frame)
+{
+    setLayer(QStringLiteral("legend"));
+    font_ = QFont(QStringLiteral("Lucida Console"));
+    font_.setStyleHint(QFont::Monospace);
+    font_.setPixelSize(13);
+    setMinimumMargins(QMargins(0, 0, 0, 0));
+}
+
+void ScopeLegend::setFont(const QFont& f)
+{
+    font_ = f;
+}
+
+std::vector<ScopeSeries*> ScopeLegend::entries() const
+{
+    std::vector<ScopeSeries*> out;
+    for (int i = 0; i < frame_->seriesCount(); ++i)
+        if (ScopeSeries* s = frame_->seriesAt(i); s->showInLegend)
+            out.push_back(s);
+    return out;
+}
+
+int ScopeLegend::rowHeight() const
+{
+    return QFontMetrics(font_).height() + 4;
+}
+
+int ScopeLegend::visibleRows() const
+{
+    const int h = rect().height() - 2 * kPad;
+    return std::max(1, h / rowHeight());
+}
+
+bool ScopeLegend::scrollable() const
+{
+    return int(entries().size()) > visibleRows();
+}
+
+void ScopeLegend::setFirstRow(int row)
+{
+    const int rows = int(entries().size());
+    first_ = std::clamp(row, 0, std::max(0, rows - visibleRows()));
+}
+
+QString ScopeLegend::rowText(ScopeSeries* s) const
+{
+    return textOf ? textOf(s) : frame_->legendText(s);
+}
+
+QRect ScopeLegend::boxRect() const
+{
+    const std::vector<ScopeSeries*> rows = entries();
+    const int shown = std::min(int(rows.size()) - first_, visibleRows());
+    const int h = std::max(0, shown) * rowHeight() + 2 * kPad;
+    return QRect(rect().left(), rect().top(), rect().width(), std::min(h, rect().height()));
+}
+
+int ScopeLegend::rowAt(const QPointF& pos) const
+{
+    const QRect box = boxRect();
+    if (!box.contains(pos.toPoint()) || entries().empty())
+        return -1;
+    if (scrollable() && pos.x() >= box.right() - scrollBarSize)
+        return -1;
+    const int r = int((pos.y() - box.top() - kPad) / rowHeight());
+    const int row = first_ + r;
+    if (r < 0 || r >= visibleRows() || row >= int(entries().size()))
+        return -1;
+    return row;
+}
+
+bool ScopeLegend::onCheckBox(const QPointF& pos) const
+{
+    return checkBoxes && rowAt(pos) >= 0 && pos.x() < boxRect().left() + kPad + kBox + 3;
+}
+
+int ScopeLegend::scrollPartAt(const QPointF& pos) const
+{
+    const QRect box = boxRect();
+    if (!scrollable() || !box.contains(pos.toPoint()) || pos.x() < box.right() - scrollBarSize)
+        return 0;
+    return pos.y() < box.center().y() ? -1 : 1;
+}
+
+QSize ScopeLegend::minimumOuterSizeHint() const
+{
+    // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
+    QString key = font_.toString();
+    QStringList texts;
+    for (ScopeSeries* s : entries()) {
+        texts << rowText(s);
+        key += QLatin1Char('\x1e') + texts.back();
+    }
+    if (key != widthKey_) {
+        const QFontMetrics fm(font_);
+        int w = fm.horizontalAdvance(QLatin1Char('W')) * 8;
+        for (const QString& t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        widthKey_ = key;
+        textWidth_ = w;
+    }
+    const int textWidth = textWidth_;
+    const int w = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4 + textWidth + kPad + scrollBarSize;
+    return QSize(w, rowHeight() + 2 * kPad);
+}
+
+QSize ScopeLegend::maximumOuterSizeHint() const
+{
+    return QSize(minimumOuterSizeHint().width(), QWIDGETSIZE_MAX);
+}
+
+void ScopeLegend::draw(QCPPainter* painter)
+{
+    const std::vector<ScopeSeries*> rows = entries();
+    if (rows.empty())
+        return;
+    setFirstRow(first_);
+    const int shown = std::min(int(rows.size()) - first_, visibleRows());
+    QStringList texts;
+    QString key = QStringLiteral("%1|%2|%3|%4|%5|").arg(rect().width()).arg(rect().height()).arg(first_).arg(checkBoxes).arg(font_.toString());
+    for (int r = 0; r < shown; ++r) {
+        ScopeSeries* s = rows[size_t(first_ + r)];
+        texts << rowText(s);
+        key += texts.back() + QLatin1Char('\x1f') + QString::number(s->colour()) + QLatin1Char(s->active() ? '1' : '0') +
+               QString::number(s->penWidth()) + QLatin1Char('\x1e');
+    }
+    const QRect box = boxRect();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (key != cacheKey_ || cache_.size() != box.size() * dpr || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        QPixmap pm(box.size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::white);
+        QCPPainter p(&pm);
+        p.setPen(QPen(Qt::gray));
+        p.drawRect(QRectF(0.5, 0.5, box.width() - 1.0, box.height() - 1.0));
+        p.setFont(font_);
+        const QFontMetrics fm(font_);
+        for (int r = 0; r < shown; ++r) {
+            ScopeSeries* s = rows[size_t(first_ + r)];
+            const int top = kPad + r * rowHeight();
+            const int mid = top + rowHeight() / 2;
+            int x = kPad;
+            if (checkBoxes) {
+                const QRect cb(x, mid - kBox / 2, kBox, kBox);
+                p.setPen(QPen(Qt::darkGray));
+                p.setBrush(Qt::white);
+                p.drawRect(cb);
+                if (s->active()) {
+                    p.setPen(QPen(Qt::black, 2));
+                    p.drawLine(QPointF(cb.left() + 2, cb.center().y()), QPointF(cb.left() + 4.5, cb.bottom() - 2));
+                    p.drawLine(QPointF(cb.left() + 4.5, cb.bottom() - 2), QPointF(cb.right() - 1.5, cb.top() + 2));
+                }
+                x += kBox + 4;
+            }
+            QPen line = s->pen();
+            line.setWidth(std::min(3, std::max(1, s->penWidth())));
+            p.setPen(line);
+            p.drawLine(QLineF(x, mid, x + kIcon, mid));
+            x += kIcon + 4;
+            p.setPen(s->active() ? Qt::black : Qt::gray);
+            p.drawText(QRect(x, top, box.width() - x - kPad, rowHeight()), Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
+        }
+        if (int(rows.size()) > shown) {
+            // Scroll bar: the thumb shows which part of the rows is in view.
+            const QRect bar(box.width() - scrollBarSize - 1, 1, scrollBarSize, box.height() - 2);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(235, 235, 235));
+            p.drawRect(bar);
+            const double total = double(rows.size());
+            const int thumbTop = bar.top() + int(bar.height() * first_ / total);
+            const int thumbH = std::max(8, int(bar.height() * shown / total));
+            p.setBrush(QColor(170, 170, 170));
+            p.drawRect(QRect(bar.left() + 2, thumbTop, bar.width() - 4, thumbH));
+        }
+        p.end();
+        cache_ = pm;
+        cacheKey_ = key;
+    }
+    painter->drawPixmap(box.topLeft(), cache_);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class ScopeSeries;
+class TframeScope;
+
+// The chart's legend: one row per series shown in the legend, with a check box for its active state,
+// its colour and its text in a fixed-width font (so names and current values form columns). When the
+// rows do not fit, a scroll bar at its right edge moves them. The drawing is cached while nothing in
+// it changes, so a live chart pays for the legend only when a text or state changes.
+class ScopeLegend : public QCPLayoutElement {
+    Q_OBJECT
+
+public:
+    explicit ScopeLegend(TframeScope* frame);
+
+    QFont font() const { return font_; }
+    void setFont(const QFont& f);
+    bool checkBoxes = true;
+    int scrollBarSize = 12;
+    // The text of a row; the frame's legend text unless replaced (the export copy uses its own).
+    std::function<QString(ScopeSeries*)> textOf;
+
+    std::vector<ScopeSeries*> entries() const;  // the series shown in the legend, in chart order
+    int firstRow() const { return first_; }
+    void setFirstRow(int row);                  // scroll position, kept within the rows
+    int visibleRows() const;
+    bool scrollable() const;
+    // Row under a point (index into entries()), or -1; whether the point is on that row's check box;
+    // -1 / +1 for the upper / lower half of the scroll bar, 0 elsewhere.
+    int rowAt(const QPointF& pos) const;
+    bool onCheckBox(const QPointF& pos) const;
+    int scrollPartAt(const QPointF& pos) const;
+    QRect boxRect() const;                      // the legend's frame on the chart
+
+    QSize minimumOuterSizeHint() const override;
+    QSize maximumOuterSizeHint() const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+
+private:
+    int rowHeight() const;
+    QString rowText(ScopeSeries* s) const;
+
+    TframeScope* frame_;
+    QFont font_;
+    int first_ = 0;
+    QPixmap cache_;
+    QString cacheKey_;
+    mutable QString widthKey_;
+    mutable int textWidth_ = 0;
+};

@@ -1,0 +1,224 @@
+#include "ScopeSeries.h"
+
+#include "Colors.h"
+
+#include <algorithm>
+#include <cmath>
+
+ScopeSeries::ScopeSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis)
+{
+    setSelectable(QCP::stNone);
+    setBrush(Qt::NoBrush);
+    setColour(0);
+}
+
+ScopeSeries::~ScopeSeries() = default;
+
+void ScopeSeries::setColour(quint32 c)
+{
+    colour_ = c;
+    QPen p(platform::toQColor(c));
+    p.setWidth(penWidth_);
+    p.setCosmetic(true);
+    setPen(p);
+}
+
+void ScopeSeries::setPenWidth(int w)
+{
+    penWidth_ = std::max(1, w);
+    setColour(colour_);
+}
+
+double ScopeSeries::selectTest(const QPointF&, bool, QVariant*) const
+{
+    return -1.0;
+}
+
+QCPRange ScopeSeries::getKeyRange(bool& foundRange, QCP::SignDomain) const
+{
+    foundRange = !data_.empty() && !std::isnan(data_.minX());
+    return foundRange ? QCPRange(data_.minX(), data_.maxX()) : QCPRange();
+}
+
+QCPRange ScopeSeries::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange& inKeyRange) const
+{
+    double lo = 0, hi = 0;
+    if (inKeyRange == QCPRange()) {
+        foundRange = data_.hasValues();
+        lo = data_.minY();
+        hi = data_.maxY();
+    } else {
+        foundRange = data_.valueExtremesInTime(inKeyRange.lower, inKeyRange.upper, lo, hi);
+    }
+    return foundRange ? QCPRange(lo, hi) : QCPRange();
+}
+
+namespace {
+
+// Collects the drawn line: one polyline per stretch without NaN values; a pixel column of one or two
+// points keeps them, a denser column becomes one vertical stroke over its extremes.
+class LineReducer {
+public:
+    LineReducer(QCPPainter* painter, double kLower, double kScale, double k0, double vLower, double vScale, double v0)
+        : painter_(painter), kLower_(kLower), kScale_(kScale), k0_(k0), vLower_(vLower), vScale_(vScale), v0_(v0)
+    {
+        line_.reserve(4096);
+    }
+
+    double keyPixel(double x) const { return k0_ + (x - kLower_) * kScale_; }
+    double valuePixel(double y) const
+    {
+        // Keep far-off values inside what the raster engine draws reliably.
+        return std::clamp(v0_ + (y - vLower_) * vScale_, -1e6, 1e6);
+    }
+
+    void point(double x, double y)
+    {
+        if (std::isnan(y) || std::isnan(x)) {
+            flushColumn();
+            flushLine();
+            return;
+        }
+        const double px = keyPixel(x);
+        const double col = std::floor(px);
+        if (open_ && col == col_) {
+            lo_ = std::min(lo_, y);
+            hi_ = std::max(hi_, y);
+            last_ = y;
+            lastPx_ = px;
+            ++n_;
+            return;
+        }
+        flushColumn();
+        open_ = true;
+        col_ = col;
+        first_ = lo_ = hi_ = last_ = y;
+        firstPx_ = lastPx_ = px;
+        n_ = 1;
+    }
+
+    // A block of points known to lie in one pixel column, without NaN values.
+    void block(double xFirst, double yFirst, double xLast, double yLast, double lo, double hi)
+    {
+        const double pxF = keyPixel(xFirst);
+        const double col = std::floor(pxF);
+        if (!(open_ && col == col_)) {
+            flushColumn();
+            open_ = true;
+            col_ = col;
+            first_ = yFirst;
+            firstPx_ = pxF;
+            lo_ = lo;
+            hi_ = hi;
+            n_ = 0;
+        } else {
+            lo_ = std::min(lo_, lo);
+            hi_ = std::max(hi_, hi);
+        }
+        last_ = yLast;
+        lastPx_ = keyPixel(xLast);
+        n_ += int(SeriesData::kBlockSize);
+    }
+
+    bool sameColumn(double xa, double xb) const { return std::floor(keyPixel(xa)) == std::floor(keyPixel(xb)); }
+
+    void finish()
+    {
+        flushColumn();
+        flushLine();
+    }
+
+private:
+    void flushColumn()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        if (n_ <= 2) {
+            line_.append(QPointF(firstPx_, valuePixel(first_)));
+            if (n_ == 2)
+                line_.append(QPointF(lastPx_, valuePixel(last_)));
+            return;
+        }
+        // A dense column: one vertical stroke over its extremes, entered from the side of the first
+        // value and left on the side of the last.
+        const double mid = col_ + 0.5;
+        const bool rising = first_ <= last_;
+        line_.append(QPointF(mid, valuePixel(rising ? lo_ : hi_)));
+        line_.append(QPointF(mid, valuePixel(rising ? hi_ : lo_)));
+    }
+
+    void flushLine()
+    {
+        if (line_.size() == 1)
+            painter_->drawPoint(line_.front());
+        else if (line_.size() > 1)
+            painter_->drawPolyline(line_.constData(), int(line_.size()));
+        line_.clear();
+    }
+
+    QCPPainter* painter_;
+    double kLower_, kScale_, k0_, vLower_, vScale_, v0_;
+    QVector<QPointF> line_;
+    bool open_ = false;
+    double col_ = 0, first_ = 0, lo_ = 0, hi_ = 0, last_ = 0, firstPx_ = 0, lastPx_ = 0;
+    int n_ = 0;
+};
+
+} // namespace
+
+void ScopeSeries::draw(QCPPainter* painter)
+{
+    QCPAxis* kAx = keyAxis();
+    QCPAxis* vAx = valueAxis();
+    if (!kAx || !vAx || data_.empty())
+        return;
+    const QCPRange kr = kAx->range();
+    const QCPRange vr = vAx->range();
+    if (!(kr.size() > 0.0))
+        return;
+    // Both axes are linear: one scale and offset each instead of a transform per point.
+    const double k0 = kAx->coordToPixel(kr.lower);
+    const double kScale = (kAx->coordToPixel(kr.upper) - k0) / kr.size();
+    const double v0 = vAx->coordToPixel(vr.lower);
+    const double vScale = vr.size() > 0.0 ? (vAx->coordToPixel(vr.upper) - v0) / vr.size() : 0.0;
+
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    applyDefaultAntialiasingHint(painter);
+
+    LineReducer line(painter, kr.lower, kScale, k0, vr.lower, vScale, v0);
+    const std::size_t bs = SeriesData::kBlockSize;
+    for (std::size_t r = 0; r < data_.runCount(); ++r) {
+        const std::size_t runBegin = data_.runBegin(r), runEnd = data_.runEnd(r);
+        // One point beyond each edge, so lines leaving the plot are drawn up to the edge.
+        std::size_t a = data_.lowerBound(r, kr.lower);
+        std::size_t b = data_.upperBound(r, kr.upper);
+        if (a > runBegin)
+            --a;
+        if (b < runEnd)
+            ++b;
+        std::size_t i = a;
+        while (i < b) {
+            if ((i & (bs - 1)) == 0 && i + bs <= b) {
+                const std::size_t blk = i / bs;
+                const double xF = data_.x(i), xL = data_.x(i + bs - 1);
+                if (!data_.blockHasNaN(blk) && line.sameColumn(xF, xL)) {
+                    const auto& mm = data_.block(blk);
+                    line.block(xF, data_.y(i), xL, data_.y(i + bs - 1), mm.lo, mm.hi);
+                    i += bs;
+                    continue;
+                }
+            }
+            line.point(data_.x(i), data_.y(i));
+            ++i;
+        }
+    }
+    line.finish();
+}
+
+void ScopeSeries::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
+{
+    painter->setPen(pen());
+    painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The points of one chart series, kept in arrival order (a clock change may step time back).
+// Points live in fixed-size chunks, so a growing recording never reallocates or copies what it has,
+// and min/max summaries per block of points let range extremes and per-pixel drawing skip whole blocks.
+// Stretches of non-decreasing time ("runs") are tracked so that time look-ups stay binary searches.
+class SeriesData {
+public:
+    static constexpr int kChunkBits = 12;
+    static constexpr std::size_t kChunkSize = std::size_t(1) << kChunkBits;  // points per chunk
+    static constexpr int kBlockBits = 4;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockBits;  // points per summary block
+
+    struct MinMax {
+        double lo;
+        double hi;
+    };
+
+    SeriesData();
+    ~SeriesData();
+    SeriesData(const SeriesData&) = delete;
+    SeriesData& operator=(const SeriesData&) = delete;
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    double x(std::size_t i) const { return chunks_[i >> kChunkBits]->x[i & (kChunkSize - 1)]; }
+    double y(std::size_t i) const { return chunks_[i >> kChunkBits]->y[i & (kChunkSize - 1)]; }
+
+    void append(double x, double y);
+    void clear();
+    // Replaces the value of one point / every point (keeps the times).
+    void setY(std::size_t i, double y);
+    template <typename Fn> void transformY(Fn fn)
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            double& v = chunks_[i >> kChunkBits]->y[i & (kChunkSize - 1)];
+            v = fn(v);
+        }
+        rebuild();
+    }
+    // Keeps only the points with index in [from, to).
+    void keepRange(std::size_t from, std::size_t to);
+
+    // Whole-series figures (NaN values are left out of the value extremes).
+    double firstX() const { return count_ ? x(0) : 0.0; }
+    double lastX() const { return count_ ? x(count_ - 1) : 0.0; }
+    double lastY() const { return count_ ? y(count_ - 1) : 0.0; }
+    double minX() const { return minX_; }
+    double maxX() const { return maxX_; }
+    bool hasValues() const { return minY_ <= maxY_; }  // at least one value that is a number
+    double minY() const { return minY_; }
+    double maxY() const { return maxY_; }
+
+    // True when every time follows its predecessor or equals it.
+    bool ordered() const { return runStarts_.size() <= 1; }
+    std::size_t runCount() const { return runStarts_.size(); }
+    std::size_t runBegin(std::size_t r) const { return runStarts_[r]; }
+    std::size_t runEnd(std::size_t r) const { return r + 1 < runStarts_.size() ? runStarts_[r + 1] : count_; }
+    // Within run r: first index with x >= t, first index with x > t.
+    std::size_t lowerBound(std::size_t r, double t) const;
+    std::size_t upperBound(std::size_t r, double t) const;
+
+    // Value extremes over the points with index in [from, to); false when none of them is a number.
+    bool valueExtremes(std::size_t from, std::size_t to, double& lo, double& hi) const;
+    // Value extremes over the points whose time lies in [t0, t1] (ends included).
+    bool valueExtremesInTime(double t0, double t1, double& lo, double& hi) const;
+
+    // Summary of block b (points b*kBlockSize ...), and whether that block holds a NaN value.
+    const MinMax& block(std::size_t b) const { return levels_[0][b]; }
+    bool blockHasNaN(std::size_t b) const { return (nanBits_[b >> 6] >> (b & 63)) & 1u; }
+
+    // Bytes held for the points and their summaries (for the benchmark's bytes-per-point figure).
+    std::size_t bytesHeld() const;
+
+private:
+    struct Chunk {
+        double x[kChunkSize];
+        double y[kChunkSize];
+    };
+    void rebuild();
+    void updateSummaries(std::size_t i, double v);
+    void noteX(double xv);
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::size_t count_ = 0;
+    std::vector<std::size_t> runStarts_;
+    // levels_[k][b]: extremes of the k-th summary level (block size kBlockSize^(k+1)).
+    static constexpr int kLevels = 4;
+    std::vector<MinMax> levels_[kLevels];
+    std::vector<std::uint64_t> nanBits_;
+    bool haveX_ = false;
+    double minX_ = 0.0, maxX_ = 0.0;
+    double minY_, maxY_;
+};

@@ -1,0 +1,611 @@
+#include "classFrameScope.h"
+
+#include "Folders.h"
+#include "FormatSettings.h"
+
+#include <QFile>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+int TframeScope::liveFrameCount = 0;
+
+namespace {
+// Shared by every frame of the library; replaced as a whole by setControlDescriptions.
+std::map<QString, QString> libraryControlDescriptions;
+} // namespace
+
+std::map<QString, QString>& TframeScope::controlDescriptions()
+{
+    return libraryControlDescriptions;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line tools
+
+TColorLineTool::TColorLineTool(QCustomPlot* plot, ScopeAxis* axis) : plot_(plot), axis_(axis)
+{
+    item_ = new QCPItemStraightLine(plot_);
+    item_->setSelectable(false);
+    setColour(colour_);
+    place();
+}
+
+TColorLineTool::~TColorLineTool()
+{
+    if (plot_ && item_)
+        plot_->removeItem(item_);
+    if (plot_ && lowerItem_)
+        plot_->removeItem(lowerItem_);
+}
+
+namespace {
+void attachLine(QCPItemStraightLine* item, QCPAxis* a, bool vertical)
+{
+    QCPAxisRect* rect = a->axisRect();
+    item->setClipAxisRect(rect);
+    for (QCPItemPosition* p : {item->point1, item->point2}) {
+        p->setAxisRect(rect);
+        if (vertical) {
+            p->setAxes(a, rect->axis(QCPAxis::atLeft));
+            p->setTypeX(QCPItemPosition::ptPlotCoords);
+            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        } else {
+            p->setAxes(rect->axis(QCPAxis::atBottom), a);
+            p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            p->setTypeY(QCPItemPosition::ptPlotCoords);
+        }
+    }
+}
+} // namespace
+
+void TColorLineTool::place()
+{
+    if (!axis_ || axis_->twins().empty())
+        return;
+    if (axis_->horizontal()) {
+        // A time line crosses every axis rect: one drawn line in the upper rect, one in the lower.
+        attachLine(item_, axis_->twins().front(), true);
+        if (axis_->twins().size() > 1) {
+            if (!lowerItem_) {
+                lowerItem_ = new QCPItemStraightLine(plot_);
+                lowerItem_->setSelectable(false);
+            }
+            attachLine(lowerItem_, axis_->twins()[1], true);
+        }
+    } else {
+        attachLine(item_, axis_->drawn() ? axis_->drawn() : axis_->twins().front(), false);
+    }
+    setColour(colour_);
+    setValue(value_);
+    setActive(active_);
+}
+
+void TColorLineTool::setValue(double v)
+{
+    value_ = v;
+    for (QCPItemStraightLine* item : {item_, lowerItem_}) {
+        if (!item)
+            continue;
+        if (axis_ && axis_->horizontal()) {
+            item->point1->setCoords(v, 0.0);
+            item->point2->setCoords(v, 1.0);
+        } else {
+            item->point1->setCoords(0.0, v);
+            item->point2->setCoords(1.0, v);
+        }
+    }
+}
+
+void TColorLineTool::setActive(bool on)
+{
+    active_ = on;
+    item_->setVisible(on);
+    if (lowerItem_) {
+        QCPAxisRect* lower = lowerItem_->clipAxisRect();
+        lowerItem_->setVisible(on && lower && lower->visible());
+        lowerItem_->setLayer(item_->layer());
+    }
+}
+
+void TColorLineTool::setColour(const QColor& c)
+{
+    colour_ = c;
+    QPen p(c);
+    p.setWidth(penWidth_);
+    p.setCosmetic(true);
+    item_->setPen(p);
+    if (lowerItem_)
+        lowerItem_->setPen(p);
+}
+
+void TColorLineTool::setPenWidth(int w)
+{
+    penWidth_ = std::max(1, w);
+    setColour(colour_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveFrame_(liveFrame)
+{
+    language = CLanguage::getInstance();
+    tempDir = platform::userTempFolder();
+    buildChart();
+    y2Axis = rightAxis();
+
+    // The frame fills its tab page.
+    if (owner) {
+        QLayout* l = owner->layout();
+        if (!l) {
+            l = new QVBoxLayout(owner);
+            l->setContentsMargins(0, 0, 0, 0);
+        }
+        l->addWidget(this);
+    }
+
+    if (liveFrame_) {
+        ++liveFrameCount;
+        frameNumber = liveFrameCount;
+        slideSerial = nextSlideSerial();
+    }
+    platform::formatSettings().thousandSeparator = QChar();
+    hasSeriesGroup = true;
+}
+
+TframeScope::~TframeScope()
+{
+    if (QWidget* p = parentWidget()) {
+        if (p->layout())
+            p->layout()->removeWidget(this);
+    }
+    optionsFrame = nullptr;
+    // A slide under a name of our own making is nobody else's: it goes with the frame.
+    if (slideWritten && !slideNumber)
+        QFile::remove(tempSlideFileName());
+    freeChartTools();
+    removeAllSeries();
+    if (liveFrame_)
+        --liveFrameCount;
+    disconnect(chartData, nullptr, this, nullptr);
+    // Title and layout elements that are out of the layout at the moment are ours to free.
+    for (QCPTextElement* e : titleElements)
+        if (e && !e->layout())
+            delete e;
+    if (rectLower && !rectLower->layout())
+        delete rectLower;
+}
+
+void TframeScope::buildChart()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    chartData = new QCustomPlot(this);
+    chartData->setAutoAddPlottableToLegend(false);
+    chartData->setNoAntialiasingOnDrag(true);
+    chartData->setBackground(Qt::white);
+    column->addWidget(chartData, 1);
+
+    statBar = new ScopeStatusBar(this);
+    column->addWidget(statBar);
+    static constexpr int kWidths[ScopeStatusBar::kPanels] = {100, 90, 90, 90, 120, 0, 0, 0, 450, 50};
+    for (int i = 0; i < ScopeStatusBar::kPanels; ++i)
+        statBar->setPanelWidth(i, kWidths[i]);
+    statBar->setPanelWidth(3, 0);
+    statBar->setPanelText(0, QStringLiteral("X: -"));
+    statBar->setPanelText(1, QStringLiteral("Y1: -"));
+    statBar->setPanelText(2, QStringLiteral("Y2: -"));
+    statBar->setPanelText(3, QStringLiteral("Y3: -"));
+    statBar->setPanelRightAligned(9, true);
+
+    tmrInfo = new QTimer(this);
+    tmrInfo->setInterval(30000);
+    connect(tmrInfo, &QTimer::timeout, this, [this] {
+        statBar->setPanelText(9, QString());
+        tmrInfo->stop();
+    });
+
+    // Layout: title rows, the body (axis rects beside the legend), foot rows.
+    QCPLayoutGrid* top = chartData->plotLayout();
+    rectMain = chartData->axisRect(0);
+    top->take(rectMain);
+    top->simplify();
+    auto* body = new QCPLayoutGrid;
+    top->addElement(0, 0, body);
+    rectsGrid = new QCPLayoutGrid;
+    rectsGrid->setRowSpacing(0);
+    body->addElement(0, 0, rectsGrid);
+    rectsGrid->addElement(0, 0, rectMain);
+
+    rectLower = new QCPAxisRect(chartData, false);
+    marginGroup = new QCPMarginGroup(chartData);
+    rectMain->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup);
+    rectLower->setVisible(false);
+
+    QCPAxis* c0A = rectMain->addAxis(QCPAxis::atRight);
+    QCPAxis* c1A = rectMain->addAxis(QCPAxis::atRight);
+    QCPAxis* c2A = rectMain->addAxis(QCPAxis::atLeft);
+    QCPAxis* bottomB = rectLower->addAxis(QCPAxis::atBottom);
+    QCPAxis* c2B = rectLower->addAxis(QCPAxis::atLeft);
+    QCPAxis* c0B = rectLower->addAxis(QCPAxis::atRight);
+
+    for (int i = 0; i < 7; ++i)
+        axes[size_t(i)] = std::make_unique<ScopeAxis>(this, ScopeAxisId(i));
+    bottomAxis()->addTwin(rectMain->axis(QCPAxis::atBottom));
+    bottomAxis()->addTwin(bottomB);
+    topAxis()->addTwin(rectMain->axis(QCPAxis::atTop));
+    leftAxis()->addTwin(rectMain->axis(QCPAxis::atLeft));
+    rightAxis()->addTwin(rectMain->axis(QCPAxis::atRight));
+    customAxis(0)->addTwin(c0A);
+    customAxis(0)->addTwin(c0B);
+    customAxis(1)->addTwin(c1A);
+    customAxis(2)->addTwin(c2A);
+    customAxis(2)->addTwin(c2B);
+
+    // The stored settings of the chart.
+    bottomAxis()->setTitle(QStringLiteral("Zeit in hh:mm:ss"));
+    bottomAxis()->setLabelFormat(QStringLiteral("hh:nn:ss"));
+    leftAxis()->setTitle(QStringLiteral("Temperatur in °C"));
+    rightAxis()->setTitle(QStringLiteral("Inkremente"));
+    rightAxis()->setGridVisible(false);
+    topAxis()->setVisible(false);
+    topAxis()->setLabelFormat(QStringLiteral("hh:nn:ss"));
+    for (int i = 0; i < 3; ++i)
+        customAxis(i)->setVisible(false);
+    customAxis(0)->setTitleDistance(0);
+    customAxis(1)->setColour(Qt::blue);
+    customAxis(1)->setPositionPercent(100);
+    customAxis(2)->setTitle(QStringLiteral("Inkremente"));
+    customAxis(2)->setStartPosition(51);
+
+    // Legend in a column of its own to the right of the plot, with its title above.
+    legendColumn = new QCPLayoutGrid;
+    body->addElement(0, 1, legendColumn);
+    body->setColumnStretchFactor(1, 0.001);
+    legendTitleElement = new QCPTextElement(chartData, QString());
+    QFont legendFont(QStringLiteral("Lucida Console"));
+    legendFont.setStyleHint(QFont::Monospace);
+    legendFont.setPixelSize(13);
+    legendTitleElement->setFont(legendFont);
+    legendColumn->addElement(0, 0, legendTitleElement);
+    // The chart's own legend stays hidden; ours has check boxes and value columns.
+    chartData->legend->setVisible(false);
+    legend = new ScopeLegend(this);
+    legendColumn->addElement(1, 0, legend);
+    setLegendTitle(QStringLiteral("Wertereihen"));
+
+    for (size_t k = 0; k < titleElements.size(); ++k) {
+        titleElements[k] = new QCPTextElement(chartData, QString());
+        QFont f = titleElements[k]->font();
+        f.setPointSize(k == 0 ? 11 : 9);
+        f.setBold(k == 0);
+        titleElements[k]->setFont(f);
+    }
+    title.lines = QStringList{QStringLiteral("Datenaufzeichnung")};
+    title.font = titleElements[0]->font();
+    subTitle.font = titleElements[1]->font();
+    foot.font = titleElements[2]->font();
+    subFoot.font = titleElements[3]->font();
+    top->simplify();
+    refreshTitles();
+
+    connect(chartData, &QCustomPlot::mouseMove, this, &TframeScope::chartDataMouseMove);
+    connect(chartData, &QCustomPlot::mousePress, this, &TframeScope::chartDataMouseDown);
+    connect(chartData, &QCustomPlot::mouseRelease, this, &TframeScope::chartDataMouseUp);
+    connect(chartData, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+        // Dragging: the rubber band follows, panning moves the axes.
+        if (drag == Drag::Zoom && rubberBand)
+            rubberBand->setGeometry(QRect(dragStart, e->position().toPoint()).normalized());
+        else if (drag == Drag::Pan) {
+            panBy(e->position() - panLast);
+            panLast = e->position();
+        }
+    });
+    connect(chartData, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* e) {
+        if (legend && legend->boxRect().contains(e->position().toPoint())) {
+            legend->setFirstRow(legend->firstRow() + (e->angleDelta().y() > 0 ? -1 : 1));
+            requestReplot();
+        }
+    });
+    connect(chartData, &QCustomPlot::beforeReplot, this, [this] {
+        replotPending = false;
+        adjustTickCounts();
+    });
+    relayoutAxisRects();
+}
+
+void TframeScope::adjustTickCounts()
+{
+    // Label density follows the size of the plot: about one time label per 110 pixels.
+    for (QCPAxis* a : bottomAxis()->twins())
+        a->ticker()->setTickCount(std::max(2, a->axisRect()->width() / 110));
+    for (QCPAxis* a : topAxis()->twins())
+        a->ticker()->setTickCount(std::max(2, a->axisRect()->width() / 110));
+    for (int id = int(ScopeAxisId::Left); id <= int(ScopeAxisId::Custom2); ++id)
+        for (QCPAxis* a : axis(ScopeAxisId(id))->twins())
+            a->ticker()->setTickCount(std::max(2, a->axisRect()->height() / 40));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chart model
+
+ScopeSeries* TframeScope::seriesAt(int index) const
+{
+    return index >= 0 && index < seriesCount() ? chartSeries[size_t(index)] : nullptr;
+}
+
+ScopeSeries* TframeScope::seriesByTag(int tag) const
+{
+    for (ScopeSeries* s : chartSeries)
+        if (s->tag == tag)
+            return s;
+    return nullptr;
+}
+
+int TframeScope::indexOfSeries(const ScopeSeries* s) const
+{
+    const auto it = std::find(chartSeries.begin(), chartSeries.end(), s);
+    return it == chartSeries.end() ? -1 : int(it - chartSeries.begin());
+}
+
+ScopeAxis* TframeScope::customAxis(int index) const
+{
+    if (index < 0 || index > 2)
+        return nullptr;
+    return axis(ScopeAxisId(int(ScopeAxisId::Custom0) + index));
+}
+
+ScopeSeries* TframeScope::addSeries()
+{
+    auto* s = new ScopeSeries(rectMain->axis(QCPAxis::atBottom), rectMain->axis(QCPAxis::atLeft));
+    chartSeries.push_back(s);
+    placeSeries(s);
+    requestReplot();
+    return s;
+}
+
+void TframeScope::removeSeries(ScopeSeries* s)
+{
+    const auto it = std::find(chartSeries.begin(), chartSeries.end(), s);
+    if (it == chartSeries.end())
+        return;
+    chartSeries.erase(it);
+    if (hoveredSeries == s)
+        hoveredSeries = nullptr;
+    chartData->removePlottable(s);
+    // A selection by index may now point elsewhere; it no longer names the series pointed at.
+    selectedSeries.reset();
+    refreshLegend();
+    requestReplot();
+}
+
+void TframeScope::removeAllSeries()
+{
+    for (ScopeSeries* s : chartSeries)
+        chartData->removePlottable(s);
+    chartSeries.clear();
+    hoveredSeries = nullptr;
+    selectedSeries.reset();
+    refreshLegend();
+    requestReplot();
+}
+
+void TframeScope::setSeriesVertAxis(ScopeSeries* s, ScopeAxisId id)
+{
+    if (!s || id == ScopeAxisId::Bottom || id == ScopeAxisId::Top)
+        return;
+    s->vertAxis = id;
+    placeSeries(s);
+    requestReplot();
+}
+
+void TframeScope::setSeriesHorizAxis(ScopeSeries* s, ScopeAxisId id)
+{
+    if (!s || (id != ScopeAxisId::Bottom && id != ScopeAxisId::Top))
+        return;
+    s->horizAxis = id;
+    placeSeries(s);
+    requestReplot();
+}
+
+void TframeScope::placeSeries(ScopeSeries* s)
+{
+    ScopeAxis* v = axis(s->vertAxis);
+    QCPAxis* valueAxis = v->drawn() ? v->drawn() : v->twins().front();
+    QCPAxisRect* rect = valueAxis->axisRect();
+    QCPAxis* keyAxis = s->horizAxis == ScopeAxisId::Top ? rectMain->axis(QCPAxis::atTop) : rect->axis(QCPAxis::atBottom);
+    if (s->horizAxis == ScopeAxisId::Top && rect != rectMain) {
+        valueAxis = v->twins().front();
+    }
+    s->setKeyAxis(keyAxis);
+    s->setValueAxis(valueAxis);
+}
+
+void TframeScope::relayoutAxisRects()
+{
+    if (!rectLower || !rectsGrid)
+        return;
+    // Split when one shown vertical axis starts in the lower half and another one stays above it.
+    bool lower = false, upper = false;
+    for (int id = int(ScopeAxisId::Left); id <= int(ScopeAxisId::Custom2); ++id) {
+        const ScopeAxis* a = axis(ScopeAxisId(id));
+        if (!a->visible())
+            continue;
+        if (a->startPosition() >= 50.0 && a->twins().size() > 1)
+            lower = true;
+        else
+            upper = true;
+    }
+    const bool split = lower && upper;
+    for (int id = int(ScopeAxisId::Left); id <= int(ScopeAxisId::Custom2); ++id) {
+        ScopeAxis* a = axis(ScopeAxisId(id));
+        const bool inLower = split && a->startPosition() >= 50.0 && a->twins().size() > 1;
+        QCPAxis* want = inLower ? a->twins()[1] : a->twins().front();
+        if (a->drawn() != want)
+            a->useTwin(want);
+    }
+    if (split != splitLayout) {
+        splitLayout = split;
+        if (split) {
+            rectsGrid->addElement(1, 0, rectLower);
+            rectLower->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup);
+            rectLower->setVisible(true);
+        } else {
+            rectsGrid->take(rectLower);
+            rectsGrid->simplify();
+            rectLower->setMarginGroup(QCP::msLeft | QCP::msRight, nullptr);
+            rectLower->setVisible(false);
+        }
+        bottomAxis()->useTwin(split ? bottomAxis()->twins()[1] : bottomAxis()->twins().front());
+    }
+    for (ScopeSeries* s : chartSeries)
+        placeSeries(s);
+    for (TColorLineTool* t : tools)
+        t->place();
+    requestReplot();
+}
+
+void TframeScope::refreshTitles()
+{
+    QCPLayoutGrid* top = chartData->plotLayout();
+    for (QCPTextElement* e : titleElements)
+        if (e->layout())
+            top->take(e);
+    top->simplify();
+    const ScopeTitle* blocks[4] = {&title, &subTitle, &foot, &subFoot};
+    for (size_t k = 0; k < 4; ++k) {
+        const ScopeTitle& t = *blocks[k];
+        QCPTextElement* e = titleElements[k];
+        e->setText(t.lines.join(QLatin1Char('\n')));
+        e->setFont(t.font);
+        e->setTextColor(t.colour);
+    }
+    auto shown = [](const ScopeTitle& t) { return t.visible && !t.lines.join(QString()).isEmpty(); };
+    // Foot rows below the body, title rows above it.
+    if (shown(foot)) {
+        top->insertRow(top->rowCount());
+        top->addElement(top->rowCount() - 1, 0, titleElements[2]);
+    }
+    if (shown(subFoot)) {
+        top->insertRow(top->rowCount());
+        top->addElement(top->rowCount() - 1, 0, titleElements[3]);
+    }
+    if (shown(subTitle)) {
+        top->insertRow(0);
+        top->addElement(0, 0, titleElements[1]);
+    }
+    if (shown(title)) {
+        top->insertRow(0);
+        top->addElement(0, 0, titleElements[0]);
+    }
+    for (int r = 0; r < top->rowCount(); ++r)
+        top->setRowStretchFactor(r, qobject_cast<QCPTextElement*>(top->element(r, 0)) ? 0.001 : 1.0);
+    requestReplot();
+}
+
+bool TframeScope::legendVisible() const
+{
+    return legend->visible();
+}
+
+void TframeScope::setLegendVisible(bool on)
+{
+    legend->setVisible(on);
+    legendTitleElement->setVisible(on);
+    requestReplot();
+}
+
+void TframeScope::setLegendTitle(const QString& text)
+{
+    legendTitleText = text;
+    legendTitleElement->setText(text);
+    requestReplot();
+}
+
+void TframeScope::refreshLegend()
+{
+    if (legend)
+        legend->setFirstRow(legend->firstRow());
+    requestReplot();
+}
+
+void TframeScope::requestReplot()
+{
+    if (replotPending || !chartData)
+        return;
+    replotPending = true;
+    chartData->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TframeScope::replotNow()
+{
+    chartData->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void TframeScope::clearZoomHistory()
+{
+    zoomHistory.clear();
+    y3ZoomHistory.clear();
+    zoomed = false;
+}
+
+bool TframeScope::extremesInTimeRange(const std::vector<ScopeSeries*>& list, double t0, double t1, double& lo,
+                                      double& hi)
+{
+    bool found = false;
+    for (const ScopeSeries* s : list) {
+        double l, h;
+        if (s->points().valueExtremesInTime(t0, t1, l, h)) {
+            if (!found) {
+                lo = l;
+                hi = h;
+                found = true;
+            } else {
+                lo = std::min(lo, l);
+                hi = std::max(hi, h);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<ScopeSeries*> TframeScope::activeSeriesOn(ScopeAxisId id) const
+{
+    std::vector<ScopeSeries*> out;
+    for (ScopeSeries* s : chartSeries)
+        if (s->active() && s->vertAxis == id)
+            out.push_back(s);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+TColorLineTool* TframeScope::makeLineTool(ScopeAxis* onAxis)
+{
+    auto* t = new TColorLineTool(chartData, onAxis ? onAxis : bottomAxis());
+    tools.append(t);
+    requestReplot();
+    return t;
+}
+
+void TframeScope::deleteLineTool(TColorLineTool* tool)
+{
+    if (!tool || !tools.removeOne(tool))
+        return;
+    auto forget = [tool](TColorLineTool*& p) {
+        if (p == tool)
+            p = nullptr;
+    };
+    forget(currentValuesLine);
+    for (auto& b : barrierLines)
+        forget(b);
+    for (auto* list : {&segmentMarkLines, &type3MarkLines, &horizontalMarkLines, &errorMarkLines})
+        list->erase(std::remove(list->begin(), list->end(), tool), list->end());
+    delete tool;
+    requestReplot();
+}
+

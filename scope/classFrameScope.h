@@ -1,0 +1,420 @@
+#pragma once
+
+#include "Classlanguage.h"
+#include "Export.h"
+#include "Helperfunctions.h"
+#include "ScopeAxis.h"
+#include "ScopeInterface.h"
+#include "ScopeLegend.h"
+#include "ScopeSeries.h"
+#include "ScopeStatusBar.h"
+#include "ScopeTools.h"
+
+#include <qcustomplot.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QPrinter;
+class QRubberBand;
+class TframeOptions;
+namespace platform {
+struct ChartStreamData;
+}
+
+// Controls of the options frame that the chart frame reads (classFrameScopeOptionsLink.cpp).
+enum class OptionBox { AutomaticScale, AutomaticScaleY, AutomaticScaleY2, AutomaticScaleY3, TimeWindow, SplitAxes,
+                       ReadableExport };
+enum class OptionEdit { TempAxisLabel, PowerAxisLabel, TimeAxisLabel };
+
+// One title block of the chart (title, sub-title, foot, sub-foot): lines shown centred.
+struct ScopeTitle {
+    QStringList lines;
+    bool visible = true;
+    QFont font;
+    QColor colour = Qt::black;
+};
+
+// A vertical or horizontal line tool of the chart (current-values line, marks, barriers).
+// The chart owns the drawn item; the tool only steers it.
+class TColorLineTool {
+public:
+    TColorLineTool(QCustomPlot* plot, ScopeAxis* axis);
+    ~TColorLineTool();
+    TColorLineTool(const TColorLineTool&) = delete;
+    TColorLineTool& operator=(const TColorLineTool&) = delete;
+
+    ScopeAxis* axis() const { return axis_; }  // bottom axis: vertical line at a time; else horizontal
+    double value() const { return value_; }
+    void setValue(double v);
+    bool active() const { return active_; }
+    void setActive(bool on);
+    QColor colour() const { return colour_; }
+    void setColour(const QColor& c);
+    int penWidth() const { return penWidth_; }
+    void setPenWidth(int w);
+    bool allowDrag = false;
+    bool limitDrag = true;                           // a drag stays within the axis range
+    std::function<void(TColorLineTool*)> onEndDrag;  // the user let go of the line
+    // Drawn behind the series (marks) or in front of them (barriers, current-values line).
+    void setDrawBehind(bool behind);
+    bool drawBehind() const;
+    QString text;  // free text for the owner (mark text)
+    void place();  // re-attaches the item after the axes moved between axis rects
+
+private:
+    QCustomPlot* plot_;
+    ScopeAxis* axis_;
+    QCPItemStraightLine* item_ = nullptr;
+    QCPItemStraightLine* lowerItem_ = nullptr;  // the same time line in the lower axis rect
+    double value_ = 0.0;
+    bool active_ = true;
+    QColor colour_ = Qt::black;
+    int penWidth_ = 1;
+};
+
+// The chart frame: a QCustomPlot filling the tab page, a status bar below it, and the chart model
+// (series in creation order, the chart pack's seven axes, titles, tools) that every operation works on.
+class TframeScope : public QWidget, public ScopeInterface {
+    Q_OBJECT
+
+public:
+    // A live frame counts among the library's frames; a printable copy (liveFrame false) does not.
+    explicit TframeScope(QWidget* owner, bool liveFrame = true);
+    ~TframeScope() override;
+
+    // ---- ScopeInterface (classFrameScope*.cpp; see the section comments for the file) ----
+    void setupLanguage(int language) override;
+    void setupDataRecord() override;
+    void setupDataVisual() override;
+    void setupSeries(std::vector<series>* list) override;
+    void updateChart(datarecord* row) override;
+    bool loadChartFromStream(std::shared_ptr<QBuffer> stream, bool append) override;
+    void cleanChart() override;
+    void setUpChart() override;
+    void activateSeries(int count) override;
+    void showSelectedSeries(std::vector<int>* tags) override;
+    void showAllSeries(bool active) override;
+    void totalFocus() override;
+    void alignSeriesLeft() override;
+    void alignSeriesRight() override;
+    void setExportAufNr(int number) override;
+    void exportChart() override;
+    void previewChart() override;
+    int getSeriesCount() override;
+    bool checkEmptyGraph() override;
+    int getValueCount() override;
+    double getGraphStart() override;
+    double getGraphEnd() override;
+    void clearSeries() override;
+    void setVerticalAxesTitles(QString y1Title, QString y2Title) override;
+    void addChartTitle(QString text, bool clearFirst) override;
+    void updateScope() override;
+    void updateOptions() override;
+    void hideRefreshOption() override;
+    void printStatusInfo(QString text) override;
+    void createVerticalMark(QString text, unsigned int type, bool useTime, double time) override;
+    void createVerticalMarks() override;
+    void showVerticalLines(linetooltype type, bool show) override;
+    void showHorizontalLines(bool show, int type) override;
+    void clearMarks() override;
+    bool emptySign() override;
+    bool emptyUnt() override;
+    void showBitfields(bool show) override;
+    void showCrosshairs(bool show) override;
+    void saveChartToStream(QBuffer* stream) override;
+    double getSeriesYValue(int index) override;
+    void filePrintSeries(std::FILE* file, int number) override;
+    int getSecondsBetween() override;
+    void setControlDescriptions(const std::map<QString, QString>* descriptions) override;
+    QString getTitleDevice() override;
+    void deactivateTimeWindow() override;
+    void setTimeWindow(int minutes) override;
+    void setCaldimorex() override;
+    void addBarriers() override;
+    void hideBarriers() override;
+    bool checkBarriersActive() override;
+    bool checkAllBarriersActive() override;
+    void setupVerticalMarks(std::vector<double>* times, std::vector<QString>* texts, linetooltype type) override;
+    void setupHorizontalMarks(std::vector<double>* values, std::vector<QString>* texts) override;
+    void highlightMark(double time, linetooltype type) override;
+    void resetHighlightMark() override;
+    void restoreGraph() override;
+    void export2file(bool readableTimes) override;
+    void saveChartToTemp() override;
+    void cutArea(bool shift) override;
+    void currentValues() override;
+    void editTitles() override;
+    bool appendAbort() override;
+    void setUnits(const std::map<int, QString>* units) override;
+    void setElementTitle(QString text) override;
+    void setHintOnTop(bool onTop) override;
+    void statisticCalculation(StatisticKind kind) override;
+    void setSignalDescriptions(const std::map<int, QString>* descriptions) override;
+    void correctHeader(bool useSubTitle) override;
+    void setupMultiplicator() override;
+    void deactivateSelectedSeries() override;
+    void showSeriesID() override;
+    QString createFileName() override;
+    void setSlideMode(bool on) override;
+    void setTempDir(QString dir, std::optional<int> number) override;
+    void registerStateDescriptionCallbacks(StateQueryCallback query, StateTextCallback germanText,
+                                           StateTextCallback otherText) override;
+    void registerBitfieldDescriptionCallback(BitfieldDescriptionCallback describe) override;
+
+    // ---- Chart model (classFrameScope.cpp) ----
+    int seriesCount() const { return int(chartSeries.size()); }
+    ScopeSeries* seriesAt(int index) const;  // nullptr outside 0..count-1
+    ScopeSeries* seriesByTag(int tag) const;  // first series with that tag, or nullptr
+    int indexOfSeries(const ScopeSeries* s) const;
+    // New empty series at the end (vertical axis left, horizontal bottom, active, in the legend).
+    ScopeSeries* addSeries();
+    void removeSeries(ScopeSeries* s);
+    void removeAllSeries();
+    ScopeAxis* axis(ScopeAxisId id) const { return axes[size_t(id)].get(); }
+    ScopeAxis* bottomAxis() const { return axis(ScopeAxisId::Bottom); }
+    ScopeAxis* topAxis() const { return axis(ScopeAxisId::Top); }
+    ScopeAxis* leftAxis() const { return axis(ScopeAxisId::Left); }
+    ScopeAxis* rightAxis() const { return axis(ScopeAxisId::Right); }
+    ScopeAxis* customAxis(int index) const;  // 0 (Y3), 1 (bit fields), 2 (split Y2); else nullptr
+    QCPAxisRect* rectMain = nullptr;          // upper (or only) axis rect
+    QCPAxisRect* rectLower = nullptr;         // lower half while the axes are split
+    // Moves a series onto another vertical / horizontal axis.
+    void setSeriesVertAxis(ScopeSeries* s, ScopeAxisId id);
+    void setSeriesHorizAxis(ScopeSeries* s, ScopeAxisId id);
+    // Title blocks; refreshTitles() after changing them.
+    ScopeTitle title, subTitle, foot, subFoot;
+    void refreshTitles();
+    bool legendVisible() const;
+    void setLegendVisible(bool on);
+    QString legendTitle() const { return legendTitleText; }
+    bool legendTitleVisible() const { return legendTitleElement && legendTitleElement->visible(); }
+    void setLegendTitle(const QString& text);
+    void refreshLegend();    // legend membership and names follow the series
+    void requestReplot();    // merges bursts of changes into one repaint
+    void replotNow();        // immediate, for copies, tests and benchmarks
+    bool isZoomed() const { return zoomed; }
+    void clearZoomHistory(); // chart zoom history and the Y3 history; no longer zoomed
+    // Extremes of the points of the given series whose time lies within [t0, t1]; false without one.
+    static bool extremesInTimeRange(const std::vector<ScopeSeries*>& list, double t0, double t1, double& lo, double& hi);
+
+    // ---- Series set-up, live data and fits (classFrameScopeSeries.cpp) ----
+    void autoScaleAxes();
+    void fitThirdAxis();
+    void seriesMouseLeave(ScopeSeries* s);
+    void computeLegendNameWidth();
+    // Current-values table (series tag -> value text), formatted when read.
+    std::map<int, QString> currentValueTexts() const;
+    void clearCurrentValues() { currentValueNumbers.clear(); }
+
+    // ---- Pointer read-out, legend and zoom (classFrameScopeReadout.cpp, classFrameScopeZoom.cpp) ----
+    ScopeLegend* legend = nullptr;
+    QString legendText(ScopeSeries* s) const;                       // a legend row of this chart
+    QString exportLegendText(ScopeSeries* copySeries) const;        // a legend row of the export copy
+    void chartDataMouseMove(QMouseEvent* event);
+    void chartDataMouseDown(QMouseEvent* event);
+    void chartDataMouseUp(QMouseEvent* event);
+    void chartDataClickLegend(QMouseEvent* event);
+    void chartDataZoom(const QRectF& pixelRect);
+    void chartDataUndoZoom();
+    void zoomTo(const QRectF& pixelRect);   // the chart's zoom onto a pixel rectangle, then chartDataZoom
+    void undoZoom();                        // one zoom level back, then chartDataUndoZoom
+    void panBy(const QPointF& pixelDelta);  // right-button panning of the standard axes
+    void seriesMouseEnter(ScopeSeries* s, int pointIndex);
+    void showSeriesReadout(ScopeSeries* s);
+    void collectMarksNearTime(const std::vector<std::pair<double, QString>>& list, double time,
+                              std::vector<std::pair<double, QString>>& out) const;
+    static QString wrapHintText(const QString& text, int n);
+    void updateLineReadouts();
+    // The first active series whose line passes within a few pixels of pos; the nearest point's index.
+    ScopeSeries* seriesUnderPointer(const QPointF& pos, int* pointIndex) const;
+    QRectF plotRect() const;                // the axis rects together
+    static std::map<QString, QString>& bitfieldDescriptionCache();
+    ScopeSeries* hoveredSeries = nullptr;
+
+    // ---- Temporary slides (classFrameScopeSlides.cpp) ----
+    QString tempSlideFileName() const;
+    static int nextSlideSerial();
+    int slideSerial = 0;        // this frame's own number in the default slide name
+    bool slideWritten = false;  // the default-named slide file exists and is ours to remove
+
+    // ---- Printable copy, export and print preview (classFrameScopeExport.cpp) ----
+    // A copy of the chart with the print look (and, readable, larger lines and fonts).
+    std::unique_ptr<TframeScope> makePrintableCopy(bool readable);
+    // Renders a copy onto a printer's page; false when the printer cannot be painted on.
+    static bool printCopy(TframeScope* copy, QPrinter* printer);
+    TframeScope* exportCopy = nullptr;  // the copy while an export or preview dialog is open
+
+    // ---- Vertical axes and increments (classFrameScopeAxes.cpp) ----
+    void updateAxes();
+    void setLeftAxisIncrement();
+    void setRightAxisIncrement();
+    void setThirdAxisIncrement();
+    void setBitfieldAxisIncrement();
+    void fitBitfieldAxis();
+    bool splitView() const { return splitLayout; }
+    // Two stacked axis rects while a visible vertical axis starts in the lower half (the split axes).
+    void relayoutAxisRects();
+    void placeSeries(ScopeSeries* s);   // onto the drawing axes of its logical axes
+
+    // ---- The options frame as the chart frame sees it (classFrameScopeOptionsLink.cpp) ----
+    // Without an options frame the boxes count as checked and enabled (split unchecked) and the
+    // edits hold their stored texts.
+    bool optionChecked(OptionBox box) const;
+    bool optionEnabledChecked(OptionBox box) const;
+    void setOptionChecked(OptionBox box, bool on);
+    QString optionText(OptionEdit edit) const;
+    void setOptionText(OptionEdit edit, const QString& text);
+    void setOptionsLanguage(int language);   // captions of the options frame
+    void optionsRecordLayout();
+    void optionsVisualLayout();
+    void applyPendingOptions();              // the options frame's apply button, when it has changes
+    void hideOptionControlsForProduct();     // the five controls setCaldimorex hides
+    void optionsManualScaling();             // after a zoom in record mode
+    void optionsRestoreAutoScaling();        // after the last un-zoom in record mode
+    void prepareMultipliersForRestore();     // multiplier rows rebuilt after a restored slide
+    void optionsAfterRestore();              // time edits and default titles after a restored slide
+    void clearMultiplierList();              // the options frame's multiplier rows
+    // The chart side of splitting the Y axes: series of the right axis move to custom axis 2, which
+    // becomes Y2 in the lower half (and back); then the axes are re-arranged and everything shown.
+    void applySplitAxes(bool split);
+
+    // ---- Queries and commands (classFrameScopeQueries.cpp) ----
+    void readValuesAtLine(TColorLineTool* line);
+    // A new line tool on the given axis, owned by the frame until freeChartTools or deleteLineTool.
+    TColorLineTool* makeLineTool(ScopeAxis* onAxis);
+    void deleteLineTool(TColorLineTool* tool);
+    void freeChartTools();   // removes every chart tool the frame made
+
+    // ---- Marks (classFrameScopeMarks.cpp) ----
+    void createMarkTools(int type);
+    void createHorizontalMarkTools();
+    TColorLineTool* createLineTool(bool vertical, int colourType);
+    void createHintTool();
+    static bool compareMarkTimes(const std::pair<double, QString>& a, const std::pair<double, QString>& b);
+
+    // ---- Chart look and chart streams (classFrameScopeLook.cpp, classFrameScopeStreams.cpp) ----
+    void setBackgroundGradient(bool on);
+    void applyBackWall();
+    // The chart with every point as the chart stream carries it, and back.
+    platform::ChartStreamData chartToStreamData() const;
+    void chartFromStreamData(const platform::ChartStreamData& data);
+    TLegendScrollBar* legendScrollBar = nullptr;
+    TAxisScrollTool* topAxisScroll = nullptr;
+    TAxisScrollTool* bottomAxisScroll = nullptr;
+    TAnnotationTool* readoutAnnotation = nullptr;
+    TLineDragger* lineDragger = nullptr;
+    quint32 panelColour = 0xFFFFFF;      // TColor
+    quint32 backWallColour = 0xC0C0C0;   // TColor
+    bool backWallTransparent = true;
+    bool backgroundGradient = false;
+
+    // ---- Components ----
+    ScopeStatusBar* statBar = nullptr;
+    QCustomPlot* chartData = nullptr;
+    QTimer* tmrInfo = nullptr;
+
+    // ---- Members (in the order the frame declares them) ----
+    std::shared_ptr<CLanguage> language;
+    bool hasSeriesGroup = false;              // series group 0 exists (series carry their membership)
+    TframeOptions* optionsFrame = nullptr;
+    std::array<TColorLineTool*, 12> barrierLines{};
+    TColorLineTool* currentValuesLine = nullptr;
+    TCursorTool* crosshair = nullptr;
+    ScopeAxis* y2Axis = nullptr;
+    std::map<int, QString> signalDescriptions;
+    std::map<int, QString> unitTexts;
+    std::map<int, double> multipliers;
+    // Mark lists: segment-mark tools, segment marks, type-3 tools, type-3 marks,
+    // horizontal-mark tools, error marks, error-mark tools, horizontal marks.
+    std::vector<TColorLineTool*> segmentMarkLines;
+    std::vector<std::pair<double, QString>> segmentMarks;
+    std::vector<TColorLineTool*> type3MarkLines;
+    std::vector<std::pair<double, QString>> type3Marks;
+    std::vector<TColorLineTool*> horizontalMarkLines;
+    std::vector<std::pair<double, QString>> errorMarks;
+    std::vector<TColorLineTool*> errorMarkLines;
+    std::vector<std::pair<double, QString>> horizontalMarks;
+    std::vector<std::pair<double, double>> y3ZoomHistory;
+    StateQueryCallback stateQuery;
+    StateTextCallback stateTextGerman;
+    StateTextCallback stateTextOther;
+    BitfieldDescriptionCallback bitfieldDescription;
+    QString tempDir;
+    double timeWindow = 0.0;                  // days
+    std::optional<int> exportOrderNumber;
+    std::optional<int> slideNumber;
+    std::optional<int> selectedSeries;
+    int frameNumber = 0;
+    int legendNameWidth = 0;
+    int firstLiveSeries = 0;
+    bool visualMode = false;
+    bool recordMode = false;
+    bool caldimorexFlag = false;
+    bool slideMode = false;
+    std::array<bool, 3> savedAutoScale{true, true, true};  // time, Y1, Y2
+    bool printValues = false;
+    bool hintOnTop = false;
+    bool appendAborted = false;
+    bool showDates = false;
+    bool currentValuesShown = false;
+    bool timeWindowActive = false;
+    std::array<bool, 3> markLinesShown{false, false, false};  // segment, type 3, error
+    bool bitfieldsShown = false;
+    bool crosshairShown = false;
+    bool mouseDown = false;
+    bool mouseOverSeries = false;
+
+    // Chart zoom state: the ranges of the standard axes before each zoom.
+    struct ZoomStep {
+        QCPRange bottom, top, left, right;
+    };
+    std::vector<ZoomStep> zoomHistory;
+    bool zoomed = false;
+
+    // Library-wide values, shared by every frame of the process (user-interface thread only).
+    static int liveFrameCount;
+    static std::map<QString, QString>& controlDescriptions();
+
+private:
+    friend class ScopeAxis;
+    void buildChart();
+    void adjustTickCounts();
+    // The whole-number fit of Y2 and Y3: 5 % margin, zeroMargin when that rounds to nothing.
+    void applyAlignedRange(ScopeAxis* a, const std::vector<ScopeSeries*>& list, double zeroMargin);
+    std::vector<ScopeSeries*> activeSeriesOn(ScopeAxisId id) const;
+
+    std::vector<ScopeSeries*> chartSeries;    // creation order; owned by chartData
+    std::array<std::unique_ptr<ScopeAxis>, 7> axes;
+    QCPLayoutGrid* rectsGrid = nullptr;
+    QCPMarginGroup* marginGroup = nullptr;
+    QCPLayoutGrid* legendColumn = nullptr;
+    QCPTextElement* legendTitleElement = nullptr;
+    std::array<QCPTextElement*, 4> titleElements{};
+    QString legendTitleText;
+    std::array<bool, 7> detachedOptions{true, true, true, true, true, false, false};  // no options frame
+    bool splitLayout = false;
+    bool replotPending = false;
+    bool liveFrame_ = true;
+    enum class Drag { None, Zoom, Pan } drag = Drag::None;
+    QPoint dragStart;
+    QPointF panLast;
+    QRubberBand* rubberBand = nullptr;
+    std::map<int, double> currentValueNumbers;  // tag -> latest value, text made on demand
+    QList<TColorLineTool*> tools;               // every tool the frame made
+    friend class TColorLineTool;
+};
+
+// Exports of the library.
+CALDI_EXPORT ScopeInterface* createFrames(QWidget* scopeOwner, QWidget* optionsOwner);
+CALDI_EXPORT void deleteFrames(ScopeInterface* scope);

@@ -1,0 +1,404 @@
+// What the chart tells about the point under the mouse: status panels, hints and the legend's texts.
+#include "classFrameScope.h"
+
+#include "DateTime.h"
+#include "FormatSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Shared by every frame of the library: a bit field's description is asked from the host once per title.
+std::map<QString, QString> libraryBitfieldDescriptions;
+
+constexpr double kHitPixels = 4.0;
+
+QString trimmedControl(const QString& text)
+{
+    // Blanks and control characters at both ends.
+    qsizetype a = 0, b = text.size();
+    while (a < b && text.at(a).unicode() <= 0x20)
+        ++a;
+    while (b > a && text.at(b - 1).unicode() <= 0x20)
+        --b;
+    return text.mid(a, b - a);
+}
+
+QString secondText(double t)
+{
+    return platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), t);
+}
+
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = len2 > 0 ? ((p - a).x() * ab.x() + (p - a).y() * ab.y()) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF c = a + t * ab;
+    return std::hypot(p.x() - c.x(), p.y() - c.y());
+}
+} // namespace
+
+std::map<QString, QString>& TframeScope::bitfieldDescriptionCache()
+{
+    return libraryBitfieldDescriptions;
+}
+
+QRectF TframeScope::plotRect() const
+{
+    QRectF r = rectMain->rect();
+    if (splitLayout)
+        r = r.united(rectLower->rect());
+    return r;
+}
+
+ScopeSeries* TframeScope::seriesUnderPointer(const QPointF& pos, int* pointIndex) const
+{
+    for (ScopeSeries* s : chartSeries) {
+        if (!s->active() || s->points().empty() || !s->keyAxis() || !s->valueAxis())
+            continue;
+        if (!s->keyAxis()->axisRect()->rect().contains(pos.toPoint()))
+            continue;
+        const SeriesData& d = s->points();
+        QCPAxis* k = s->keyAxis();
+        QCPAxis* v = s->valueAxis();
+        const double t = k->pixelToCoord(pos.x());
+        auto pixel = [&](std::size_t i) { return QPointF(k->coordToPixel(d.x(i)), v->coordToPixel(d.y(i))); };
+        for (std::size_t r = 0; r < d.runCount(); ++r) {
+            const std::size_t j = d.lowerBound(r, t);
+            const std::size_t b = d.runBegin(r), e = d.runEnd(r);
+            std::optional<std::size_t> hit;
+            if (j > b && j < e) {
+                if (!std::isnan(d.y(j - 1)) && !std::isnan(d.y(j)) &&
+                    distanceToSegment(pos, pixel(j - 1), pixel(j)) <= kHitPixels)
+                    hit = (t - d.x(j - 1) <= d.x(j) - t) ? j - 1 : j;
+            } else {
+                const std::size_t only = j >= e ? e - 1 : j;
+                const QPointF p = pixel(only);
+                if (std::hypot(p.x() - pos.x(), p.y() - pos.y()) <= kHitPixels)
+                    hit = only;
+            }
+            if (hit) {
+                if (pointIndex)
+                    *pointIndex = int(*hit);
+                return s;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TframeScope::chartDataMouseMove(QMouseEvent* event)
+{
+    if (mouseDown)
+        return;
+    const QPointF pos = event->position();
+
+    // Series under the pointer: leave the old one, enter the new one.
+    int index = -1;
+    ScopeSeries* under = seriesUnderPointer(pos, &index);
+    if (under != hoveredSeries) {
+        if (hoveredSeries)
+            seriesMouseLeave(hoveredSeries);
+        hoveredSeries = under;
+        if (under)
+            seriesMouseEnter(under, index);
+    }
+
+    const QRectF plot = plotRect();
+    if (plot.contains(pos)) {
+        auto valueOn = [&](const ScopeAxis* a, bool horizontal, double& out) {
+            if (!a || !a->visible() || !a->drawn())
+                return false;
+            out = a->drawn()->pixelToCoord(horizontal ? pos.x() : pos.y());
+            return out >= std::min(a->minimum(), a->maximum()) && out <= std::max(a->minimum(), a->maximum());
+        };
+        double t = 0, y1 = 0, y2 = 0, y3 = 0;
+        const bool hasT = valueOn(bottomAxis(), true, t);
+        const bool hasY1 = valueOn(leftAxis(), false, y1);
+        const bool hasY2 = valueOn(y2Axis, false, y2);
+        const bool hasY3 = valueOn(customAxis(0), false, y3);
+        if (hasT && (hasY1 || hasY2 || hasY3)) {
+            const platform::FormatSettings& fs = platform::formatSettings();
+            const QString when = showDates
+                                     ? platform::formatDateTime(fs.shortDateFormat + QLatin1Char(' ') + fs.longTimeFormat, t)
+                                     : platform::formatDateTime(fs.longTimeFormat, t);
+            statBar->setPanelText(0, QStringLiteral("X: ") + when);
+            auto value = [](const char* name, bool has, double v) {
+                return QString::fromLatin1(name) + (has ? platform::floatToStrFixed(v, 2) : QStringLiteral("-"));
+            };
+            statBar->setPanelText(1, value("Y1: ", hasY1, y1));
+            statBar->setPanelText(2, value("Y2: ", hasY2, y2));
+            statBar->setPanelText(3, value("Y3: ", hasY3, y3));
+        }
+        if (mouseOverSeries || !readoutAnnotation)
+            return;
+
+        QStringList lines;
+        bool fixedPlace = false;
+        // Horizontal marks first: the first line under the pointer gives its text.
+        for (size_t i = 0; i < horizontalMarkLines.size(); ++i) {
+            TColorLineTool* l = horizontalMarkLines[i];
+            if (!l || !l->active() || !l->axis() || !l->axis()->drawn())
+                continue;
+            if (std::fabs(l->axis()->drawn()->coordToPixel(l->value()) - pos.y()) > kHitPixels)
+                continue;
+            if (i < horizontalMarks.size())
+                lines << horizontalMarks[i].second;
+            fixedPlace = true;
+            break;
+        }
+        if (!fixedPlace) {
+            // Vertical marks: error list, segment list, type-3 list, each while its lines are shown.
+            struct ListRef {
+                const std::vector<TColorLineTool*>* tools;
+                const std::vector<std::pair<double, QString>>* marks;
+                bool shown;
+            };
+            const ListRef lists[3] = {{&errorMarkLines, &errorMarks, markLinesShown[2]},
+                                      {&segmentMarkLines, &segmentMarks, markLinesShown[0]},
+                                      {&type3MarkLines, &type3Marks, markLinesShown[1]}};
+            std::optional<double> found;
+            for (const ListRef& l : lists) {
+                if (!l.shown || found)
+                    continue;
+                for (TColorLineTool* tool : *l.tools) {
+                    if (!tool || !tool->active() || !tool->axis() || !tool->axis()->drawn())
+                        continue;
+                    if (std::fabs(tool->axis()->drawn()->coordToPixel(tool->value()) - pos.x()) <= kHitPixels) {
+                        found = tool->value();
+                        break;
+                    }
+                }
+            }
+            if (found) {
+                std::vector<std::pair<double, QString>> near;
+                for (const ListRef& l : lists)
+                    if (l.shown)
+                        collectMarksNearTime(*l.marks, *found, near);
+                std::stable_sort(near.begin(), near.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& m : near) {
+                    if (!lines.isEmpty())
+                        lines << QString();
+                    lines << trimmedControl(m.second).split(QStringLiteral("\r\n"));
+                }
+            }
+        }
+        if (!lines.isEmpty()) {
+            readoutAnnotation->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+            readoutAnnotation->setActive(true);
+            if (fixedPlace || hintOnTop)
+                readoutAnnotation->setPosition(70, 10);
+            else
+                readoutAnnotation->setPosition(pos.x() + 10, pos.y() + 25);
+        } else {
+            readoutAnnotation->setActive(false);
+        }
+        return;
+    }
+
+    statBar->setPanelText(0, QStringLiteral("X: -"));
+    statBar->setPanelText(1, QStringLiteral("Y1: -"));
+    statBar->setPanelText(2, QStringLiteral("Y2: -"));
+    statBar->setPanelText(3, QStringLiteral("Y3: -"));
+    if (!legend || !legend->realVisibility())
+        return;
+    const int row = legend->rowAt(pos);
+    if (row < 0)
+        return;
+    ScopeSeries* s = legend->entries()[size_t(row)];
+    showSeriesReadout(s);
+    if (!readoutAnnotation)
+        return;
+    QString description;
+    if (s->vertAxis == ScopeAxisId::Custom1) {
+        auto& cache = bitfieldDescriptionCache();
+        const auto it = cache.find(s->title());
+        if (it != cache.end()) {
+            description = it->second;
+        } else if (bitfieldDescription) {
+            description = bitfieldDescription(s->tag, s->title());
+            cache[s->title()] = description;
+        }
+    }
+    if (!description.isEmpty()) {
+        readoutAnnotation->setText(wrapHintText(description, 80));
+        readoutAnnotation->setActive(true);
+        readoutAnnotation->setPosition(70, 10);
+    } else {
+        readoutAnnotation->setActive(false);
+    }
+}
+
+void TframeScope::collectMarksNearTime(const std::vector<std::pair<double, QString>>& list, double time,
+                                       std::vector<std::pair<double, QString>>& out) const
+{
+    const double lo = bottomAxis()->minimum(), hi = bottomAxis()->maximum();
+    double span = hi - lo;
+    if (secondText(lo) == secondText(hi))
+        span = 1.0;
+    for (const auto& m : list) {
+        const double t = m.first;
+        if (t < lo || t > hi)
+            continue;
+        if (std::fabs(time - t) / span < 0.0025)
+            out.push_back(m);
+        else if (t > time)
+            break;
+    }
+}
+
+QString TframeScope::wrapHintText(const QString& text, int n)
+{
+    if (text.size() <= n || n < 2)
+        return text;
+    static const QString kBreaks = QStringLiteral(" \t\n\v\f\r(),-.;|");
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (text.size() - start < n) {
+            lines << text.mid(start);
+            break;
+        }
+        // The line ends at the last break character among its first n - 1 characters; a stretch
+        // without one is cut after n - 1 characters.
+        qsizetype end = -1;
+        for (qsizetype i = start + n - 2; i >= start; --i)
+            if (kBreaks.contains(text.at(i))) {
+                end = i;
+                break;
+            }
+        const qsizetype len = end >= 0 ? end - start + 1 : n - 1;
+        lines << text.mid(start, len);
+        start += len;
+    }
+    for (QString& l : lines)
+        l = trimmedControl(l);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void TframeScope::seriesMouseEnter(ScopeSeries* s, int pointIndex)
+{
+    if (!s)
+        return;
+    mouseOverSeries = true;
+    showSeriesReadout(s);
+    if (!readoutAnnotation || !stateQuery || !stateTextGerman || !stateTextOther || readoutAnnotation->active())
+        return;
+    if (!stateQuery(s->tag))
+        return;
+    if (pointIndex < 0 || pointIndex >= s->count())
+        return;
+    const double y = s->yValue(pointIndex);
+    const int value = std::isfinite(y) && std::fabs(y) < 2147483647.0 ? int(std::trunc(y)) : 0;
+    char buffer[64] = {};
+    StateTextCallback& cb = language->language() == 0 ? stateTextGerman : stateTextOther;
+    cb(s->tag, value, buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';  // read up to the first NUL, never past the buffer
+    readoutAnnotation->setText(QString::fromUtf8(buffer, qsizetype(qstrnlen(buffer, sizeof buffer))));
+    readoutAnnotation->setActive(true);
+    const QPoint cursor = chartData->mapFromGlobal(QCursor::pos());
+    const QPointF at = chartData->rect().contains(cursor) ? QPointF(cursor) : QPointF(s->keyAxis()->coordToPixel(s->xValue(pointIndex)),
+                                                                                      s->valueAxis()->coordToPixel(y));
+    readoutAnnotation->setPosition(at.x() + 10, at.y() + 25);
+}
+
+void TframeScope::showSeriesReadout(ScopeSeries* s)
+{
+    if (!s)
+        return;
+    statBar->setPanelText(4, s->title());
+    QString axisName;
+    if (s->vertAxis == ScopeAxisId::Right || (y2Axis && s->vertAxis == y2Axis->id()))
+        axisName = QStringLiteral("Y2");
+    else if (s->vertAxis == ScopeAxisId::Left)
+        axisName = QStringLiteral("Y1");
+    else if (s->vertAxis == ScopeAxisId::Custom0)
+        axisName = QStringLiteral("Y3");
+    statBar->setPanelText(5, axisName);
+    if (!unitTexts.empty()) {
+        const auto it = unitTexts.find(s->tag);
+        statBar->setPanelText(6, it == unitTexts.end() ? QString() : it->second);
+    }
+    statBar->setPanelText(7, QString::number(s->tag));
+    QString description;
+    if (!signalDescriptions.empty()) {
+        const auto it = signalDescriptions.find(s->tag);
+        description = it == signalDescriptions.end() ? QString() : it->second;
+    } else if (!controlDescriptions().empty()) {
+        const auto it = controlDescriptions().find(s->title());
+        description = it == controlDescriptions().end() ? QString() : it->second;
+    }
+    statBar->setPanelText(8, description);
+    selectedSeries = indexOfSeries(s);
+}
+
+namespace {
+QString nameWithMultiplier(const TframeScope& f, const ScopeSeries* s)
+{
+    QString name = s->title();
+    if (f.visualMode) {
+        const auto it = f.multipliers.find(s->tag);
+        if (it != f.multipliers.end() && it->second != 1.0)
+            name += QStringLiteral(" x") + platform::floatToStr(it->second);
+    }
+    return name;
+}
+
+QString withValue(const QString& name, int width, const QString& value)
+{
+    return QString::asprintf("%-*s %*s", width, qPrintable(name + QLatin1Char(':')), 10, qPrintable(value));
+}
+} // namespace
+
+QString TframeScope::legendText(ScopeSeries* s) const
+{
+    if (!s || legendNameWidth < 2)
+        return s ? s->title() : QString();
+    const QString name = nameWithMultiplier(*this, s);
+    if (currentValueNumbers.empty() || s->title().endsWith(QStringLiteral(" F")))
+        return name;
+    const auto it = currentValueNumbers.find(s->tag);
+    if (it == currentValueNumbers.end())
+        return name;
+    return withValue(name, legendNameWidth, platform::floatToStr(it->second));
+}
+
+QString TframeScope::exportLegendText(ScopeSeries* copySeries) const
+{
+    if (!copySeries || legendNameWidth < 2)
+        return copySeries ? copySeries->title() : QString();
+    const ScopeSeries* own = nullptr;
+    for (const ScopeSeries* s : chartSeries)
+        if (s->title() == copySeries->title()) {
+            own = s;
+            break;
+        }
+    if (!own)
+        return copySeries->title();
+    const QString name = nameWithMultiplier(*this, own);
+    if (!printValues || currentValueNumbers.empty() || own->title().endsWith(QStringLiteral(" F")))
+        return name;
+    const auto it = currentValueNumbers.find(own->tag);
+    if (it == currentValueNumbers.end())
+        return name;
+    return withValue(name, legendNameWidth, platform::floatToStr(it->second));
+}
+
+void TframeScope::chartDataClickLegend(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && !recordMode && legend) {
+        QCoreApplication::processEvents();
+        const int row = legend->rowAt(event->position());
+        if (row >= 0) {
+            ScopeSeries* clicked = legend->entries()[size_t(row)];
+            const bool group = !bitfieldsShown && clicked->inGroup0;
+            for (ScopeSeries* s : chartSeries)
+                if (s != clicked && s->tag == clicked->tag && (!group || s->inGroup0))
+                    s->setActive(clicked->active());
+        }
+    }
+    updateAxes();
+}

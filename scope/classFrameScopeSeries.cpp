@@ -1,0 +1,379 @@
+// Series set-up, live data, the time window and the value-axis fits.
+#include "classFrameScope.h"
+
+#include "FormatSettings.h"
+#include "Prompts.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TframeScope::setupLanguage(int language)
+{
+    this->language->setLanguage(language);
+    setLegendTitle(this->language->getText(4));
+    setOptionsLanguage(language);
+}
+
+void TframeScope::setupDataRecord()
+{
+    recordMode = true;
+    cleanChart();
+    timeWindow = 1.0 / 48.0;
+    bottomAxis()->setIncrement(1.0 / 86400.0);
+    setLeftAxisIncrement();
+    setRightAxisIncrement();
+    updateOptions();
+    title.lines = QStringList{language->getText(36) + QString::number(frameNumber)};
+    refreshTitles();
+    statBar->setPanelWidth(0, 100);
+    computeLegendNameWidth();
+    optionsRecordLayout();
+}
+
+void TframeScope::setupDataVisual()
+{
+    visualMode = true;
+    cleanChart();
+    savedAutoScale = {false, false, false};
+    title.lines = QStringList{language->getText(37) + QString::number(frameNumber)};
+    refreshTitles();
+    showDates = true;
+    statBar->setPanelWidth(0, 160);
+    optionsVisualLayout();
+}
+
+void TframeScope::setupSeries(std::vector<series>* list)
+{
+    if (!list)
+        return;
+    quint32 bitfieldColour = 0;
+    for (const series& e : *list) {
+        ScopeSeries* s = addSeries();
+        if (slideMode) {
+            s->setTitle(e.title + QStringLiteral(" F"));
+            s->horizAxis = ScopeAxisId::Top;
+            s->setPenWidth(3);
+        } else {
+            s->setTitle(e.title);
+        }
+        s->tag = e.tag;
+        if (e.bitfield) {
+            s->setColour(bitfieldColour);
+            bitfieldColour += 20000;
+            s->vertAxis = ScopeAxisId::Custom1;
+            s->showInLegend = false;
+        } else {
+            s->setColour(e.colour);
+            if (e.axis == 3) {
+                s->vertAxis = ScopeAxisId::Custom0;
+                statBar->setPanelWidth(3, 90);
+                statBar->setPanelWidth(5, 30);
+            } else {
+                // 1 is the right axis; 0 and every value the chart cannot place draw on the left axis.
+                s->vertAxis = e.axis == 1 ? ScopeAxisId::Right : ScopeAxisId::Left;
+            }
+            if (e.hidden) {
+                s->showInLegend = false;
+                s->showInEditor = false;
+            } else {
+                s->inGroup0 = hasSeriesGroup;
+            }
+        }
+        s->setActive(e.active);
+        placeSeries(s);
+    }
+    refreshLegend();
+    computeLegendNameWidth();
+    updateAxes();
+}
+
+void TframeScope::seriesMouseLeave(ScopeSeries*)
+{
+    mouseOverSeries = false;
+}
+
+void TframeScope::computeLegendNameWidth()
+{
+    int width = 2;
+    for (const ScopeSeries* s : chartSeries)
+        width = std::max(width, int(s->title().size()) + 1);
+    legendNameWidth = width;
+}
+
+void TframeScope::updateChart(datarecord* row)
+{
+    if (!row)
+        return;
+    if (!slideMode)
+        firstLiveSeries = 0;
+    const int first = std::max(0, firstLiveSeries);
+    // A row without a value for every live series is refused whole, so the series stay in step.
+    if (first < seriesCount() && row->values.size() < std::size_t(seriesCount() - first))
+        return;
+    currentValueNumbers.clear();
+    for (int i = first; i < seriesCount(); ++i) {
+        ScopeSeries* s = chartSeries[size_t(i)];
+        const double v = row->values[size_t(i - first)];
+        s->points().append(row->time, v);
+        if (recordMode)
+            currentValueNumbers[s->tag] = v;
+    }
+    if (recordMode)
+        autoScaleAxes();
+    requestReplot();
+}
+
+std::map<int, QString> TframeScope::currentValueTexts() const
+{
+    std::map<int, QString> out;
+    for (const auto& [tag, v] : currentValueNumbers)
+        out[tag] = platform::floatToStr(v);
+    return out;
+}
+
+void TframeScope::autoScaleAxes()
+{
+    if (zoomed && (optionChecked(OptionBox::AutomaticScale) || optionChecked(OptionBox::AutomaticScaleY) ||
+                   optionChecked(OptionBox::AutomaticScaleY2)))
+        clearZoomHistory();
+    if (chartSeries.empty())
+        return;
+    const bool timeAuto = optionEnabledChecked(OptionBox::AutomaticScale);
+    timeWindowActive = optionEnabledChecked(OptionBox::TimeWindow);
+
+    // The chart's own time span: over every series on the time axis.
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (const ScopeSeries* s : chartSeries) {
+        if (s->horizAxis != ScopeAxisId::Bottom || s->points().empty())
+            continue;
+        if (!any) {
+            lo = s->points().minX();
+            hi = s->points().maxX();
+            any = true;
+        } else {
+            lo = std::min(lo, s->points().minX());
+            hi = std::max(hi, s->points().maxX());
+        }
+    }
+    const double span = hi - lo;
+    const SeriesData& first = chartSeries.front()->points();
+    if (span >= timeWindow && timeAuto && timeWindowActive && !first.empty())
+        bottomAxis()->setMinMax(first.lastX() - timeWindow, first.lastX());
+    else if (timeAuto && !first.empty())
+        bottomAxis()->setMinMax(first.firstX(), first.lastX());
+
+    if (optionChecked(OptionBox::AutomaticScaleY))
+        alignSeriesLeft();
+    if (optionChecked(OptionBox::AutomaticScaleY2))
+        alignSeriesRight();
+}
+
+// Extremes of the series on one axis: inside the shown time range while zoomed or windowed, else over
+// all their points (the chart's own extremes, which count only active series).
+static void axisExtremes(const TframeScope& f, const std::vector<ScopeSeries*>& list, bool ranged, double& lo,
+                         double& hi)
+{
+    lo = hi = 0.0;
+    if (ranged) {
+        if (f.seriesCount() > 0)
+            TframeScope::extremesInTimeRange(list, f.bottomAxis()->minimum(), f.bottomAxis()->maximum(), lo, hi);
+        return;
+    }
+    bool found = false;
+    for (const ScopeSeries* s : list) {
+        if (!s->points().hasValues())
+            continue;
+        if (!found) {
+            lo = s->points().minY();
+            hi = s->points().maxY();
+            found = true;
+        } else {
+            lo = std::min(lo, s->points().minY());
+            hi = std::max(hi, s->points().maxY());
+        }
+    }
+}
+
+void TframeScope::alignSeriesLeft()
+{
+    ScopeAxis* a = leftAxis();
+    if (!a->visible())
+        return;
+    double lo, hi;
+    axisExtremes(*this, activeSeriesOn(ScopeAxisId::Left), zoomed || timeWindowActive, lo, hi);
+    double margin = roundTenthHalfEven((hi - lo) * 0.05);
+    if (margin == 0.0)
+        margin = 0.1;
+    if ((hi + margin) - (lo - margin) > 0.005)
+        a->setMinMax(lo - margin, hi + margin);
+    setLeftAxisIncrement();
+}
+
+void TframeScope::applyAlignedRange(ScopeAxis* a, const std::vector<ScopeSeries*>& list, double zeroMargin)
+{
+    double lo, hi;
+    axisExtremes(*this, list, zoomed || timeWindowActive, lo, hi);
+    double margin = roundHalfEven((hi - lo) * 0.05);
+    if (margin == 0.0)
+        margin = zeroMargin;
+    const double newMax = roundHalfEven(hi + margin);
+    const double newMin = roundHalfEven(lo - margin);
+    if (newMax - newMin > 0.005)
+        a->setMinMax(newMin, newMax);
+}
+
+void TframeScope::alignSeriesRight()
+{
+    if (y2Axis && y2Axis->visible()) {
+        // Only series on the right axis count while windowed; series moved to the split axis do not.
+        const bool ranged = zoomed || timeWindowActive;
+        applyAlignedRange(y2Axis, activeSeriesOn(ranged ? ScopeAxisId::Right : y2Axis->id()), 0.6);
+        setRightAxisIncrement();
+    }
+    fitThirdAxis();
+}
+
+void TframeScope::fitThirdAxis()
+{
+    ScopeAxis* a = customAxis(0);
+    if (!a->visible())
+        return;
+    applyAlignedRange(a, activeSeriesOn(ScopeAxisId::Custom0), 0.6);
+    setThirdAxisIncrement();
+}
+
+void TframeScope::totalFocus()
+{
+    clearZoomHistory();
+    if (chartSeries.empty())
+        return;
+    const SeriesData& s0 = chartSeries.front()->points();
+    if (!s0.empty()) {
+        if (topAxis()->visible()) {
+            ScopeSeries* f = nullptr;
+            for (ScopeSeries* s : chartSeries)
+                if (s->active() && s->title().endsWith(QStringLiteral(" F"))) {
+                    f = s;
+                    break;
+                }
+            if (f && !f->points().empty()) {
+                const SeriesData& fp = f->points();
+                const double span0 = s0.lastX() - s0.firstX();
+                const double spanF = fp.lastX() - fp.firstX();
+                if (span0 < spanF) {
+                    topAxis()->setMinMax(fp.firstX(), fp.lastX());
+                    bottomAxis()->setMinMax(s0.firstX(), s0.firstX() + spanF);
+                } else {
+                    topAxis()->setMinMax(fp.firstX(), fp.firstX() + span0);
+                    bottomAxis()->setMinMax(s0.firstX(), s0.lastX());
+                }
+            }
+        } else {
+            bottomAxis()->setMinMax(s0.firstX(), s0.lastX());
+        }
+    }
+    alignSeriesLeft();
+    alignSeriesRight();
+    fitBitfieldAxis();
+    updateOptions();
+}
+
+void TframeScope::activateSeries(int count)
+{
+    for (int i = 0; i < seriesCount(); ++i)
+        chartSeries[size_t(i)]->setActive(count > 0 && i < count);
+    updateAxes();
+    requestReplot();
+}
+
+void TframeScope::showAllSeries(bool active)
+{
+    for (ScopeSeries* s : chartSeries)
+        if (s->showInLegend)
+            s->setActive(active);
+    updateAxes();
+    requestReplot();
+}
+
+int TframeScope::getSeriesCount()
+{
+    return seriesCount();
+}
+
+void TframeScope::setExportAufNr(int number)
+{
+    exportOrderNumber = number;
+}
+
+int TframeScope::getSecondsBetween()
+{
+    if (chartSeries.empty())
+        return 0;
+    const SeriesData& s0 = chartSeries.front()->points();
+    if (s0.empty())
+        return 0;
+    const double seconds = (s0.maxX() - s0.minX()) * 86400.0;
+    // A hair below a whole second after the day-fraction arithmetic still counts as that second.
+    return int(std::trunc(seconds + 1e-6));
+}
+
+void TframeScope::setControlDescriptions(const std::map<QString, QString>* descriptions)
+{
+    if (descriptions)
+        controlDescriptions() = *descriptions;
+}
+
+void TframeScope::setSignalDescriptions(const std::map<int, QString>* descriptions)
+{
+    if (!descriptions)
+        return;
+    const QString sep = QStringLiteral(" / ");
+    for (const auto& [tag, text] : *descriptions) {
+        const qsizetype at = text.indexOf(sep);
+        if (at < 0)
+            signalDescriptions[tag] = text;
+        else if (language->language() == 0)
+            signalDescriptions[tag] = text.mid(at + sep.size());
+        else
+            signalDescriptions[tag] = text.left(at);
+    }
+}
+
+void TframeScope::setUnits(const std::map<int, QString>* units)
+{
+    if (!units)
+        return;
+    unitTexts = *units;
+    statBar->setPanelWidth(6, 70);
+}
+
+void TframeScope::setElementTitle(QString text)
+{
+    if (text.isEmpty())
+        return;
+    subTitle.lines = title.lines;
+    title.lines = QStringList{text};
+    refreshTitles();
+}
+
+void TframeScope::setHintOnTop(bool onTop)
+{
+    hintOnTop = onTop;
+}
+
+void TframeScope::setTimeWindow(int minutes)
+{
+    if (minutes < 10 || minutes > 720) {
+        platform::prompter().message(this, language->getText(48), language->getText(23),
+                                     platform::MessageIcon::Warning);
+        return;
+    }
+    if (optionChecked(OptionBox::AutomaticScale))
+        timeWindow = minutes / 1440.0;
+}
+
+void TframeScope::deactivateTimeWindow()
+{
+    setOptionChecked(OptionBox::TimeWindow, !optionChecked(OptionBox::TimeWindow));
+}

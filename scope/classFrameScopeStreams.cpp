@@ -1,0 +1,369 @@
+// The chart stream: the whole chart with every point, for the record-file library and for reloading.
+#include "classFrameScope.h"
+
+#include "ChartStream.h"
+#include "Colors.h"
+#include "FormatSettings.h"
+#include "Prompts.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+using platform::ChartStreamAxis;
+using platform::ChartStreamData;
+using platform::ChartStreamSeries;
+
+quint8 gridStyleOf(Qt::PenStyle s)
+{
+    switch (s) {
+    case Qt::DashLine: return 1;
+    case Qt::DotLine: return 2;
+    case Qt::DashDotLine: return 3;
+    default: return 0;
+    }
+}
+
+Qt::PenStyle penStyleOf(quint8 s)
+{
+    switch (s) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+ChartStreamAxis axisToStream(const ScopeAxis* a, bool otherSide)
+{
+    ChartStreamAxis s;
+    s.visible = a->visible();
+    s.title = a->title();
+    s.minimum = a->minimum();
+    s.maximum = a->maximum();
+    s.automatic = a->automatic();
+    s.automaticMinimum = a->automaticMinimum();
+    s.automaticMaximum = a->automaticMaximum();
+    s.increment = a->increment();
+    s.gridVisible = a->gridVisible();
+    if (!a->twins().empty()) {
+        const QPen grid = a->twins().front()->grid()->pen();
+        s.gridColor = platform::fromQColor(grid.color());
+        s.gridStyle = gridStyleOf(grid.style());
+    }
+    s.startPosition = a->startPosition();
+    s.endPosition = a->endPosition();
+    s.positionPercent = a->positionPercent();
+    s.horizontal = a->horizontal();
+    s.otherSide = otherSide;
+    return s;
+}
+
+void axisFromStream(ScopeAxis* a, const ChartStreamAxis& s)
+{
+    a->setVisible(s.visible);
+    a->setTitle(s.title);
+    a->setMinMax(s.minimum, s.maximum);
+    a->setAutomatic(s.automatic);
+    a->setAutomaticMinimum(s.automaticMinimum);
+    a->setAutomaticMaximum(s.automaticMaximum);
+    a->setIncrement(s.increment);
+    a->setGridVisible(s.gridVisible);
+    for (QCPAxis* twin : a->twins())
+        twin->grid()->setPen(QPen(platform::toQColor(s.gridColor), 0, penStyleOf(s.gridStyle)));
+    a->setStartPosition(s.startPosition);
+    a->setEndPosition(s.endPosition);
+    a->setPositionPercent(s.positionPercent);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The chart as stream data
+
+platform::ChartStreamData TframeScope::chartToStreamData() const
+{
+    ChartStreamData d;
+    d.title = title.lines;
+    d.subTitle = subTitle.lines;
+    d.foot = foot.lines;
+    d.subFoot = subFoot.lines;
+    d.legendVisible = legendVisible();
+    d.legendTitle = legendTitle();
+    d.backgroundColor = panelColour;
+    d.panelColor = panelColour;
+    d.backWallColor = backWallColour;
+    d.backWallTransparent = backWallTransparent;
+
+    d.bottomAxis = axisToStream(bottomAxis(), false);
+    d.topAxis = axisToStream(topAxis(), false);
+    d.leftAxis = axisToStream(leftAxis(), false);
+    d.rightAxis = axisToStream(rightAxis(), true);
+    d.customAxes = {axisToStream(customAxis(0), true), axisToStream(customAxis(1), true),
+                    axisToStream(customAxis(2), false)};
+
+    if (hasSeriesGroup) {
+        platform::ChartStreamGroup group0;
+        for (int i = 0; i < seriesCount(); ++i)
+            if (seriesAt(i)->inGroup0)
+                group0.members.push_back(i);
+        d.groups.push_back(std::move(group0));
+    }
+
+    d.series.reserve(size_t(seriesCount()));
+    for (int i = 0; i < seriesCount(); ++i) {
+        const ScopeSeries* s = seriesAt(i);
+        ChartStreamSeries out;
+        out.title = s->title();
+        out.tag = s->tag;
+        out.color = s->colour();
+        out.penWidth = s->penWidth();
+        switch (s->vertAxis) {
+        case ScopeAxisId::Right:
+            out.verticalAxis = platform::ChartStreamVAxis::Right;
+            break;
+        case ScopeAxisId::Custom0:
+        case ScopeAxisId::Custom1:
+        case ScopeAxisId::Custom2:
+            out.verticalAxis = platform::ChartStreamVAxis::Custom;
+            out.customVerticalAxis = int(s->vertAxis) - int(ScopeAxisId::Custom0);
+            break;
+        default:
+            out.verticalAxis = platform::ChartStreamVAxis::Left;
+            break;
+        }
+        out.horizontalAxis =
+            s->horizAxis == ScopeAxisId::Top ? platform::ChartStreamHAxis::Top : platform::ChartStreamHAxis::Bottom;
+        out.active = s->active();
+        out.showInLegend = s->showInLegend;
+        out.showInEditor = s->showInEditor;
+        const SeriesData& p = s->points();
+        const size_t n = p.size();
+        out.x.reserve(n);
+        out.y.reserve(n);
+        for (size_t k = 0; k < n; ++k) {
+            out.x.push_back(p.x(k));
+            out.y.push_back(p.y(k));
+        }
+        d.series.push_back(std::move(out));
+    }
+
+    const auto lineToStream = [](const TColorLineTool* t, platform::ChartStreamLineRole role, int index) {
+        platform::ChartStreamLine l;
+        l.role = role;
+        l.index = index;
+        l.axis = 0;
+        l.value = t->value();
+        l.color = platform::fromQColor(t->colour());
+        l.penWidth = t->penWidth();
+        l.active = t->active();
+        return l;
+    };
+    if (currentValuesLine)
+        d.lines.push_back(lineToStream(currentValuesLine, platform::ChartStreamLineRole::CurrentValues, 0));
+    for (size_t i = 0; i < barrierLines.size(); ++i)
+        if (barrierLines[i])
+            d.lines.push_back(lineToStream(barrierLines[i], platform::ChartStreamLineRole::Barrier, int(i)));
+
+    const auto marksToStream = [&d](const std::vector<std::pair<double, QString>>& marks, quint8 type) {
+        for (const auto& [position, text] : marks)
+            d.marks.push_back(platform::ChartStreamMark{type, position, text});
+    };
+    marksToStream(segmentMarks, 2);
+    marksToStream(errorMarks, 1);
+    marksToStream(type3Marks, 3);
+    marksToStream(horizontalMarks, platform::chartStreamHorizontalMark);
+    return d;
+}
+
+void TframeScope::chartFromStreamData(const platform::ChartStreamData& d)
+{
+    removeAllSeries();
+    clearZoomHistory();
+    title.lines = d.title;
+    subTitle.lines = d.subTitle;
+    foot.lines = d.foot;
+    subFoot.lines = d.subFoot;
+    refreshTitles();
+    setLegendVisible(d.legendVisible);
+    setLegendTitle(d.legendTitle);
+    panelColour = d.panelColor;
+    backWallColour = d.backWallColor;
+    backWallTransparent = d.backWallTransparent;
+    applyBackWall();
+
+    axisFromStream(bottomAxis(), d.bottomAxis);
+    axisFromStream(topAxis(), d.topAxis);
+    axisFromStream(leftAxis(), d.leftAxis);
+    axisFromStream(rightAxis(), d.rightAxis);
+    ChartStreamAxis absent;
+    absent.visible = false;
+    for (int i = 0; i < 3; ++i)
+        axisFromStream(customAxis(i), i < int(d.customAxes.size()) ? d.customAxes[size_t(i)] : absent);
+
+    hasSeriesGroup = !d.groups.empty();
+    std::vector<bool> inGroup0(d.series.size(), false);
+    if (hasSeriesGroup)
+        for (qint32 m : d.groups.front().members)
+            if (m >= 0 && size_t(m) < inGroup0.size())
+                inGroup0[size_t(m)] = true;
+
+    for (size_t i = 0; i < d.series.size(); ++i) {
+        const ChartStreamSeries& in = d.series[i];
+        ScopeSeries* s = addSeries();
+        s->setTitle(in.title);
+        s->tag = in.tag;
+        s->setPenWidth(in.penWidth);
+        s->setColour(in.color);
+        s->showInLegend = in.showInLegend;
+        s->showInEditor = in.showInEditor;
+        s->inGroup0 = inGroup0[i];
+        s->setActive(in.active);
+        ScopeAxisId v = ScopeAxisId::Left;
+        if (in.verticalAxis == platform::ChartStreamVAxis::Right)
+            v = ScopeAxisId::Right;
+        else if (in.verticalAxis == platform::ChartStreamVAxis::Custom && in.customVerticalAxis >= 0 &&
+                 in.customVerticalAxis < 3)
+            v = ScopeAxisId(int(ScopeAxisId::Custom0) + in.customVerticalAxis);
+        setSeriesVertAxis(s, v);
+        setSeriesHorizAxis(s, in.horizontalAxis == platform::ChartStreamHAxis::Top ? ScopeAxisId::Top
+                                                                                    : ScopeAxisId::Bottom);
+        SeriesData& p = s->points();
+        const size_t n = std::min(in.x.size(), in.y.size());
+        for (size_t k = 0; k < n; ++k)
+            p.append(in.x[k], in.y[k]);
+    }
+    refreshLegend();
+    requestReplot();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and loading
+
+void TframeScope::saveChartToStream(QBuffer* stream)
+{
+    if (!stream)
+        return;
+    ChartStreamData data = chartToStreamData();
+    if (visualMode) {
+        // A file view names the multiplier of a rescaled series in its title. The titles are made
+        // apart from the chart, so a failure leaves the chart to be written as it is.
+        try {
+            std::vector<QString> titles;
+            titles.reserve(data.series.size());
+            for (const ChartStreamSeries& s : data.series) {
+                const auto m = multipliers.find(s.tag);
+                if (m != multipliers.end() && m->second != 1.0)
+                    titles.push_back(s.title + QStringLiteral(" x") + platform::floatToStr(m->second));
+                else
+                    titles.push_back(s.title);
+            }
+            for (size_t i = 0; i < titles.size(); ++i)
+                data.series[i].title = std::move(titles[i]);
+        } catch (const std::exception&) {
+        }
+    }
+    const QByteArray bytes = platform::encodeChartStream(data);
+    data = ChartStreamData();
+    if (!stream->isOpen())
+        stream->open(QIODevice::ReadWrite);
+    if (stream->pos() == 0 && stream->size() == 0)
+        stream->buffer() = bytes;  // the usual new, empty stream takes the bytes without a copy
+    else
+        stream->write(bytes);
+    stream->seek(0);
+}
+
+bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool append)
+{
+    appendAborted = false;
+    bool result = true;
+    if (stream) {
+        // The whole stream is read and checked before the chart changes, so a broken stream leaves
+        // the chart as it was.
+        QString failure;
+        ChartStreamData data;
+        if (!platform::decodeChartStream(QByteArrayView(stream->data()), data, &failure)) {
+            result = false;
+        } else if (!append) {
+            freeChartTools();
+            chartFromStreamData(data);
+            QFont titleFont(QStringLiteral("Arial"));
+            titleFont.setPointSize(12);
+            title.font = titleFont;
+            title.colour = Qt::black;
+            subTitle.font = titleFont;
+            subTitle.colour = Qt::black;
+            QFont axisFont(QStringLiteral("Arial"));
+            axisFont.setPointSize(10);
+            for (ScopeAxis* a : {bottomAxis(), leftAxis(), y2Axis}) {
+                a->setColour(Qt::black);
+                for (QCPAxis* twin : a->twins())
+                    twin->setLabelFont(axisFont);
+            }
+            for (int i = 0; i < seriesCount(); ++i)
+                seriesAt(i)->showInLegend = true;
+            refreshLegend();
+            saveChartToTemp();
+            foot.lines.clear();
+            subFoot.lines.clear();
+            refreshTitles();
+            leftAxis()->setTitle(optionText(OptionEdit::TempAxisLabel));
+            y2Axis->setTitle(optionText(OptionEdit::PowerAxisLabel));
+            bottomAxis()->setTitle(optionText(OptionEdit::TimeAxisLabel));
+            setLegendTitle(language->getText(25));
+            if (seriesCount() > 0)
+                topAxis()->setVisible(false);
+            setUpChart();
+            if (backWallColour != 0xC0C0C0 || backWallTransparent) {
+                backWallColour = 0xC0C0C0;
+                backWallTransparent = false;
+                applyBackWall();
+            }
+            totalFocus();
+            updateAxes();
+            requestReplot();
+        } else if (int(data.series.size()) != seriesCount()) {
+            appendAborted = true;
+            failure = language->getText(27);
+            result = false;
+        } else {
+            for (int i = 0; i < seriesCount() && result; ++i) {
+                if (data.series[size_t(i)].tag != seriesAt(i)->tag) {
+                    appendAborted = true;
+                    failure = language->getText(28);
+                    result = false;
+                }
+            }
+            if (result) {
+                for (int i = 0; i < seriesCount(); ++i) {
+                    const ChartStreamSeries& in = data.series[size_t(i)];
+                    SeriesData& p = seriesAt(i)->points();
+                    const size_t n = std::min(in.x.size(), in.y.size());
+                    for (size_t k = 0; k < n; ++k)
+                        p.append(in.x[k], in.y[k]);
+                }
+                saveChartToTemp();
+                freeChartTools();
+                correctHeader(true);
+                totalFocus();
+                requestReplot();
+            }
+        }
+        if (!result)
+            platform::prompter().message(this, QStringLiteral("Error"),
+                                         QStringLiteral("Corrupted file!\r\n") + failure, platform::MessageIcon::None);
+    }
+
+    // Always: legend name width, multipliers and the options frame follow the chart.
+    legendNameWidth = 2;
+    for (int i = 0; i < seriesCount(); ++i) {
+        const int len = int(seriesAt(i)->title().size());
+        if (len >= legendNameWidth)
+            legendNameWidth = len + 1;
+    }
+    setupMultiplicator();
+    updateOptions();
+    return result;
+}

@@ -1,0 +1,408 @@
+// Copies of the chart: the temporary slide and slide mode, the printable copy, picture export and
+// printing, with real files in temporary folders.
+#include "classFrameOptions.h"
+#include "classFrameScope.h"
+
+#include "Folders.h"
+#include "Prompts.h"
+#include "ScopeExportDialog.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QPrinter>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMinute = 1.0 / 1440.0;
+
+series makeSeries(const QString& title, int tag, quint8 axis = 0, bool active = true)
+{
+    series s;
+    s.title = title;
+    s.tag = tag;
+    s.axis = axis;
+    s.active = active;
+    s.colour = 0x0000FF;
+    return s;
+}
+
+struct Window {
+    QWidget chartTab, optionsTab;
+    TframeScope* frame;
+    explicit Window(bool record)
+    {
+        chartTab.resize(1000, 600);
+        frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
+        if (record)
+            frame->setupDataRecord();
+        else
+            frame->setupDataVisual();
+        frame->setUpChart();
+    }
+    ~Window() { deleteFrames(frame); }
+    void fill(int series = 2, int minutes = 30, double start = 46000)
+    {
+        std::vector<::series> list;
+        for (int i = 0; i < series; ++i)
+            list.push_back(makeSeries(QStringLiteral("S%1").arg(i), i + 1, i == 1 ? 1 : 0));
+        frame->setupSeries(&list);
+        for (int m = 0; m <= minutes; ++m) {
+            datarecord r;
+            for (int i = 0; i < series; ++i)
+                r.values.push_back(10.0 * i + m);
+            r.time = start + m * kMinute;
+            frame->updateChart(&r);
+        }
+    }
+};
+
+} // namespace
+
+class TestScopeCopies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void slideNames();
+    void eachFrameItsOwnSlide();
+    void saveAndRestore();
+    void restoreWithoutFileChangesNothing();
+    void saveIntoMissingFolderIsSilent();
+    void slideModeOnlyInVisualMode();
+    void slideModeTwiceRestoresOnce();
+    void slideModeOffShowsTopAxis();
+    void printableCopyLook();
+    void readableCopy();
+    void orderNumberOnSubTitle_data();
+    void orderNumberOnSubTitle();
+    void exportAndPreviewLeaveScreenAlone();
+    void exportFormatsAndSaving();
+    void failedSaveIsReported();
+    void printToPdf();
+
+private:
+    platform::ScriptedPrompter prompter;
+    QTemporaryDir dir;
+};
+
+void TestScopeCopies::init()
+{
+    prompter.asked.clear();
+    platform::setPrompter(&prompter);
+    CLanguage::getInstance()->setLanguage(0);
+}
+
+void TestScopeCopies::slideNames()
+{
+    Window w(false);
+    // By default each frame gets a name of its own in the user's temporary folder.
+    QVERIFY(w.frame->tempSlideFileName().startsWith(platform::userTempFolder() + QStringLiteral("tmp") +
+                                                    QString::number(w.frame->frameNumber) + QLatin1Char('-')));
+    QVERIFY(w.frame->tempSlideFileName().endsWith(QStringLiteral(".tee")));
+    w.frame->setTempDir(QStringLiteral("/some/folder/"), 7);
+    QCOMPARE(w.frame->tempSlideFileName(), QStringLiteral("/some/folder/tmp7.tee"));
+    w.frame->setTempDir(QStringLiteral("/other/"), std::nullopt);
+    QCOMPARE(w.frame->tempSlideFileName(), QStringLiteral("/other/tmp7.tee"));
+    w.frame->setTempDir(QStringLiteral("/other/"), -3);
+    QCOMPARE(w.frame->tempSlideFileName(), QStringLiteral("/other/tmp-3.tee"));
+}
+
+void TestScopeCopies::eachFrameItsOwnSlide()
+{
+    // Frames 1, 2, 3; the first closes; the next one carries number 3 again, yet keeps its own slide.
+    QWidget tabs[4];
+    auto* a = new TframeScope(&tabs[0]);
+    auto* b = new TframeScope(&tabs[1]);
+    auto* c = new TframeScope(&tabs[2]);
+    delete a;
+    auto* d = new TframeScope(&tabs[3]);
+    QCOMPARE(d->frameNumber, c->frameNumber);
+    QVERIFY(d->tempSlideFileName() != c->tempSlideFileName());
+    c->setTempDir(dir.path() + QLatin1Char('/'), std::nullopt);
+    d->setTempDir(dir.path() + QLatin1Char('/'), std::nullopt);
+    c->saveChartToTemp();
+    d->saveChartToTemp();
+    const QString cFile = c->tempSlideFileName();
+    QVERIFY(QFile::exists(cFile));
+    QVERIFY(QFile::exists(d->tempSlideFileName()));
+    delete c;  // a slide under the frame's own default name goes with the frame
+    QVERIFY(!QFile::exists(cFile));
+    delete b;
+    delete d;
+}
+
+void TestScopeCopies::saveAndRestore()
+{
+    Window w(false);
+    w.fill();
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 11);
+    w.frame->saveChartToTemp();
+    QVERIFY(QFile::exists(dir.path() + QStringLiteral("/tmp11.tee")));
+    // Change the chart, then bring the snapshot back.
+    w.frame->cleanChart();
+    QCOMPARE(w.frame->getSeriesCount(), 0);
+    w.frame->optionsFrame->edTempAxisLabel->setText(QStringLiteral("typed"));
+    w.frame->restoreGraph();
+    QCOMPARE(w.frame->getSeriesCount(), 2);
+    QCOMPARE(w.frame->getValueCount(), 31);
+    QCOMPARE(w.frame->seriesAt(1)->vertAxis, ScopeAxisId::Right);
+    QCOMPARE(w.frame->getGraphStart(), 46000.0);
+    QCOMPARE(w.frame->bottomAxis()->minimum(), 46000.0);
+    QVERIFY(w.frame->showDates);
+    QCOMPARE(w.frame->optionsFrame->edTempAxisLabel->text(), QStringLiteral("Temperatur in [°C]"));
+    QCOMPARE(w.frame->optionsFrame->edPowerAxisLabel->text(), QStringLiteral("Inkremente"));
+    QVERIFY(!w.frame->optionsFrame->btnRefresh->isEnabled());
+    QVERIFY(w.frame->currentValuesLine);  // the chart's tools are made again
+}
+
+void TestScopeCopies::restoreWithoutFileChangesNothing()
+{
+    Window w(false);
+    w.fill();
+    w.frame->setTempDir(dir.path() + QStringLiteral("/none/"), 1);
+    TColorLineTool* line = w.frame->currentValuesLine;
+    w.frame->currentValues();
+    const auto values = w.frame->currentValueTexts();
+    QVERIFY(!values.empty());
+    w.frame->restoreGraph();
+    QCOMPARE(w.frame->currentValuesLine, line);
+    QCOMPARE(w.frame->currentValueTexts(), values);
+    // A broken snapshot is no snapshot.
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 12);
+    QFile f(dir.path() + QStringLiteral("/tmp12.tee"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a chart at all");
+    f.close();
+    w.frame->restoreGraph();
+    QCOMPARE(w.frame->getSeriesCount(), 2);
+    QCOMPARE(w.frame->currentValuesLine, line);
+}
+
+void TestScopeCopies::saveIntoMissingFolderIsSilent()
+{
+    Window w(false);
+    w.fill();
+    w.frame->setTempDir(dir.path() + QStringLiteral("/missing/"), 3);
+    w.frame->saveChartToTemp();
+    QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/missing/tmp3.tee")));
+    QVERIFY(prompter.asked.empty());
+}
+
+void TestScopeCopies::slideModeOnlyInVisualMode()
+{
+    Window w(true);
+    w.fill();
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 21);
+    w.frame->saveChartToTemp();
+    w.frame->setSlideMode(true);
+    QVERIFY(!w.frame->slideMode);
+    QCOMPARE(w.frame->firstLiveSeries, 0);
+    QCOMPARE(w.frame->getSeriesCount(), 2);
+}
+
+void TestScopeCopies::slideModeTwiceRestoresOnce()
+{
+    Window w(false);
+    w.fill(2, 10);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 22);
+    w.frame->saveChartToTemp();
+    w.frame->setSlideMode(true);
+    QVERIFY(w.frame->slideMode);
+    QCOMPARE(w.frame->firstLiveSeries, 2);
+    // Live series behind the slide: " F" on the top axis, fed from index 0 of each row.
+    std::vector<series> live{makeSeries("Live", 50)};
+    w.frame->setupSeries(&live);
+    QCOMPARE(w.frame->seriesAt(2)->title(), QStringLiteral("Live F"));
+    datarecord r{{42.0}, 46001.0};
+    w.frame->updateChart(&r);
+    QCOMPARE(w.frame->seriesAt(2)->count(), 1);
+    QCOMPARE(w.frame->getValueCount(), 11);  // the slide's series stay as they were
+    w.frame->setSlideMode(true);  // no second restore, but the count of series now
+    QCOMPARE(w.frame->getSeriesCount(), 3);
+    QCOMPARE(w.frame->firstLiveSeries, 3);
+}
+
+void TestScopeCopies::slideModeOffShowsTopAxis()
+{
+    Window w(false);
+    w.fill(1, 10);
+    w.frame->slideMode = true;
+    w.frame->setSlideMode(false);
+    QVERIFY(!w.frame->slideMode);
+    QVERIFY(w.frame->topAxis()->visible());
+    QCOMPARE(w.frame->topAxis()->minorTickCount(), 4);
+    const QFont f = w.frame->topAxis()->twins().front()->tickLabelFont();
+    QCOMPARE(f.family(), QStringLiteral("Arial"));
+    QVERIFY(f.bold());
+    QCOMPARE(f.pointSize(), 10);
+    QVERIFY(w.frame->topAxisScroll && w.frame->topAxisScroll->active());
+    QVERIFY(w.frame->bottomAxisScroll && w.frame->bottomAxisScroll->active());
+}
+
+void TestScopeCopies::printableCopyLook()
+{
+    Window w(false);
+    w.fill();
+    w.frame->totalFocus();
+    w.frame->setBackgroundGradient(true);
+    const int before = TframeScope::liveFrameCount;
+    auto copy = w.frame->makePrintableCopy(false);
+    QCOMPARE(TframeScope::liveFrameCount, before);  // a copy is no frame of the library
+    QCOMPARE(copy->getSeriesCount(), 2);
+    QCOMPARE(copy->getValueCount(), 31);
+    QVERIFY(!copy->backgroundGradient);
+    QCOMPARE(copy->panelColour, 0xFFFFFFu);
+    QCOMPARE(copy->backWallColour, 0xFFFFFFu);
+    QVERIFY(!copy->legend->checkBoxes);
+    QCOMPARE(copy->seriesAt(0)->penWidth(), w.frame->seriesAt(0)->penWidth());
+    QVERIFY(!copy->currentValuesLine);  // not shown on screen: not on paper
+    QVERIFY(w.frame->backgroundGradient);  // the screen keeps its look
+    // With the current-values line shown, the copy has it and its time as legend title.
+    w.frame->currentValues();
+    auto copy2 = w.frame->makePrintableCopy(false);
+    QVERIFY(copy2->currentValuesLine && copy2->currentValuesLine->active());
+    QCOMPARE(copy2->currentValuesLine->value(), w.frame->currentValuesLine->value());
+    QCOMPARE(copy2->legendTitle(), QStringLiteral("09.12.2025 00:15:00"));
+    // Its legend rows come from the screen frame: values only with the print-values flag.
+    w.frame->printValues = true;
+    QVERIFY(copy2->legend->textOf(copy2->seriesAt(0)).contains(QLatin1Char(':')));
+    w.frame->printValues = false;
+    QCOMPARE(copy2->legend->textOf(copy2->seriesAt(0)), QStringLiteral("S0"));
+}
+
+void TestScopeCopies::readableCopy()
+{
+    Window w(false);
+    w.fill();
+    w.frame->slideMode = true;
+    w.frame->addChartTitle(QStringLiteral("Run 4"), false);
+    w.frame->slideMode = false;
+    w.frame->topAxis()->setVisible(true);
+    auto copy = w.frame->makePrintableCopy(true);
+    QCOMPARE(copy->seriesAt(0)->penWidth(), 3);
+    QVERIFY(!copy->legendTitleVisible());
+    QCOMPARE(copy->title.font.pointSize(), 24);
+    QCOMPARE(copy->subTitle.font.pointSize(), 20);
+    QCOMPARE(copy->bottomAxis()->twins().front()->tickLabelFont().pointSize(), 16);
+    QCOMPARE(copy->customAxis(1)->twins().front()->labelFont().pointSize(), 18);
+    QVERIFY(copy->customAxis(0)->twins().front()->tickLabelFont().pointSize() != 16);
+    QCOMPARE(copy->title.lines.last(), QStringLiteral("  Run 4"));  // "Folie" taken out
+    QCOMPARE(w.frame->title.lines.last(), QStringLiteral("Folie  Run 4"));
+    // Readable only with the box checked; never in the preview.
+    QVERIFY(!w.frame->optionChecked(OptionBox::ReadableExport));
+}
+
+void TestScopeCopies::orderNumberOnSubTitle_data()
+{
+    QTest::addColumn<QStringList>("subTitle");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << QStringList{"Sub"} << 0 << false << QStringList{"Sub"};
+    QTest::newRow("zero") << QStringList{"Sub"} << 0 << true << QStringList{"Sub / 0"};
+    QTest::newRow("negative") << QStringList{"Sub"} << -5 << true << QStringList{"Sub / -5"};
+    QTest::newRow("empty sub-title") << QStringList{} << 7 << true << QStringList{};
+}
+
+void TestScopeCopies::orderNumberOnSubTitle()
+{
+    QFETCH(QStringList, subTitle);
+    QFETCH(int, number);
+    QFETCH(bool, set);
+    QFETCH(QStringList, expected);
+    Window w(false);
+    w.fill(1, 2);
+    w.frame->subTitle.lines = subTitle;
+    if (set)
+        w.frame->setExportAufNr(number);
+    auto copy = w.frame->makePrintableCopy(false);
+    QCOMPARE(copy->subTitle.lines, expected);
+    auto again = w.frame->makePrintableCopy(false);
+    QCOMPARE(again->subTitle.lines, expected);  // once, not once per export
+    QCOMPARE(w.frame->subTitle.lines, subTitle);
+}
+
+void TestScopeCopies::exportAndPreviewLeaveScreenAlone()
+{
+    Window w(false);
+    w.chartTab.resize(1000, 250);
+    std::vector<series> list;
+    for (int i = 0; i < 30; ++i)
+        list.push_back(makeSeries(QStringLiteral("S%1").arg(i), i));
+    w.frame->setupSeries(&list);
+    w.frame->replotNow();
+    w.frame->legend->setFirstRow(5);
+    const QStringList title = w.frame->title.lines;
+    w.frame->exportChart();
+    QCOMPARE(w.frame->legend->firstRow(), 0);
+    QVERIFY(!w.frame->exportCopy);
+    w.frame->previewChart();
+    QVERIFY(!w.frame->exportCopy);
+    QCOMPARE(w.frame->title.lines, title);
+    QCOMPARE(w.frame->getSeriesCount(), 30);
+    QVERIFY(prompter.asked.empty());
+}
+
+void TestScopeCopies::exportFormatsAndSaving()
+{
+    const QStringList formats = ScopeExportDialog::formats();
+    QCOMPARE(formats.front(), QStringLiteral("png"));
+    QVERIFY(!formats.contains(QStringLiteral("gif")));
+    QVERIFY(formats.contains(QStringLiteral("pdf")));
+    Window w(false);
+    w.fill();
+    auto copy = w.frame->makePrintableCopy(false);
+    ScopeExportDialog dialog(copy.get(), w.frame);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Grafik editieren"));
+    const QString png = dir.path() + QStringLiteral("/chart.png");
+    QVERIFY(dialog.saveTo(png, QStringLiteral("png"), 800, 500));
+    QImage image(png);
+    QCOMPARE(image.size(), QSize(800, 500));
+    const QString pdf = dir.path() + QStringLiteral("/chart.pdf");
+    QVERIFY(dialog.saveTo(pdf, QStringLiteral("pdf"), 800, 500));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(5) == "%PDF-");
+    // Through the dialog's own save button, answered by the prompter.
+    prompter.fileAnswers.push_back({dir.path() + QStringLiteral("/picked")});
+    QMetaObject::invokeMethod(&dialog, [&] {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("Speichern")))
+                b->click();
+    });
+    QVERIFY(QFile::exists(dir.path() + QStringLiteral("/picked.png")));
+    QVERIFY(prompter.asked.size() == 1 && prompter.asked[0].kind == QStringLiteral("save"));
+}
+
+void TestScopeCopies::failedSaveIsReported()
+{
+    Window w(false);
+    w.fill();
+    auto copy = w.frame->makePrintableCopy(false);
+    ScopeExportDialog dialog(copy.get(), w.frame);
+    QVERIFY(!dialog.saveTo(dir.path() + QStringLiteral("/no/such/folder/chart.png"), QStringLiteral("png"), 400, 300));
+    QCOMPARE(prompter.asked.size(), std::size_t(1));
+    QCOMPARE(prompter.asked[0].caption, QStringLiteral("Fehler"));
+    QVERIFY(prompter.asked[0].text.startsWith(QStringLiteral("Die Grafik konnte nicht gespeichert werden")));
+    QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/no/such/folder/chart.png")));
+}
+
+void TestScopeCopies::printToPdf()
+{
+    Window w(false);
+    w.fill();
+    auto copy = w.frame->makePrintableCopy(false);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = dir.path() + QStringLiteral("/print.pdf");
+    printer.setOutputFileName(out);
+    QVERIFY(TframeScope::printCopy(copy.get(), &printer));
+    QVERIFY(QFileInfo(out).size() > 1000);
+    QVERIFY(!TframeScope::printCopy(nullptr, &printer));
+}
+
+QTEST_MAIN(TestScopeCopies)
+#include "tst_scope_copies.moc"
