@@ -199,6 +199,7 @@ private:
 
     void arrangeHorizontally();
     void arrangeVertically();
+    void tileWindows(Qt::Orientation direction);
     void minimizeAll();
     void arrangeIcons();
     void forwardEdit(const char* slot);

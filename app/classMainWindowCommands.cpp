@@ -182,35 +182,31 @@ void TfrmMainWindow::pnlChannelAddClick()
 
 void TfrmMainWindow::arrangeHorizontally()
 {
-    const auto windows = mdiArea->subWindowList();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
-        if (!w->isMinimized())
-            shown << w;
-    if (shown.isEmpty())
-        return;
-    const QRect area = mdiArea->viewport()->rect();
-    const int h = area.height() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * h, area.width(), h);
-    }
+    tileWindows(Qt::Vertical);
 }
 
 void TfrmMainWindow::arrangeVertically()
 {
-    const auto windows = mdiArea->subWindowList();
+    tileWindows(Qt::Horizontal);
+}
+
+// Shares the area among the windows that are not minimised, stacked along the given direction.
+void TfrmMainWindow::tileWindows(Qt::Orientation direction)
+{
     QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
         if (!w->isMinimized())
             shown << w;
     if (shown.isEmpty())
         return;
     const QRect area = mdiArea->viewport()->rect();
-    const int w = area.width() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
+    const int n = int(shown.size());
+    for (int i = 0; i < n; ++i) {
         shown[i]->showNormal();
-        shown[i]->setGeometry(i * w, 0, w, area.height());
+        if (direction == Qt::Vertical)
+            shown[i]->setGeometry(0, i * (area.height() / n), area.width(), area.height() / n);
+        else
+            shown[i]->setGeometry(i * (area.width() / n), 0, area.width() / n, area.height());
     }
 }
 
