@@ -45,10 +45,13 @@ ScopeExportDialog::ScopeExportDialog(TframeScope* copy, QWidget* parent) : QDial
 
 QStringList ScopeExportDialog::formats()
 {
+    // Icon formats hold at most 256 x 256 pixels and would shrink the chart without a word: not offered.
+    const QStringList skipped{QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("cur"),
+                              QStringLiteral("ico"), QStringLiteral("icns")};
     QStringList out{QStringLiteral("png")};
     for (const QByteArray& f : QImageWriter::supportedImageFormats()) {
         const QString s = QString::fromLatin1(f).toLower();
-        if (s == QLatin1String("gif") || s == QLatin1String("jpeg") || out.contains(s))
+        if (skipped.contains(s) || out.contains(s))
             continue;
         out << s;
     }
@@ -61,6 +64,7 @@ bool ScopeExportDialog::saveTo(const QString& path, const QString& format, int w
     bool ok = false;
     QSaveFile file(path);
     if (copy_ && !path.isEmpty() && file.open(QIODevice::WriteOnly)) {
+        copy_->layOutAt(QSize(width, height));
         if (format == QLatin1String("pdf")) {
             QPdfWriter pdf(&file);
             pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
@@ -105,6 +109,8 @@ void ScopeExportDialog::chooseAndSave()
 
 void ScopeExportDialog::copyToClipboard()
 {
-    if (copy_)
-        QApplication::clipboard()->setPixmap(copy_->chartData->toPixmap(edWidth->value(), edHeight->value()));
+    if (!copy_)
+        return;
+    copy_->layOutAt(QSize(edWidth->value(), edHeight->value()));
+    QApplication::clipboard()->setPixmap(copy_->chartData->toPixmap(edWidth->value(), edHeight->value()));
 }

@@ -16,7 +16,7 @@ class ScopeExportDialog : public QDialog {
 public:
     ScopeExportDialog(TframeScope* copy, QWidget* parent);
 
-    static QStringList formats();  // lower-case suffixes, "png" first; never "gif"
+    static QStringList formats();  // lower-case suffixes, "png" first; never "gif" nor icon formats
     // Writes the copy to path in format at the given pixel size; false (after a message) on failure.
     bool saveTo(const QString& path, const QString& format, int width, int height);
     void copyToClipboard();

@@ -138,56 +138,75 @@ void ScopeLegend::draw(QCPPainter* painter)
                QString::number(s->penWidth()) + QLatin1Char('\x1e');
     }
     const QRect box = boxRect();
+    if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        // Printer and PDF: vector text and lines at the device's resolution, no screen-sized picture.
+        painter->save();
+        painter->translate(box.topLeft());
+        paintBox(painter, box.size(), rows, texts);
+        painter->restore();
+        return;
+    }
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    if (key != cacheKey_ || cache_.size() != box.size() * dpr || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    if (key != cacheKey_ || cache_.size() != box.size() * dpr) {
         QPixmap pm(box.size() * dpr);
         pm.setDevicePixelRatio(dpr);
         pm.fill(Qt::white);
         QCPPainter p(&pm);
-        p.setPen(QPen(Qt::gray));
-        p.drawRect(QRectF(0.5, 0.5, box.width() - 1.0, box.height() - 1.0));
-        p.setFont(font_);
-        const QFontMetrics fm(font_);
-        for (int r = 0; r < shown; ++r) {
-            ScopeSeries* s = rows[size_t(first_ + r)];
-            const int top = kPad + r * rowHeight();
-            const int mid = top + rowHeight() / 2;
-            int x = kPad;
-            if (checkBoxes) {
-                const QRect cb(x, mid - kBox / 2, kBox, kBox);
-                p.setPen(QPen(Qt::darkGray));
-                p.setBrush(Qt::white);
-                p.drawRect(cb);
-                if (s->active()) {
-                    p.setPen(QPen(Qt::black, 2));
-                    p.drawLine(QPointF(cb.left() + 2, cb.center().y()), QPointF(cb.left() + 4.5, cb.bottom() - 2));
-                    p.drawLine(QPointF(cb.left() + 4.5, cb.bottom() - 2), QPointF(cb.right() - 1.5, cb.top() + 2));
-                }
-                x += kBox + 4;
-            }
-            QPen line = s->pen();
-            line.setWidth(std::min(3, std::max(1, s->penWidth())));
-            p.setPen(line);
-            p.drawLine(QLineF(x, mid, x + kIcon, mid));
-            x += kIcon + 4;
-            p.setPen(s->active() ? Qt::black : Qt::gray);
-            p.drawText(QRect(x, top, box.width() - x - kPad, rowHeight()), Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
-        }
-        if (int(rows.size()) > shown) {
-            // Scroll bar: the thumb shows which part of the rows is in view.
-            const QRect bar(box.width() - scrollBarSize - 1, 1, scrollBarSize, box.height() - 2);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(235, 235, 235));
-            p.drawRect(bar);
-            const double total = double(rows.size());
-            const int thumbTop = bar.top() + int(bar.height() * first_ / total);
-            const int thumbH = std::max(8, int(bar.height() * shown / total));
-            p.setBrush(QColor(170, 170, 170));
-            p.drawRect(QRect(bar.left() + 2, thumbTop, bar.width() - 4, thumbH));
-        }
+        paintBox(&p, box.size(), rows, texts);
         p.end();
         cache_ = pm;
         cacheKey_ = key;
     }
     painter->drawPixmap(box.topLeft(), cache_);
+}
+
+void ScopeLegend::paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
+                           const QStringList& texts) const
+{
+    QPainter& p = *painter;
+    const int shown = int(texts.size());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(QPoint(0, 0), size));
+    p.setPen(QPen(Qt::gray));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
+    p.setFont(font_);
+    for (int r = 0; r < shown; ++r) {
+        ScopeSeries* s = rows[size_t(first_ + r)];
+        const int top = kPad + r * rowHeight();
+        const int mid = top + rowHeight() / 2;
+        int x = kPad;
+        if (checkBoxes) {
+            const QRect cb(x, mid - kBox / 2, kBox, kBox);
+            p.setPen(QPen(Qt::darkGray));
+            p.setBrush(Qt::white);
+            p.drawRect(cb);
+            if (s->active()) {
+                p.setPen(QPen(Qt::black, 2));
+                p.drawLine(QPointF(cb.left() + 2, cb.center().y()), QPointF(cb.left() + 4.5, cb.bottom() - 2));
+                p.drawLine(QPointF(cb.left() + 4.5, cb.bottom() - 2), QPointF(cb.right() - 1.5, cb.top() + 2));
+            }
+            x += kBox + 4;
+        }
+        QPen line = s->pen();
+        line.setWidth(std::min(3, std::max(1, s->penWidth())));
+        p.setPen(line);
+        p.drawLine(QLineF(x, mid, x + kIcon, mid));
+        x += kIcon + 4;
+        p.setPen(s->active() ? Qt::black : Qt::gray);
+        p.drawText(QRect(x, top, size.width() - x - kPad, rowHeight()), Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
+    }
+    if (int(rows.size()) > shown && scrollBarSize > 0) {
+        // Scroll bar: the thumb shows which part of the rows is in view.
+        const QRect bar(size.width() - scrollBarSize - 1, 1, scrollBarSize, size.height() - 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(235, 235, 235));
+        p.drawRect(bar);
+        const double total = double(rows.size());
+        const int thumbTop = bar.top() + int(bar.height() * first_ / total);
+        const int thumbH = std::max(8, int(bar.height() * shown / total));
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(QRect(bar.left() + 2, thumbTop, bar.width() - 4, thumbH));
+    }
 }

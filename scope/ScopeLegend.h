@@ -51,6 +51,9 @@ protected:
 private:
     int rowHeight() const;
     QString rowText(ScopeSeries* s) const;
+    // The box with its rows (texts of the rows in view, from first_) in box coordinates.
+    void paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
+                  const QStringList& texts) const;
 
     TframeScope* frame_;
     QFont font_;

@@ -4,6 +4,8 @@
 #include "FormatSettings.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -543,6 +545,44 @@ void TframeScope::requestReplot()
 void TframeScope::replotNow()
 {
     chartData->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void TframeScope::layOutAt(const QSize& size)
+{
+    // Texts are measured on the screen, but a font in points is drawn at the resolution of the device:
+    // on a printer or PDF page it would come out larger or smaller than its place. In pixels it keeps
+    // its screen size on any device.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const auto inPixels = [dpi](QFont f) {
+        if (f.pixelSize() <= 0 && f.pointSizeF() > 0)
+            f.setPixelSize(std::max(1, int(std::lround(f.pointSizeF() * dpi / 72.0))));
+        return f;
+    };
+    for (QCPTextElement* t : chartData->findChildren<QCPTextElement*>()) {
+        t->setFont(inPixels(t->font()));
+        t->setSelectedFont(inPixels(t->selectedFont()));
+    }
+    for (QCPItemText* t : chartData->findChildren<QCPItemText*>())
+        t->setFont(inPixels(t->font()));
+    for (QCPAxisRect* r : chartData->axisRects())
+        for (QCPAxis* a : r->axes()) {
+            a->setTickLabelFont(inPixels(a->tickLabelFont()));
+            a->setLabelFont(inPixels(a->labelFont()));
+            a->setSelectedTickLabelFont(inPixels(a->selectedTickLabelFont()));
+            a->setSelectedLabelFont(inPixels(a->selectedLabelFont()));
+        }
+    if (legend)
+        legend->setFont(inPixels(legend->font()));
+
+    // A picture is painted from the layout of the last replot; a copy that was never shown has none
+    // at its size, and a picture larger or smaller than the screen wants other tick counts.
+    chartData->setViewport(QRect(QPoint(0, 0), size));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            chartData->plotLayout()->update(phase);
+        adjustTickCounts();  // the second pass sets the margins from the labels of these counts
+    }
 }
 
 void TframeScope::clearZoomHistory()

@@ -203,6 +203,9 @@ public:
     void refreshLegend();    // legend membership and names follow the series
     void requestReplot();    // merges bursts of changes into one repaint
     void replotNow();        // immediate, for copies, tests and benchmarks
+    // Lays the chart out at a picture's size (label density included) before it is painted off screen,
+    // with its fonts in screen pixels so that they keep their size on a printer or PDF page.
+    void layOutAt(const QSize& size);
     bool isZoomed() const { return zoomed; }
     void clearZoomHistory(); // chart zoom history and the Y3 history; no longer zoomed
     // Extremes of the points of the given series whose time lies within [t0, t1]; false without one.
@@ -253,6 +256,8 @@ public:
     std::unique_ptr<TframeScope> makePrintableCopy(bool readable);
     // Renders a copy onto a printer's page; false when the printer cannot be painted on.
     static bool printCopy(TframeScope* copy, QPrinter* printer);
+    // Paints a copy into a page area of that size on an open painter (the printer's and the tests' path).
+    static void paintCopyOnPage(TframeScope* copy, QCPPainter* painter, const QSizeF& page);
     TframeScope* exportCopy = nullptr;  // the copy while an export or preview dialog is open
 
     // ---- Vertical axes and increments (classFrameScopeAxes.cpp) ----

@@ -106,6 +106,7 @@ std::unique_ptr<TframeScope> TframeScope::makePrintableCopy(bool readable)
     copy->backWallTransparent = false;
     copy->applyBackWall();
     copy->legend->checkBoxes = false;
+    copy->legend->scrollBarSize = 0;  // the copy's legend scroll bar is switched off with the other tools
     copy->legend->textOf = [this](ScopeSeries* s) { return exportLegendText(s); };
     copy->legendNameWidth = legendNameWidth;
 
@@ -139,15 +140,20 @@ bool TframeScope::printCopy(TframeScope* copy, QPrinter* printer)
     QCPPainter painter;
     if (!copy || !printer || !painter.begin(printer))
         return false;
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
+    paintCopyOnPage(copy, &painter, printer->pageLayout().paintRectPixels(printer->resolution()).size());
+    return painter.end();
+}
+
+void TframeScope::paintCopyOnPage(TframeScope* copy, QCPPainter* painter, const QSizeF& page)
+{
+    painter->setMode(QCPPainter::pmVectorized);
+    painter->setMode(QCPPainter::pmNoCaching);
     // The chart keeps its proportions and fills the page's width or height.
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
     const QSize chart = copy->chartData->size().isEmpty() ? QSize(1200, 700) : copy->chartData->size();
     const double scale = std::min(page.width() / chart.width(), page.height() / chart.height());
-    painter.scale(scale, scale);
-    copy->chartData->toPainter(&painter, chart.width(), chart.height());
-    return painter.end();
+    painter->scale(scale, scale);
+    copy->layOutAt(chart);
+    copy->chartData->toPainter(painter, chart.width(), chart.height());
 }
 
 void TframeScope::previewChart()

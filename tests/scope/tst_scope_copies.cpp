@@ -8,8 +8,12 @@
 #include "ScopeExportDialog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QtTest>
 
 #include <cmath>
@@ -59,6 +63,22 @@ struct Window {
     }
 };
 
+// Number of page objects of a PDF file (Qt writes its object dictionaries uncompressed).
+int pdfPageCount(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = f.readAll();
+    if (!data.startsWith("%PDF-") || !data.trimmed().endsWith("%%EOF"))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(data)); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
 } // namespace
 
 class TestScopeCopies : public QObject {
@@ -80,6 +100,10 @@ private slots:
     void orderNumberOnSubTitle();
     void exportAndPreviewLeaveScreenAlone();
     void exportFormatsAndSaving();
+    void exportEachFormat_data();
+    void exportEachFormat();
+    void picturesLabelForTheirSize();
+    void printedTextsKeepTheirSize();
     void failedSaveIsReported();
     void printToPdf();
 
@@ -351,6 +375,9 @@ void TestScopeCopies::exportFormatsAndSaving()
     const QStringList formats = ScopeExportDialog::formats();
     QCOMPARE(formats.front(), QStringLiteral("png"));
     QVERIFY(!formats.contains(QStringLiteral("gif")));
+    QVERIFY(formats.contains(QStringLiteral("jpg")));
+    for (const char* icon : {"ico", "cur", "icns"})  // at most 256 pixels: the picture would shrink
+        QVERIFY(!formats.contains(QLatin1String(icon)));
     QVERIFY(formats.contains(QStringLiteral("pdf")));
     Window w(false);
     w.fill();
@@ -377,6 +404,91 @@ void TestScopeCopies::exportFormatsAndSaving()
     QVERIFY(prompter.asked.size() == 1 && prompter.asked[0].kind == QStringLiteral("save"));
 }
 
+void TestScopeCopies::exportEachFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const QString& f : ScopeExportDialog::formats())
+        QTest::newRow(qPrintable(f)) << f;
+}
+
+void TestScopeCopies::exportEachFormat()
+{
+    QFETCH(QString, format);
+    Window w(false);
+    w.fill(3, 60);
+    w.frame->currentValues();
+    auto copy = w.frame->makePrintableCopy(false);
+    ScopeExportDialog dialog(copy.get(), w.frame);
+    const QString path = dir.path() + QStringLiteral("/each.") + format;
+    const QSize size(640, 400);
+    QVERIFY(dialog.saveTo(path, format, size.width(), size.height()));
+    QVERIFY(prompter.asked.empty());
+    if (format == QLatin1String("pdf")) {
+        QCOMPARE(pdfPageCount(path), 1);
+        return;
+    }
+    // Read back by content: the file is a picture of that format and of the chosen size.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
+    QCOMPARE(reader.size(), size);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+    // Not one colour: the chart is on it (monochrome formats keep at least black lines on white).
+    bool differs = false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height() && !differs; y += 3)
+        for (int x = 0; x < image.width() && !differs; x += 3)
+            differs = image.pixel(x, y) != first;
+    QVERIFY(differs);
+}
+
+void TestScopeCopies::picturesLabelForTheirSize()
+{
+    // The copy is never shown: its label density must come from the picture's size, not from a layout
+    // it never had.
+    Window w(false);
+    w.fill(2, 60);
+    w.frame->totalFocus();
+    auto copy = w.frame->makePrintableCopy(false);
+    ScopeExportDialog dialog(copy.get(), w.frame);
+    QVERIFY(dialog.saveTo(dir.path() + QStringLiteral("/wide.png"), QStringLiteral("png"), 1600, 800));
+    const int wide = int(copy->bottomAxis()->drawn()->tickVector().size());
+    QVERIFY2(wide >= 8, qPrintable(QString::number(wide)));  // 5-minute steps over the hour
+    QVERIFY(copy->leftAxis()->drawn()->tickVector().size() >= 8);
+    QVERIFY(dialog.saveTo(dir.path() + QStringLiteral("/narrow.png"), QStringLiteral("png"), 400, 300));
+    QVERIFY(int(copy->bottomAxis()->drawn()->tickVector().size()) < wide);
+}
+
+void TestScopeCopies::printedTextsKeepTheirSize()
+{
+    // A printer has a resolution of its own: the page must look the same whatever it is, not carry
+    // titles and labels scaled by the printer's resolution over the screen's.
+    Window w(false);
+    w.fill(2, 60);
+    w.frame->subTitle.lines = QStringList{QStringLiteral("Sub")};
+    w.frame->refreshTitles();
+    auto copy = w.frame->makePrintableCopy(true);  // readable: fonts in points
+    const auto render = [&](int dpi) {
+        QImage image(QSize(1100, 780), QImage::Format_ARGB32);
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        TframeScope::paintCopyOnPage(copy.get(), &painter, QSizeF(image.size()));
+        painter.end();
+        return image;
+    };
+    const QImage fine = render(600);
+    const QImage screen = render(int(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY())));
+    int differing = 0;
+    for (int y = 0; y < fine.height(); ++y)
+        for (int x = 0; x < fine.width(); ++x)
+            differing += fine.pixel(x, y) != screen.pixel(x, y);
+    QVERIFY2(differing < fine.width() * fine.height() / 1000, qPrintable(QString::number(differing)));
+}
+
 void TestScopeCopies::failedSaveIsReported()
 {
     Window w(false);
@@ -401,6 +513,7 @@ void TestScopeCopies::printToPdf()
     printer.setOutputFileName(out);
     QVERIFY(TframeScope::printCopy(copy.get(), &printer));
     QVERIFY(QFileInfo(out).size() > 1000);
+    QCOMPARE(pdfPageCount(out), 1);
     QVERIFY(!TframeScope::printCopy(nullptr, &printer));
 }
 

@@ -1,7 +1,10 @@
-// Pictures of the chart for a person to look at: a live recording and a chart with split axes.
+// Pictures of the chart for a person to look at: a live recording, a chart with split axes, a zoomed
+// chart, a legend with current values and a printed page.
+#include "ScopeExportDialog.h"
 #include "classFrameScope.h"
 
 #include <QDir>
+#include <QPrinter>
 #include <QtTest>
 
 #include <cmath>
@@ -39,6 +42,10 @@ class TestScopeScreens : public QObject {
 private slots:
     void liveChart();
     void splitAxesChart();
+    void zoomedChart();
+    void legendWithValues();
+    void printPage();
+    void exportedPicture();
 };
 
 void TestScopeScreens::liveChart()
@@ -98,6 +105,161 @@ void TestScopeScreens::splitAxesChart()
     frame->currentValuesLine->setActive(false);
     frame->currentValues();
     QVERIFY(save(page, frame, QStringLiteral("scope_split.png")));
+    delete frame;
+}
+
+void TestScopeScreens::zoomedChart()
+{
+    QWidget page;
+    page.resize(1200, 650);
+    auto* frame = new TframeScope(&page);
+    frame->setupDataVisual();
+    frame->setUpChart();
+    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Return", 2, 0, 0x008000),
+                             makeSeries("Power", 3, 1, 0xFF0000)};
+    frame->setupSeries(&list);
+    const double start = 46000.5;
+    for (int s = 0; s < 2 * 3600; s += 5) {
+        datarecord r{{25 + 10 * std::sin(s / 900.0), 24 + 9 * std::sin(s / 900.0 - 0.2), 400 + 300 * std::cos(s / 600.0)},
+                     start + s * kSecond};
+        frame->updateChart(&r);
+    }
+    frame->totalFocus();
+    QVERIFY(save(page, frame, QStringLiteral("scope_unzoomed.png")));
+    // A rubber band over the second quarter of the time axis and the upper half of Y1.
+    QCPAxis* x = frame->bottomAxis()->drawn();
+    QCPAxis* y = frame->leftAxis()->drawn();
+    const double t0 = start + 1800 * kSecond, t1 = start + 3600 * kSecond;
+    const QPoint from(int(x->coordToPixel(t0)), int(y->coordToPixel(33))),
+        to(int(x->coordToPixel(t1)), int(y->coordToPixel(21)));
+    QTest::mousePress(frame->chartData, Qt::LeftButton, {}, from);
+    QTest::mouseMove(frame->chartData, to);
+    QTest::mouseRelease(frame->chartData, Qt::LeftButton, {}, to);
+    QVERIFY(frame->isZoomed());
+    QVERIFY(std::fabs(frame->bottomAxis()->minimum() - t0) < 30 * kSecond);
+    QVERIFY(std::fabs(frame->bottomAxis()->maximum() - t1) < 30 * kSecond);
+    QVERIFY(save(page, frame, QStringLiteral("scope_zoomed.png")));
+    delete frame;
+}
+
+void TestScopeScreens::legendWithValues()
+{
+    QWidget page;
+    page.resize(1000, 420);
+    auto* frame = new TframeScope(&page);
+    frame->setupDataVisual();
+    frame->setUpChart();
+    std::vector<series> list;
+    const quint32 colours[] = {0x0000FF, 0x008000, 0xFF0000, 0x800080, 0x008080, 0x000080, 0x808000};
+    for (int i = 0; i < 20; ++i)
+        list.push_back(makeSeries(i == 3 ? QStringLiteral("Bath temperature %1").arg(i) : QStringLiteral("T%1").arg(i),
+                                  i + 1, i % 3 == 2 ? 1 : 0, colours[i % 7]));
+    list[5].active = false;
+    frame->setupSeries(&list);
+    frame->multipliers[3] = 2.5;
+    const double start = 46000.5;
+    for (int s = 0; s <= 3600; s += 10) {
+        datarecord r;
+        for (int i = 0; i < 20; ++i)
+            r.values.push_back(std::round(100 * (i * 5.0 + 3 * std::sin(s / 600.0 + i) + (i == 7 ? -1234.5 : 0))) / 100);
+        r.time = start + s * kSecond;
+        frame->updateChart(&r);
+    }
+    frame->totalFocus();
+    frame->currentValues();
+    QVERIFY(frame->legendNameWidth >= 2);
+    QVERIFY(save(page, frame, QStringLiteral("scope_legend.png")));
+    QVERIFY(frame->legend->scrollable());
+    // Three clicks on the lower half of the scroll bar.
+    const QRect box = frame->legend->boxRect();
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(frame->chartData, Qt::LeftButton, {}, QPoint(box.right() - 4, box.bottom() - 10));
+    QCOMPARE(frame->legend->firstRow(), 3);
+    QVERIFY(save(page, frame, QStringLiteral("scope_legend_scrolled.png")));
+    delete frame;
+}
+
+void TestScopeScreens::printPage()
+{
+    QWidget page;
+    page.resize(1200, 650);
+    auto* frame = new TframeScope(&page);
+    frame->setupDataVisual();
+    frame->setUpChart();
+    frame->addChartTitle(QStringLiteral("Thermostat 1 / SN 123456"), false);
+    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Return", 2, 0, 0x008000),
+                             makeSeries("Power", 3, 1, 0xFF0000)};
+    frame->setupSeries(&list);
+    const double start = 46000.5;
+    for (int s = 0; s < 2 * 3600; s += 5) {
+        datarecord r{{25 + 10 * std::sin(s / 900.0), 24 + 9 * std::sin(s / 900.0 - 0.2), 400 + 300 * std::cos(s / 600.0)},
+                     start + s * kSecond};
+        frame->updateChart(&r);
+    }
+    frame->totalFocus();
+    frame->subTitle.lines = QStringList{QStringLiteral("Sample 7")};
+    frame->refreshTitles();
+    frame->setExportAufNr(4711);
+    frame->printValues = true;
+    frame->currentValues();
+    page.show();
+    frame->replotNow();
+    // The preview's page: the printable copy painted the way the print path paints it, on a landscape A4
+    // page at a resolution a picture can hold.
+    auto copy = frame->makePrintableCopy(false);
+    const QString pdf = QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_print_page.pdf");
+    QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QVERIFY(TframeScope::printCopy(copy.get(), &printer));
+    // The same painting on a picture of the page's paint area at 150 dpi: like a printer, a device whose
+    // resolution is not the screen's.
+    QPrinter sheet(QPrinter::ScreenResolution);
+    sheet.setPageOrientation(QPageLayout::Landscape);
+    const QSize area = (sheet.pageLayout().paintRect(QPageLayout::Inch).size() * 150).toSize();
+    QImage image(area, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(int(std::lround(150 / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(150 / 0.0254)));
+    image.fill(Qt::white);
+    {
+        QCPPainter painter(&image);
+        TframeScope::paintCopyOnPage(copy.get(), &painter, QSizeF(area));
+    }
+    QVERIFY(image.save(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_print_page.png")));
+    delete frame;
+}
+
+void TestScopeScreens::exportedPicture()
+{
+    QWidget page;
+    page.resize(1000, 500);
+    auto* frame = new TframeScope(&page);
+    frame->setupDataVisual();
+    frame->setUpChart();
+    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Power", 2, 1, 0xFF0000)};
+    frame->setupSeries(&list);
+    for (int s = 0; s < 3600; s += 5) {
+        datarecord r{{25 + 10 * std::sin(s / 900.0), 400 + 300 * std::cos(s / 600.0)}, 46000.5 + s * kSecond};
+        frame->updateChart(&r);
+    }
+    frame->totalFocus();
+    page.show();
+    frame->replotNow();
+    // A picture larger than the screen, as the export page saves it: labels as dense as the size allows.
+    QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR));
+    {
+        auto copy = frame->makePrintableCopy(false);
+        ScopeExportDialog dialog(copy.get(), frame);
+        QVERIFY(dialog.saveTo(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_export.png"), QStringLiteral("png"), 1600, 800));
+    }
+    {
+        auto copy = frame->makePrintableCopy(true);  // readable: wide lines, large fonts
+        ScopeExportDialog dialog(copy.get(), frame);
+        QVERIFY(dialog.saveTo(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_export_readable.png"), QStringLiteral("png"),
+                              1600, 800));
+    }
     delete frame;
 }
 
