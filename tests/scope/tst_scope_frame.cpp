@@ -52,6 +52,9 @@ class TestScopeFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // Dialogs of the chart (titles editor, export, preview) must never wait for a person here,
+    // even when the test runs outside ctest.
+    void initTestCase() { qputenv("CALDIMOREX_NO_DIALOGS", "1"); }
     void init();
     void construction();
     void frameNumbers();
