@@ -183,7 +183,16 @@ void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
         return; // closed while the request was on its way
     try {
         const QByteArray bytes = platform::toCp1252(text);
-        if (c.connected) {
+        bool hostKnown = true;
+        if (mode_ == 1) {
+            // A channel whose host has no address (none given, the factory-default name, a failed lookup)
+            // talks to nobody, not even to the device it was connected to before.
+            const std::lock_guard lock(textMutex_);
+            hostKnown = !c.resolvedAddress.isEmpty();
+        }
+        if (!hostKnown) {
+            // Ends by its time-out.
+        } else if (c.connected) {
             write(c, bytes);
         } else {
             // Sent as soon as the connection stands, if the request is still waiting by then.
@@ -191,8 +200,7 @@ void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
             c.unsentTicket = ticket;
             if (mode_ == 1) {
                 const std::lock_guard lock(textMutex_);
-                if (!c.resolvedAddress.isEmpty())
-                    c.remoteHost = c.resolvedAddress;
+                c.remoteHost = c.resolvedAddress;
             }
             const auto state = c.socket->state();
             if (state == QAbstractSocket::UnconnectedState || state == QAbstractSocket::ConnectedState) {

@@ -41,6 +41,9 @@ void Supervision::arm()
     {
         const std::lock_guard lock(mutex_);
         pending = !ready_;
+        // The request went out only now (the write waits its turn on this thread): the time-out counts from here.
+        if (pending)
+            requestTime_ = platform::monotonicMs();
     }
     if (pending && !timer_.isActive())
         timer_.start();

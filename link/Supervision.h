@@ -28,7 +28,8 @@ public:
     bool isCurrent(quint64 ticket) const;
     // The request was written: the elapsed time of its answer counts from now.
     void markSent();
-    // Starts the watch if a request is pending and the watch is off.
+    // The request has been handed on: stamps the request time again and starts the watch if a request is pending
+    // and the watch is off.
     void arm();
     // Whole milliseconds since the last request was written; 0 when none was.
     qint64 elapsedMs() const;

@@ -195,6 +195,22 @@ private slots:
         QCOMPARE(callback.events().back().thread, QThread::currentThread());
     }
 
+    void responseTimeCountsFromTheWrite()
+    {
+        // A worker sends while the user-interface thread is busy: the request goes out only afterwards, and
+        // its time-out must count from then, not from the call.
+        openLink();
+        peer->onRequest = [this](const QByteArray&) {
+            QTimer::singleShot(150, peer.get(), [this] { peer->write(kAnswer); });
+        };
+        std::unique_ptr<QThread> worker(QThread::create([this] { link->sendMessage(0, QString::fromLatin1(kRequest)); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QThread::msleep(1300);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Message), 1, 5000);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
     void closeWhilePendingReportsNoTimeout()
     {
         openLink();

@@ -211,6 +211,22 @@ private slots:
             QCOMPARE(e.thread, QThread::currentThread());
     }
 
+    void responseTimeCountsFromTheTransmission()
+    {
+        // As on the serial links: a request queued by a worker while this thread is busy is timed from when it
+        // is handed to the connection.
+        openLink();
+        peer->onRequest = [this](const QByteArray&) {
+            QTimer::singleShot(150, peer.get(), [this] { peer->write(kAnswer); });
+        };
+        std::unique_ptr<QThread> worker(QThread::create([this] { link->sendMessage(1, kRequest); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QThread::msleep(1300);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
     void partialAnswerBeforeCloseIsForgotten()
     {
         openLink();
@@ -326,6 +342,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
         QVERIFY(!link->getChannelFlag(2));
         QVERIFY(!link->openDevice(4)); // mode 1 serves channels 1 to 3
+    }
+
+    void modeOneWithoutAddressNeitherSendsNorReconnects()
+    {
+        link.reset(createSocket(1, 0, QString(), peer->port(), 300, -1));
+        link->initCallback(0, 0, &callback);
+        link->setHostname(2, QStringLiteral("127.0.0.1"));
+        QTest::qWait(TCPIP::kReLookupMs + 300);
+        QVERIFY(link->openDevice(2));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(2), 5000);
+        // The device's host is taken away (the factory-default name counts as no host).
+        link->setHostname(2, QString());
+        QTest::qWait(TCPIP::kReLookupMs + 300);
+        link->sendMessage(2, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        peer->client->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(!tcpip()->isConnected(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 2, 5000);
+        link->sendMessage(2, kRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 3, 5000);
+        QCOMPARE(callback.traces(), (QStringList{"Anfrage >>> " + kRequest, "Anfrage >>> " + kRequest}));
+        QVERIFY(peer->requests.isEmpty());
+        QCOMPARE(peer->connections, 1);
     }
 
     void otherModesBuildNothing()
