@@ -66,7 +66,7 @@ int runCaldimorex(int argc, char** argv)
         // The forms in their fixed order; only the main window shows by itself.
         TfrmMainWindow mainWindow;
         TfrmTitleControl titleControl;
-        mainWindow.show();
+        mainWindow.showMaximized();
         return app.exec();
     });
 }

@@ -6,6 +6,7 @@
 #include "UiThread.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -46,6 +47,8 @@ void CLogoThread::run()
 
 void CLogoThread::showBanner()
 {
+    handingOver_ = true;
+    const auto done = qScopeGuard([this] { handingOver_ = false; });
     if (mainWindow_)
         mainWindow_->showTitleBanner();
     // Painted at once, even while the UI thread is busy with start-up work.

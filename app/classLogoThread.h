@@ -19,6 +19,10 @@ public:
     // True while the banner is wanted; written by the UI thread only.
     std::atomic<bool> showRequested{false};
 
+    // True while the UI thread runs one of this thread's hand-overs (UI thread only). Whoever the
+    // hand-over's event processing calls must not wait for this thread: it cannot end before then.
+    bool isHandingOver() const { return handingOver_; }
+
 protected:
     void run() override;
 
@@ -28,4 +32,5 @@ private:
 
     QPointer<TfrmMainWindow> mainWindow_;  // read on the UI thread only
     bool bannerOpen_ = false;
+    bool handingOver_ = false;  // UI thread only
 };

@@ -65,7 +65,7 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
     tmrKillThread->setInterval(3000);
     connectCommands();
     statusBar();  // the long hints show here
-    resize(1100, 720);
+    resize(1200, 800);
 
     if (!frmMainWindow)
         frmMainWindow = this;

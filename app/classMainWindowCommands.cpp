@@ -132,6 +132,10 @@ void TfrmMainWindow::stopBanner()
     if (!logoThread)
         return;
     logoThread->showRequested = false;
+    // Reached from inside the thread's own hand-over (a close handled while the banner was being
+    // shown): the thread ends only after we return, so the destructor waits for it instead.
+    if (logoThread->isHandingOver())
+        return;
     // The thread closes the banner through a hand-over to this thread before it ends.
     platform::waitWhileServing([this] { return logoThread->isFinished(); }, 10000);
     if (!logoThread->isFinished())

@@ -81,6 +81,29 @@ QStringList visibleTexts(const TfrmMainWindow& w)
     return t;
 }
 
+// Asks the main window to close, once, when the watched window is shown.
+class CloseOnShow : public QObject {
+public:
+    explicit CloseOnShow(QWidget* window)
+        : window_(window)
+    {
+    }
+    bool posted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !posted) {
+            posted = true;
+            QMetaObject::invokeMethod(window_, "close", Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
+
 } // namespace
 
 class TestAppShell : public QObject {
@@ -390,6 +413,26 @@ private slots:
         QPointer<CLogoThread> thread = w->logoThread.get();
         w.reset();
         QVERIFY(!banner->isVisible());
+        QVERIFY(thread.isNull());
+    }
+
+    // A close request pending when the banner appears is handled inside the banner thread's own
+    // hand-over: the window must close without waiting on that thread, which cannot end before the
+    // hand-over returns.
+    void closedWhileTheBannerIsBeingShown()
+    {
+        prompts = RecordingPrompter();
+        TfrmTitleControl banner(nullptr, folderOf(programDir));
+        auto w = std::make_unique<TfrmMainWindow>(nullptr, folderOf(programDir));
+        CloseOnShow closer(w.get());
+        banner.installEventFilter(&closer);
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(closer.posted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->logoThread->isFinished(), 10000);
+        QVERIFY(!banner.isVisible());
+        QPointer<CLogoThread> thread = w->logoThread.get();
+        w.reset();
         QVERIFY(thread.isNull());
     }
 
