@@ -49,7 +49,10 @@ void TChartListBox::rebuild()
     const int selected = currentRow();
     clear();
     seenChart_ = listable();
-    rows_ = seenChart_;
+    rows_.clear();
+    for (ScopeSeries* s : seenChart_)
+        if (!leaveOut || !leaveOut(s))
+            rows_.push_back(s);
     for (ScopeSeries* s : rows_) {
         auto* item = new QListWidgetItem(s->title(), this);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);

@@ -36,6 +36,8 @@ public:
     bool renaming() const { return state() == QAbstractItemView::EditingState; }
 
     bool allowRename = true;
+    // Rows the owner has taken out (deleteRow) and that stay out when the rows are made anew.
+    std::function<bool(const ScopeSeries*)> leaveOut;
 
 signals:
     void changeActive(ScopeSeries* s);

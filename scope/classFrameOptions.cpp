@@ -11,6 +11,7 @@
 
 #include <QColorDialog>
 #include <QHBoxLayout>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -153,6 +154,11 @@ void TframeOptions::buildComponents()
     sbData->setWidgetResizable(true);
     clbData = new TChartListBox(sbData);
     clbData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Row i of the multiplier list stands for row i of the series list: once the multiplier rows
+    // are built, the bit-field traces they left out stay out of the series list.
+    clbData->leaveOut = [this](const ScopeSeries* s) {
+        return lbMultiplicator && lbMultiplicator->count() > 0 && s->vertAxis == ScopeAxisId::Custom1;
+    };
     sbData->setWidget(clbData);
     varLayout->addWidget(sbData);
     plainFont(grpVariables, normal);
@@ -173,7 +179,10 @@ void TframeOptions::buildComponents()
     console.setPixelSize(13);
     edMultiplicator->setFont(console);
     edMultiplicator->setFixedWidth(55);
-    edMultiplicator->setMaxLength(6);
+    // Six characters for typing only: a maximum length would also cut the texts the frame sets
+    // itself, and the cut number would be taken over instead of the one the row shows.
+    edMultiplicator->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,6}")), edMultiplicator));
     p1->addWidget(edMultiplicator);
     p1->addStretch(1);
     sbMultiplcator = new TSpinButton(Panel1);

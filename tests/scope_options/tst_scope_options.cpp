@@ -104,6 +104,9 @@ void TestScopeOptions::construction()
     QVERIFY(o->grpMultiplicator->isHidden());
     QVERIFY(o->chkAutomaticScale->isChecked() && o->chkTimeWindow->isChecked() && o->chkGradient->isChecked());
     QVERIFY(!o->chkPrintValues->isChecked());
+    // The multiplier edit takes at most six typed characters.
+    QTest::keyClicks(o->edMultiplicator, QStringLiteral("1234567"));
+    QCOMPARE(o->edMultiplicator->text(), QStringLiteral("123456"));
     delete o;
     QVERIFY(tab.findChildren<TframeOptions*>().isEmpty());
 }
@@ -340,6 +343,8 @@ void TestScopeOptions::typedMultiplier_data()
     QTest::newRow("half up to even") << "0.1875" << 0.188 << "0,188";
     QTest::newRow("no number") << "abc" << 0.0 << "abc";
     QTest::newRow("ten") << "10" << 10.0 << "10";
+    // A short text whose number is written longer: the edit shows it whole, row and pending agree.
+    QTest::newRow("exponent") << "1e7" << 1e7 << "10000000";
 }
 
 void TestScopeOptions::typedMultiplier()
@@ -541,6 +546,17 @@ void TestScopeOptions::bitfieldRowsLeaveSeriesList()
     p.frame->updateOptions();
     QCOMPARE(o->lbMultiplicator->count(), 3);
     QCOMPARE(o->lbMultiplicator->height(), o->clbData->height());
+    // Switching the bit-field traces off and on again keeps both lists in step: a multiplier row
+    // never comes to stand for a bit-field trace.
+    for (bool show : {false, true}) {
+        p.frame->showBitfields(show);
+        p.frame->replotNow();
+        p.frame->updateOptions();
+        QCOMPARE(o->clbData->count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(o->clbData->seriesAt(i)->vertAxis != ScopeAxisId::Custom1);
+        QCOMPARE(o->clbData->item(2)->text(), QStringLiteral("T extern"));
+    }
 }
 
 void TestScopeOptions::seriesListHeight()
