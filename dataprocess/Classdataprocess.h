@@ -109,7 +109,7 @@ private:
     int parseLegacyLine(const QStringList& f);
     int parseLegacyDataRow(const QStringList& f);
     int parseInfoLine(const QStringList& f);
-    int appendSeriesDiffer() const;
+    int appendSeriesDiffer();
     std::optional<int> signalId(qsizetype column) const;
     double rowTimeFromTenths(double start, qint64 ms) const;
     void sendTitle(const QString& serialText);
@@ -168,10 +168,16 @@ private:
     int lineCount = 0, infoLineCount = 0, timeExponent = 0;
     std::vector<datarecord> conversionRows;
     datarecord row;  // reused for every row delivered
-    // Per [SIGNAL] column, for the data rows: exponent and bit groups; rebuilt when those lines change.
+    // Per [SIGNAL] column, for the data rows: a slot per id holding its exponent and bit groups. Kept up
+    // to date line by line (never rebuilt whole), so attribute lines between rows cost no more than themselves.
     bool columnsValid = false;
-    std::vector<int> columnExponents;
-    std::vector<const std::vector<BitGroup>*> columnBits;
+    std::vector<int> columnSlot;
+    std::map<int, int> slotOfId;
+    std::vector<int> slotExponent;
+    std::vector<const std::vector<BitGroup>*> slotBits;
+    // Loaded series already matched against this call's ids (and the bit-field series among them):
+    // ids only grow during a call, so a later [SIGNAL] line checks only what came since.
+    size_t appendCheckedSeries = 0, appendCheckedBits = 0;
 
     std::array<quint32, 20> defaultColors{};
     std::array<quint8, 20> defaultAxes{};

@@ -122,6 +122,7 @@ int DataProcess::readCSVLines(const Stream& stream)
     signalIds.clear();
     signalIdValues.clear();
     columnsValid = false;
+    appendCheckedSeries = appendCheckedBits = 0;
 
     const QByteArray empty;
     const QByteArray& bytes = stream ? stream->buffer() : empty;
@@ -129,10 +130,13 @@ int DataProcess::readCSVLines(const Stream& stream)
     const qsizetype size = bytes.size();
 
     qsizetype begin = 0;
+    qsizetype lfAt = -1;  // the next LF at or after begin (size: none); found once, not once per line
     while (begin < size) {
         // A CR or an LF ends a line; CR LF leaves an empty line behind, which is skipped.
-        const char* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));
-        const qsizetype lfAt = lf ? lf - data : size;
+        if (lfAt < begin) {
+            const char* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));
+            lfAt = lf ? lf - data : size;
+        }
         const char* cr = static_cast<const char*>(std::memchr(data + begin, '\r', size_t(lfAt - begin)));
         const qsizetype end = cr ? cr - data : lfAt;
         // The last line counts even without its line end.
@@ -382,7 +386,6 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     if (tag == QLatin1String("[SIGNAL]")) {
         protocolMode = memoMode = false;
         tagSeen[TagSignal] = true;
-        columnsValid = false;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int id = 0;
             if (!toInt(f[k], id))
@@ -409,7 +412,6 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     }
     if (tag == QLatin1String("[EXPONENT]")) {
         tagSeen[TagExponent] = true;
-        columnsValid = false;
         QString c1;
         if (!cellAt(f, 1, c1))
             return abandonLine;
@@ -423,6 +425,8 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
             if (!id)
                 return abandonLine;
             fileExponents[*id] = e;
+            if (const auto slot = slotOfId.find(*id); columnsValid && slot != slotOfId.end())
+                slotExponent[size_t(slot->second)] = e;
         }
         return Ok;
     }
@@ -492,8 +496,10 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
         groups.push_back(std::move(g));
     }
     if (!groups.empty()) {
-        fileBitfields[id] = std::move(groups);
-        columnsValid = false;
+        std::vector<BitGroup>& kept = fileBitfields[id];
+        kept = std::move(groups);
+        if (const auto slot = slotOfId.find(id); columnsValid && slot != slotOfId.end())
+            slotBits[size_t(slot->second)] = &kept;
     }
     return Ok;
 }
@@ -567,10 +573,10 @@ int DataProcess::setUpSeries(const QStringList& f)
     return Ok;
 }
 
-int DataProcess::appendSeriesDiffer() const
+int DataProcess::appendSeriesDiffer()
 {
-    size_t bitSeries = 0;
-    for (size_t i = 0; i < fileSeries.size(); ++i) {
+    size_t bitSeries = appendCheckedBits;
+    for (size_t i = appendCheckedSeries; i < fileSeries.size(); ++i) {
         if (fileSeries[i].bitfield) {
             ++bitSeries;
             continue;
@@ -579,6 +585,8 @@ int DataProcess::appendSeriesDiffer() const
         if (j >= signalIds.size() || signalIds[j] != QString::number(fileSeries[i].tag))
             return AppendSeriesDiffer;
     }
+    appendCheckedSeries = fileSeries.size();
+    appendCheckedBits = bitSeries;
     return Ok;
 }
 
@@ -586,21 +594,30 @@ int DataProcess::appendSeriesDiffer() const
 
 void DataProcess::prepareColumns()
 {
-    columnExponents.assign(signalIdValues.size(), 0);
-    columnBits.assign(signalIdValues.size(), nullptr);
-    for (size_t j = 0; j < signalIdValues.size(); ++j) {
-        if (const auto e = fileExponents.find(signalIdValues[j]); e != fileExponents.end())
-            columnExponents[j] = e->second;
-        if (const auto b = fileBitfields.find(signalIdValues[j]); b != fileBitfields.end())
-            columnBits[j] = &b->second;
+    if (!columnsValid) {
+        columnSlot.clear();
+        slotOfId.clear();
+        slotExponent.clear();
+        slotBits.clear();
+        columnsValid = true;
     }
-    columnsValid = true;
+    // Only the columns added since the last row.
+    for (size_t j = columnSlot.size(); j < signalIdValues.size(); ++j) {
+        const int id = signalIdValues[j];
+        const auto [slot, added] = slotOfId.try_emplace(id, int(slotExponent.size()));
+        if (added) {
+            const auto e = fileExponents.find(id);
+            slotExponent.push_back(e != fileExponents.end() ? e->second : 0);
+            const auto b = fileBitfields.find(id);
+            slotBits.push_back(b != fileBitfields.end() ? &b->second : nullptr);
+        }
+        columnSlot.push_back(slot->second);
+    }
 }
 
 int DataProcess::parseDataRow(QByteArrayView line)
 {
-    if (!columnsValid)
-        prepareColumns();
+    prepareColumns();
     const char* p = line.data();
     const char* const end = p + line.size();
     bool more = true;  // a cell is left
@@ -620,7 +637,9 @@ int DataProcess::parseDataRow(QByteArrayView line)
         timeCell = nextCell();
 
     double ms = 0.0;
-    if (!dataprocess::parseNumber(timeCell, timeExponent + 3, ms) || !std::isfinite(ms) || std::fabs(ms) > 9.0e15)
+    // The exponent is any int the file gave; beyond a few hundred every time is out of range anyway.
+    const int timeScale = int(qBound(qint64(-100000), qint64(timeExponent) + 3, qint64(100000)));
+    if (!dataprocess::parseNumber(timeCell, timeScale, ms) || !std::isfinite(ms) || std::fabs(ms) > 9.0e15)
         return abandonLine;
     const double time = rowTimeFromTenths(appendMode ? appendStart : fileStart, qint64(ms));
 
@@ -635,16 +654,16 @@ int DataProcess::parseDataRow(QByteArrayView line)
         }
         double value = std::numeric_limits<double>::quiet_NaN();
         const bool blank = cell.isEmpty() || dataprocess::isBlank(cell);
-        if (!blank && !dataprocess::parseNumber(cell, columnExponents[column], value))
+        if (!blank && !dataprocess::parseNumber(cell, slotExponent[size_t(columnSlot[column])], value))
             return DataValueInvalid;
         row.values.push_back(value);
-        if (const std::vector<BitGroup>* groups = columnBits[column]) {
+        if (const std::vector<BitGroup>* groups = slotBits[size_t(columnSlot[column])]) {
             qint64 raw = 0;
             const bool readable = !blank && dataprocess::parseInteger(cell, raw);
             if (!blank && !readable)
                 return abandonLine;
             const quint32 bits = quint32(raw) & 0xFFFFu;
-            int at = 0;
+            qint64 at = 0;  // widths come from the file: any int, so no int sums
             for (const BitGroup& g : *groups) {
                 if (!g.name) {
                     at += g.width;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "FloatText.h"
@@ -250,6 +251,9 @@ void TDataChart::protocolCells(const std::map<double, QString>& protocol, QByteA
     qint64 reference = 0;
     for (int r = 0; r < rows; ++r) {
         const qint64 t = timeValue(r, reference);
+        // A NaN key is no ordering: the table's search would match some entry.
+        if (std::isnan(x[size_t(r)]))
+            continue;
         const auto it = protocol.find(x[size_t(r)]);
         if (it == protocol.end())
             continue;
@@ -362,8 +366,10 @@ void TDataChart::dataRow(int r, QByteArray& out)
     w = std::to_chars(w, w + 24, timeValue(r, rowReference)).ptr;
     for (size_t s = 0; s < n; ++s) {
         const int e = s < seriesExponents.size() ? seriesExponents[s] : 0;
+        // -INT_MIN does not exist; 10^INT_MAX gives the same cell.
+        const int k = e == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -e;
         *w++ = ';';
-        w += valueCellChars(scaleByPowerOfTen(chartData.series[s].y[size_t(r)], -e), w);
+        w += valueCellChars(scaleByPowerOfTen(chartData.series[s].y[size_t(r)], k), w);
     }
     out.resize(w - out.constData());
 }

@@ -367,6 +367,25 @@ private slots:
         QVERIFY(bytes.contains("[PROTOCOL];0;b\r\n;0;c\r\n\r\n\r\n[SIGNAL]"));
     }
 
+    void protocolEntriesNeverMatchAPointWithoutTime()
+    {
+        const double t0 = exampleStart();
+        ChartStreamData c;
+        c.series.push_back(makeSeries(1, "T", 0, ChartStreamVAxis::Left, {t0, quietNaN, t0 + 2 * second}, {1, 2, 3}));
+        DataProcess p;
+        p.setHeaderDevice("D");
+        p.setHeaderSerialNo(1);
+        const std::map<int, QString> units = {{1, "K"}};
+        const std::map<int, int> exps = {{1, 0}};
+        p.setMetaUnits(&units);
+        p.setMetaExponents(&exps);
+        p.setDataProtocolEntry(t0, "first");
+        p.setDataProtocolEntry(t0 + 2 * second, "late");
+        loadChart(p, c);
+        const QByteArray bytes = write(p);
+        QVERIFY2(bytes.contains("[PROTOCOL];0;first\r\n;20;late\r\n\r\n\r\n[SIGNAL]"), bytes.constData());
+    }
+
     void clockChanges_data()
     {
         QTest::addColumn<double>("gapSeconds");  // between the second and the third sample
@@ -722,6 +741,113 @@ private slots:
         QCOMPARE(got.rows[0].values, (std::vector<double>{20.5, 45, 1, 5}));
         // 455e-1 is no integer: that row is left out.
         QCOMPARE(got.rows.size(), size_t(2));
+    }
+
+    void hostileWidthsAndExponentsStayInRange_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        const QByteArray base = fixture("base.csv");
+        // A group this wide reaches far beyond bit 15: every row with a readable cell is left out.
+        QTest::newRow("huge named width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;b:2147483647\r\n[SIGNAL];;1;5") << 0;
+        QTest::newRow("huge unnamed width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2147483647;b:1\r\n[SIGNAL];;1;5") << 0;
+        // Time cells of 10^2147483647 tenths lie beyond any date; only the row at 0 stays.
+        QTest::newRow("huge time exponent") << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];2147483647;-1;0") << 1;
+    }
+
+    void hostileWidthsAndExponentsStayInRange()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, bytes), 0);
+        QCOMPARE(int(got.rows.size()), rows);
+    }
+
+    void extremeExponentWritesZeroCells()
+    {
+        DataProcess p;
+        setUpExample(p);
+        const std::map<int, int> exponents = {{1, std::numeric_limits<int>::min()}, {5, 0}};
+        p.setMetaExponents(&exponents);
+        int code = -1;
+        const QByteArray bytes = write(p, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(bytes.endsWith(";200;0;455e-1\r\n"));
+    }
+
+    // Attribute lines between the rows of a wide file: each may cost its own length, not the width
+    // again (a few hundred kilobytes used to keep the reader busy for minutes).
+    void attributeLinesBetweenRowsStayCheap_data()
+    {
+        QTest::addColumn<QByteArray>("between");
+        QTest::newRow("exponent") << QByteArray("[EXPONENT];-1;0\r\n");
+        QTest::newRow("bitfield") << QByteArray("[BITFIELD];0;a:1\r\n[DATA];time\r\n");
+        QTest::newRow("signal") << QByteArray("[SIGNAL];;7\r\n");
+    }
+
+    void attributeLinesBetweenRowsStayCheap()
+    {
+        QFETCH(QByteArray, between);
+        const int n = 50000;
+        QByteArray bytes = fixture("base.csv");
+        bytes.truncate(bytes.indexOf("[SIGNAL]"));
+        QByteArray ids = "[SIGNAL];", exponents = "[EXPONENT];-1";
+        for (int i = 0; i < n; ++i) {
+            ids += ';' + QByteArray::number(i);
+            exponents += ";0";
+        }
+        bytes += ids + "\r\n[UNIT];s;x\r\n" + exponents + "\r\n[DATA];time\r\n";
+        for (int i = 0; i < n; ++i)
+            bytes += between + ";" + QByteArray::number(i) + ";3\r\n";
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, bytes), 0);
+        QCOMPARE(int(got.rows.size()), n);
+        QCOMPARE(got.rows.back().values.at(0), 3.0);
+    }
+
+    void appendedSignalLinesStayCheap()
+    {
+        const int n = 50000;
+        QByteArray first = fixture("base.csv");
+        first.truncate(first.indexOf("[SIGNAL]"));
+        QByteArray ids = "[SIGNAL];", titles = "[DATA];time";
+        for (int i = 0; i < n; ++i) {
+            ids += ';' + QByteArray::number(i);
+            titles += ";t";
+        }
+        first += ids + "\r\n[UNIT];s;x\r\n[EXPONENT];-1;0\r\n" + titles + "\r\n;0;1\r\n";
+        QByteArray second = QByteArray(first).replace("14:03:07.1", "14:04:00.0");
+        for (int i = 0; i < n; ++i)
+            second += "[SIGNAL];;1\r\n";
+        DataProcess p;
+        QCOMPARE(read(p, first), 0);
+        QCOMPARE(read(p, second, true), 0);
+        QCOMPARE(read(p, QByteArray(second).replace("[SIGNAL];;0;1;2;", "[SIGNAL];;0;2;1;"), true), 13);
+    }
+
+    // Lone CR line ends: the search for the next LF must not run over the rest of the file per line
+    // (this file took seconds, growing with the square of its size).
+    void loneCarriageReturnsReadInOnePass()
+    {
+        const int n = 200000;
+        QByteArray bytes = fixture("base.csv");
+        bytes.truncate(bytes.indexOf(";0;205"));
+        bytes.replace("\r\n", "\r");
+        for (int i = 0; i < n; ++i)
+            bytes += ';' + QByteArray::number(i) + ";1;2\r";
+        bytes += ";7;3;4\n";
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, bytes), 0);
+        QCOMPARE(int(got.rows.size()), n + 1);
+        QCOMPARE(got.rows[size_t(n) - 1].values, (std::vector<double>{0.1, 2}));
+        QCOMPARE(got.rows.back().values, (std::vector<double>{0.3, 4}));
     }
 
     void protocolMarkTypes()
