@@ -1,5 +1,6 @@
 // Copies of the chart: the temporary slide and slide mode, the printable copy, picture export and
 // printing, with real files in temporary folders.
+#include "ScopeTestSeries.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -22,16 +23,6 @@ namespace {
 
 constexpr double kMinute = 1.0 / 1440.0;
 
-series makeSeries(const QString& title, int tag, quint8 axis = 0, bool active = true)
-{
-    series s;
-    s.title = title;
-    s.tag = tag;
-    s.axis = axis;
-    s.active = active;
-    s.colour = 0x0000FF;
-    return s;
-}
 
 struct Window {
     QWidget chartTab, optionsTab;

@@ -1,4 +1,5 @@
 // The chart frame on a real (offscreen) tab page: modes, series, live data, fits, axes and queries.
+#include "ScopeTestSeries.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -18,19 +19,6 @@ namespace {
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kMinute = 1.0 / 1440.0;
 
-series makeSeries(const QString& title, int tag, quint8 axis = 0, bool active = true, bool bitfield = false,
-                  bool hidden = false, quint32 colour = 0x0000FF)
-{
-    series s;
-    s.title = title;
-    s.tag = tag;
-    s.axis = axis;
-    s.active = active;
-    s.bitfield = bitfield;
-    s.hidden = hidden;
-    s.colour = colour;
-    return s;
-}
 
 struct Page {
     QWidget tab;

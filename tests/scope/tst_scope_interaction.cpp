@@ -1,5 +1,6 @@
 // The chart under the mouse: read-outs, hints, legend clicks, zoom, un-zoom and panning, driven by
 // real mouse events on a shown (offscreen) frame.
+#include "ScopeTestSeries.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 constexpr double kMinute = 1.0 / 1440.0;
 
-series makeSeries(const QString& title, int tag, quint8 axis = 0, bool active = true, bool bitfield = false)
-{
-    series s;
-    s.title = title;
-    s.tag = tag;
-    s.axis = axis;
-    s.active = active;
-    s.bitfield = bitfield;
-    s.colour = 0x0000FF;
-    return s;
-}
 
 struct Window {
     QWidget chartTab, optionsTab;

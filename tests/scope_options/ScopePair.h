@@ -2,6 +2,7 @@
 
 // A chart frame and its options frame on two real (offscreen) tab pages, made the way the program
 // makes them, with a scripted prompter that records every message.
+#include "../scope/ScopeTestSeries.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -17,19 +18,6 @@ inline constexpr double kSecond = 1.0 / 86400.0;
 inline constexpr double kMinute = 1.0 / 1440.0;
 inline constexpr double kDay0 = 46000.0;  // 9 December 2025
 
-inline series makeSeries(const QString& title, int tag, quint8 axis = 0, bool active = true,
-                         bool bitfield = false, bool hidden = false, quint32 colour = 0x0000FF)
-{
-    series s;
-    s.title = title;
-    s.tag = tag;
-    s.axis = axis;
-    s.active = active;
-    s.bitfield = bitfield;
-    s.hidden = hidden;
-    s.colour = colour;
-    return s;
-}
 
 struct ScopePair {
     QWidget chartTab;
