@@ -199,6 +199,18 @@ public:
         return list;
     }
 
+    // A counted list whose elements need at least minBytes each, read one by one until the stream fails.
+    template <typename T, typename ReadOne>
+    std::vector<T> list(qsizetype minBytes, ReadOne readOne)
+    {
+        const qsizetype n = count(minBytes);
+        std::vector<T> items;
+        items.reserve(size_t(n));
+        for (qsizetype i = 0; i < n && !failed(); ++i)
+            items.push_back(readOne());
+        return items;
+    }
+
     template <typename T>
     std::vector<T> array()
     {
@@ -412,28 +424,15 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
     c.topAxis = readAxis(r);
     c.leftAxis = readAxis(r);
     c.rightAxis = readAxis(r);
-    const qsizetype customCount = r.count(minAxisBytes);
-    c.customAxes.reserve(size_t(customCount));
-    for (qsizetype i = 0; i < customCount && !r.failed(); ++i)
-        c.customAxes.push_back(readAxis(r));
-
-    const qsizetype groupCount = r.count(minGroupBytes);
-    c.groups.reserve(size_t(groupCount));
-    for (qsizetype i = 0; i < groupCount && !r.failed(); ++i) {
+    c.customAxes = r.list<ChartStreamAxis>(minAxisBytes, [&r] { return readAxis(r); });
+    c.groups = r.list<ChartStreamGroup>(minGroupBytes, [&r] {
         ChartStreamGroup g;
         g.name = r.text();
         g.members = r.array<qint32>();
-        c.groups.push_back(std::move(g));
-    }
-
-    const qsizetype seriesCount = r.count(minSeriesBytes);
-    c.series.reserve(size_t(seriesCount));
-    for (qsizetype i = 0; i < seriesCount && !r.failed(); ++i)
-        c.series.push_back(readSeries(r));
-
-    const qsizetype lineCount = r.count(minLineBytes);
-    c.lines.reserve(size_t(lineCount));
-    for (qsizetype i = 0; i < lineCount && !r.failed(); ++i) {
+        return g;
+    });
+    c.series = r.list<ChartStreamSeries>(minSeriesBytes, [&r] { return readSeries(r); });
+    c.lines = r.list<ChartStreamLine>(minLineBytes, [&r] {
         ChartStreamLine l;
         const quint8 role = r.scalar<quint8>();
         if (role > quint8(ChartStreamLineRole::Barrier))
@@ -447,20 +446,17 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
         l.color = r.scalar<quint32>();
         l.penWidth = r.scalar<qint32>();
         l.active = r.scalar<bool>();
-        c.lines.push_back(l);
-    }
-
-    const qsizetype markCount = r.count(minMarkBytes);
-    c.marks.reserve(size_t(markCount));
-    for (qsizetype i = 0; i < markCount && !r.failed(); ++i) {
+        return l;
+    });
+    c.marks = r.list<ChartStreamMark>(minMarkBytes, [&r] {
         ChartStreamMark m;
         m.type = r.scalar<quint8>();
         if (m.type > 3 && m.type != chartStreamHorizontalMark)
             r.fail(QStringLiteral("invalid mark type %1").arg(m.type));
         m.position = r.scalar<double>();
         m.text = r.text();
-        c.marks.push_back(std::move(m));
-    }
+        return m;
+    });
 
     if (r.failed())
         return refuse(r.error());

@@ -1,6 +1,6 @@
 // Copies of the chart: the temporary slide and slide mode, the printable copy, picture export and
 // printing, with real files in temporary folders.
-#include "ScopeTestSeries.h"
+#include "ScopeTestSupport.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -24,20 +24,8 @@ namespace {
 constexpr double kMinute = 1.0 / 1440.0;
 
 
-struct Window {
-    QWidget chartTab, optionsTab;
-    TframeScope* frame;
-    explicit Window(bool record)
-    {
-        chartTab.resize(1000, 600);
-        frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
-        if (record)
-            frame->setupDataRecord();
-        else
-            frame->setupDataVisual();
-        frame->setUpChart();
-    }
-    ~Window() { deleteFrames(frame); }
+struct Window : ScopeFrames {
+    using ScopeFrames::ScopeFrames;
     void fill(int series = 2, int minutes = 30, double start = 46000)
     {
         std::vector<::series> list;

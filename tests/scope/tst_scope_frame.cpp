@@ -1,5 +1,5 @@
 // The chart frame on a real (offscreen) tab page: modes, series, live data, fits, axes and queries.
-#include "ScopeTestSeries.h"
+#include "ScopeTestSupport.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 

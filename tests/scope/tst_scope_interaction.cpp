@@ -1,6 +1,6 @@
 // The chart under the mouse: read-outs, hints, legend clicks, zoom, un-zoom and panning, driven by
 // real mouse events on a shown (offscreen) frame.
-#include "ScopeTestSeries.h"
+#include "ScopeTestSupport.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -17,21 +17,8 @@ namespace {
 constexpr double kMinute = 1.0 / 1440.0;
 
 
-struct Window {
-    QWidget chartTab, optionsTab;
-    TframeScope* frame;
-    explicit Window(bool record)
-    {
-        chartTab.resize(1000, 600);
-        frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
-        if (record)
-            frame->setupDataRecord();
-        else
-            frame->setupDataVisual();
-        frame->setUpChart();
-        chartTab.show();
-    }
-    ~Window() { deleteFrames(frame); }
+struct Window : ScopeFrames {
+    explicit Window(bool record) : ScopeFrames(record) { chartTab.show(); }
     void feed(double t, std::vector<double> v)
     {
         datarecord r{std::move(v), t};

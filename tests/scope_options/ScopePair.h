@@ -2,7 +2,7 @@
 
 // A chart frame and its options frame on two real (offscreen) tab pages, made the way the program
 // makes them, with a scripted prompter that records every message.
-#include "../scope/ScopeTestSeries.h"
+#include "../scope/ScopeTestSupport.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
