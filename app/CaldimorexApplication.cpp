@@ -8,6 +8,7 @@
 #include "LanguageId.h"
 #include "Prompts.h"
 
+#include <cstdio>
 #include <exception>
 
 CaldimorexApplication::CaldimorexApplication(int& argc, char** argv)
@@ -48,8 +49,22 @@ int runStartupSteps(const std::function<int()>& steps)
     return 1;
 }
 
+bool desktopSessionAvailable()
+{
+    // An explicit platform (offscreen, vnc, ...) needs no display of its own.
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int runCaldimorex(int argc, char** argv)
 {
+    if (!desktopSessionAvailable()) {
+        // Said here in plain words: Qt would abort with a message about its platform plug-ins.
+        std::fputs("Caldimorex needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+                   "Start it from a graphical desktop (X11 or Wayland).\n",
+                   stderr);
+        return 1;
+    }
     CaldimorexApplication app(argc, argv);
     const unsigned short languageId = platform::systemDefaultLangId();
 

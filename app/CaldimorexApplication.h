@@ -22,5 +22,8 @@ void showException(const QString& message);
 // by the standard display and gives a non-zero exit code.
 int runStartupSteps(const std::function<int()>& steps);
 
+// Whether the program has a display to show its windows on (or a Qt platform chosen explicitly).
+bool desktopSessionAvailable();
+
 // The whole program: single-instance check, forms, message loop. Returns the exit code.
 int runCaldimorex(int argc, char** argv);

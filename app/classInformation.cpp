@@ -61,10 +61,5 @@ void TfrmInformation::showAboutText()
     loadAboutText();
     if (parentWidget())
         move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
-    // Headless runs must never wait in a modal loop.
-    if (platform::dialogsSuppressed()) {
-        show();
-        return;
-    }
-    exec();
+    platform::prompter().runDialog(*this);
 }

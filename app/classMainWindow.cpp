@@ -8,6 +8,7 @@
 #include "classLogoThread.h"
 
 #include "Cp1252.h"
+#include "FileFilter.h"
 #include "Folders.h"
 #include "FormatSettings.h"
 #include "LanguageId.h"
@@ -84,6 +85,11 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
 
     // Owned by the window: its line is set by applyLanguage below.
     frmWait = new TfrmWait(this);
+    texts.bind(frmWait->txtWait, "text", 138);
+    texts.bindCustom(this, [this](const platform::TextBindings::Lookup& t) {
+        dlgOpenDialog = {t(349), platform::qtFileFilter(t(361))};
+        dlgSaveDialog = {t(362), platform::qtFileFilter(t(363))};
+    });
 
     language = CLanguage::getInstance();
     languageIndex = platform::isGermanLanguageId(platform::systemDefaultLangId()) ? CLanguage::German
@@ -114,7 +120,10 @@ TfrmMainWindow::~TfrmMainWindow()
 {
     // The banner thread may be waiting for a hand-over to this window: end it while serving those.
     stopBanner();
-    // Every channel window and every object obtained from a library is gone by now.
+    // Channel windows hold chart frames and record-file objects of the libraries: they go first,
+    // also those whose close is still pending.
+    for (TmdiSubWindow* w : mdiArea->findChildren<TmdiSubWindow*>())
+        delete w;
     releaseProgramLibraries();
     if (frmWait && frmWait->parent() == this)
         frmWait = nullptr;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ChannelSettings.h"
+#include "TextBindings.h"
+#include "TmdiSubWindow.h"
 
 #include <QByteArray>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -59,6 +62,29 @@ public:
 
     bool isChannelInUse(int n) const;
     void setChannelInUse(int n, bool inUse);
+
+    // The open commands: each takes the first free slot; the editor exists at most once.
+    void actDataRecordExecute();
+    void actServiceRecordExecute();
+    void actProgrammerExecute();
+    void actSegmoraExecute();
+    // Handler of actFileOpen and actVisualization: a view window for the latter or when no channel
+    // window exists (reading the file is the view window's).
+    void actFileOpenExecute(QObject* sender);
+    void openViewWindow();
+    TmdiSubWindow* openChannelWindow(const QString& caption, int n);
+    void readChannelSettings(int n);
+    void applyChannelSettings(TmdiSubWindow* window);
+    void setFormatSettings();
+    // Gives every channel window in use its texts in the current language, slots 1 to 10; a window
+    // that fails is skipped.
+    void applyLanguageToChannels();
+    // Channel windows in the frame, those still closing included.
+    int mdiChildCount() const;
+    // The lowest free slot, or 0.
+    int firstFreeSlot() const;
+    // The active channel window, or null (also while it closes).
+    TmdiSubWindow* activeChannelWindow() const;
     // Visibility of the channel bar and its panels, then updateControls.
     void updateChannelBar();
     // Panel colours and the enabling of menus, actions and tool buttons.
@@ -78,6 +104,9 @@ public:
     CLanguage* language = nullptr;
     int languageIndex = 0;
     bool editorWindowOpen = false;
+    // The close-all was confirmed while a channel window's handler still ran: the program closes
+    // once the last channel window has gone.
+    bool closeAfterChannels = false;
     bool bannerShown = false;
     QString tempFolder;
     std::array<TChannelPanel*, channelCount + 1> channelPanels{};  // entry n for slot n; entry 0 stays null
@@ -167,6 +196,9 @@ public:
     FileDialogTexts dlgOpenDialog;
     FileDialogTexts dlgSaveDialog;
 
+    // The window's texts, bound where each component is made; applyLanguage replays them.
+    platform::TextBindings texts;
+
 public slots:
     void mnuGermanClick();
     void mnuEnglishClick();
@@ -209,6 +241,10 @@ private:
 
 // The main window of the running program.
 extern TfrmMainWindow* frmMainWindow;
+// The channel window of each slot 1..10 (entry n-1). Guarded: a window that has gone reads as null.
+extern std::array<QPointer<TmdiSubWindow>, TfrmMainWindow::channelCount> channelWindows;
+// The window of slot n while the slot is in use; null otherwise.
+TmdiSubWindow* channelWindow(int n);
 // The program's folder as 8-bit text (system code page), with its trailing separator.
 extern QByteArray programFolder;
 

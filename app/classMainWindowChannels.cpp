@@ -1,16 +1,84 @@
-// The main window's channel slots: the channel bar and the enabling of commands.
+// The main window's channel slots: the channel windows, the channel bar, switching between windows,
+// the stored connection settings copied into a new window, and the enabling of commands.
 #include "classMainWindow.h"
 
+#include "ChannelSettingsFile.h"
+#include "Classlanguage.h"
+
+#include "FormatSettings.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "Colors.h"
+
+std::array<QPointer<TmdiSubWindow>, TfrmMainWindow::channelCount> channelWindows;
 
 namespace {
+
 constexpr unsigned unusedSlotColour = 0xC0C0C0;
+constexpr unsigned bigPanelGrey = 0x808080;
+
+struct KindColours {
+    unsigned inUse;
+    unsigned active;
+};
+
+// By window kind 0..4; a closed window's slot is not in use.
+constexpr KindColours kindColours[] = {
+    {0x87584A, 0xFFCE31},  // data recording
+    {0x008000, 0x00FF00},  // file view
+    {0x2994B5, 0x80FFFF},  // programmer
+    {0x0076EC, 0x79BCFF},  // program editor
+    {0x13458B, 0x3F85CD},  // service recording
+};
+
+bool hasKindColour(int kind)
+{
+    return kind >= 0 && kind < int(std::size(kindColours));
+}
+
+void setBigPanelColour(QWidget* panel, const QColor& colour)
+{
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, colour);
+    panel->setPalette(pal);
+}
+
+// Selects the first item whose text is exactly text; without one the selection stays.
+void selectText(QComboBox* box, const QString& text)
+{
+    const int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+}
+
+void selectIndex(QComboBox* box, int index)
+{
+    if (indexApplies(index, box->count()))
+        box->setCurrentIndex(index);
+}
+
 } // namespace
+
+TmdiSubWindow* channelWindow(int n)
+{
+    if (n < 1 || n > TfrmMainWindow::channelCount || !frmMainWindow || !frmMainWindow->isChannelInUse(n))
+        return nullptr;
+    return channelWindows[n - 1].data();
+}
 
 bool TfrmMainWindow::isChannelInUse(int n) const
 {
@@ -23,11 +91,148 @@ void TfrmMainWindow::setChannelInUse(int n, bool inUse)
         channelInUse[n - 1] = inUse;
 }
 
+void TfrmMainWindow::applyLanguageToChannels()
+{
+    for (int n = 1; n <= channelCount; ++n) {
+        if (TmdiSubWindow* w = channelWindow(n)) {
+            try {
+                w->applyLanguage();
+            } catch (...) {
+                // The next window still gets its texts.
+            }
+        }
+    }
+}
+
+int TfrmMainWindow::mdiChildCount() const
+{
+    return int(mdiArea->findChildren<QMdiSubWindow*>().size());
+}
+
+int TfrmMainWindow::firstFreeSlot() const
+{
+    for (int n = 1; n <= channelCount; ++n)
+        if (!channelInUse[n - 1])
+            return n;
+    return 0;
+}
+
+TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
+{
+    if (mdiChildCount() == 0)
+        return nullptr;
+    auto* active = qobject_cast<TmdiSubWindow*>(mdiArea->activeSubWindow());
+    if (!active || active->Tag <= 0)
+        return nullptr;
+    TmdiSubWindow* w = channelWindow(active->Tag);
+    return w && w->windowKind != WindowKind::closed ? w : nullptr;
+}
+
+TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
+{
+    auto* w = new TmdiSubWindow;
+    channelWindows[n - 1] = w;
+    mdiArea->addSubWindow(w);
+    connect(w, &TmdiSubWindow::windowClosed, this, [this] {
+        if (closeAfterChannels && std::none_of(channelInUse.begin(), channelInUse.end(), [](bool used) { return used; }))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    w->setWindowTitle(caption);
+    w->Tag = n;
+    w->standardSeriesCount = 20;
+    setChannelInUse(n, true);
+    w->applyLanguage();
+    cmbTempMode->setCurrentIndex(0);
+    w->showMaximized();
+    return w;
+}
+
+void TfrmMainWindow::setFormatSettings()
+{
+    updateControls();
+    platform::FormatSettings& fs = platform::formatSettings();
+    fs.thousandSeparator = QChar();
+    fs.decimalSeparator = QLatin1Char(',');
+    fs.dateSeparator = QLatin1Char('.');
+    fs.timeSeparator = QLatin1Char(':');
+    fs.listSeparator = QLatin1Char(';');
+    fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
+    fs.shortTimeFormat = QStringLiteral("hh:nn:ss");
+    fs.longTimeFormat = QStringLiteral("hh:nn:ss");
+}
+
+void TfrmMainWindow::readChannelSettings(int n)
+{
+    const QString defaultFileSize = QStringLiteral("12 ") + language->getText(532);
+    channelSettings =
+        readChannelSettingsFile(channelSettingsPath(tempFolder, majorVersion, minorVersion, n), defaultFileSize);
+}
+
+void TfrmMainWindow::applyChannelSettings(TmdiSubWindow* w)
+{
+    const ChannelSettings& s = channelSettings;
+    // Programmatic selections: no change handler runs.
+    const QList<QWidget*> quiet{w->interfaceControl, w->serialPort, w->serialBaudrate, w->serialDatabits,
+                                w->serialStopbits, w->serialParity, w->rs485Port, w->rs485Baudrate,
+                                w->rs485Databits, w->rs485Stopbits, w->rs485Parity, w->rs485Client,
+                                w->recordRateList, w->recordSize, w->recordAxisStyle, w->recordSegment};
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QWidget* control : quiet)
+        blockers.push_back(std::make_unique<QSignalBlocker>(control));
+
+    switch (s.interfacePage) {
+    case 2:
+        w->interfaceControl->setCurrentIndex(2);
+        selectText(w->rs485Port, s.port);
+        selectIndex(w->rs485Baudrate, s.baudrateIndex);
+        selectIndex(w->rs485Databits, s.databitsIndex);
+        selectIndex(w->rs485Stopbits, s.stopbitsIndex);
+        selectIndex(w->rs485Parity, s.parityIndex);
+        if (const std::optional<int> client = clientForSlaveIndex(s.slaveIndex))
+            selectText(w->rs485Client, QString::number(*client));
+        break;
+    case 1:
+        w->interfaceControl->setCurrentIndex(1);
+        selectText(w->serialPort, s.port);
+        selectIndex(w->serialBaudrate, s.baudrateIndex);
+        selectIndex(w->serialDatabits, s.databitsIndex);
+        selectIndex(w->serialStopbits, s.stopbitsIndex);
+        selectIndex(w->serialParity, s.parityIndex);
+        break;
+    case 0:
+        w->interfaceControl->setCurrentIndex(0);
+        w->ipHost->setText(s.ipAddress);
+        w->ipPort->setText(s.ipPort);
+        break;
+    default:
+        break;
+    }
+    selectText(w->recordRateList, s.update);
+    selectText(w->recordSize, s.fileSize);
+    selectIndex(w->recordAxisStyle, s.timeAxis);
+    w->recordSegment->setChecked(s.log);
+}
+
 void TfrmMainWindow::showChannel(int n)
 {
-    Q_UNUSED(n);
-    if (mdiArea->subWindowList().isEmpty())
+    if (mdiChildCount() == 0)
         return;
+    TmdiSubWindow* target = channelWindow(n);
+    auto* active = qobject_cast<TmdiSubWindow*>(mdiArea->activeSubWindow());
+    if (target && target != active) {
+        if (active && active->height() >= 556 && active->width() >= 901) {
+            setBigPanelColour(pnlBigPanel, QApplication::palette().color(QPalette::Button));
+            pnlBigPanel->show();
+            pnlBigPanel->raise();
+        }
+        if (active)
+            active->activateChannel(n, true);
+        target->show();
+        mdiArea->setActiveSubWindow(target);
+        pnlBigPanel->hide();
+        setBigPanelColour(pnlBigPanel, platform::toQColor(bigPanelGrey));
+        cmbTempMode->setCurrentIndex(target->temperatureControlMode == 1 ? 1 : 0);
+    }
     updateControls();
 }
 
@@ -47,26 +252,133 @@ void TfrmMainWindow::updateChannelBar()
 
 void TfrmMainWindow::updateControls()
 {
-    for (int n = 1; n <= channelCount; ++n)
-        channelPanels[n]->setColour(unusedSlotColour);
+    for (int n = 1; n <= channelCount; ++n) {
+        const TmdiSubWindow* w = channelWindow(n);
+        channelPanels[n]->setColour(w && hasKindColour(w->windowKind) ? kindColours[w->windowKind].inUse
+                                                                      : unusedSlotColour);
+    }
 
-    // No channel window is active: every control takes its idle state.
-    for (QAction* a : {mnuFileNewItem->menuAction(), actDataRecord, actVisualization, actProgrammer, actSegmora})
+    TmdiSubWindow* w = activeChannelWindow();
+    const QList<QAction*> windowCommands{actWindowCascade, actWindowHorizontal, actWindowVertical, actWindowMinimize,
+                                         actWindowArrange};
+    const QList<QAction*> chartCommands{mnuTotalFocus, mnuSeriesShowLeft, mnuSeriesShowRight,
+                                        actFuncShowAll, actFuncHideAll, actFuncErrors, actFuncSegments};
+    const QList<QAction*> deviceActions{actTempStart, actTempCirculation, actTempStop, actTempSet};
+    const QList<QToolButton*> programButtons{cmdRamp, cmdTPLoad, cmdTPStartStop, cmdNextSegment, cmdHoldSegment};
+    auto setDevice = [&](bool on) {
+        for (QAction* a : deviceActions)
+            a->setEnabled(on);
+        cmbTempMode->setEnabled(on);
+        edSetPoint->setEnabled(on);
+    };
+    auto setOpenItems = [&](bool on) {
+        for (QAction* a : {mnuFileNewItem->menuAction(), actDataRecord, actVisualization, actProgrammer, actSegmora})
+            a->setEnabled(on);
+    };
+
+    if (!w) {
+        setOpenItems(true);
+        actFileOpen->setEnabled(true);
+        actFileAppend->setEnabled(false);
+        actFileSave->setEnabled(false);
+        actFileClose->setEnabled(false);
+        mnuPrint->menuAction()->setEnabled(false);
+        for (QAction* a : windowCommands)
+            a->setEnabled(true);
+        for (QAction* a : chartCommands)
+            a->setEnabled(false);
+        cmdAutomaticStart->setEnabled(false);
+        actFuncChannelCaption->setEnabled(false);
+        setDevice(false);
+        for (QToolButton* b : programButtons)
+            b->setEnabled(false);
+        return;
+    }
+
+    setOpenItems(mdiChildCount() < channelCount);
+    actFileClose->setEnabled(true);
+    mnuPrint->menuAction()->setEnabled(true);
+    for (QAction* a : windowCommands)
         a->setEnabled(true);
-    actFileOpen->setEnabled(true);
-    actFileAppend->setEnabled(false);
-    actFileSave->setEnabled(false);
-    actFileClose->setEnabled(false);
-    mnuPrint->menuAction()->setEnabled(false);
-    for (QAction* a : {actWindowCascade, actWindowHorizontal, actWindowVertical, actWindowMinimize, actWindowArrange})
-        a->setEnabled(true);
-    for (QAction* a : {mnuTotalFocus, mnuSeriesShowLeft, mnuSeriesShowRight, actFuncShowAll, actFuncHideAll,
-                       actFuncErrors, actFuncSegments, actFuncChannelCaption, actTempStart, actTempCirculation,
-                       actTempStop, actTempSet})
-        a->setEnabled(false);
-    cmdAutomaticStart->setEnabled(false);
-    cmbTempMode->setEnabled(false);
-    edSetPoint->setEnabled(false);
-    for (QToolButton* b : {cmdRamp, cmdTPLoad, cmdTPStartStop, cmdNextSegment, cmdHoldSegment})
-        b->setEnabled(false);
+    cmdAutomaticStart->setEnabled(true);
+    actFuncChannelCaption->setEnabled(true);
+    if (hasKindColour(w->windowKind))
+        channelPanels[w->Tag]->setColour(kindColours[w->windowKind].active);
+
+    const bool acquiring = !w->startRecord->isEnabled();
+    const bool busy = w->programRunning || w->segmentHeld;
+    auto setChart = [&](bool on) {
+        for (QAction* a : chartCommands)
+            a->setEnabled(on);
+        actFuncSegments->setChecked(w->segmentMarksVisible);
+        actFuncErrors->setChecked(w->errorMarksVisible);
+    };
+
+    switch (w->windowKind) {
+    case WindowKind::dataRecord:
+    case WindowKind::serviceRecord:
+    case WindowKind::programmer: {
+        const bool programmerKind = w->windowKind == WindowKind::programmer;
+        actFileOpen->setEnabled(programmerKind ? !busy : false);
+        actFileAppend->setEnabled(false);
+        // Save does something only while the acquisition runs.
+        actFileSave->setEnabled(acquiring);
+        actFileExport->setEnabled(true);
+        setChart(acquiring);
+        setDevice(acquiring && !busy);
+        if (!programmerKind) {
+            for (QToolButton* b : programButtons)
+                b->setEnabled(false);
+            break;
+        }
+        auto program = [&](bool ramp, bool load, std::optional<bool> startStop, int startStopTag, bool next,
+                           bool hold) {
+            cmdRamp->setEnabled(ramp);
+            cmdTPLoad->setEnabled(load);
+            if (startStop) {
+                cmdTPStartStop->setEnabled(*startStop);
+                if (startStopTag >= 0)
+                    cmdTPStartStop->setProperty("Tag", startStopTag);
+            }
+            cmdNextSegment->setEnabled(next);
+            cmdHoldSegment->setEnabled(hold);
+        };
+        if (w->calendarStartActive)
+            program(false, false, false, -1, false, false);
+        else if (w->programRunning && !w->segmentHeld)
+            program(false, false, true, 0, true, true);
+        else if (w->programRunning && w->segmentHeld)
+            ;  // left as the hold command set them
+        else if (w->segmentHeld)
+            program(false, false, true, 0, false, true);
+        else if (!acquiring)
+            program(false, false, false, 0, false, false);
+        else
+            program(true, true, true, 1, false, false);
+        break;
+    }
+    case WindowKind::fileView:
+        actFileOpen->setEnabled(true);
+        actFileAppend->setEnabled(w->fileLoaded);
+        actFileSave->setEnabled(w->fileLoaded && w->getDataFileFormat() == 0);
+        actFileExport->setEnabled(w->fileLoaded);
+        setChart(true);
+        setDevice(false);
+        for (QToolButton* b : programButtons)
+            b->setEnabled(false);
+        break;
+    case WindowKind::programEditor:
+        actFileOpen->setEnabled(true);
+        actFileAppend->setEnabled(false);
+        actFileSave->setEnabled(w->treeTProgram->topLevelItemCount() > 0);
+        actFileExport->setEnabled(false);
+        for (QAction* a : chartCommands)
+            a->setEnabled(false);
+        setDevice(false);
+        for (QToolButton* b : programButtons)
+            b->setEnabled(b == cmdTPLoad);
+        break;
+    default:
+        break;
+    }
 }

@@ -21,10 +21,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 
 void TfrmMainWindow::connectCommands()
 {
@@ -44,6 +47,126 @@ void TfrmMainWindow::connectCommands()
     connect(actEditPaste, &QAction::triggered, this, [this] { forwardEdit("paste"); });
     connect(tmrPopUp, &QTimer::timeout, this, &TfrmMainWindow::tmrPopUpTimer);
     connect(tmrKillThread, &QTimer::timeout, this, &TfrmMainWindow::tmrKillThreadTimerTimer);
+    connect(actDataRecord, &QAction::triggered, this, &TfrmMainWindow::actDataRecordExecute);
+    connect(actServiceRecord, &QAction::triggered, this, &TfrmMainWindow::actServiceRecordExecute);
+    connect(actProgrammer, &QAction::triggered, this, &TfrmMainWindow::actProgrammerExecute);
+    connect(actSegmora, &QAction::triggered, this, &TfrmMainWindow::actSegmoraExecute);
+    connect(actVisualization, &QAction::triggered, this, [this] { actFileOpenExecute(actVisualization); });
+    connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
+    connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+        if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && channel->windowKind != WindowKind::closed)
+            channel->FormActivate();
+    });
+}
+
+namespace {
+
+// The three open commands that copy the stored connection settings into their window.
+struct RecordOpen {
+    int captionText;
+    int panelText;
+};
+
+} // namespace
+
+static void openConnectedWindow(TfrmMainWindow* main, const RecordOpen& kind,
+                                const std::function<void(TmdiSubWindow*, int)>& setup)
+{
+    if (main->mdiChildCount() >= TfrmMainWindow::channelCount)
+        return;
+    const int n = main->firstFreeSlot();
+    if (n == 0)
+        return;
+    QApplication::processEvents();
+    main->pnlBigPanel->show();
+    main->pnlBigPanel->raise();
+    TmdiSubWindow* w = main->openChannelWindow(
+        CLanguage::getTextForLanguage(main->languageIndex, kind.captionText) + QString::number(n), n);
+    setup(w, n);
+    main->setFormatSettings();
+    main->channelPanels[n]->setText(CLanguage::getTextForLanguage(main->languageIndex, kind.panelText));
+    main->channelPanels[n]->Tag = 1;
+    main->updateChannelBar();
+    main->readChannelSettings(n);
+    // The set-up processes messages: the window may have gone meanwhile.
+    if (TmdiSubWindow* still = channelWindow(n); still == w)
+        main->applyChannelSettings(w);
+    main->pnlBigPanel->hide();
+}
+
+void TfrmMainWindow::actDataRecordExecute()
+{
+    openConnectedWindow(this, {131, 7}, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, false); });
+}
+
+void TfrmMainWindow::actServiceRecordExecute()
+{
+    openConnectedWindow(this, {548, 549}, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, true); });
+}
+
+void TfrmMainWindow::actProgrammerExecute()
+{
+    openConnectedWindow(this, {203, 9}, [](TmdiSubWindow* w, int n) { w->setupProgrammerWindow(n); });
+}
+
+void TfrmMainWindow::actSegmoraExecute()
+{
+    if (editorWindowOpen) {
+        platform::prompter().message(this, language->getText(200), language->getText(490), platform::MessageIcon::None);
+        return;
+    }
+    if (mdiChildCount() >= channelCount)
+        return;
+    const int n = firstFreeSlot();
+    if (n == 0)
+        return;
+    QApplication::processEvents();
+    pnlBigPanel->show();
+    pnlBigPanel->raise();
+    TmdiSubWindow* w = openChannelWindow(QStringLiteral("TP Segmora / Kanal ") + QString::number(n), n);
+    editorWindowOpen = true;
+    w->setupEditorWindow(n);
+    setFormatSettings();
+    channelPanels[n]->setText(QStringLiteral("TPSegmora"));
+    channelPanels[n]->Tag = 1;
+    updateChannelBar();
+    pnlBigPanel->hide();
+}
+
+void TfrmMainWindow::openViewWindow()
+{
+    if (mdiChildCount() >= channelCount)
+        return;
+    const int n = firstFreeSlot();
+    if (n == 0)
+        return;
+    QApplication::processEvents();
+    QPalette face = pnlBigPanel->palette();
+    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    pnlBigPanel->setPalette(face);
+    pnlBigPanel->show();
+    pnlBigPanel->raise();
+    TmdiSubWindow* w = openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n);
+    w->setupViewWindow(n);
+    QApplication::processEvents();
+    pnlBigPanel->hide();
+    setFormatSettings();
+    channelPanels[n]->setText(CLanguage::getTextForLanguage(languageIndex, 8));
+    channelPanels[n]->Tag = 1;
+    updateChannelBar();
+    QPalette grey = pnlBigPanel->palette();
+    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    pnlBigPanel->setPalette(grey);
+}
+
+void TfrmMainWindow::actFileOpenExecute(QObject* sender)
+{
+    QApplication::processEvents();
+    if (mdiChildCount() == 0 || sender == actVisualization)
+        openViewWindow();
+    // Loading a file or a temperature program into the active window comes with those windows.
+    pnlBigPanel->hide();
 }
 
 bool TfrmMainWindow::askYesNo(const QString& question)
@@ -161,11 +284,24 @@ void TfrmMainWindow::closeTitleBanner()
 
 bool TfrmMainWindow::FormCloseQueryMain()
 {
-    if (mdiArea->subWindowList().isEmpty())
+    if (mdiChildCount() == 0)
         return true;
-    if (!askYesNo(CLanguage::getTextForLanguage(languageIndex, 123)))
+    if (!closeAfterChannels && !askYesNo(CLanguage::getTextForLanguage(languageIndex, 123)))
         return false;
-    mdiArea->closeAllSubWindows();
+    for (int n = 1; n <= channelCount; ++n) {
+        if (TmdiSubWindow* w = channelWindow(n)) {
+            w->show();
+            w->closeWithoutQuestion();
+        }
+    }
+    for (QMdiSubWindow* other : mdiArea->subWindowList())
+        if (!qobject_cast<TmdiSubWindow*>(other))
+            other->close();
+    // A window whose handler still runs closes when it returns; the program follows it then.
+    if (std::any_of(channelInUse.begin(), channelInUse.end(), [](bool used) { return used; })) {
+        closeAfterChannels = true;
+        return false;
+    }
     return true;
 }
 

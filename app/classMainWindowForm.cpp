@@ -26,15 +26,21 @@ QIcon standardIcon(QStyle::StandardPixmap which)
     return QApplication::style()->standardIcon(which);
 }
 
+// Small pictures keep the whole tool bar, up to the setpoint field, within the window's normal
+// width in both languages.
+constexpr int kToolIconSide = 16;
+
 // Small line drawings for the commands the style has no picture for.
 enum class Glyph { Cut, Copy, Paste, Calendar, Ramp };
 
 QIcon glyphIcon(Glyph glyph)
 {
-    QPixmap pm(20, 20);
+    // Drawn on a 20-unit grid into the tool bar's 16-pixel pictures.
+    QPixmap pm(kToolIconSide, kToolIconSide);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kToolIconSide / 20.0, kToolIconSide / 20.0);
     const QColor ink(0x30, 0x40, 0x50);
     p.setPen(QPen(ink, 1.4));
     switch (glyph) {
@@ -72,6 +78,31 @@ QIcon glyphIcon(Glyph glyph)
     return QIcon(pm);
 }
 
+// Tool-bar pictures with a disabled look of their own: grey and faint, so that a command that
+// cannot run now stands out from one that can, whatever the style makes of the picture.
+QIcon withDisabledLook(const QIcon& icon)
+{
+    if (icon.isNull())
+        return icon;
+    QIcon result;
+    for (const int side : {16, 20, 24, 32, 40}) {
+        const QPixmap normal = icon.pixmap(QSize(side, side));
+        if (normal.isNull())
+            continue;
+        QImage faint = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faint.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(faint.scanLine(y));
+            for (int x = 0; x < faint.width(); ++x) {
+                const int grey = 96 + qGray(line[x]) / 2;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+            }
+        }
+        result.addPixmap(normal, QIcon::Normal);
+        result.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
+    }
+    return result;
+}
+
 } // namespace
 
 TChannelPanel::TChannelPanel(const QString& caption, QWidget* parent)
@@ -101,80 +132,97 @@ void TChannelPanel::mouseReleaseEvent(QMouseEvent* event)
 
 void TfrmMainWindow::createActions()
 {
-    auto make = [this](const QString& caption, const QKeySequence& shortcut = QKeySequence(),
+    // textId / hintId: the entries of the text table the language switch gives them; -1 for none.
+    auto make = [this](int textId, int hintId, const QString& caption, const QKeySequence& shortcut = QKeySequence(),
                        const QIcon& icon = QIcon()) {
-        auto* a = new QAction(icon, caption, this);
+        auto* a = new QAction(withDisabledLook(icon), caption, this);
         if (!shortcut.isEmpty())
             a->setShortcut(shortcut);
+        if (textId >= 0)
+            texts.bind(a, "text", textId);
+        if (hintId >= 0)
+            texts.bindHint(a, hintId);
         return a;
     };
 
-    actDataRecord = make(QStringLiteral("Datenaufzeichnung"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    actVisualization = make(QStringLiteral("Visualisierung"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    actProgrammer = make(QStringLiteral("Programmgeber"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    actSegmora = make(QStringLiteral("TP Segmora"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    actServiceRecord = make(QStringLiteral("Servicedatenaufzeichnung"));
+    actDataRecord = make(7, 40, QStringLiteral("Datenaufzeichnung"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    actVisualization = make(8, 41, QStringLiteral("Visualisierung"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    actProgrammer = make(9, 42, QStringLiteral("Programmgeber"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    actSegmora = make(-1, -1, QStringLiteral("TP Segmora"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    actServiceRecord = make(549, -1, QStringLiteral("Servicedatenaufzeichnung"));
     actVisualization->setObjectName(QStringLiteral("actVisualization"));
 
-    actFileOpen = make(QStringLiteral("Ö&ffnen"), QKeySequence(Qt::CTRL | Qt::Key_O),
+    actFileOpen = make(10, 43, QStringLiteral("Ö&ffnen"), QKeySequence(Qt::CTRL | Qt::Key_O),
                        standardIcon(QStyle::SP_DialogOpenButton));
-    actFileAppend = make(QStringLiteral("Anhängen"));
-    actFileClose = make(QStringLiteral("&Schließen"), QKeySequence(Qt::CTRL | Qt::Key_K));
-    actFileSave = make(QStringLiteral("&Speichern"), QKeySequence(Qt::CTRL | Qt::Key_S),
+    actFileAppend = make(545, 540, QStringLiteral("Anhängen"));
+    actFileClose = make(11, 44, QStringLiteral("&Schließen"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    actFileSave = make(12, 45, QStringLiteral("&Speichern"), QKeySequence(Qt::CTRL | Qt::Key_S),
                        standardIcon(QStyle::SP_DialogSaveButton));
-    actFilePrint = make(QStringLiteral("Diagramm"));
-    actFilePrintSetup = make(QStringLiteral("D&ruckereinstellungen"));
-    actFileExport = make(QStringLiteral("Grafik exportieren"));
-    actFileExit = make(QStringLiteral("&Beenden"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
+    actFilePrint = make(14, -1, QStringLiteral("Diagramm"));
+    actFilePrintSetup = make(16, 47, QStringLiteral("D&ruckereinstellungen"));
+    actFileExport = make(325, -1, QStringLiteral("Grafik exportieren"));
+    actFileExit = make(17, 48, QStringLiteral("&Beenden"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
 
-    actEditCut = make(QStringLiteral("Ausschneiden"), QKeySequence(Qt::CTRL | Qt::Key_X), glyphIcon(Glyph::Cut));
-    actEditCopy = make(QStringLiteral("Kopieren"), QKeySequence(Qt::CTRL | Qt::Key_C), glyphIcon(Glyph::Copy));
-    actEditPaste = make(QStringLiteral("Einfügen"), QKeySequence(Qt::CTRL | Qt::Key_V), glyphIcon(Glyph::Paste));
+    actEditCut = make(18, 49, QStringLiteral("Ausschneiden"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                      glyphIcon(Glyph::Cut));
+    actEditCopy = make(19, 50, QStringLiteral("Kopieren"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                       glyphIcon(Glyph::Copy));
+    actEditPaste = make(20, 51, QStringLiteral("Einfügen"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                        glyphIcon(Glyph::Paste));
     actEditPaste->setEnabled(false);
 
-    actWindowCascade = make(QStringLiteral("Überlappend"), QKeySequence(), standardIcon(QStyle::SP_TitleBarNormalButton));
-    actWindowHorizontal = make(QStringLiteral("Horizontal anordnen"), QKeySequence(),
+    actWindowCascade = make(21, 52, QStringLiteral("Überlappend"), QKeySequence(),
+                            standardIcon(QStyle::SP_TitleBarNormalButton));
+    actWindowHorizontal = make(22, 53, QStringLiteral("Horizontal anordnen"), QKeySequence(),
                                standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
-    actWindowVertical = make(QStringLiteral("Vertikal anordnen"), QKeySequence(),
+    actWindowVertical = make(23, 54, QStringLiteral("Vertikal anordnen"), QKeySequence(),
                              standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
-    actWindowMinimize = make(QStringLiteral("Alle minimieren"));
-    actWindowArrange = make(QStringLiteral("A&lle anordnen"));
+    actWindowMinimize = make(24, 55, QStringLiteral("Alle minimieren"));
+    actWindowArrange = make(25, 56, QStringLiteral("A&lle anordnen"));
 
-    actFuncShowAll = make(QStringLiteral("Alle anzeigen"));
-    actFuncHideAll = make(QStringLiteral("Alle ausblenden"));
-    actFuncSegments = make(QStringLiteral("Segmentmarken"));
-    actFuncErrors = make(QStringLiteral("Fehlermarken"));
+    actFuncShowAll = make(446, -1, QStringLiteral("Alle anzeigen"));
+    actFuncHideAll = make(447, -1, QStringLiteral("Alle ausblenden"));
+    actFuncSegments = make(443, -1, QStringLiteral("Segmentmarken"));
+    actFuncErrors = make(444, -1, QStringLiteral("Fehlermarken"));
     actFuncSegments->setCheckable(true);
     actFuncErrors->setCheckable(true);
-    actFuncChannelCaption = make(QStringLiteral("Kanalbezeichnung"));
+    actFuncChannelCaption = make(319, 320, QStringLiteral("Kanalbezeichnung"));
 
-    actTempStart = make(QStringLiteral("Temperierung einschalten"), QKeySequence(Qt::Key_F5),
+    actTempStart = make(187, 187, QStringLiteral("Temperierung einschalten"), QKeySequence(Qt::Key_F5),
                         standardIcon(QStyle::SP_MediaPlay));
-    actTempCirculation = make(QStringLiteral("Umwälzung einschalten"), QKeySequence(Qt::Key_F6),
+    actTempCirculation = make(351, 351, QStringLiteral("Umwälzung einschalten"), QKeySequence(Qt::Key_F6),
                               standardIcon(QStyle::SP_BrowserReload));
-    actTempStop = make(QStringLiteral("Temperierung/Umwälzung ausschalten"), QKeySequence(Qt::Key_F9),
+    actTempStop = make(188, 188, QStringLiteral("Temperierung/Umwälzung ausschalten"), QKeySequence(Qt::Key_F9),
                        standardIcon(QStyle::SP_MediaStop));
-    actTempSet = make(QStringLiteral("Sollwert setzen"), QKeySequence(Qt::Key_F10));
+    actTempSet = make(189, 189, QStringLiteral("Sollwert setzen"), QKeySequence(Qt::Key_F10));
 
-    actHelpHandbook = make(QStringLiteral("Handbuch (PDF-Format)"));
-    actAbout = make(QStringLiteral("Über"));
-    actInfo = make(QStringLiteral("Info"));
+    actHelpHandbook = make(31, 60, QStringLiteral("Handbuch (PDF-Format)"));
+    actAbout = make(80, -1, QStringLiteral("Über"));
+    actInfo = make(32, -1, QStringLiteral("Info"));
 
-    mnuPrintProtocol = make(QStringLiteral("Ereignisprotokoll"));
-    mnuPrintMemo = make(QStringLiteral("Memo"));
-    mnuTotalFocus = make(QStringLiteral("Übersicht"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    mnuSeriesShowLeft = make(QStringLiteral("Linke Achse anordnen"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    mnuSeriesShowRight = make(QStringLiteral("Rechte Achse anordnen"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
-    mnuGerman = make(QStringLiteral("German"));
-    mnuEnglish = make(QStringLiteral("English"));
+    mnuPrintProtocol = make(69, -1, QStringLiteral("Ereignisprotokoll"));
+    mnuPrintMemo = make(-1, -1, QStringLiteral("Memo"));
+    mnuTotalFocus = make(26, 57, QStringLiteral("Übersicht"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuSeriesShowLeft = make(27, 58, QStringLiteral("Linke Achse anordnen"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuSeriesShowRight = make(324, 324, QStringLiteral("Rechte Achse anordnen"),
+                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+    mnuGerman = make(29, -1, QStringLiteral("German"));
+    mnuEnglish = make(30, -1, QStringLiteral("English"));
 }
 
 void TfrmMainWindow::createMenus()
 {
     QMenuBar* bar = menuBar();
+    auto bindMenu = [this](QMenu* menu, int textId, int hintId) {
+        texts.bind(menu, "title", textId);
+        if (hintId >= 0)
+            texts.bindHint(menu, hintId);
+    };
 
     mnuFile = bar->addMenu(QStringLiteral("&Datei"));
+    bindMenu(mnuFile, 0, 33);
     mnuFileNewItem = mnuFile->addMenu(QStringLiteral("&Neu"));
+    bindMenu(mnuFileNewItem, 6, 39);
     for (QAction* a : {actDataRecord, actVisualization, actProgrammer, actSegmora, actServiceRecord})
         mnuFileNewItem->addAction(a);
     mnuFile->addAction(actFileOpen);
@@ -182,6 +230,7 @@ void TfrmMainWindow::createMenus()
     mnuFile->addAction(actFileSave);
     mnuFile->addSeparator();
     mnuPrint = mnuFile->addMenu(QStringLiteral("Drucken"));
+    bindMenu(mnuPrint, 13, 46);
     mnuPrint->addAction(actFilePrint);
     mnuPrint->addAction(mnuPrintProtocol);
     mnuPrint->addAction(mnuPrintMemo);
@@ -191,20 +240,24 @@ void TfrmMainWindow::createMenus()
     mnuFile->addAction(actFileExit);
 
     mnuEdit = bar->addMenu(QStringLiteral("&Bearbeiten"));
+    bindMenu(mnuEdit, 1, 34);
     mnuEdit->addAction(actEditCut);
     mnuEdit->addAction(actEditCopy);
     mnuEdit->addAction(actEditPaste);
 
     mnuWindow = bar->addMenu(QStringLiteral("&Fenster"));
+    bindMenu(mnuWindow, 2, 35);
     for (QAction* a : {actWindowCascade, actWindowHorizontal, actWindowVertical, actWindowMinimize, actWindowArrange})
         mnuWindow->addAction(a);
 
     mnuZoom = bar->addMenu(QStringLiteral("&Zoom"));
+    bindMenu(mnuZoom, 3, 36);
     mnuZoom->addAction(mnuTotalFocus);
     mnuZoom->addAction(mnuSeriesShowLeft);
     mnuZoom->addAction(mnuSeriesShowRight);
 
     mnuFunc = bar->addMenu(QStringLiteral("F&unktionen"));
+    bindMenu(mnuFunc, 442, -1);
     mnuFunc->addAction(actFuncShowAll);
     mnuFunc->addAction(actFuncHideAll);
     mnuFunc->addSeparator();
@@ -214,14 +267,17 @@ void TfrmMainWindow::createMenus()
     mnuFunc->addAction(actFuncChannelCaption);
 
     mnuDevice = bar->addMenu(QStringLiteral("Temperierung"));
+    bindMenu(mnuDevice, 190, 195);
     for (QAction* a : {actTempStart, actTempCirculation, actTempStop, actTempSet})
         mnuDevice->addAction(a);
 
     mnuLanguage = bar->addMenu(QStringLiteral("S&prache / &Language"));
+    bindMenu(mnuLanguage, 4, 37);
     mnuLanguage->addAction(mnuGerman);
     mnuLanguage->addAction(mnuEnglish);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Hilfe"));
+    bindMenu(mnuHelp, 5, 38);
     mnuHelp->addAction(actHelpHandbook);
     mnuHelp->addSeparator();
     mnuHelp->addAction(actAbout);
@@ -237,13 +293,14 @@ void TfrmMainWindow::createToolBar()
     brToolBar = addToolBar(QStringLiteral("brToolBar"));
     brToolBar->setObjectName(QStringLiteral("brToolBar"));
     brToolBar->setMovable(false);
-    brToolBar->setIconSize(QSize(20, 20));
+    brToolBar->setIconSize(QSize(kToolIconSide, kToolIconSide));
 
-    auto button = [this](const QIcon& icon) {
+    auto button = [this](const QIcon& icon, int hintId) {
         auto* b = new QToolButton(brToolBar);
-        b->setIcon(icon);
+        b->setIcon(withDisabledLook(icon));
         b->setAutoRaise(true);
         brToolBar->addWidget(b);
+        texts.bindHint(b, hintId);
         return b;
     };
 
@@ -261,24 +318,32 @@ void TfrmMainWindow::createToolBar()
     brToolBar->addAction(actFuncShowAll);
     brToolBar->addAction(actFuncHideAll);
     brToolBar->addSeparator();
-    cmdAutomaticStart = button(glyphIcon(Glyph::Calendar));
-    cmdRamp = button(glyphIcon(Glyph::Ramp));
+    cmdAutomaticStart = button(glyphIcon(Glyph::Calendar), 425);
+    cmdRamp = button(glyphIcon(Glyph::Ramp), 426);
     brToolBar->addSeparator();
-    cmdTPLoad = button(standardIcon(QStyle::SP_DirOpenIcon));
-    cmdTPStartStop = button(standardIcon(QStyle::SP_MediaPlay));
-    cmdNextSegment = button(standardIcon(QStyle::SP_MediaSkipForward));
-    cmdHoldSegment = button(standardIcon(QStyle::SP_MediaPause));
+    cmdTPLoad = button(standardIcon(QStyle::SP_DirOpenIcon), 342);
+    cmdTPStartStop = button(standardIcon(QStyle::SP_MediaPlay), 354);
+    cmdNextSegment = button(standardIcon(QStyle::SP_MediaSkipForward), 355);
+    cmdHoldSegment = button(standardIcon(QStyle::SP_MediaPause), 356);
     brToolBar->addSeparator();
     lblTemp = new QLabel(QStringLiteral("  Temperiermethode "), brToolBar);
+    texts.bind(lblTemp, "text", 183);
     brToolBar->addWidget(lblTemp);
     cmbTempMode = new QComboBox(brToolBar);
     cmbTempMode->addItems({QStringLiteral("Intern"), QStringLiteral("Prozess")});
     cmbTempMode->setMaxVisibleItems(2);
+    // The language switch shows the first item again, whichever was selected.
+    texts.bindCustom(cmbTempMode, [this](const platform::TextBindings::Lookup& t) {
+        cmbTempMode->setItemText(0, t(184));
+        cmbTempMode->setItemText(1, t(185));
+        cmbTempMode->setCurrentIndex(0);
+    });
     brToolBar->addWidget(cmbTempMode);
     brToolBar->addAction(actTempCirculation);
     brToolBar->addAction(actTempStart);
     brToolBar->addAction(actTempStop);
     lblSetpoint = new QLabel(QStringLiteral("  Sollwert [°C] "), brToolBar);
+    texts.bind(lblSetpoint, "text", 182);
     brToolBar->addWidget(lblSetpoint);
     edSetPoint = new QLineEdit(QStringLiteral("+20,00"), brToolBar);
     edSetPoint->setMaximumWidth(70);

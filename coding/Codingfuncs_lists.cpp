@@ -2,6 +2,7 @@
 #include "Codingfuncs.h"
 #include "CodingfuncsInternal.h"
 
+#include "ControlText.h"
 #include "Cp1252.h"
 
 #include <QFile>
@@ -87,17 +88,6 @@ bool findListVector(QBuffer& stream, Block& iv)
     }
 }
 
-QString trimmedControls(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 // Every entry ends with CR or LF; bytes after the last line end belong to no entry.
 QStringList parseFileList(const QByteArray& text)
 {
@@ -106,7 +96,7 @@ QStringList parseFileList(const QByteArray& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        const QString entry = trimmedControls(platform::fromCp1252(QByteArrayView(text).sliced(start, i - start)));
+        const QString entry = platform::trimControls(platform::fromCp1252(QByteArrayView(text).sliced(start, i - start)));
         if (!entry.isEmpty())
             entries.append(entry);
         start = i + 1;

@@ -1,5 +1,7 @@
 #include "Classdataprocess.h"
 
+#include "ControlText.h"
+
 #include <cmath>
 
 namespace dataprocess {
@@ -43,31 +45,11 @@ DataProcess::~DataProcess() = default;
 
 void DataProcess::clear()
 {
-    headerType.reset();
-    headerTitle.reset();
-    headerDevice.reset();
-    headerSerialNo.reset();
-    headerAufnr.reset();
-    headerElmnr.reset();
-    protocol.clear();
-    memo.clear();
+    header = HeaderValues{};
     dataChart->clearChart();
     appendMode = false;
-    lineCount = 0;
-    csvFormat = Current;
-    fileDevice.clear();
-    fileDate.clear();
-    fileTime.clear();
-    appendDate.clear();
-    appendTime.clear();
-    fileSeries.clear();
-    fileColors.clear();
-    fileAxes.clear();
-    fileActive.clear();
-    fileProtocolEntries.clear();
-    fileActiveDefault.clear();
-    fileBitfields.clear();
-    colorsPresent = axesPresent = activePresent = false;
+    layout = FileLayout{};
+    reading = ReadState{};
 }
 
 void DataProcess::registerScopeCallbacks(SeriesCallback seriesCb, DataRecordCallback dataRecordCb,
@@ -82,35 +64,28 @@ void DataProcess::registerScopeCallbacks(SeriesCallback seriesCb, DataRecordCall
     descriptionsCallback = std::move(descriptionsCb);
 }
 
-int DataProcess::readCSVFormat() { return csvFormat; }
+int DataProcess::readCSVFormat() { return layout.csvFormat; }
 QString DataProcess::readHeaderType() { return fileType; }
 QString DataProcess::readHeaderTitle() { return fileTitle; }
-QString DataProcess::readHeaderDevice() { return fileDevice; }
+QString DataProcess::readHeaderDevice() { return layout.fileDevice; }
 int DataProcess::readHeaderSerialNo() { return fileSerialNo; }
 QString DataProcess::readHeaderInterface() { return fileInterface; }
 int DataProcess::readHeaderAufnr() { return fileAufnr; }
 int DataProcess::readHeaderElmnr() { return fileElmnr; }
-std::vector<std::pair<double, QString>> DataProcess::readDataProtocol() { return fileProtocolEntries; }
-std::map<int, bool> DataProcess::readActiveDefault() { return fileActiveDefault; }
+std::vector<std::pair<double, QString>> DataProcess::readDataProtocol() { return layout.fileProtocolEntries; }
+std::map<int, bool> DataProcess::readActiveDefault() { return layout.fileActiveDefault; }
 int DataProcess::readSeriesCount() { return fileSeriesCount; }
 int DataProcess::readValueCount() { return fileValueCount; }
 
 QString DataProcess::readHeaderDateTime()
 {
-    QString text = fileDate + QLatin1Char(' ') + fileTime.left(8);
-    // Trim blanks and control characters at both ends.
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
+    return platform::trimControls(layout.fileDate + QLatin1Char(' ') + layout.fileTime.left(8));
 }
 
 QString DataProcess::readDataOldProtocol()
 {
     QString out;
-    for (const QString& line : fileOldProtocol)
+    for (const QString& line : tables.fileOldProtocol)
         out += line + QLatin1String("\r\n");
     return out;
 }
@@ -118,7 +93,7 @@ QString DataProcess::readDataOldProtocol()
 QString DataProcess::readDataMemo()
 {
     QString out;
-    for (const QString& line : fileMemo)
+    for (const QString& line : tables.fileMemo)
         out += line + QLatin1String("\r\n");
     return out;
 }
@@ -126,30 +101,30 @@ QString DataProcess::readDataMemo()
 std::vector<int> DataProcess::readActive()
 {
     std::vector<int> ids;
-    for (const series& s : fileSeries)
+    for (const series& s : layout.fileSeries)
         if (s.active)
             ids.push_back(s.tag);
     return ids;
 }
 
-void DataProcess::setHeaderType(QString type) { headerType = std::move(type); }
-void DataProcess::setHeaderTitle(QString title) { headerTitle = std::move(title); }
-void DataProcess::setHeaderDevice(QString device) { headerDevice = std::move(device); }
-void DataProcess::setHeaderSerialNo(int serialNo) { headerSerialNo = serialNo; }
+void DataProcess::setHeaderType(QString type) { header.headerType = std::move(type); }
+void DataProcess::setHeaderTitle(QString title) { header.headerTitle = std::move(title); }
+void DataProcess::setHeaderDevice(QString device) { header.headerDevice = std::move(device); }
+void DataProcess::setHeaderSerialNo(int serialNo) { header.headerSerialNo = serialNo; }
 void DataProcess::setHeaderInterface(QString interfaceText) { headerInterface = std::move(interfaceText); }
-void DataProcess::setHeaderAufnr(int aufnr) { headerAufnr = aufnr; }
-void DataProcess::setHeaderElmnr(int elmnr) { headerElmnr = elmnr; }
+void DataProcess::setHeaderAufnr(int aufnr) { header.headerAufnr = aufnr; }
+void DataProcess::setHeaderElmnr(int elmnr) { header.headerElmnr = elmnr; }
 
 void DataProcess::setDataProtocolEntry(double time, QString text)
 {
     // A NaN key would break the ordering of the table, and can match no point anyway.
     if (std::isnan(time))
         return;
-    protocol[time] = std::move(text);
+    header.protocol[time] = std::move(text);
 }
 
-void DataProcess::setDataMemo(QString text) { memo.append(std::move(text)); }
-void DataProcess::setDataMemoClear() { memo.clear(); }
+void DataProcess::setDataMemo(QString text) { header.memo.append(std::move(text)); }
+void DataProcess::setDataMemoClear() { header.memo.clear(); }
 
 void DataProcess::setMetaAxes(const std::map<int, QString>* axes)
 {

@@ -111,35 +111,59 @@ private:
     int parseInfoLine(const QStringList& f);
     int appendSeriesDiffer();
     std::optional<int> signalId(qsizetype column) const;
-    double rowTimeFromTenths(double start, qint64 ms) const;
+    // The start plus ms milliseconds, on the millisecond grid.
+    double rowTimeFromMs(double start, qint64 ms) const;
     void sendTitle(const QString& serialText);
-    void resetParsedFile();
+    void startNewFile();
     QByteArray buildConversion() const;
 
-    // Header values to write.
-    std::optional<QString> headerType, headerTitle, headerDevice, headerInterface;
-    std::optional<int> headerSerialNo, headerAufnr, headerElmnr;
-    QStringList memo;
-    std::map<double, QString> protocol;
+    // Header values to write; clear() takes them all back except the interface.
+    struct HeaderValues {
+        std::optional<QString> headerType, headerTitle, headerDevice;
+        std::optional<int> headerSerialNo, headerAufnr, headerElmnr;
+        QStringList memo;
+        std::map<double, QString> protocol;
+    };
+    HeaderValues header;
+    std::optional<QString> headerInterface;
 
     // Host tables.
     std::map<int, QString> metaUnits, metaDescriptions, metaColors, metaAxes;
     std::map<int, int> metaExponents;
     std::map<int, bool> metaActiveDefault;
 
-    // The file parsed last.
-    int csvFormat = Current;
-    QString fileType, fileTitle, fileDevice, fileInterface, fileDate, fileTime;
+    // The file parsed last. A new file replaces both parts; clear() empties only the layout, as the
+    // writer may still take the tables.
+    struct FileLayout {
+        int csvFormat = Current;
+        int lineCount = 0;
+        QString fileDevice, fileDate, fileTime;
+        std::vector<series> fileSeries;
+        std::vector<quint32> fileColors;
+        std::vector<quint8> fileAxes;
+        std::vector<bool> fileActive;
+        std::vector<std::pair<double, QString>> fileProtocolEntries;
+        std::map<int, bool> fileActiveDefault;
+        std::map<int, std::vector<BitGroup>> fileBitfields;
+        bool colorsPresent = false, axesPresent = false, activePresent = false;
+    };
+    struct FileTables {
+        std::map<double, QString> fileProtocol;
+        std::map<int, QString> fileUnits;
+        std::map<int, int> fileExponents;
+        int timeExponent = 0;
+        QStringList fileMemo, fileOldProtocol;
+    };
+    FileLayout layout;
+    FileTables tables;
+    // Kept across files and clear(): what the last file said, until another file says otherwise.
+    QString fileType, fileTitle, fileInterface;
     int fileSerialNo = 0, fileAufnr = 0, fileElmnr = 0;
-    QStringList fileMemo, fileOldProtocol;
-    std::vector<std::pair<double, QString>> fileProtocolEntries;
-    std::map<double, QString> fileProtocol;
-    std::vector<series> fileSeries;
-    std::map<int, QString> fileUnits, fileDescriptions;
-    std::map<int, int> fileExponents;
-    std::map<int, bool> fileActiveDefault;
+    std::map<int, QString> fileDescriptions;
     int fileSeriesCount = 0, fileValueCount = 0;
     bool fileParsed = false;
+    double appendStart = 0.0, lastRowTime = 0.0, fileStart = 0.0;
+    bool bitfieldMode = false;
 
     // Callbacks.
     SeriesCallback seriesCallback;
@@ -150,34 +174,36 @@ private:
     DescriptionsCallback descriptionsCallback;
 
     std::unique_ptr<TDataChart> dataChart;
-    QStringList signalIds;
-    std::vector<int> signalIdValues;  // signalIds as numbers, for the data rows
     std::shared_ptr<QStringList> lineFields;
 
-    // Reader and converter state.
-    bool appendMode = false, conversionMode = false, utf8File = false;
-    std::array<bool, TagCount> tagSeen{};
-    QString appendDate, appendTime, previousInfoLine;
-    double appendStart = 0.0, lastRowTime = 0.0, fileStart = 0.0;
-    std::vector<quint32> fileColors;
-    std::vector<quint8> fileAxes;
-    std::vector<bool> fileActive;
-    std::map<int, std::vector<BitGroup>> fileBitfields;
-    bool colorsPresent = false, axesPresent = false, activePresent = false;
-    bool dataMode = false, protocolMode = false, memoMode = false, bitfieldMode = false;
-    int lineCount = 0, infoLineCount = 0, timeExponent = 0;
+    // One reading call: started afresh by each call.
+    struct ReadState {
+        std::array<bool, TagCount> tagSeen{};
+        QString appendDate, appendTime, previousInfoLine;
+        bool utf8File = false;
+        bool dataMode = false, protocolMode = false, memoMode = false;
+        int infoLineCount = 0;
+    };
+    ReadState reading;
+    bool appendMode = false, conversionMode = false;
     std::vector<datarecord> conversionRows;
     datarecord row;  // reused for every row delivered
-    // Per [SIGNAL] column, for the data rows: a slot per id holding its exponent and bit groups. Kept up
-    // to date line by line (never rebuilt whole), so attribute lines between rows cost no more than themselves.
-    bool columnsValid = false;
-    std::vector<int> columnSlot;
-    std::map<int, int> slotOfId;
-    std::vector<int> slotExponent;
-    std::vector<const std::vector<BitGroup>*> slotBits;
-    // Loaded series already matched against this call's ids (and the bit-field series among them):
-    // ids only grow during a call, so a later [SIGNAL] line checks only what came since.
-    size_t appendCheckedSeries = 0, appendCheckedBits = 0;
+
+    // The [SIGNAL] columns of one pass over the lines. Per column a slot per id holding its exponent and
+    // bit groups, kept up to date line by line (never rebuilt whole), so attribute lines between rows
+    // cost no more than themselves.
+    struct Columns {
+        QStringList signalIds;
+        std::vector<int> signalIdValues;  // signalIds as numbers, for the data rows
+        std::vector<int> columnSlot;
+        std::map<int, int> slotOfId;
+        std::vector<int> slotExponent;
+        std::vector<const std::vector<BitGroup>*> slotBits;
+        // Loaded series already matched against this call's ids (and the bit-field series among them):
+        // ids only grow during a call, so a later [SIGNAL] line checks only what came since.
+        size_t appendCheckedSeries = 0, appendCheckedBits = 0;
+    };
+    Columns columns;
 
     std::array<quint32, 20> defaultColors{};
     std::array<quint8, 20> defaultAxes{};

@@ -77,55 +77,55 @@ int DataProcess::parseLegacyLine(const QStringList& f)
             s.colour = 0xFFFFFF;
             s.axis = 0;
             s.active = true;
-            if (csvFormat == LegacyService && i < qsizetype(defaultColors.size())) {
+            if (layout.csvFormat == LegacyService && i < qsizetype(defaultColors.size())) {
                 s.colour = defaultColors[size_t(i)];
                 s.axis = defaultAxes[size_t(i)] == 2 ? 1 : 0;
             }
-            fileSeries.push_back(s);
+            layout.fileSeries.push_back(s);
         }
-        if (csvFormat == LegacyService && seriesCallback)
-            seriesCallback(&fileSeries);
+        if (layout.csvFormat == LegacyService && seriesCallback)
+            seriesCallback(&layout.fileSeries);
         return Ok;
     }
-    if (csvFormat == Current)
+    if (layout.csvFormat == Current)
         return Ok;
 
-    if (csvFormat == LegacyRecord && lineCount == 3) {
-        for (qsizetype i = 0; i < f.size() && size_t(i) < fileSeries.size(); ++i)
-            fileSeries[size_t(i)].colour = leadingHex(f[i]);
+    if (layout.csvFormat == LegacyRecord && layout.lineCount == 3) {
+        for (qsizetype i = 0; i < f.size() && size_t(i) < layout.fileSeries.size(); ++i)
+            layout.fileSeries[size_t(i)].colour = leadingHex(f[i]);
         return Ok;
     }
-    if (csvFormat == LegacyRecord && lineCount == 4) {
-        for (qsizetype i = 0; i < f.size() && size_t(i) < fileSeries.size(); ++i)
+    if (layout.csvFormat == LegacyRecord && layout.lineCount == 4) {
+        for (qsizetype i = 0; i < f.size() && size_t(i) < layout.fileSeries.size(); ++i)
             if (f[i] == QLatin1String("R"))
-                fileSeries[size_t(i)].axis = 1;
+                layout.fileSeries[size_t(i)].axis = 1;
         if (seriesCallback)
-            seriesCallback(&fileSeries);
+            seriesCallback(&layout.fileSeries);
         return Ok;
     }
     if (f.size() >= 3)
         return parseLegacyDataRow(f);
-    if ((protocolMode || memoMode) && c0 == QLatin1String("?")) {
-        protocolMode = memoMode = false;
+    if ((reading.protocolMode || reading.memoMode) && c0 == QLatin1String("?")) {
+        reading.protocolMode = reading.memoMode = false;
         return Ok;
     }
     if (c0 == QLatin1String("[PROTOCOL]")) {
-        protocolMode = true;
+        reading.protocolMode = true;
         return Ok;
     }
-    if (protocolMode && c0 != QLatin1String("[MEMO]")) {
-        fileOldProtocol.append(withoutEmpty(f).join(QLatin1Char(';')));
+    if (reading.protocolMode && c0 != QLatin1String("[MEMO]")) {
+        tables.fileOldProtocol.append(withoutEmpty(f).join(QLatin1Char(';')));
         return Ok;
     }
     if (c0 == QLatin1String("[MEMO]")) {
-        memoMode = true;
+        reading.memoMode = true;
         return Ok;
     }
-    if (memoMode && c0 != QLatin1String("[INFO]")) {
-        fileMemo.append(withoutEmpty(f).join(QLatin1Char(';')));
+    if (reading.memoMode && c0 != QLatin1String("[INFO]")) {
+        tables.fileMemo.append(withoutEmpty(f).join(QLatin1Char(';')));
         return Ok;
     }
-    if (c0 == QLatin1String("[INFO]") || infoLineCount != 0)
+    if (c0 == QLatin1String("[INFO]") || reading.infoLineCount != 0)
         return parseInfoLine(f);
     return Ok;
 }
@@ -135,10 +135,13 @@ int DataProcess::parseLegacyDataRow(const QStringList& all)
     double time = 0.0;
     if (!legacyNumber(all[0], time))
         return DateTimeInvalid;
+    // The converted file states its start as a date: one the calendar has no text for cannot be read back.
+    if (conversionMode && !platform::inCalendarRange(time))
+        return DateTimeInvalid;
     const QStringList f = withoutEmpty(all);
-    if (fileDate.isEmpty() && fileTime.isEmpty()) {
-        fileDate = platform::formatDateTime(QStringLiteral("dd.mm.yyyy"), time, dataprocess::formats());
-        fileTime = platform::formatDateTime(QStringLiteral("hh:nn:ss"), time, dataprocess::formats());
+    if (layout.fileDate.isEmpty() && layout.fileTime.isEmpty()) {
+        layout.fileDate = platform::formatDateTime(QStringLiteral("dd.mm.yyyy"), time, dataprocess::formats());
+        layout.fileTime = platform::formatDateTime(QStringLiteral("hh:nn:ss"), time, dataprocess::formats());
     }
     row.values.clear();
     for (qsizetype k = 3; k < f.size(); ++k) {
@@ -157,7 +160,7 @@ int DataProcess::parseLegacyDataRow(const QStringList& all)
     if (event != QLatin1String("0")) {
         // Kept for the conversion, which would otherwise lose the recording's events.
         if (conversionMode)
-            fileProtocolEntries.emplace_back(time, event);
+            layout.fileProtocolEntries.emplace_back(time, event);
         if (markCallback)
             markCallback(event, isErrorEvent(event) ? 1u : 2u, false, 0.0);
     }
@@ -168,29 +171,29 @@ int DataProcess::parseInfoLine(const QStringList& f)
 {
     const QString c0 = f.value(0);
     if (c0 == QLatin1String("[INFO]")) {
-        ++infoLineCount;
+        ++reading.infoLineCount;
         return Ok;
     }
-    if (previousInfoLine.startsWith(deviceLabel)) {
+    if (reading.previousInfoLine.startsWith(deviceLabel)) {
         const qsizetype slash = c0.indexOf(QLatin1Char('/'));
         if (slash >= 0) {
-            fileDevice = c0.left(slash).trimmed();
+            layout.fileDevice = c0.left(slash).trimmed();
             fileInterface = c0.mid(slash + 1).trimmed();
         } else {
-            fileDevice = c0;
+            layout.fileDevice = c0;
         }
-    } else if (previousInfoLine.startsWith(serialLabel)) {
+    } else if (reading.previousInfoLine.startsWith(serialLabel)) {
         int serial = 0;
         if (!platform::tryStrToInt(c0, serial))
             return SerialNoInvalid;
         fileSerialNo = serial;
         sendTitle(c0);
-    } else if (infoLineCount >= 7) {
-        infoLineCount = 0;
+    } else if (reading.infoLineCount >= 7) {
+        reading.infoLineCount = 0;
         return Ok;
     }
-    previousInfoLine = c0;
-    ++infoLineCount;
+    reading.previousInfoLine = c0;
+    ++reading.infoLineCount;
     return Ok;
 }
 
@@ -200,23 +203,23 @@ int DataProcess::convertCSV(Stream stream)
 {
     conversionMode = true;
     conversionRows.clear();
-    resetParsedFile();
+    startNewFile();
+    reading = ReadState{};
+    appendMode = false;
     // The previous file's identity must not leak into this one.
     fileInterface.clear();
     fileSerialNo = 0;
     fileStart = 0.0;
-    dataMode = protocolMode = memoMode = false;
-    infoLineCount = 0;
-    tagSeen.fill(false);
-    appendMode = false;
-    utf8File = false;
     if (stream && stream->isOpen())
         stream->seek(0);
 
     int code = readCSVLines(stream);
-    // A file without rows would come out with an empty date that no reader accepts.
+    // A file without rows would come out with an empty date that no reader accepts; rows without the
+    // column line would have no columns to go to.
     if (code == Ok && conversionRows.empty())
         code = NoPoints;
+    if (code == Ok && layout.fileSeries.empty())
+        code = NoSeries;
     if (code == Ok && stream) {
         const QByteArray text = buildConversion();
         if (stream->isOpen()) {
@@ -233,14 +236,14 @@ int DataProcess::convertCSV(Stream stream)
 
 QByteArray DataProcess::buildConversion() const
 {
-    const bool record = csvFormat == LegacyRecord;
+    const bool record = layout.csvFormat == LegacyRecord;
     QByteArray out;
     out.append(record ? "[TYPE];CALDIMOREX_DATA\r\n" : "[TYPE];SEMBROLITH_DATA\r\n");
     out.append("[VERSION];\"1.0\"\r\n");
     out.append(record ? "[TITLE];RecordData\r\n" : "[TITLE];ServiceData\r\n");
-    out.append("[DATE];" + cellText(fileDate) + "\r\n");
-    out.append("[TIME];" + cellText(fileTime) + "\r\n");
-    out.append("[DEVICE];" + cellText(fileDevice) + "\r\n");
+    out.append("[DATE];" + cellText(layout.fileDate) + "\r\n");
+    out.append("[TIME];" + cellText(layout.fileTime) + "\r\n");
+    out.append("[DEVICE];" + cellText(layout.fileDevice) + "\r\n");
     out.append("[SERIALNO];" + QByteArray::number(fileSerialNo) + "\r\n");
     out.append("[INTERFACE];" + cellText(fileInterface) + "\r\n");
     out.append("\r\n\r\n");
@@ -251,9 +254,9 @@ QByteArray DataProcess::buildConversion() const
         const qint64 ms = toMs(time);
         return (ms > base ? ms - base : base - ms) / 100;
     };
-    if (!fileProtocolEntries.empty()) {
+    if (!layout.fileProtocolEntries.empty()) {
         out.append("[PROTOCOL]");
-        for (const auto& [time, text] : fileProtocolEntries) {
+        for (const auto& [time, text] : layout.fileProtocolEntries) {
             out.append(';');
             appendInt(tenths(time), out);
             out.append(';');
@@ -262,22 +265,23 @@ QByteArray DataProcess::buildConversion() const
         }
         out.append("\r\n\r\n");
     }
-    if (!fileMemo.isEmpty()) {
+    if (!tables.fileMemo.isEmpty()) {
         out.append("[MEMO]");
-        for (const QString& line : fileMemo) {
+        for (const QString& line : tables.fileMemo) {
             out.append(';');
             QString clean = line;
             clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
             clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            clean.remove(QChar(0));
             out.append(clean.toUtf8());
             out.append("\r\n");
         }
         out.append("\r\n\r\n");
     }
-    if (fileSeries.empty())
+    if (layout.fileSeries.empty())
         return out;
 
-    const size_t n = fileSeries.size();
+    const size_t n = layout.fileSeries.size();
     out.append("[SIGNAL];");
     for (size_t i = 0; i < n; ++i) {
         out.append(';');
@@ -293,7 +297,7 @@ QByteArray DataProcess::buildConversion() const
     for (size_t i = 0; i < n; ++i) {
         out.append(';');
         if (record)
-            appendColorCell(fileSeries[i].colour, out);
+            appendColorCell(layout.fileSeries[i].colour, out);
         else
             appendColorCell(i < defaultColors.size() ? defaultColors[i] : 0xFFFFFFu, out);
     }
@@ -301,12 +305,12 @@ QByteArray DataProcess::buildConversion() const
     for (size_t i = 0; i < n; ++i) {
         out.append(';');
         if (record)
-            out.append(fileSeries[i].axis == 0 ? '1' : '2');
+            out.append(layout.fileSeries[i].axis == 0 ? '1' : '2');
         else
             out.append(i < defaultAxes.size() ? char('0' + defaultAxes[i]) : '1');
     }
     out.append("\r\n[DATA];time");
-    for (const series& s : fileSeries) {
+    for (const series& s : layout.fileSeries) {
         out.append(';');
         out.append(cellText(s.title, true));
     }
@@ -314,7 +318,9 @@ QByteArray DataProcess::buildConversion() const
     for (const datarecord& r : conversionRows) {
         out.append(';');
         appendInt(tenths(r.time), out);
-        for (double v : r.values) {
+        // A value beyond the last column has no series: the reader would drop the whole row for it.
+        for (size_t k = 0; k < r.values.size() && k < n; ++k) {
+            const double v = r.values[k];
             out.append(';');
             if (std::isinf(v))
                 out.append(v > 0 ? "INF" : "-INF");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ControlText.h"
 #include "Cp1252.h"
 #include "DateTime.h"
 #include "RecordNumbers.h"
@@ -61,16 +62,6 @@ unsigned markType(const QString& text)
     return text.startsWith(QLatin1String("Error")) ? 1u : 2u;
 }
 
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() < 33)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() < 33)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 // ---- the stream -----------------------------------------------------------------------------------
@@ -79,50 +70,25 @@ int DataProcess::convertCSVToChart(Stream stream, bool append)
 {
     appendMode = append;
     if (!append)
-        resetParsedFile();
-    tagSeen.fill(false);
-    appendDate.clear();
-    appendTime.clear();
-    dataMode = protocolMode = memoMode = false;
-    infoLineCount = 0;
-    utf8File = false;
+        startNewFile();
+    reading = ReadState{};
     if (stream)
-        utf8File = stream->buffer().startsWith("[TYPE];");
+        reading.utf8File = stream->buffer().startsWith("[TYPE];");
     if (stream && stream->isOpen())
         stream->seek(0);
     return readCSVLines(stream);
 }
 
-void DataProcess::resetParsedFile()
+void DataProcess::startNewFile()
 {
-    fileDate.clear();
-    fileTime.clear();
-    fileDevice.clear();
-    lineCount = 0;
-    csvFormat = Current;
-    fileSeries.clear();
-    fileColors.clear();
-    fileAxes.clear();
-    fileActive.clear();
-    fileProtocolEntries.clear();
-    fileProtocol.clear();
-    fileUnits.clear();
-    fileExponents.clear();
-    fileActiveDefault.clear();
-    fileBitfields.clear();
-    colorsPresent = axesPresent = activePresent = false;
-    timeExponent = 0;
-    fileMemo.clear();
-    fileOldProtocol.clear();
+    layout = FileLayout{};
+    tables = FileTables{};
 }
 
 int DataProcess::readCSVLines(const Stream& stream)
 {
     lineFields->clear();
-    signalIds.clear();
-    signalIdValues.clear();
-    columnsValid = false;
-    appendCheckedSeries = appendCheckedBits = 0;
+    columns = Columns{};
 
     const QByteArray empty;
     const QByteArray& bytes = stream ? stream->buffer() : empty;
@@ -148,15 +114,15 @@ int DataProcess::readCSVLines(const Stream& stream)
             return code;
         }
         if (code == Ok)
-            ++lineCount;
+            ++layout.lineCount;
         begin = next;
     }
     if (stream && stream->isOpen())
         stream->seek(size);
 
-    if (csvFormat == Current) {
+    if (layout.csvFormat == Current) {
         for (int t = 0; t < TagCount; ++t)
-            if (!tagSeen[size_t(t)])
+            if (!reading.tagSeen[size_t(t)])
                 return TypeTagMissing + t;
     }
     fileParsed = true;
@@ -165,16 +131,17 @@ int DataProcess::readCSVLines(const Stream& stream)
 
 int DataProcess::parseLine(QByteArrayView bytes)
 {
-    if (const void* zero = std::memchr(bytes.data(), 0, size_t(bytes.size())))
-        bytes = bytes.first(static_cast<const char*>(zero) - bytes.data());
+    // No writer puts a zero byte into a line: cutting the line there would lose its rest unseen.
+    if (std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        return DataValueInvalid;
     if (bytes.isEmpty())
         return abandonLine;
     // Data rows are most of a file: read them from the bytes without building texts.
-    if (utf8File && dataMode && csvFormat == Current && !memoMode && !protocolMode && !bitfieldMode
+    if (reading.utf8File && reading.dataMode && layout.csvFormat == Current && !reading.memoMode && !reading.protocolMode && !bitfieldMode
         && bytes.front() == ';')
         return parseDataRow(bytes);
 
-    QString text = utf8File ? QString::fromUtf8(bytes) : trimControls(platform::fromCp1252(bytes));
+    QString text = reading.utf8File ? QString::fromUtf8(bytes) : platform::trimControls(platform::fromCp1252(bytes));
     if (text.isEmpty())
         return abandonLine;
     splitString(lineFields, text, QStringLiteral(";"));
@@ -190,16 +157,19 @@ int DataProcess::parseCSVLine()
     QString v;
 
     if ((c0 == QLatin1String("$") || c0 == QLatin1String("?")) && f.size() >= 3) {
-        csvFormat = c0 == QLatin1String("$") ? LegacyRecord : LegacyService;
+        // A second header would switch the layout in mid-file: the converted file could not say which it is.
+        if (conversionMode && layout.csvFormat != Current)
+            return TypeWhileConverting;
+        layout.csvFormat = c0 == QLatin1String("$") ? LegacyRecord : LegacyService;
         if (!cellAt(f, 5, v))
             return abandonLine;
-        fileDevice = v;
+        layout.fileDevice = v;
         return Ok;
     }
     if (c0 == QLatin1String("[TYPE]")) {
         if (conversionMode)
             return TypeWhileConverting;
-        tagSeen[TagType] = true;
+        reading.tagSeen[TagType] = true;
         if (!appendMode) {
             if (!cellAt(f, 1, v))
                 return abandonLine;
@@ -208,11 +178,11 @@ int DataProcess::parseCSVLine()
         return Ok;
     }
     if (c0 == QLatin1String("[VERSION]")) {
-        tagSeen[TagVersion] = true;
+        reading.tagSeen[TagVersion] = true;
         return Ok;
     }
     if (c0 == QLatin1String("[TITLE]")) {
-        tagSeen[TagTitle] = true;
+        reading.tagSeen[TagTitle] = true;
         if (!appendMode) {
             if (!cellAt(f, 1, v))
                 return abandonLine;
@@ -221,27 +191,27 @@ int DataProcess::parseCSVLine()
         return Ok;
     }
     if (c0 == QLatin1String("[DATE]")) {
-        tagSeen[TagDate] = true;
+        reading.tagSeen[TagDate] = true;
         if (!cellAt(f, 1, v))
             return abandonLine;
         if (v.size() != 10)
             return DateInvalid;
-        (appendMode ? appendDate : fileDate) = v;
+        (appendMode ? reading.appendDate : layout.fileDate) = v;
         return Ok;
     }
     if (c0 == QLatin1String("[TIME]"))
         return parseTime(f);
     if (c0 == QLatin1String("[DEVICE]")) {
-        tagSeen[TagDevice] = true;
+        reading.tagSeen[TagDevice] = true;
         if (!appendMode) {
             if (!cellAt(f, 1, v))
                 return abandonLine;
-            fileDevice = v;
+            layout.fileDevice = v;
         }
         return Ok;
     }
     if (c0 == QLatin1String("[SERIALNO]")) {
-        tagSeen[TagSerialNo] = true;
+        reading.tagSeen[TagSerialNo] = true;
         if (!cellAt(f, 1, v))
             return abandonLine;
         int serial = 0;
@@ -271,10 +241,10 @@ int DataProcess::parseCSVLine()
             return Ok;
         }
     }
-    if (csvFormat == Current) {
-        if (c0 == QLatin1String("[MEMO]") || (c0.isEmpty() && memoMode))
+    if (layout.csvFormat == Current) {
+        if (c0 == QLatin1String("[MEMO]") || (c0.isEmpty() && reading.memoMode))
             return parseMemoLine(f);
-        if (c0 == QLatin1String("[PROTOCOL]") || (c0.isEmpty() && protocolMode))
+        if (c0 == QLatin1String("[PROTOCOL]") || (c0.isEmpty() && reading.protocolMode))
             return parseProtocolLine(f);
     }
     if (c0 == QLatin1String("[SIGNAL]") || c0 == QLatin1String("[UNIT]") || c0 == QLatin1String("[EXPONENT]"))
@@ -283,15 +253,15 @@ int DataProcess::parseCSVLine()
         && (c0 == QLatin1String("[DESCRIPTION]") || c0 == QLatin1String("[COLOR]") || c0 == QLatin1String("[AXIS]")
             || c0 == QLatin1String("[ACTIVE]") || c0 == QLatin1String("[ACTIVE_DEFAULT]")))
         return parseAttributeLine(c0, f);
-    if (csvFormat == Current && (c0 == QLatin1String("[BITFIELD]") || (c0.isEmpty() && bitfieldMode)))
+    if (layout.csvFormat == Current && (c0 == QLatin1String("[BITFIELD]") || (c0.isEmpty() && bitfieldMode)))
         return parseBitfieldLine(f);
-    if (csvFormat == Current && c0 == QLatin1String("[DATA]")) {
-        tagSeen[TagData] = true;
+    if (layout.csvFormat == Current && c0 == QLatin1String("[DATA]")) {
+        reading.tagSeen[TagData] = true;
         bitfieldMode = false;
-        dataMode = true;
+        reading.dataMode = true;
         return appendMode ? Ok : setUpSeries(f);
     }
-    if (csvFormat == Current && dataMode)
+    if (layout.csvFormat == Current && reading.dataMode)
         return parseDataRow(f.join(QLatin1Char(';')).toUtf8());
     return parseLegacyLine(f);
 }
@@ -299,21 +269,21 @@ int DataProcess::parseCSVLine()
 void DataProcess::sendTitle(const QString& serialText)
 {
     if (titleCallback)
-        titleCallback(fileDevice + QLatin1String(" / ") + serialText + QLatin1String(" / ") + fileDate
-                          + QLatin1Char(' ') + fileTime.left(8),
+        titleCallback(layout.fileDevice + QLatin1String(" / ") + serialText + QLatin1String(" / ") + layout.fileDate
+                          + QLatin1Char(' ') + layout.fileTime.left(8),
                       true);
 }
 
 int DataProcess::parseTime(const QStringList& f)
 {
-    tagSeen[TagTime] = true;
+    reading.tagSeen[TagTime] = true;
     QString t;
     if (!cellAt(f, 1, t))
         return abandonLine;
-    (appendMode ? appendTime : fileTime) = t;
+    (appendMode ? reading.appendTime : layout.fileTime) = t;
     if (t.size() != 8 && t.size() != 10)
         return DateTimeInvalid;
-    const QString& d = appendMode ? appendDate : fileDate;
+    const QString& d = appendMode ? reading.appendDate : layout.fileDate;
     platform::DateTimeParts p;
     int tenths = 0;
     if (!toInt(d.mid(0, 2), p.day) || !toInt(d.mid(3, 2), p.month) || !toInt(d.mid(6, 4), p.year)
@@ -336,38 +306,39 @@ int DataProcess::parseTime(const QStringList& f)
 int DataProcess::parseMemoLine(const QStringList& f)
 {
     if (f.value(0) == QLatin1String("[MEMO]"))
-        memoMode = true;
+        reading.memoMode = true;
     if (f.size() < 2) {
-        memoMode = false;
+        reading.memoMode = false;
         return Ok;
     }
-    fileMemo.append(f.mid(1).join(QLatin1Char(';')));
+    tables.fileMemo.append(f.mid(1).join(QLatin1Char(';')));
     return Ok;
 }
 
-double DataProcess::rowTimeFromTenths(double start, qint64 ms) const
+double DataProcess::rowTimeFromMs(double start, qint64 ms) const
 {
     return double(toMs(start) + ms) / msPerDay;
 }
 
 int DataProcess::parseProtocolLine(const QStringList& f)
 {
-    memoMode = false;
-    dataMode = false;
+    reading.memoMode = false;
+    reading.dataMode = false;
     if (f.value(0) == QLatin1String("[PROTOCOL]"))
-        protocolMode = true;
-    if (f.size() != 3) {
-        protocolMode = false;
+        reading.protocolMode = true;
+    if (f.size() < 3) {
+        reading.protocolMode = false;
         return Ok;
     }
     int tenths = 0;
     if (!toInt(f[1], tenths))
         return abandonLine;
-    const double time = rowTimeFromTenths(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
-    const QString& text = f[2];
-    if (!tagSeen[TagData]) {
-        fileProtocol.emplace(time, text);
-        fileProtocolEntries.emplace_back(time, text);
+    const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
+    // Older writers left a ';' in the text as it was.
+    const QString text = f.size() == 3 ? f[2] : f.mid(2).join(QLatin1Char(';'));
+    if (!reading.tagSeen[TagData]) {
+        tables.fileProtocol.emplace(time, text);
+        layout.fileProtocolEntries.emplace_back(time, text);
     } else if (markCallback) {
         markCallback(text, markType(text), true, time);
     }
@@ -376,46 +347,46 @@ int DataProcess::parseProtocolLine(const QStringList& f)
 
 std::optional<int> DataProcess::signalId(qsizetype column) const
 {
-    if (column < 0 || size_t(column) >= signalIdValues.size())
+    if (column < 0 || size_t(column) >= columns.signalIdValues.size())
         return std::nullopt;
-    return signalIdValues[size_t(column)];
+    return columns.signalIdValues[size_t(column)];
 }
 
 int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
 {
     if (tag == QLatin1String("[SIGNAL]")) {
-        protocolMode = memoMode = false;
-        tagSeen[TagSignal] = true;
+        reading.protocolMode = reading.memoMode = false;
+        reading.tagSeen[TagSignal] = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int id = 0;
             if (!toInt(f[k], id))
                 return SignalIdInvalid;
-            signalIds.append(f[k]);
-            signalIdValues.push_back(id);
+            columns.signalIds.append(f[k]);
+            columns.signalIdValues.push_back(id);
             ++fileSeriesCount;
         }
-        if (appendMode && !fileSeries.empty())
+        if (appendMode && !layout.fileSeries.empty())
             return appendSeriesDiffer();
         return Ok;
     }
     if (tag == QLatin1String("[UNIT]")) {
-        tagSeen[TagUnit] = true;
+        reading.tagSeen[TagUnit] = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
             const std::optional<int> id = signalId(k - 2);
             if (!id)
                 return abandonLine;
-            fileUnits[*id] = f[k];
+            tables.fileUnits[*id] = f[k];
         }
         if (unitsCallback)
-            unitsCallback(&fileUnits);
+            unitsCallback(&tables.fileUnits);
         return Ok;
     }
     if (tag == QLatin1String("[EXPONENT]")) {
-        tagSeen[TagExponent] = true;
+        reading.tagSeen[TagExponent] = true;
         QString c1;
         if (!cellAt(f, 1, c1))
             return abandonLine;
-        if (!toInt(c1, timeExponent))
+        if (!toInt(c1, tables.timeExponent))
             return ExponentInvalid;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int e = 0;
@@ -424,9 +395,9 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
             const std::optional<int> id = signalId(k - 2);
             if (!id)
                 return abandonLine;
-            fileExponents[*id] = e;
-            if (const auto slot = slotOfId.find(*id); columnsValid && slot != slotOfId.end())
-                slotExponent[size_t(slot->second)] = e;
+            tables.fileExponents[*id] = e;
+            if (const auto slot = columns.slotOfId.find(*id); slot != columns.slotOfId.end())
+                columns.slotExponent[size_t(slot->second)] = e;
         }
         return Ok;
     }
@@ -443,25 +414,25 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
         return Ok;
     }
     if (tag == QLatin1String("[COLOR]")) {
-        colorsPresent = true;
+        layout.colorsPresent = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
             quint32 c = 0;
             if (!hexCell(f[k], c))
                 return abandonLine;
-            fileColors.push_back(c);
+            layout.fileColors.push_back(c);
         }
         return Ok;
     }
     if (tag == QLatin1String("[AXIS]")) {
-        axesPresent = true;
+        layout.axesPresent = true;
         for (qsizetype k = 2; k < f.size(); ++k)
-            fileAxes.push_back(axisFromCode(f[k]));
+            layout.fileAxes.push_back(axisFromCode(f[k]));
         return Ok;
     }
     if (tag == QLatin1String("[ACTIVE]")) {
-        activePresent = true;
+        layout.activePresent = true;
         for (qsizetype k = 2; k < f.size(); ++k)
-            fileActive.push_back(f[k] == QLatin1String("1"));
+            layout.fileActive.push_back(f[k] == QLatin1String("1"));
         return Ok;
     }
     // [ACTIVE_DEFAULT]
@@ -469,7 +440,7 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
         const std::optional<int> id = signalId(k - 2);
         if (!id)
             return abandonLine;
-        fileActiveDefault[*id] = f[k] == QLatin1String("1");
+        layout.fileActiveDefault[*id] = f[k] == QLatin1String("1");
     }
     return Ok;
 }
@@ -496,10 +467,10 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
         groups.push_back(std::move(g));
     }
     if (!groups.empty()) {
-        std::vector<BitGroup>& kept = fileBitfields[id];
+        std::vector<BitGroup>& kept = layout.fileBitfields[id];
         kept = std::move(groups);
-        if (const auto slot = slotOfId.find(id); columnsValid && slot != slotOfId.end())
-            slotBits[size_t(slot->second)] = &kept;
+        if (const auto slot = columns.slotOfId.find(id); slot != columns.slotOfId.end())
+            columns.slotBits[size_t(slot->second)] = &kept;
     }
     return Ok;
 }
@@ -510,7 +481,7 @@ int DataProcess::setUpSeries(const QStringList& f)
     if (f.size() >= 2 && f[1].compare(QLatin1String("time"), Qt::CaseInsensitive) == 0) {
         // The layout as written: titles keep their columns, empty ones included.
         titles = f.mid(2);
-        while (titles.size() > qsizetype(signalIdValues.size()) && titles.last().isEmpty())
+        while (titles.size() > qsizetype(columns.signalIdValues.size()) && titles.last().isEmpty())
             titles.removeLast();
     } else {
         for (const QString& c : f)
@@ -536,27 +507,27 @@ int DataProcess::setUpSeries(const QStringList& f)
         s.title = titles[i];
         s.tag = *id;
         // Attribute lines shorter than the title list fall back to the defaults.
-        s.active = activePresent && size_t(i) < fileActive.size() ? bool(fileActive[size_t(i)]) : true;
+        s.active = layout.activePresent && size_t(i) < layout.fileActive.size() ? bool(layout.fileActive[size_t(i)]) : true;
         s.colour = 0xFFFFFF;
-        if (colorsPresent && size_t(i) < fileColors.size()) {
-            s.colour = fileColors[size_t(i)];
+        if (layout.colorsPresent && size_t(i) < layout.fileColors.size()) {
+            s.colour = layout.fileColors[size_t(i)];
         } else if (const auto it = metaColors.find(*id); it != metaColors.end()) {
             int c = 0;
             if (platform::tryStrToInt(it->second, c))
                 s.colour = quint32(c);
         }
-        if (axesPresent && size_t(i) < fileAxes.size()) {
-            s.axis = fileAxes[size_t(i)];
+        if (layout.axesPresent && size_t(i) < layout.fileAxes.size()) {
+            s.axis = layout.fileAxes[size_t(i)];
         } else {
             const auto it = metaAxes.find(*id);
             const QString code = it != metaAxes.end() ? it->second : QString();
             if (code == QLatin1String("1") || code == QLatin1String("2") || code == QLatin1String("3"))
                 s.axis = axisFromCode(code);
             else
-                s.axis = fileUnits.count(*id) && fileUnits[*id] == degreeCelsius ? 0 : 1;
+                s.axis = tables.fileUnits.count(*id) && tables.fileUnits[*id] == degreeCelsius ? 0 : 1;
         }
-        fileSeries.push_back(s);
-        if (const auto bf = fileBitfields.find(*id); bf != fileBitfields.end()) {
+        layout.fileSeries.push_back(s);
+        if (const auto bf = layout.fileBitfields.find(*id); bf != layout.fileBitfields.end()) {
             for (const BitGroup& g : bf->second) {
                 if (!g.name)
                     continue;
@@ -564,29 +535,29 @@ int DataProcess::setUpSeries(const QStringList& f)
                 b.title = *g.name;
                 b.bitfield = true;
                 b.active = false;
-                fileSeries.push_back(std::move(b));
+                layout.fileSeries.push_back(std::move(b));
             }
         }
     }
     if (seriesCallback)
-        seriesCallback(&fileSeries);
+        seriesCallback(&layout.fileSeries);
     return Ok;
 }
 
 int DataProcess::appendSeriesDiffer()
 {
-    size_t bitSeries = appendCheckedBits;
-    for (size_t i = appendCheckedSeries; i < fileSeries.size(); ++i) {
-        if (fileSeries[i].bitfield) {
+    size_t bitSeries = columns.appendCheckedBits;
+    for (size_t i = columns.appendCheckedSeries; i < layout.fileSeries.size(); ++i) {
+        if (layout.fileSeries[i].bitfield) {
             ++bitSeries;
             continue;
         }
         const qsizetype j = qsizetype(i - bitSeries);
-        if (j >= signalIds.size() || signalIds[j] != QString::number(fileSeries[i].tag))
+        if (j >= columns.signalIds.size() || columns.signalIds[j] != QString::number(layout.fileSeries[i].tag))
             return AppendSeriesDiffer;
     }
-    appendCheckedSeries = fileSeries.size();
-    appendCheckedBits = bitSeries;
+    columns.appendCheckedSeries = layout.fileSeries.size();
+    columns.appendCheckedBits = bitSeries;
     return Ok;
 }
 
@@ -594,24 +565,17 @@ int DataProcess::appendSeriesDiffer()
 
 void DataProcess::prepareColumns()
 {
-    if (!columnsValid) {
-        columnSlot.clear();
-        slotOfId.clear();
-        slotExponent.clear();
-        slotBits.clear();
-        columnsValid = true;
-    }
     // Only the columns added since the last row.
-    for (size_t j = columnSlot.size(); j < signalIdValues.size(); ++j) {
-        const int id = signalIdValues[j];
-        const auto [slot, added] = slotOfId.try_emplace(id, int(slotExponent.size()));
+    for (size_t j = columns.columnSlot.size(); j < columns.signalIdValues.size(); ++j) {
+        const int id = columns.signalIdValues[j];
+        const auto [slot, added] = columns.slotOfId.try_emplace(id, int(columns.slotExponent.size()));
         if (added) {
-            const auto e = fileExponents.find(id);
-            slotExponent.push_back(e != fileExponents.end() ? e->second : 0);
-            const auto b = fileBitfields.find(id);
-            slotBits.push_back(b != fileBitfields.end() ? &b->second : nullptr);
+            const auto e = tables.fileExponents.find(id);
+            columns.slotExponent.push_back(e != tables.fileExponents.end() ? e->second : 0);
+            const auto b = layout.fileBitfields.find(id);
+            columns.slotBits.push_back(b != layout.fileBitfields.end() ? &b->second : nullptr);
         }
-        columnSlot.push_back(slot->second);
+        columns.columnSlot.push_back(slot->second);
     }
 }
 
@@ -638,26 +602,29 @@ int DataProcess::parseDataRow(QByteArrayView line)
 
     double ms = 0.0;
     // The exponent is any int the file gave; beyond a few hundred every time is out of range anyway.
-    const int timeScale = int(qBound(qint64(-100000), qint64(timeExponent) + 3, qint64(100000)));
-    if (!dataprocess::parseNumber(timeCell, timeScale, ms) || !std::isfinite(ms) || std::fabs(ms) > 9.0e15)
+    const int timeScale = int(qBound(qint64(-100000), qint64(tables.timeExponent) + 3, qint64(100000)));
+    if (dataprocess::isBlank(timeCell))
         return abandonLine;
-    const double time = rowTimeFromTenths(appendMode ? appendStart : fileStart, qint64(ms));
+    // A time that does not read (a letter O for a zero) would lose the row and the mark after it unseen.
+    if (!dataprocess::parseNumber(timeCell, timeScale, ms) || !std::isfinite(ms) || std::fabs(ms) > 9.0e15)
+        return DateTimeInvalid;
+    const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(ms));
 
     row.values.clear();
-    const size_t columns = signalIdValues.size();
+    const size_t columnCount = columns.signalIdValues.size();
     for (size_t column = 0; more; ++column) {
         const QByteArrayView cell = nextCell();
-        if (column >= columns) {
+        if (column >= columnCount) {
             if (dataprocess::isBlank(cell))
                 continue;  // a trailing ';'
             return abandonLine;
         }
         double value = std::numeric_limits<double>::quiet_NaN();
         const bool blank = cell.isEmpty() || dataprocess::isBlank(cell);
-        if (!blank && !dataprocess::parseNumber(cell, slotExponent[size_t(columnSlot[column])], value))
+        if (!blank && !dataprocess::parseNumber(cell, columns.slotExponent[size_t(columns.columnSlot[column])], value))
             return DataValueInvalid;
         row.values.push_back(value);
-        if (const std::vector<BitGroup>* groups = slotBits[size_t(columnSlot[column])]) {
+        if (const std::vector<BitGroup>* groups = columns.slotBits[size_t(columns.columnSlot[column])]) {
             qint64 raw = 0;
             const bool readable = !blank && dataprocess::parseInteger(cell, raw);
             if (!blank && !readable)
@@ -685,8 +652,8 @@ int DataProcess::parseDataRow(QByteArrayView line)
         }
     }
     // Every series gets its value, also when the row ends early.
-    if (row.values.size() < fileSeries.size())
-        row.values.resize(fileSeries.size(), std::numeric_limits<double>::quiet_NaN());
+    if (row.values.size() < layout.fileSeries.size())
+        row.values.resize(layout.fileSeries.size(), std::numeric_limits<double>::quiet_NaN());
 
     lastRowTime = time;
     row.time = time;
@@ -695,8 +662,8 @@ int DataProcess::parseDataRow(QByteArrayView line)
     else if (dataRecordCallback)
         dataRecordCallback(&row);
     ++fileValueCount;
-    if (!fileProtocol.empty() && markCallback) {
-        if (const auto it = fileProtocol.find(time); it != fileProtocol.end())
+    if (!tables.fileProtocol.empty() && markCallback) {
+        if (const auto it = tables.fileProtocol.find(time); it != tables.fileProtocol.end())
             markCallback(it->second, markType(it->second), false, 0.0);
     }
     return Ok;

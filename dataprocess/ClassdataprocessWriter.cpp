@@ -27,40 +27,49 @@ void appendLine(QByteArray& out, const char* tag, const QByteArray& value)
 
 int DataProcess::writeCSVMemoryStream(Stream stream)
 {
-    QByteArray out;
     // Text goes straight to UTF-8: no detour through an 8-bit code page that would lose characters.
+    // A day's file is tens of megabytes: when the stream stands at its end (the usual fresh stream) the
+    // text goes straight into its buffer instead of into a second copy.
+    QByteArray local;
+    const bool direct = stream && stream->isOpen() && stream->isWritable() && stream->pos() == stream->size();
+    QByteArray& out = direct ? stream->buffer() : local;
     const auto finish = [&](int code) {
-        if (stream)
-            stream->write(out);
+        if (direct)
+            stream->seek(stream->buffer().size());
+        else if (stream)
+            stream->write(local);
         return code;
     };
 
-    appendLine(out, "[TYPE];", headerType ? cellText(*headerType) : QByteArray("PROCESS_DATA"));
+    appendLine(out, "[TYPE];", header.headerType ? cellText(*header.headerType) : QByteArray("PROCESS_DATA"));
     out.append(versionLine);
-    appendLine(out, "[TITLE];", headerTitle ? cellText(*headerTitle) : QByteArray("ServiceData"));
+    appendLine(out, "[TITLE];", header.headerTitle ? cellText(*header.headerTitle) : QByteArray("ServiceData"));
 
     const double start = getHeaderDateTime();
+    // A year before 1 or after 9999 has no "[DATE]" cell that a reader accepts.
+    if (!platform::inCalendarRange(start))
+        return finish(DateTimeInvalid);
     const platform::FormatSettings& fs = dataprocess::formats();
     appendLine(out, "[DATE];", platform::formatDateTime(QStringLiteral("dd.mm.yyyy"), start, fs).toUtf8());
     appendLine(out, "[TIME];", platform::formatDateTime(QStringLiteral("hh:nn:ss.zzz"), start, fs).left(10).toUtf8());
 
-    if (!headerDevice)
+    if (!header.headerDevice)
         return finish(DeviceMissing);
-    appendLine(out, "[DEVICE];", cellText(*headerDevice));
-    if (!headerSerialNo)
+    appendLine(out, "[DEVICE];", cellText(*header.headerDevice));
+    if (!header.headerSerialNo)
         return finish(SerialNoMissing);
-    appendLine(out, "[SERIALNO];", QByteArray::number(*headerSerialNo));
+    appendLine(out, "[SERIALNO];", QByteArray::number(*header.headerSerialNo));
     if (headerInterface)
         appendLine(out, "[INTERFACE];", cellText(*headerInterface));
-    if (headerAufnr)
-        appendLine(out, "[AUFNR];", QByteArray::number(*headerAufnr));
-    if (headerElmnr)
-        appendLine(out, "[ELMNR];", QByteArray::number(*headerElmnr));
+    if (header.headerAufnr)
+        appendLine(out, "[AUFNR];", QByteArray::number(*header.headerAufnr));
+    if (header.headerElmnr)
+        appendLine(out, "[ELMNR];", QByteArray::number(*header.headerElmnr));
     out.append("\r\n\r\n");
 
-    if (!memo.isEmpty()) {
+    if (!header.memo.isEmpty()) {
         bool first = true;
-        for (const QString& entry : memo) {
+        for (const QString& entry : header.memo) {
             for (const QString& line : entry.split(QLatin1String("\r\n"))) {
                 if (first)
                     out.append("[MEMO]");
@@ -70,6 +79,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
                 QString clean = line;
                 clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
                 clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                clean.remove(QChar(0));
                 out.append(clean.toUtf8());
                 out.append("\r\n");
             }
@@ -77,7 +87,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
         out.append("\r\n\r\n");
     }
 
-    const std::map<double, QString>& protocolTable = chosenTable(fileParsed, fileProtocol, protocol);
+    const std::map<double, QString>& protocolTable = chosenTable(fileParsed, tables.fileProtocol, header.protocol);
     if (!protocolTable.empty()) {
         out.append("[PROTOCOL]");
         dataChart->protocolCells(protocolTable, out);
@@ -94,7 +104,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
         return finish(code);
     appendLine(out, "[SIGNAL];", cells);
 
-    const std::map<int, QString>& units = chosenTable(fileParsed, fileUnits, metaUnits);
+    const std::map<int, QString>& units = chosenTable(fileParsed, tables.fileUnits, metaUnits);
     if (units.empty())
         return finish(UnitsMissing);
     cells.clear();
@@ -103,7 +113,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
         return finish(code);
     appendLine(out, "[UNIT];s", cells);
 
-    const std::map<int, int>& exponents = chosenTable(fileParsed, fileExponents, metaExponents);
+    const std::map<int, int>& exponents = chosenTable(fileParsed, tables.fileExponents, metaExponents);
     if (exponents.empty())
         return finish(ExponentsMissing);
     cells.clear();
@@ -145,6 +155,9 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
     const int rows = chart.rowCount();
     if (rows == 0)
         return finish(NoPoints);
+    // A point without a time in the calendar (NaN) gets no time cell a reader could take.
+    if (!chart.rowTimesInCalendar(rows))
+        return finish(DateTimeInvalid);
     out.reserve(out.size() + qsizetype(rows) * (8 + 10 * chart.getSeriesCount()));
     for (int r = 0; r < rows; ++r) {
         chart.dataRow(r, out);

@@ -37,6 +37,20 @@ bool equalsUpper(QByteArrayView cell, const char* word)
     return i == cell.size();
 }
 
+// The 15 significant digits of the largest double round up past it: "1,79769313486232E308" is that
+// double as the writer gives it, not an overflow. digits x 10^exp10, digits without leading zeros.
+bool roundedFromLargest(std::string digits, long long exp10)
+{
+    static const std::string largest = "179769313486232";
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++exp10;
+    }
+    if (qint64(digits.size()) + exp10 != 309)
+        return false;
+    return digits <= largest;
+}
+
 } // namespace
 
 bool isBlank(QByteArrayView cell)
@@ -146,9 +160,9 @@ bool parseNumber(QByteArrayView cellIn, int scale, double& value)
     double v = 0.0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     if (res.ec == std::errc::result_out_of_range) {
-        if (exp10 > 0)
+        if (exp10 > 0 && !roundedFromLargest(text.substr(0, text.find('e')), exp10))
             return false;
-        v = 0.0;
+        v = exp10 > 0 ? std::numeric_limits<double>::max() : 0.0;
     } else if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "DateTime.h"
 #include "FloatText.h"
 
 using platform::ChartStreamHAxis;
@@ -64,6 +65,25 @@ int valueCellChars(double v, char* buf)
         buf[0] = '0';
         return 1;
     }
+    // Most device values are whole numbers once scaled by their exponent, give or take the last bits of
+    // the scaling: when v lies this close to an integer of at most 15 digits, its 15 significant digits
+    // are that integer's (far from any tie), and they need no general float formatting.
+    if (a < 1e15) {
+        const double r = std::nearbyint(v);
+        // a x 2.5e-16 stays below a quarter of the 15th digit of a, yet above the rounding of a scaling.
+        if (r != 0.0 && std::fabs(r) < 1e15 && std::fabs(v - r) <= a * 2.5e-16)
+            return int(std::to_chars(buf, buf + maxValueCell, qint64(r)).ptr - buf);
+    }
+    return generalValueCellChars(v, buf);
+}
+
+int generalValueCellChars(double v, char* buf)
+{
+    const double a = std::fabs(v);
+    if (a <= 0.00001 || a <= 0.00001 * a) {
+        buf[0] = '0';
+        return 1;
+    }
     const int n = platform::floatToChars(v, buf, ',');
     char* const end = buf + n;
     char* e = std::find(buf, end, 'E');
@@ -99,6 +119,8 @@ QByteArray cellText(const QString& text, bool dropLineBreaks)
         t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     t.replace(QLatin1Char(';'), QLatin1Char(','));
+    // A zero byte would end the line for the reader.
+    t.remove(QChar(0));
     return t.toUtf8();
 }
 
@@ -223,6 +245,15 @@ int TDataChart::rowCount() const
     for (const ChartStreamSeries& s : chartData.series)
         rows = std::min({rows, s.x.size(), s.y.size()});
     return int(rows);
+}
+
+bool TDataChart::rowTimesInCalendar(int rows) const
+{
+    if (chartData.series.empty())
+        return true;
+    const std::vector<double>& x = chartData.series[0].x;
+    return std::all_of(x.begin(), x.begin() + std::min(size_t(std::max(rows, 0)), x.size()),
+                       [](double t) { return platform::inCalendarRange(t); });
 }
 
 // Tenths of a second of point r against the running reference (moved by an hour at clock changes).

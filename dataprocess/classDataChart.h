@@ -34,6 +34,8 @@ public:
 
     // Rows that every stored series can fill: the value count, cut to the shortest series.
     int rowCount() const;
+    // Whether the first rows' times (those of the first series) all lie in the calendar.
+    bool rowTimesInCalendar(int rows) const;
 
     void protocolCells(const std::map<double, QString>& protocol, QByteArray& out) const;
     int signalCells(QByteArray& out) const;
@@ -78,6 +80,7 @@ void appendInt(qint64 v, QByteArray& out);
 // The value-cell text of a record data file for v (already scaled by the column's exponent).
 inline constexpr int maxValueCell = 48;
 int valueCellChars(double v, char* buf);  // buf holds maxValueCell bytes; returns the length
+int generalValueCellChars(double v, char* buf);  // the same cell, always through the general float text
 void appendValueCell(double v, QByteArray& out);
 
 // A text as one UTF-8 cell: ';' would split it (becomes ','), CR or LF would break the line (become

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "DeviceLimits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
 // Answer framing of the device links, free of ports and timers so it can be driven byte by byte.
 //
-// Every answer of the device protocol fits in kMaxAnswerBytes: a frame is at most 2 + 2 + 1 + 2 + 248 + 2 + 1
-// characters long. Anything longer is garbage and is thrown away instead of being collected.
-inline constexpr int kMaxAnswerBytes = 512;
+// Every answer of the device protocol fits in kMaxAnswerBytes (see DeviceLimits.h). Anything longer is garbage
+// and is thrown away instead of being collected.
+inline constexpr int kMaxAnswerBytes = maxAnswerLength;
 
 // The serial links' packet: hunts for a start string (compared without regard to case), then collects up to and
 // including the next CR. Bytes outside a frame are skipped. A new "[S" inside a frame means the frame was cut

@@ -58,6 +58,15 @@ SerialLine::~SerialLine()
     port_.disconnect();
     if (port_.isOpen())
         port_.close();
+    releaseHeld();
+}
+
+void SerialLine::releaseHeld()
+{
+    if (heldKey_.isEmpty())
+        return;
+    platform::releasePortHeld(heldKey_);
+    heldKey_.clear();
 }
 
 bool SerialLine::open()
@@ -75,6 +84,8 @@ bool SerialLine::open()
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite))
         return false;
+    // The port probe must not touch a port a link holds.
+    heldKey_ = platform::markPortHeld(path);
     ++session_;
     if (settings_.rs485Mode)
         enableRs485();
@@ -95,6 +106,7 @@ void SerialLine::close()
     if (!port_.isOpen())
         return;
     port_.close();
+    releaseHeld();
     port_.clearError();
     if (onClosed_)
         onClosed_();

@@ -43,10 +43,12 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
     void enableRs485();
+    void releaseHeld();
 
     SerialSettings settings_;
     std::function<void(const QByteArray&)> onBytes_;
     std::function<void()> onClosed_;
     QSerialPort port_;
     quint64 session_ = 0; // counts openings, so a late close request cannot close a newer session
+    QString heldKey_;     // the port's entry in the list of held ports while it is open
 };

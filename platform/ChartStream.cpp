@@ -2,6 +2,10 @@
 
 #include <QtEndian>
 
+#include "DateTime.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -472,6 +476,21 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
         if (s.verticalAxis == ChartStreamVAxis::Custom
             && (s.customVerticalAxis < 0 || size_t(s.customVerticalAxis) >= c.customAxes.size()))
             return refuse(QStringLiteral("series on missing custom axis %1").arg(s.customVerticalAxis));
+
+    // Times the calendar cannot show make no chart: a time axis over 1e15 days has no sensible ticks.
+    const auto outsideCalendar = [](double t) { return !std::isnan(t) && !inCalendarRange(t); };
+    for (const ChartStreamAxis* a : {&c.bottomAxis, &c.topAxis})
+        if (outsideCalendar(a->minimum) || outsideCalendar(a->maximum))
+            return refuse(QStringLiteral("time axis range outside the calendar"));
+    for (const ChartStreamSeries& s : c.series)
+        if (std::any_of(s.x.begin(), s.x.end(), outsideCalendar))
+            return refuse(QStringLiteral("point time outside the calendar in series \"%1\"").arg(s.title));
+    for (const ChartStreamLine& l : c.lines)
+        if (l.axis <= 1 && outsideCalendar(l.value))
+            return refuse(QStringLiteral("line time outside the calendar"));
+    for (const ChartStreamMark& m : c.marks)
+        if (m.type != chartStreamHorizontalMark && outsideCalendar(m.position))
+            return refuse(QStringLiteral("mark time outside the calendar"));
 
     out = std::move(c);
     if (error)

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "Colors.h"
+#include "ColorValue.h"
 
 // A chart as the chart stream carries it: the chart view library writes it (saved charts, temporary
 // slides), the record-file library reads it. Plain data; the codec knows nothing about widgets.

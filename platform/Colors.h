@@ -1,12 +1,10 @@
 #pragma once
 
+#include "ColorValue.h"
+
 #include <QColor>
-#include <QtGlobal>
 
 namespace platform {
-
-// Colours are kept as TColor values (0x00BBGGRR: red is 0x0000FF) and converted only at the Qt edge.
-using TColor = quint32;
 
 inline QColor toQColor(TColor c)
 {

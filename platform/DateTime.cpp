@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "Clock.h"
+
 #include <QDate>
 #include <QStringList>
 
@@ -100,7 +102,8 @@ DateTimeParts decodeDateTime(TDateTime value)
 
 TDateTime now()
 {
-    return fromQDateTime(QDateTime::currentDateTime());
+    // Through the installed clock, so tests can set the time of every wall-clock reading.
+    return clockNow();
 }
 
 QDateTime toQDateTime(TDateTime value)

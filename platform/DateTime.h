@@ -16,13 +16,21 @@ struct DateTimeParts {
     int hour = 0, minute = 0, second = 0, msec = 0;
 };
 
+// The calendar the program shows: 01.01.0001 00:00 up to (not including) 01.01.10000 00:00.
+inline constexpr TDateTime firstCalendarTime = -693593.0;
+inline constexpr TDateTime endOfCalendar = 2958466.0;
+inline bool inCalendarRange(TDateTime value)
+{
+    return value >= firstCalendarTime && value < endOfCalendar;  // false for NaN
+}
+
 // False for an impossible date or time (31.02., hour 24, ...).
 bool tryEncodeDateTime(const DateTimeParts& parts, TDateTime& value);
 TDateTime encodeDate(int year, int month, int day);  // 0 for an impossible date
 TDateTime encodeTime(int hour, int minute, int second, int msec);
 DateTimeParts decodeDateTime(TDateTime value);
 
-// The wall clock now, as TDateTime.
+// The wall clock now, as TDateTime: the installed clock's now (Clock.h), the system's by default.
 TDateTime now();
 
 QDateTime toQDateTime(TDateTime value);       // Qt::LocalTime is not applied: the fields are kept

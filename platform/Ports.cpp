@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -11,6 +15,29 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+std::mutex heldMutex;
+std::map<QString, int> heldPorts; // by canonical path: how many links hold it
+
+// Links may name one device through different paths (a symlink in /dev/serial/by-id).
+QString canonicalPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// Closes the descriptor however the probe leaves.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
 
 QString serialDevicePath(int comNumber)
 {
@@ -27,15 +54,49 @@ QString serialDevicePath(int comNumber)
 bool probeSerialPort(int comNumber)
 {
     const QString path = serialDevicePath(comNumber);
-    if (path.isEmpty())
+    if (path.isEmpty() || portHeldHere(path))
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // Non-blocking, so a port waiting for its carrier does not hold up the probe. A port held in
+    // exclusive mode refuses the opening, except to root.
+    Descriptor port;
+    port.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port.fd < 0)
         return false;
-    const bool exclusive = ::ioctl(fd, TIOCEXCL) == 0 || !::isatty(fd);
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
-    return exclusive;
+    if (!::isatty(port.fd))
+        return true;
+    int exclusive = 0;
+    if (::ioctl(port.fd, TIOCGEXCL, &exclusive) != 0)
+        return false; // cannot tell whether someone holds it: not offered
+    if (exclusive != 0)
+        return false; // someone holds it; its exclusive mode is not ours to clear
+    if (::ioctl(port.fd, TIOCEXCL) != 0)
+        return false;
+    // Only the mode this probe set is cleared again.
+    ::ioctl(port.fd, TIOCNXCL);
+    return true;
+}
+
+QString markPortHeld(const QString& devicePath)
+{
+    const QString key = canonicalPath(devicePath);
+    const std::lock_guard lock(heldMutex);
+    ++heldPorts[key];
+    return key;
+}
+
+void releasePortHeld(const QString& key)
+{
+    const std::lock_guard lock(heldMutex);
+    const auto it = heldPorts.find(key);
+    if (it != heldPorts.end() && --it->second <= 0)
+        heldPorts.erase(it);
+}
+
+bool portHeldHere(const QString& devicePath)
+{
+    const QString key = canonicalPath(devicePath);
+    const std::lock_guard lock(heldMutex);
+    return heldPorts.count(key) != 0;
 }
 
 } // namespace platform

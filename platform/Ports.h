@@ -9,7 +9,16 @@ namespace platform {
 // /dev/ttyS<n-1>. Numbers outside 1..20 give the empty text.
 QString serialDevicePath(int comNumber);
 
-// Whether the port can be opened now: opens the device exclusively and closes it at once.
+// Whether the port can be opened now: opens the device exclusively and closes it at once. A port that
+// this deliverable's links hold, or that anyone holds in exclusive mode, is not offered; its exclusive
+// mode is left as it is (root could otherwise open it and clear its holder's exclusive mode).
 bool probeSerialPort(int comNumber);
+
+// The ports this deliverable's links hold open (by device path). Each deliverable has its own list, so
+// the probe relies on the exclusive mode as well. Any thread.
+// markPortHeld returns the key to hand to releasePortHeld (the device may be gone by then).
+QString markPortHeld(const QString& devicePath);
+void releasePortHeld(const QString& key);
+bool portHeldHere(const QString& devicePath);
 
 } // namespace platform

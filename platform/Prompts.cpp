@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -88,6 +90,17 @@ Prompter& defaultPrompter()
 
 } // namespace
 
+int Prompter::runDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+std::optional<QColor> Prompter::chooseColour(QWidget* parent, const QColor& initial, const QString& caption)
+{
+    const QColor c = QColorDialog::getColor(initial, parent, caption);
+    return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+}
+
 bool dialogsSuppressed()
 {
     return qEnvironmentVariableIsSet("CALDIMOREX_NO_DIALOGS");
@@ -160,6 +173,28 @@ QString ScriptedPrompter::saveFileName(QWidget*, const QString& caption, const Q
     asked.push_back({QStringLiteral("save"), caption, folder, MessageIcon::None});
     const QStringList a = takeFiles(fileAnswers);
     return a.isEmpty() ? QString() : a.first();
+}
+
+int ScriptedPrompter::runDialog(QDialog& dialog)
+{
+    asked.push_back({QStringLiteral("dialog"), dialog.windowTitle(), QString(), MessageIcon::None});
+    if (logToStderr)
+        std::fprintf(stderr, "[%s] dialog not shown\n", qPrintable(dialog.windowTitle()));
+    if (dialogAnswers.empty())
+        return QDialog::Rejected;
+    const std::function<int(QDialog&)> answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer ? answer(dialog) : int(QDialog::Rejected);
+}
+
+std::optional<QColor> ScriptedPrompter::chooseColour(QWidget*, const QColor& initial, const QString& caption)
+{
+    asked.push_back({QStringLiteral("colour"), caption, initial.name(), MessageIcon::None});
+    if (colourAnswers.empty())
+        return std::nullopt;
+    const std::optional<QColor> answer = colourAnswers.front();
+    colourAnswers.pop_front();
+    return answer;
 }
 
 QStringList ScriptedPrompter::messages() const

@@ -1,21 +1,26 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
-// Every modal interaction goes through one Prompter: message boxes, yes/no questions, input boxes and
-// file dialogs. The default shows Qt dialogs; tests install a ScriptedPrompter. Because the platform
-// layer is linked into each deliverable, each has its own current prompter.
+// Every modal interaction goes through one Prompter: message boxes, yes/no questions, input boxes,
+// file dialogs, the colour dialog and the program's own dialogs. The default shows Qt dialogs; tests
+// install a ScriptedPrompter. Because the platform layer is linked into each deliverable, each has its
+// own current prompter. UI thread only: a worker that needs an answer hands the question over with
+// platform::runBlockingOn.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -31,6 +36,10 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
+    // Runs a dialog of the program modally; returns its result (QDialog::Accepted / Rejected).
+    virtual int runDialog(QDialog& dialog);
+    // The colour dialog; nullopt when cancelled.
+    virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QString& caption);
 };
 
 // The prompter in force in this deliverable. Never null.
@@ -43,7 +52,7 @@ void setPrompter(Prompter* p);
 class ScriptedPrompter : public Prompter {
 public:
     struct Asked {
-        QString kind;     // "message", "askYesNo", "input", "open", "openMany", "save"
+        QString kind;     // "message", "askYesNo", "input", "open", "openMany", "save", "dialog", "colour"
         QString caption;
         QString text;
         MessageIcon icon = MessageIcon::None;
@@ -57,11 +66,16 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+    // Never shows the dialog: a scripted answer may fill its widgets and return its result.
+    int runDialog(QDialog& dialog) override;
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QString& caption) override;
 
     std::vector<Asked> asked;
     std::deque<bool> yesNoAnswers;                  // default: no
     std::deque<std::optional<QString>> inputAnswers; // default: cancelled
     std::deque<QStringList> fileAnswers;             // default: cancelled
+    std::deque<std::function<int(QDialog&)>> dialogAnswers; // default: QDialog::Rejected
+    std::deque<std::optional<QColor>> colourAnswers; // default: cancelled
     bool logToStderr = false;
 
     void clear() { asked.clear(); }

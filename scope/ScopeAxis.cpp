@@ -24,7 +24,8 @@ protected:
         const double maxTicks = std::max(2, tickCount());
         static constexpr double kFactors[] = {2.0, 2.5, 2.0};  // 1, 2, 5, 10, 20, 50, ...
         int k = 0;
-        while (range.size() / step > maxTicks && step < 1e300)
+        // Ends for any range: the step grows past it (to infinity at worst).
+        while (range.size() / step > maxTicks)
             step *= kFactors[k++ % 3];
         return step;
     }
@@ -54,8 +55,10 @@ protected:
             if (step + 1e-12 >= increment && range.size() / step <= maxTicks)
                 return step;
         }
-        double days = 1.0;
-        while (range.size() / days > maxTicks && days < 1e9)
+        // Whole days, doubled until the ticks fit: no cap on the step, so no range gives more ticks.
+        const double perTick = range.size() / maxTicks;
+        double days = perTick > 1.0 ? std::exp2(std::ceil(std::log2(perTick))) : 1.0;
+        while (range.size() / days > maxTicks)
             days *= 2.0;
         return days;
     }

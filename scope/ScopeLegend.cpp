@@ -3,6 +3,7 @@
 #include "classFrameScope.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kPad = 4;
@@ -65,7 +66,8 @@ QRect ScopeLegend::boxRect() const
     const std::vector<ScopeSeries*> rows = entries();
     const int shown = std::min(int(rows.size()) - first_, visibleRows());
     const int h = std::max(0, shown) * rowHeight() + 2 * kPad;
-    return QRect(rect().left(), rect().top(), rect().width(), std::min(h, rect().height()));
+    const int w = rect().width() - (forPaper ? paperMargin : 0);
+    return QRect(rect().left(), rect().top(), std::max(0, w), std::min(h, rect().height()));
 }
 
 int ScopeLegend::rowAt(const QPointF& pos) const
@@ -98,7 +100,7 @@ int ScopeLegend::scrollPartAt(const QPointF& pos) const
 QSize ScopeLegend::minimumOuterSizeHint() const
 {
     // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
-    QString key = font_.toString();
+    QString key = font_.toString() + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
     QStringList texts;
     for (ScopeSeries* s : entries()) {
         texts << rowText(s);
@@ -109,11 +111,20 @@ QSize ScopeLegend::minimumOuterSizeHint() const
         int w = fm.horizontalAdvance(QLatin1Char('W')) * 8;
         for (const QString& t : texts)
             w = std::max(w, fm.horizontalAdvance(t));
+        if (forPaper) {
+            // A printer draws the font unhinted: its texts can come out wider than the screen measures.
+            QFont unhinted = font_;
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            const QFontMetricsF exact(unhinted);
+            for (const QString& t : texts)
+                w = std::max(w, int(std::ceil(exact.horizontalAdvance(t))) + 1);
+        }
         widthKey_ = key;
         textWidth_ = w;
     }
     const int textWidth = textWidth_;
-    const int w = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4 + textWidth + kPad + scrollBarSize;
+    const int w = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4 + textWidth + kPad + scrollBarSize
+                  + (forPaper ? paperMargin : 0);
     return QSize(w, rowHeight() + 2 * kPad);
 }
 

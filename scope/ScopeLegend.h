@@ -26,6 +26,10 @@ public:
     void setFont(const QFont& f);
     bool checkBoxes = true;
     int scrollBarSize = 12;
+    // On paper: texts are measured as a printer draws them (no hinting, fractional widths), and room
+    // is kept free right of the box, which would otherwise end at the page's edge.
+    bool forPaper = false;
+    static constexpr int paperMargin = 8;
     // The text of a row; the frame's legend text unless replaced (the export copy uses its own).
     std::function<QString(ScopeSeries*)> textOf;
 

@@ -64,8 +64,6 @@ void TframeScope::editTitles()
 {
     ScopeTitlesEditor editor(this);
     editor.load();
-    if (platform::dialogsSuppressed())
-        return;
-    if (editor.exec() == QDialog::Accepted)
+    if (platform::prompter().runDialog(editor) == QDialog::Accepted)
         editor.apply();
 }

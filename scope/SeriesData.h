@@ -43,6 +43,15 @@ public:
         }
         rebuild();
     }
+    // Changes every time (keeps the values), e.g. a shift of the whole series.
+    template <typename Fn> void transformX(Fn fn)
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            double& v = chunks_[i >> kChunkBits]->x[i & (kChunkSize - 1)];
+            v = fn(v);
+        }
+        rebuild();
+    }
     // Keeps only the points with index in [from, to).
     void keepRange(std::size_t from, std::size_t to);
 

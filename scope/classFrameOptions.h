@@ -2,6 +2,7 @@
 
 #include "Classlanguage.h"
 #include "OptionsWidgets.h"
+#include "TextBindings.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -70,10 +71,6 @@ public:
     // The multiplier row of a series: unit text padded to 10, "x", the multiplier.
     QString multiplierRowText(int tag, double multiplier) const;
 
-    // The colour dialog. Tests answer it; the default shows Qt's colour dialog, or nothing under
-    // CALDIMOREX_NO_DIALOGS.
-    std::function<std::optional<QColor>(QWidget* parent, const QColor& initial)> chooseColour;
-
     // ---- Components ----
     QGroupBox* grpVariables = nullptr;
     QScrollArea* sbData = nullptr;
@@ -138,10 +135,14 @@ public:
     int timeWindowMinutes = 30;
     bool changed = false;
 
+    static constexpr int kRowHeight = 22;  // one row of the lists and of the scaling panels
+
 private:
     void buildComponents();
     void connectHandlers();
     QString text(int id) const;
+    // The temperature axis title: the prefix and "[°C]".
+    static QString degreeTitle(const QString& prefix);
     void warn(int textId);
     // Reads "dd.mm.yyyy hh:nn:ss" by position; false when one of the six numbers is no number.
     static bool readMaskedDateTime(const QString& shown, int parts[6]);
@@ -153,4 +154,5 @@ private:
     void showPendingMultiplier(int row);
 
     QWidget* renameGap = nullptr;  // 24 pixels above the rename button in record layout
+    platform::TextBindings texts;  // bound where each component is made; setupLanguage replays them
 };

@@ -1,4 +1,5 @@
 #include "classFrameScope.h"
+#include "classAddOns.h"
 
 #include "Folders.h"
 #include "FormatSettings.h"
@@ -154,6 +155,7 @@ TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveF
     }
     platform::formatSettings().thousandSeparator = QChar();
     hasSeriesGroup = true;
+    addOns = new TfrmAddOns(this);  // a child: it goes with the frame
 }
 
 TframeScope::~TframeScope()

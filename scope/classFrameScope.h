@@ -28,6 +28,7 @@
 class QPrinter;
 class QRubberBand;
 class TframeOptions;
+class TfrmAddOns;
 namespace platform {
 struct ChartStreamData;
 }
@@ -300,6 +301,22 @@ public:
     TColorLineTool* makeLineTool(ScopeAxis* onAxis);
     void deleteLineTool(TColorLineTool* tool);
     void freeChartTools();   // removes every chart tool the frame made
+
+    // ---- Barrier lines and statistics (classFrameScopeBarriers.cpp, classFrameScopeStatistics.cpp) ----
+    void keepRedBarriersOnly();
+    // The span between two line times as the result table shows it ("00:01:30", "1 Tag 02:00:00").
+    static QString barrierSpanText(double t1, double t2);
+    // A figure rounded to hundredths (halves to even) in the library's general number text.
+    static QString statisticFigureText(double figure);
+    // Moves a window of the given length over [s0, s1] in steps of a minute until its stability is at
+    // most limit; shows that window on the time axis and returns its figure (else the last figure tested).
+    double searchStableWindow(const SeriesData& points, double s0, double s1, double limit, double window,
+                              bool& found);
+    bool searchHasRange() const;  // the red pair stands apart and a series is shown
+    TfrmAddOns* addOns = nullptr;   // the stability search's dialog, made with the frame
+
+    // ---- Series export (classFrameScopeSeriesExport.cpp) ----
+    QString exportFileName;   // the file chosen in the last export dialog, proposed by the next
 
     // ---- Marks (classFrameScopeMarks.cpp) ----
     void createMarkTools(int type);

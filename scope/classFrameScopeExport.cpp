@@ -84,8 +84,7 @@ std::unique_ptr<TframeScope> TframeScope::makePrintableCopy(bool readable)
             copy->seriesAt(i)->setPenWidth(3);
         copy->legendTitleElement->setVisible(false);
         QFont lf = copy->legend->font();
-        lf.setPixelSize(-1);
-        setPointSize(lf, 18);
+        setPointSize(lf, 18);  // a point size replaces a pixel size
         copy->legend->setFont(lf);
         setPointSize(copy->title.font, 24);
         setPointSize(copy->subTitle.font, 20);
@@ -107,6 +106,7 @@ std::unique_ptr<TframeScope> TframeScope::makePrintableCopy(bool readable)
     copy->applyBackWall();
     copy->legend->checkBoxes = false;
     copy->legend->scrollBarSize = 0;  // the copy's legend scroll bar is switched off with the other tools
+    copy->legend->forPaper = true;
     copy->legend->textOf = [this](ScopeSeries* s) { return exportLegendText(s); };
     copy->legendNameWidth = legendNameWidth;
 
@@ -128,8 +128,7 @@ void TframeScope::exportChart()
         std::unique_ptr<TframeScope> copy = makePrintableCopy(readable);
         exportCopy = copy.get();
         ScopeExportDialog dialog(copy.get(), this);
-        if (!platform::dialogsSuppressed())
-            dialog.exec();
+        platform::prompter().runDialog(dialog);
     } catch (const std::exception&) {
     }
     exportCopy = nullptr;
@@ -175,8 +174,7 @@ void TframeScope::previewChart()
                                              platform::MessageIcon::Error);
             }
         });
-        if (!platform::dialogsSuppressed())
-            dialog.exec();
+        platform::prompter().runDialog(dialog);
     } catch (const std::exception&) {
     }
     exportCopy = nullptr;

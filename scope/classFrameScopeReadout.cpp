@@ -1,6 +1,7 @@
 // What the chart tells about the point under the mouse: status panels, hints and the legend's texts.
 #include "classFrameScope.h"
 
+#include "ControlText.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
 
@@ -12,17 +13,6 @@ namespace {
 std::map<QString, QString> libraryBitfieldDescriptions;
 
 constexpr double kHitPixels = 4.0;
-
-QString trimmedControl(const QString& text)
-{
-    // Blanks and control characters at both ends.
-    qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a).unicode() <= 0x20)
-        ++a;
-    while (b > a && text.at(b - 1).unicode() <= 0x20)
-        --b;
-    return text.mid(a, b - a);
-}
 
 QString secondText(double t)
 {
@@ -182,7 +172,7 @@ void TframeScope::chartDataMouseMove(QMouseEvent* event)
                 for (const auto& m : near) {
                     if (!lines.isEmpty())
                         lines << QString();
-                    lines << trimmedControl(m.second).split(QStringLiteral("\r\n"));
+                    lines << platform::trimControls(m.second).split(QStringLiteral("\r\n"));
                 }
             }
         }
@@ -275,7 +265,7 @@ QString TframeScope::wrapHintText(const QString& text, int n)
         start += len;
     }
     for (QString& l : lines)
-        l = trimmedControl(l);
+        l = platform::trimControls(l);
     return lines.join(QStringLiteral("\r\n"));
 }
 

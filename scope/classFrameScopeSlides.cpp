@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 // Gives every frame of the process its own slide file while the host names none.
@@ -32,12 +34,20 @@ int TframeScope::nextSlideSerial()
 void TframeScope::saveChartToTemp()
 {
     // Any failure is dropped: the snapshot is a convenience, the chart stays as it is.
-    QSaveFile file(tempSlideFileName());
-    if (!file.open(QIODevice::WriteOnly))
+    // The slide is a scratch copy in the per-user temporary folder: written aside and renamed into
+    // place, so no reader meets half a slide, but not forced to disk, which would cost a day's chart
+    // many times its decoding on the user-interface thread.
+    const QString target = tempSlideFileName();
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return;
-    file.write(platform::encodeChartStream(chartToStreamData()));
-    if (file.commit())
+    const QByteArray bytes = platform::encodeChartStream(chartToStreamData());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written && std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0) {
+        file.setAutoRemove(false);  // it is the slide now
         slideWritten = true;
+    }
 }
 
 void TframeScope::restoreGraph()

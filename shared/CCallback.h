@@ -4,6 +4,19 @@
 #include <QtGlobal>
 
 // How a link reports to its owner. The slot order is part of the contract between program and library.
+//
+// Threads: a link calls every operation on its home thread, the thread that created the link (in the
+// program, the user-interface thread); never on the thread that sent the request, unless that is the home
+// thread itself. An implementation may therefore touch UI-thread state directly, but must not block there: it
+// hands work for its own worker threads over through a mailbox. Once closeDevice for a channel has
+// returned, nothing of a request sent before it is reported (no late answer, no time-out); nothing at all
+// is reported once the link is destroyed.
+// - receiveMessage: one framed answer per call (elapsedMs from the monotonic clock, request written to
+//   answer framed). The link is ready for the next request of that channel only after the call returns,
+//   so a request sent from inside receiveMessage is dropped.
+// - receiveTimeout: no answer within the link's response time-out; the channel is ready again afterwards.
+// - receiveTrace: the TCP/IP link's request and answer texts, for the channel's trace view. The request's
+//   trace comes when the home thread writes it, so a send made on the home thread reports it at once.
 class CCallback {
 public:
     virtual void receiveMessage(unsigned channel, QString answer, qint64 elapsedMs) = 0;

@@ -6,6 +6,16 @@
 class CCallback;
 
 // The abstract device link. The slot order is the contract between program and link library.
+//
+// Threads: a link lives on its home thread, the thread that created it (in the program, the user-interface
+// thread, which must keep its event loop running); its ports, sockets and timers work there and all
+// CCallback reports come from there.
+// - Home thread only: the destructor, initCallback, openDevice, closeDevice.
+// - Any thread: sendMessage and sendData (the channel's transceiver thread sends); the write itself is
+//   handed over to the home thread, and a request for a channel still waiting for its answer is dropped.
+//   Several threads may send at once for different channels.
+// - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
+//   setHostname (the new name is looked up on the home thread).
 class Interface {
 public:
     virtual ~Interface() = default;

@@ -3,6 +3,8 @@
 // The device protocol: request frames "[M" ... and the decoders of "[S" answer frames.
 // Qt Core only, so the program, the tests and the simulated device share it.
 
+#include "DeviceLimits.h"
+
 #include <QChar>
 #include <QString>
 
@@ -119,9 +121,9 @@ public:
     static GAnswer parseAnswerG(const QString& text);
     static void parseAnswerZ(const QString& text, ZAnswer& result);
 
-    // Longest text the decoders look at; a frame is at most 258 characters, so anything
-    // longer is garbage and decodes as no frame.
-    static constexpr int maxAnswerLength = 1024;
+    // Longest text the decoders look at (see DeviceLimits.h); anything longer is garbage and
+    // decodes as no frame.
+    static constexpr int maxAnswerLength = ::maxAnswerLength;
 
 private:
     static int fieldWidth(const FormatMap& formats, int variable);

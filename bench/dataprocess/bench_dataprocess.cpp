@@ -1,9 +1,11 @@
 // A day of 1 s samples for 20 series: chart stream, writing and reading a record data file.
 #include <QBuffer>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -118,6 +120,41 @@ int main()
     std::printf("write: code %d, %.2f MB in %.4f s = %.1f MB/s, extra memory %.1f MB (%.2fx the file)\n", writeCode, mb,
                 writeS, mb / writeS, writePeak, writePeak / mb);
     out.reset();
+
+    // Reference: the same file through std::to_chars alone, into a buffer of the final size: the header as
+    // written, then every row as the time in tenths and the whole-number cells (two decimals, exponent -2).
+    double bestWriteS = 1e9, refWriteS = 1e9;
+    bool sameBytes = false;
+    const qsizetype dataAt = file.indexOf("[DATA]");
+    const qsizetype headerEnd = dataAt < 0 ? 0 : file.indexOf('\n', dataAt) + 1;
+    for (int run = 0; run < 3; ++run) {
+        auto again = openBuffer();
+        t = std::chrono::steady_clock::now();
+        p.writeCSVMemoryStream(again);
+        bestWriteS = std::min(bestWriteS, secondsSince(t));
+
+        t = std::chrono::steady_clock::now();
+        QByteArray ref;
+        ref.resize(file.size());
+        char* w = ref.data();
+        std::memcpy(w, file.constData(), size_t(headerEnd));
+        w += headerEnd;
+        for (int r = 0; r < rows; ++r) {
+            *w++ = ';';
+            w = std::to_chars(w, w + 24, qint64(r) * 10).ptr;
+            for (int s = 0; s < seriesCount; ++s) {
+                *w++ = ';';
+                w = std::to_chars(w, w + 24, std::llround(day.series[size_t(s)].y[size_t(r)] * 100.0)).ptr;
+            }
+            *w++ = '\r';
+            *w++ = '\n';
+        }
+        ref.resize(w - ref.constData());
+        refWriteS = std::min(refWriteS, secondsSince(t));
+        sameBytes = ref == file;
+    }
+    std::printf("write (best of 3) %.4f s; to_chars reference writer of %s bytes %.4f s; writer / reference = %.2fx "
+                "(goal <= 1.3x)\n", bestWriteS, sameBytes ? "the same" : "DIFFERENT", refWriteS, bestWriteS / refWriteS);
 
     // Reading through the callbacks into columns, as a chart would keep them.
     std::vector<std::vector<double>> columns(seriesCount);

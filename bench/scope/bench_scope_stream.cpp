@@ -1,9 +1,11 @@
 // The chart stream of a recorded day: 20 series of 86,400 points (1 s). Prints the median time of
-// saveChartToStream and of loadChartFromStream (replacing and appending) and the stream's size.
-// Goal: each under 0.3 s.
+// saveChartToStream, of decoding the stream alone and of loadChartFromStream (replacing and appending,
+// each with its temporary slide) and the stream's size. Goals: each under 0.3 s; a load at most 3x
+// the decode.
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
+#include "ChartStream.h"
 #include "Prompts.h"
 
 #include <QApplication>
@@ -83,6 +85,12 @@ int main(int argc, char** argv)
     }, [&] { frame->saveChartToStream(out.get()); });
     const QByteArray bytes = out->data();
 
+    // The codec alone: what a load cannot do without.
+    platform::ChartStreamData decoded;
+    const double decodeMs = medianMs([&] { decoded = platform::ChartStreamData(); },
+                                     [&] { platform::decodeChartStream(QByteArrayView(bytes), decoded); });
+    decoded = platform::ChartStreamData();
+
     // Loading into a file view, as the program's file view would.
     QWidget viewTab, viewOptionsTab;
     viewTab.resize(1400, 800);
@@ -109,7 +117,9 @@ int main(int argc, char** argv)
     std::printf("chart stream, %d series x %d points\n", kSeries, kPoints);
     std::printf("  stream size                   %.1f MB\n", bytes.size() / 1e6);
     std::printf("  saveChartToStream             %8.1f ms  (goal < 300 ms)\n", saveMs);
-    std::printf("  loadChartFromStream (replace) %8.1f ms  (goal < 300 ms)%s\n", loadMs, loaded ? "" : "  LOAD FAILED");
+    std::printf("  decodeChartStream alone       %8.1f ms\n", decodeMs);
+    std::printf("  loadChartFromStream (replace) %8.1f ms  (goal < 300 ms) = %.1fx the decode (goal <= 3x)%s\n", loadMs,
+                loadMs / decodeMs, loaded ? "" : "  LOAD FAILED");
     std::printf("  loadChartFromStream (append)  %8.1f ms%s\n", appendMs, appended ? "" : "  APPEND FAILED");
     std::printf("  messages shown                %d\n", int(prompts.asked.size()));
 

@@ -266,6 +266,20 @@ private slots:
             QCOMPARE(b.version, QStringLiteral("2.1.7"));
     }
 
+    // The build puts the project's own version into the program folder, vouched for the banner.
+    void programFolderCarriesTheVersion()
+    {
+        const QString folder = QStringLiteral(CALDI_BIN_DIR "/");
+        const QString version = QStringLiteral(CALDI_PROJECT_VERSION);
+        const ProgramVersion v = readProgramVersion(folder);
+        QCOMPARE(v.caption, QStringLiteral("Caldimorex ") + version);
+        QCOMPARE(v.majorVersion + QLatin1Char('.') + v.minorVersion, version.section(QLatin1Char('.'), 0, 1));
+        const BannerVersion b = readBannerVersion(folder);
+        QVERIFY(b.vouched);
+        QCOMPARE(b.release, version);
+        QCOMPARE(b.version, version);
+    }
+
     void checkValueCountsCodePageBytes()
     {
         QCOMPARE(versionCheckValue(QStringLiteral("1.0")), 143);

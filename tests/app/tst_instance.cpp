@@ -123,6 +123,23 @@ private slots:
         stop(first);
     }
 
+    // Without a display the program says that it needs a desktop session instead of Qt's abort.
+    void withoutADisplayItSaysSo()
+    {
+        QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(programDir.path());
+        p.start(program, {});
+        QVERIFY(p.waitForFinished(startTimeoutMs));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString error = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(error.startsWith(QStringLiteral("Caldimorex needs a desktop session")), qPrintable(error));
+    }
+
     // A first instance that was killed leaves its lock file behind; the next start is first again.
     void lockOfAKilledInstanceIsStale()
     {

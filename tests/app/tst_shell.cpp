@@ -17,12 +17,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -163,7 +165,7 @@ private slots:
         QCOMPARE(w->channelPanels[10]->objectName(), QStringLiteral("pnlChannel10"));
         QVERIFY(!w->pnlBigPanel->isVisible());
         QVERIFY(!w->editorWindowOpen && !w->bannerShown);
-        QCOMPARE(w->channelSettings.IPPort, QStringLiteral("8101"));
+        QCOMPARE(w->channelSettings.ipPort, QStringLiteral("8101"));
         const platform::FormatSettings& fs = platform::formatSettings();
         QCOMPARE(fs.decimalSeparator, QLatin1Char(','));
         QCOMPARE(fs.listSeparator, QLatin1Char(';'));
@@ -315,6 +317,28 @@ private slots:
         QVERIFY(prompts.asked[0].text.contains(QStringLiteral("Caldimorex_About.txt")));
     }
 
+    // Started from the program folder, as run.sh does, About shows the shipped text.
+    void aboutFromTheProgramFolder()
+    {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral(CALDI_BIN_DIR)));
+        auto w = makeMainWindow();
+        prompts.clear();
+        w->actAbout->trigger();
+        QDir::setCurrent(before);
+        QCOMPARE(prompts.asked.size(), size_t(1));
+        QCOMPARE(prompts.asked[0].kind, QStringLiteral("dialog"));
+        QCOMPARE(prompts.asked[0].caption, QStringLiteral("Information"));
+
+        QVERIFY(QDir::setCurrent(QStringLiteral(CALDI_BIN_DIR)));
+        TfrmInformation info(nullptr);
+        info.loadAboutText();
+        QDir::setCurrent(before);
+        const QString text = info.reInfo->toPlainText();
+        QVERIFY2(text.startsWith(QStringLiteral("Caldimorex " CALDI_PROJECT_VERSION "\n")), qPrintable(text));
+        QVERIFY(text.contains(QString::fromUtf8("Temperiergeräte")));
+    }
+
     void handbookMissing()
     {
         auto w = makeMainWindow();
@@ -357,6 +381,58 @@ private slots:
         QVERIFY(!w->cmbTempMode->isEnabled());
         QVERIFY(!w->cmdTPLoad->isEnabled());
         QVERIFY(!w->actEditPaste->isEnabled());
+    }
+
+    // Disabled tool-bar commands look disabled: their picture turns grey and faint.
+    void disabledToolButtonsLookDisabled()
+    {
+        auto w = makeMainWindow();
+        for (QToolButton* b : {w->cmdAutomaticStart, w->cmdRamp, w->cmdTPLoad, w->cmdTPStartStop, w->cmdNextSegment,
+                               w->cmdHoldSegment}) {
+            const QImage normal = b->icon().pixmap(w->brToolBar->iconSize(), QIcon::Normal).toImage();
+            const QImage disabled = b->icon().pixmap(w->brToolBar->iconSize(), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(normal != disabled);
+            int coloured = 0;
+            int opaque = 0;
+            for (int y = 0; y < disabled.height(); ++y)
+                for (int x = 0; x < disabled.width(); ++x) {
+                    const QRgb px = disabled.pixel(x, y);
+                    coloured += qRed(px) != qGreen(px) || qGreen(px) != qBlue(px);
+                    opaque += qAlpha(px) > 128;
+                }
+            QCOMPARE(coloured, 0);
+            QCOMPARE(opaque, 0);
+        }
+        for (QAction* a : {w->actTempStart, w->actTempStop, w->actTempCirculation, w->actFileSave, w->actEditPaste})
+            QVERIFY(a->icon().pixmap(w->brToolBar->iconSize(), QIcon::Normal).toImage()
+                    != a->icon().pixmap(w->brToolBar->iconSize(), QIcon::Disabled).toImage());
+    }
+
+    // At the window's normal size the whole tool bar shows, up to the setpoint field and its
+    // command, in both languages.
+    void toolBarFitsAtNormalSize()
+    {
+        auto w = makeMainWindow();
+        w->resize(1200, 800);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (int language : {CLanguage::German, CLanguage::English}) {
+            language == CLanguage::German ? w->mnuGermanClick() : w->mnuEnglishClick();
+            QCoreApplication::processEvents();
+            QWidget* setButton = w->brToolBar->widgetForAction(w->actTempSet);
+            QVERIFY(setButton);
+            QTRY_VERIFY(w->edSetPoint->isVisible());
+            QVERIFY2(setButton->isVisible(), language == CLanguage::German ? "German" : "English");
+            const int right = setButton->geometry().right();
+            QVERIFY2(right < w->brToolBar->width(), qPrintable(QStringLiteral("%1 >= %2").arg(right).arg(w->brToolBar->width())));
+            QVERIFY(w->edSetPoint->geometry().right() < setButton->geometry().left());
+            // The setpoint field keeps its whole width instead of being squeezed.
+            QCOMPARE(w->edSetPoint->width(), w->edSetPoint->maximumWidth());
+            const QString name = language == CLanguage::German ? "main_window_toolbar_de.png" : "main_window_toolbar_en.png";
+            QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
+            QVERIFY(w->brToolBar->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/") + name));
+        }
+        w->mnuGermanClick();
     }
 
     void bannerShowsVouchedVersion()

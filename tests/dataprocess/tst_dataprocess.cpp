@@ -648,7 +648,7 @@ private slots:
         QTest::newRow("last row without line end") << base.chopped(2) << 0 << 3;
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + base << 21 << 3;
         QTest::newRow("lone LF line ends") << QByteArray(base).replace("\r\n", "\n") << 0 << 3;
-        QTest::newRow("row with letters in time") << QByteArray(base).replace(";100;2055e-1;45", ";1x0;2055e-1;45") << 0 << 2;
+        QTest::newRow("row with letters in time") << QByteArray(base).replace(";100;2055e-1;45", ";1x0;2055e-1;45") << 19 << 1;
         QTest::newRow("version missing") << QByteArray(base).replace("[VERSION];\"1.0\"\r\n", "") << 22 << 3;
         QTest::newRow("time of 8 characters") << QByteArray(base).replace("14:03:07.1", "14:03:07") << 0 << 3;
     }
@@ -746,23 +746,25 @@ private slots:
     void hostileWidthsAndExponentsStayInRange_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
         QTest::addColumn<int>("rows");
         const QByteArray base = fixture("base.csv");
         // A group this wide reaches far beyond bit 15: every row with a readable cell is left out.
-        QTest::newRow("huge named width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;b:2147483647\r\n[SIGNAL];;1;5") << 0;
-        QTest::newRow("huge unnamed width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2147483647;b:1\r\n[SIGNAL];;1;5") << 0;
-        // Time cells of 10^2147483647 tenths lie beyond any date; only the row at 0 stays.
-        QTest::newRow("huge time exponent") << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];2147483647;-1;0") << 1;
+        QTest::newRow("huge named width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;b:2147483647\r\n[SIGNAL];;1;5") << 0 << 0;
+        QTest::newRow("huge unnamed width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2147483647;b:1\r\n[SIGNAL];;1;5") << 0 << 0;
+        // Time cells of 10^2147483647 tenths lie beyond any date: the row at 0 comes, the next is refused.
+        QTest::newRow("huge time exponent") << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];2147483647;-1;0") << 19 << 1;
     }
 
     void hostileWidthsAndExponentsStayInRange()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
         QFETCH(int, rows);
         DataProcess p;
         Received got;
         got.attach(p);
-        QCOMPARE(read(p, bytes), 0);
+        QCOMPARE(read(p, bytes), code);
         QCOMPARE(int(got.rows.size()), rows);
     }
 
@@ -859,14 +861,16 @@ private slots:
         Received got;
         got.attach(p);
         QCOMPARE(read(p, bytes), 0);
-        QCOMPARE(got.marks.size(), size_t(3));
-        QCOMPARE(got.marks[0].text, QStringLiteral("Error 7"));
-        QCOMPARE(got.marks[0].type, 1u);
-        QCOMPARE(got.marks[1].text, QStringLiteral("Segment 3"));  // first text per time
-        QCOMPARE(got.marks[1].type, 2u);
-        QCOMPARE(got.marks[2].text, QStringLiteral("Error late"));
-        QVERIFY(got.marks[2].useTime);
-        QCOMPARE(p.readDataProtocol().size(), size_t(3));  // the 4-cell line ended the block
+        QCOMPARE(got.marks.size(), size_t(4));
+        QCOMPARE(got.marks[0].text, QStringLiteral("after block"));  // the 4-cell line kept the block open
+        QCOMPARE(got.marks[1].text, QStringLiteral("Error 7"));
+        QCOMPARE(got.marks[1].type, 1u);
+        QCOMPARE(got.marks[2].text, QStringLiteral("Segment 3"));  // first text per time
+        QCOMPARE(got.marks[2].type, 2u);
+        QCOMPARE(got.marks[3].text, QStringLiteral("Error late"));
+        QVERIFY(got.marks[3].useTime);
+        QCOMPARE(p.readDataProtocol().size(), size_t(5));
+        QCOMPARE(p.readDataProtocol()[3].second, QStringLiteral("a;b"));
     }
 
     void appendChecks_data()

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to every reader of the coding library: container headers and bodies,
-// old containers, the coded file list and coded strings.
+// old containers, the coded file list and coded strings; and codes the bytes, which must decode to
+// what was coded.
 #include "Codingfuncs.h"
 
 #include "Cp1252.h"
@@ -44,6 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decryptOldBlob(openBuffer(bytes), oldPlain, bytes.left(index + 2));
 
     (void)decryptString(platform::fromCp1252(bytes));
+
+    // What was coded decodes to itself: a container (its zero bytes are not kept) and a text.
+    {
+        auto coded = openBuffer({});
+        if (encryptBlob(openBuffer(bytes), coded) != 0)
+            __builtin_trap();
+        coded->seek(0);
+        auto plain = openBuffer({});
+        if (!readZykHeader(coded, 0) || decryptBlob(coded, plain, false) != 0
+            || plain->data() != QByteArray(bytes).replace('\0', QByteArray()))
+            __builtin_trap();
+        const QString text = platform::fromCp1252(QByteArray(bytes).replace('\0', QByteArray()));
+        const CodingResult codedText = encryptString(text);
+        if (!codedText.success)
+            __builtin_trap();
+        const CodingResult back = decryptString(codedText.text);
+        if (!back.success || back.text != text)
+            __builtin_trap();
+    }
 
     if (g_folder.isValid()) {
         QFile file(g_folder.filePath("list.zyk"));

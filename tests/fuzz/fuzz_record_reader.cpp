@@ -1,4 +1,5 @@
-// Record data files: every layout the reader knows, as a new file, appended, and converted.
+// Record data files: every layout the reader knows, as a new file, appended, and converted; a converted
+// file reads back.
 #include <QBuffer>
 
 #include <cstddef>
@@ -34,8 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.readHeaderDateTime();
     p.readDataMemo();
     p.readDataOldProtocol();
+    // A conversion that reports success must give a file the reader takes whole.
     auto converted = bufferOf(bytes);
-    if (p.convertCSV(converted) == 0)
-        p.convertCSVToChart(converted, false);
+    if (p.convertCSV(converted) == 0) {
+        DataProcess back;
+        if (back.convertCSVToChart(bufferOf(converted->buffer()), false) != 0)
+            __builtin_trap();
+    }
     return 0;
 }

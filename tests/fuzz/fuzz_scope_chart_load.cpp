@@ -1,6 +1,7 @@
 // Chart streams loaded into a chart frame: raw bytes, and well-formed streams whose values are taken
 // from the input (NaN and infinite ranges, stray axis indexes and group members, empty series).
-// The frame must refuse or load each without crashing, and save what it loaded.
+// Each input gets a fresh frame, which must refuse or load it without crashing; what it loaded it saves,
+// and that saved chart loads back equal.
 #include "ChartStream.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
@@ -113,24 +114,15 @@ QApplication* makeApp(int& argc, char** argv)
     return new QApplication(argc, argv);
 }
 
-// Members in construction order: the application before any widget.
+// The application lives for the run; each input gets a frame of its own, so no input builds on another.
 struct Harness {
     int argc = 1;
     char name[8] = "fuzz";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app{makeApp(argc, argv)};
     platform::ScriptedPrompter prompts;
-    std::unique_ptr<QWidget> chartTab = std::make_unique<QWidget>();
-    std::unique_ptr<QWidget> optionsTab = std::make_unique<QWidget>();
-    ScopeInterface* scope = nullptr;
 
-    Harness()
-    {
-        platform::setPrompter(&prompts);
-        chartTab->resize(600, 400);
-        scope = createFrames(chartTab.get(), optionsTab.get());
-        scope->setupDataVisual();
-    }
+    Harness() { platform::setPrompter(&prompts); }
 };
 
 Harness& harness()
@@ -139,14 +131,63 @@ Harness& harness()
     return h;
 }
 
+// A chart frame and its options frame on two pages, as the program makes them.
+struct Frames {
+    QWidget chartTab, optionsTab;
+    TframeScope* frame;
+    Frames()
+    {
+        chartTab.resize(600, 400);
+        frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
+        frame->setupDataVisual();
+        // Slides go nowhere: an unwritable folder makes the snapshot a no-op.
+        frame->setTempDir(QStringLiteral("/nonexistent-caldimorex-fuzz/"), 1);
+    }
+    ~Frames() { deleteFrames(frame); }
+    QByteArray saved()
+    {
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        frame->saveChartToStream(&out);
+        return out.data();
+    }
+};
+
+// Equal as far as a load keeps a chart: a load sets the label increments of its own (the value axes'
+// follow their new ranges), so those are not compared. NaN points compare by their bits.
+bool sameChart(const QByteArray& a, const QByteArray& b)
+{
+    platform::ChartStreamData x, y;
+    if (!platform::decodeChartStream(a, x) || !platform::decodeChartStream(b, y))
+        return false;
+    for (platform::ChartStreamData* c : {&x, &y}) {
+        for (platform::ChartStreamAxis* axis : {&c->bottomAxis, &c->topAxis, &c->leftAxis, &c->rightAxis})
+            axis->increment = 0.0;
+        for (platform::ChartStreamAxis& axis : c->customAxes)
+            axis.increment = 0.0;
+    }
+    if (x.series.size() != y.series.size())
+        return false;
+    for (size_t i = 0; i < x.series.size(); ++i) {
+        platform::ChartStreamSeries& p = x.series[i];
+        platform::ChartStreamSeries& q = y.series[i];
+        if (p.x.size() != q.x.size() || p.y.size() != q.y.size()
+            || std::memcmp(p.x.data(), q.x.data(), p.x.size() * sizeof(double)) != 0
+            || std::memcmp(p.y.data(), q.y.data(), p.y.size() * sizeof(double)) != 0)
+            return false;
+        p.x.clear();
+        p.y.clear();
+        q.x.clear();
+        q.y.clear();
+    }
+    return x == y;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Harness& h = harness();
-    auto* frame = static_cast<TframeScope*>(h.scope);
-    // Slides go nowhere: an unwritable folder makes the snapshot a no-op.
-    frame->setTempDir(QStringLiteral("/nonexistent-caldimorex-fuzz/"), 1);
     h.prompts.clear();
     if (size == 0)
         return 0;
@@ -156,12 +197,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     else
         bytes = platform::encodeChartStream(chartFrom(in));
-    frame->loadChartFromStream(streamOf(bytes), false);
-    frame->replotNow();
-    QBuffer out;
-    out.open(QIODevice::ReadWrite);
-    frame->saveChartToStream(&out);
-    frame->loadChartFromStream(streamOf(out.data()), data[0] & 2);
-    frame->correctHeader(data[0] & 4);
+    Frames first;
+    const bool loaded = first.frame->loadChartFromStream(streamOf(bytes), false);
+    first.frame->replotNow();
+    const QByteArray saved = first.saved();
+    if (loaded) {
+        // A saved chart loads back and saves the same again.
+        Frames second;
+        if (!second.frame->loadChartFromStream(streamOf(saved), false) || !sameChart(second.saved(), saved))
+            __builtin_trap();
+    }
+    first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
+    first.frame->correctHeader(data[0] & 4);
     return 0;
 }

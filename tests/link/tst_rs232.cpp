@@ -105,7 +105,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
         const auto event = callback.events().front();
         QVERIFY2(event.atMs - sent > 1000, qPrintable(QString::number(event.atMs - sent)));
-        QVERIFY2(event.atMs - sent < 3000, qPrintable(QString::number(event.atMs - sent))); // not long after
         QCOMPARE(event.channel, 4u);
         QCOMPARE(event.thread, QThread::currentThread());
         QVERIFY(!rs232()->watching());

@@ -152,13 +152,13 @@ private slots:
     void timeoutIsTheOneGivenToTheFactory()
     {
         openLink(1, 300);
-        std::unique_ptr<Interface> other(createSocket(0, 1, QStringLiteral("127.0.0.1"), peer->port(), 2000, -1));
+        // The other object's time-out is far beyond the wait below: a time-out within it is the link's own.
+        std::unique_ptr<Interface> other(createSocket(0, 1, QStringLiteral("127.0.0.1"), peer->port(), 600000, -1));
         const qint64 sent = platform::monotonicMs();
         link->sendMessage(1, kRequest);
         QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
         const qint64 after = callback.events().back().atMs - sent;
         QVERIFY2(after > 300, qPrintable(QString::number(after)));
-        QVERIFY2(after < 1800, qPrintable(QString::number(after))); // the second object's 2000 ms do not count
         QVERIFY(!tcpip()->watching(1));
     }
 

@@ -417,6 +417,15 @@ void TestCommandInterpreter::answerTooLong()
     QCOMPARE(answer.code, QString());
     QVERIFY(answer.values.empty());
     QVERIFY(!CommandInterpreter::parseAnswerV(QString(2000, QLatin1Char('x')) + QStringLiteral("[S07V0FThermo 5AE6")).deviceName);
+
+    // The longest frame the protocol allows decodes, also behind noise up to the one bound.
+    QString longest = QStringLiteral("[S01QFF") + QString(248, QLatin1Char('0'));
+    longest += CommandInterpreter::calcChecksum(longest) + QLatin1Char('\r');
+    QCOMPARE(longest.size(), qsizetype(maxFrameLength));
+    QCOMPARE(CommandInterpreter::maxAnswerLength, maxAnswerLength);
+    interpreter.parseAnswer(QString(maxAnswerLength - maxFrameLength, QLatin1Char('x')) + longest, answer);
+    QCOMPARE(answer.code, QStringLiteral("Q"));
+    QCOMPARE(answer.values.size(), std::size_t(62));
 }
 
 void TestCommandInterpreter::scaledValuesExact()

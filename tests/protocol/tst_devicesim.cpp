@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +144,9 @@ private slots:
     void ptyDropsPort();
     void ptyBusAddresses();
     void lateAnswer();
+    void oneShotClientGetsItsAnswer();
+    void startOptionsRefused_data();
+    void startOptionsRefused();
 };
 
 void TestDeviceSim::tcpExchange()
@@ -312,6 +316,66 @@ void TestDeviceSim::lateAnswer()
     QVERIFY(port.readAnswer().startsWith("[S01F"));
     QVERIFY(port.readAnswer().startsWith("[S01V"));
     QVERIFY(sim.finish());
+}
+
+// A client that sends one request and closes its side at once (as a one-line socat does) still gets
+// the answer before the connection goes.
+void TestDeviceSim::oneShotClientGetsItsAnswer()
+{
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0")});
+    const QString endpoint = sim.readLine();
+    QVERIFY2(endpoint.startsWith(QLatin1String("127.0.0.1:")), qPrintable(endpoint));
+    for (int round = 0; round < 3; ++round) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(endpoint.section(QLatin1Char(':'), 1).toUInt()));
+        QVERIFY(socket.waitForConnected(generousMs));
+        const int fd = int(socket.socketDescriptor());
+        const QByteArray request("[M01V07C6\r");
+        QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+        QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+        QByteArray answer;
+        QElapsedTimer waited;
+        waited.start();
+        while (!answer.contains('\r') && waited.elapsed() < generousMs) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 200) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count <= 0)
+                break;  // closed by the simulator
+            answer.append(buffer, count);
+        }
+        QVERIFY2(CommandInterpreter::checkFrame(QString::fromLatin1(answer)), answer.constData());
+        QVERIFY(CommandInterpreter::parseAnswerV(QString::fromLatin1(answer)).deviceName);
+    }
+    QVERIFY(sim.finish());
+}
+
+void TestDeviceSim::startOptionsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("setpoint not a number") << QStringList{"--tcp", "0", "--setpoint", "abc"}
+                                           << "--setpoint takes a number in degrees C";
+    QTest::newRow("setpoint not finite") << QStringList{"--tcp", "0", "--setpoint", "inf"}
+                                         << "--setpoint takes a number in degrees C";
+    QTest::newRow("setpoint beyond the limits") << QStringList{"--tcp", "0", "--setpoint", "1000"}
+                                                << "--setpoint out of the device's limits";
+    QTest::newRow("late not a number") << QStringList{"--tcp", "0", "--late-ms", "soon"}
+                                       << "--late-ms takes 0 to 60000";
+}
+
+void TestDeviceSim::startOptionsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(simulatorPath, arguments);
+    QVERIFY(process.waitForFinished(generousMs));
+    QCOMPARE(process.exitCode(), 2);
+    const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    QCOMPARE(error, QStringLiteral("devicesim: ") + message);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSim)

@@ -65,7 +65,7 @@ void TestSimulatedDevice::temperaturesFollowSetpoint()
         QVERIFY(device.internalTemperature() >= previous);
         previous = device.internalTemperature();
     }
-    QVERIFY(qAbs(device.internalTemperature() - 60.0) < 0.5);
+    QVERIFY2(qAbs(device.internalTemperature() - 60.0) < 0.5, qPrintable(QString::number(device.internalTemperature(), 'g', 17)));
     QVERIFY(device.processTemperature() > 55.0);
     QCOMPARE(device.deviceState(), 4);
 
@@ -256,7 +256,10 @@ void TestSimulatedDevice::controlCommands()
     QCOMPARE(bus.select(1).front()->faults.kind, FaultKind::None);
     QCOMPARE(bus.control(QStringLiteral("setpoint 31.5"), 0), QStringLiteral("ok setpoint 31.5"));
     QCOMPARE(bus.select(1).front()->setpoint(), 31.5);
-    QVERIFY(bus.control(QStringLiteral("setpoint 500"), 0).startsWith(QLatin1String("error")));
+    QCOMPARE(bus.control(QStringLiteral("setpoint 500"), 0), QStringLiteral("error setpoint out of range"));
+    QCOMPARE(bus.control(QStringLiteral("setpoint abc"), 0), QStringLiteral("error setpoint is not a number"));
+    QCOMPARE(bus.control(QStringLiteral("setpoint nan"), 0), QStringLiteral("error setpoint is not a number"));
+    QCOMPARE(bus.select(1).front()->setpoint(), 31.5);
     QVERIFY(bus.control(QStringLiteral("mode X"), 0).startsWith(QLatin1String("error")));
     QVERIFY(bus.control(QStringLiteral("@9 state"), 0).startsWith(QLatin1String("error")));
     QVERIFY(bus.control(QStringLiteral("fault wobble"), 0).startsWith(QLatin1String("error")));

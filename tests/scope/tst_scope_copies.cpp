@@ -287,7 +287,10 @@ void TestScopeCopies::readableCopy()
     w.frame->addChartTitle(QStringLiteral("Run 4"), false);
     w.frame->slideMode = false;
     w.frame->topAxis()->setVisible(true);
+    // The legend's font becomes 18 points without a word from Qt about pixel sizes.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("setPixelSize")));
     auto copy = w.frame->makePrintableCopy(true);
+    QCOMPARE(copy->legend->font().pointSize(), 18);
     QCOMPARE(copy->seriesAt(0)->penWidth(), 3);
     QVERIFY(!copy->legendTitleVisible());
     QCOMPARE(copy->title.font.pointSize(), 24);
@@ -349,7 +352,11 @@ void TestScopeCopies::exportAndPreviewLeaveScreenAlone()
     QVERIFY(!w.frame->exportCopy);
     QCOMPARE(w.frame->title.lines, title);
     QCOMPARE(w.frame->getSeriesCount(), 30);
-    QVERIFY(prompter.asked.empty());
+    // Both dialogs went through the prompter, which shows none of them in a test run.
+    QCOMPARE(prompter.asked.size(), std::size_t(2));
+    QCOMPARE(prompter.asked[0].kind, QStringLiteral("dialog"));
+    QCOMPARE(prompter.asked[0].caption, QStringLiteral("Grafik editieren"));
+    QCOMPARE(prompter.asked[1].caption, QStringLiteral("Druckvorschau"));
 }
 
 void TestScopeCopies::exportFormatsAndSaving()

@@ -126,7 +126,9 @@ void TestScopeData::rounding()
     QFETCH(double, whole);
     QFETCH(double, tenth);
     QCOMPARE(roundHalfEven(value), whole);
-    QVERIFY(std::fabs(roundTenthHalfEven(value) - tenth) < 1e-12);
+    const double rounded = roundTenthHalfEven(value);
+    QVERIFY2(std::fabs(rounded - tenth) < 1e-12,
+             qPrintable(QStringLiteral("actual %1, expected %2").arg(rounded, 0, 'g', 17).arg(tenth, 0, 'g', 17)));
 }
 
 void TestScopeData::extremesMatchBruteForce()

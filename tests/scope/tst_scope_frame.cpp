@@ -20,18 +20,9 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kMinute = 1.0 / 1440.0;
 
 
-struct Page {
-    QWidget tab;
-    TframeScope* frame;
-    Page() : frame(new TframeScope(&tab)) { tab.resize(900, 500); }
-    ~Page() { delete frame; }
-    void feed(double time, std::vector<double> values)
-    {
-        datarecord r;
-        r.values = std::move(values);
-        r.time = time;
-        frame->updateChart(&r);
-    }
+// A chart frame alone on its page: the frame's own option boxes, no options frame.
+struct Page : ScopeFrames {
+    Page() : ScopeFrames(ChartOnly{}) {}
 };
 
 } // namespace
@@ -89,6 +80,8 @@ private slots:
     void totalFocusShowsAll();
     void titlesEditor();
     void withOptionsFrame();
+    void ticksStayFewOverAnyRange_data();
+    void ticksStayFewOverAnyRange();
 
 private:
     platform::ScriptedPrompter prompter;
@@ -105,8 +98,8 @@ void TestScopeFrame::construction()
 {
     Page p;
     TframeScope* f = p.frame;
-    QCOMPARE(f->parentWidget(), &p.tab);
-    QVERIFY(p.tab.layout() && p.tab.layout()->indexOf(f) >= 0);  // fills its page
+    QCOMPARE(f->parentWidget(), &p.chartTab);
+    QVERIFY(p.chartTab.layout() && p.chartTab.layout()->indexOf(f) >= 0);  // fills its page
     QCOMPARE(f->statBar->panelText(0), QStringLiteral("X: -"));
     QCOMPARE(f->statBar->panelWidth(0), 100);
     QCOMPARE(f->statBar->panelWidth(1), 90);
@@ -266,14 +259,14 @@ void TestScopeFrame::movingWindow()
     p.frame->bottomAxis()->setMinMax(-1 * kMinute, -1 * kMinute);
     for (int s = 0; s <= 40 * 60; s += 10)
         p.feed(s * kSecond, {20.0 + s / 600.0, 100.0});
-    QVERIFY(std::fabs(p.frame->bottomAxis()->minimum() - expectMin * kMinute) < 1e-9);
-    QVERIFY(std::fabs(p.frame->bottomAxis()->maximum() - expectMax * kMinute) < 1e-9);
+    CALDI_COMPARE_NEAR(p.frame->bottomAxis()->minimum(), expectMin * kMinute, 1e-9);
+    CALDI_COMPARE_NEAR(p.frame->bottomAxis()->maximum(), expectMax * kMinute, 1e-9);
     QCOMPARE(p.frame->timeWindowActive, windowOn);
     // The window moves on with every row.
     if (timeAuto && windowOn) {
         p.feed(41 * 60 * kSecond, {30, 100});
-        QVERIFY(std::fabs(p.frame->bottomAxis()->maximum() - 41 * kMinute) < 1e-9);
-        QVERIFY(std::fabs(p.frame->bottomAxis()->minimum() - 11 * kMinute) < 1e-9);
+        CALDI_COMPARE_NEAR(p.frame->bottomAxis()->maximum(), 41 * kMinute, 1e-9);
+        CALDI_COMPARE_NEAR(p.frame->bottomAxis()->minimum(), 11 * kMinute, 1e-9);
     }
 }
 
@@ -301,8 +294,8 @@ void TestScopeFrame::leftFit()
     p.feed(0, {lo});
     p.feed(kMinute, {hi});
     p.feed(2 * kMinute, {(lo + hi) / 2});
-    QVERIFY(std::fabs(p.frame->leftAxis()->minimum() - axisMin) < 1e-9);
-    QVERIFY(std::fabs(p.frame->leftAxis()->maximum() - axisMax) < 1e-9);
+    CALDI_COMPARE_NEAR(p.frame->leftAxis()->minimum(), axisMin, 1e-9);
+    CALDI_COMPARE_NEAR(p.frame->leftAxis()->maximum(), axisMax, 1e-9);
 }
 
 void TestScopeFrame::rightFit_data()
@@ -347,8 +340,8 @@ void TestScopeFrame::windowWithoutPointsInRange()
     p.frame->timeWindowActive = true;
     p.frame->alignSeriesLeft();
     p.frame->alignSeriesRight();
-    QVERIFY(std::fabs(p.frame->leftAxis()->minimum() + 0.1) < 1e-12);
-    QVERIFY(std::fabs(p.frame->leftAxis()->maximum() - 0.1) < 1e-12);
+    CALDI_COMPARE_NEAR(p.frame->leftAxis()->minimum(), -0.1, 1e-12);
+    CALDI_COMPARE_NEAR(p.frame->leftAxis()->maximum(), 0.1, 1e-12);
     QCOMPARE(p.frame->rightAxis()->minimum(), -1.0);
     QCOMPARE(p.frame->rightAxis()->maximum(), 1.0);
 }
@@ -902,7 +895,7 @@ void TestScopeFrame::currentValuesLine()
     p.frame->currentValuesLine->setActive(false);
     p.frame->currentValues();
     QVERIFY(p.frame->currentValuesShown);
-    QVERIFY(std::fabs(p.frame->currentValuesLine->value() - 5 * kMinute) < 1e-12);
+    CALDI_COMPARE_NEAR(p.frame->currentValuesLine->value(), 5 * kMinute, 1e-12);
     auto texts = p.frame->currentValueTexts();
     QCOMPARE(texts.at(1), QStringLiteral("5"));
     QCOMPARE(texts.at(2), QStringLiteral("50"));
@@ -968,7 +961,7 @@ void TestScopeFrame::callbacksAndFlags()
 void TestScopeFrame::burstMergesIntoOneReplot()
 {
     Page p;
-    p.tab.show();
+    p.chartTab.show();
     p.frame->setupDataRecord();
     std::vector<series> list;
     for (int i = 0; i < 10; ++i)
@@ -993,19 +986,34 @@ void TestScopeFrame::totalFocusShowsAll()
     p.frame->setupSeries(&list);
     for (int m = 0; m <= 60; ++m)
         p.feed(m * kMinute, {20.0 + m, 100.0});
-    QVERIFY(std::fabs(p.frame->bottomAxis()->minimum() - 30 * kMinute) < 1e-9);
+    CALDI_COMPARE_NEAR(p.frame->bottomAxis()->minimum(), 30 * kMinute, 1e-9);
     p.frame->zoomed = true;
     p.frame->totalFocus();
     QVERIFY(!p.frame->isZoomed());
     QCOMPARE(p.frame->bottomAxis()->minimum(), 0.0);
-    QVERIFY(std::fabs(p.frame->bottomAxis()->maximum() - 60 * kMinute) < 1e-12);
+    CALDI_COMPARE_NEAR(p.frame->bottomAxis()->maximum(), 60 * kMinute, 1e-12);
 }
 
 void TestScopeFrame::titlesEditor()
 {
     Page p;
     p.frame->title.lines = QStringList{QStringLiteral("One"), QStringLiteral("Two")};
-    p.frame->editTitles();  // no dialog may wait in a test run
+    p.frame->editTitles();  // cancelled: nothing changes
+    QCOMPARE(prompter.asked.size(), std::size_t(1));
+    QCOMPARE(prompter.asked[0].kind, QStringLiteral("dialog"));
+    QCOMPARE(prompter.asked[0].caption, QStringLiteral("Grafik editieren"));
+    QCOMPARE(p.frame->title.lines, (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    // Confirmed: the edited lines are taken.
+    prompter.dialogAnswers.push_back([](QDialog& d) {
+        auto& shown = static_cast<ScopeTitlesEditor&>(d);
+        if (shown.edit(0)->toPlainText() != QStringLiteral("One\nTwo"))
+            return int(QDialog::Rejected);
+        shown.edit(1)->setPlainText(QStringLiteral("Sub"));
+        return int(QDialog::Accepted);
+    });
+    p.frame->editTitles();
+    QCOMPARE(p.frame->subTitle.lines, QStringList{QStringLiteral("Sub")});
+    p.frame->subTitle.lines.clear();
     ScopeTitlesEditor editor(p.frame);
     QCOMPARE(editor.windowTitle(), QStringLiteral("Grafik editieren"));
     editor.load();
@@ -1017,6 +1025,41 @@ void TestScopeFrame::titlesEditor()
     QCOMPARE(p.frame->getTitleDevice(), QStringLiteral("New"));
     QCOMPARE(p.frame->foot.lines, (QStringList{QStringLiteral("Foot A"), QStringLiteral("Foot B")}));
     QVERIFY(p.frame->subTitle.lines.isEmpty());
+}
+
+void TestScopeFrame::ticksStayFewOverAnyRange_data()
+{
+    QTest::addColumn<bool>("timeAxis");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("increment");
+    QTest::newRow("an hour") << true << 46000.0 << 46000.0 + 1.0 / 24 << 0.0;
+    QTest::newRow("1e15 days") << true << 0.0 << 1e15 << 0.0;
+    QTest::newRow("1e200 days") << true << -1e200 << 1e200 << 0.0;
+    QTest::newRow("seconds over 1e15 days") << true << 0.0 << 1e15 << kSecond;
+    QTest::newRow("values, tiny increment") << false << -1e250 << 1e250 << 1e-300;
+    QTest::newRow("values, unit increment") << false << 0.0 << 1e18 << 1.0;
+}
+
+void TestScopeFrame::ticksStayFewOverAnyRange()
+{
+    QFETCH(bool, timeAxis);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, increment);
+    Page p;
+    p.frame->setupDataVisual();
+    p.frame->setUpChart();
+    ScopeAxis* axis = timeAxis ? p.frame->bottomAxis() : p.frame->leftAxis();
+    axis->setIncrement(increment);
+    QCPAxisTicker& ticker = *axis->drawn()->ticker();
+    QVector<double> ticks, subTicks;
+    QVector<QString> labels;
+    ticker.generate(QCPRange(lower, upper), QLocale::c(), QLatin1Char('g'), 6, ticks, &subTicks, &labels);
+    // Tick positions are whole steps from the origin: at most the tick count plus the two ends.
+    QVERIFY2(ticks.size() <= ticker.tickCount() + 2,
+             qPrintable(QStringLiteral("%1 ticks for a count of %2").arg(ticks.size()).arg(ticker.tickCount())));
+    QVERIFY(subTicks.size() <= 10 * (ticks.size() + 1));
 }
 
 void TestScopeFrame::withOptionsFrame()
@@ -1044,7 +1087,7 @@ void TestScopeFrame::withOptionsFrame()
     datarecord r{{61.0}, 41 * kMinute};
     frame->updateChart(&r);
     QVERIFY(frame->timeWindowActive);
-    QVERIFY(std::fabs(frame->bottomAxis()->minimum() - 11 * kMinute) < 1e-9);
+    CALDI_COMPARE_NEAR(frame->bottomAxis()->minimum(), 11 * kMinute, 1e-9);
     frame->setVerticalAxesTitles(QStringLiteral("A"), QStringLiteral("B"));
     QCOMPARE(frame->optionsFrame->edTempAxisLabel->text(), QStringLiteral("A"));
     QCOMPARE(frame->optionsFrame->edPowerAxisLabel->text(), QStringLiteral("B"));

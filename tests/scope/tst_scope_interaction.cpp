@@ -90,7 +90,7 @@ void TestScopeInteraction::readoutInsidePlot()
     QVERIFY2(y1.startsWith(QStringLiteral("Y1: ")) && y1.contains(QLatin1Char(',')), qPrintable(y1));
     double shown = 0;
     QVERIFY(platform::tryStrToFloat(y1.mid(4), shown));
-    QVERIFY(std::fabs(shown - 20.0) < 0.2);
+    CALDI_COMPARE_NEAR(shown, 20.0, 0.2);
     QCOMPARE(w.frame->statBar->panelText(2), QStringLiteral("Y2: -"));  // no Y2 axis
     QCOMPARE(w.frame->statBar->panelText(3), QStringLiteral("Y3: -"));
 }
@@ -134,9 +134,9 @@ void TestScopeInteraction::zoomAndUnzoomInRecordMode()
     QTest::mouseMove(w.plot(), to);
     QTest::mouseRelease(w.plot(), Qt::LeftButton, {}, to);
     QVERIFY(w.frame->isZoomed());
-    QVERIFY(std::fabs(w.frame->bottomAxis()->minimum() - 5 * kMinute) < 0.2 * kMinute);
-    QVERIFY(std::fabs(w.frame->bottomAxis()->maximum() - 10 * kMinute) < 0.2 * kMinute);
-    QVERIFY(std::fabs(w.frame->leftAxis()->minimum() - 5) < 0.3);
+    CALDI_COMPARE_NEAR(w.frame->bottomAxis()->minimum(), 5 * kMinute, 0.2 * kMinute);
+    CALDI_COMPARE_NEAR(w.frame->bottomAxis()->maximum(), 10 * kMinute, 0.2 * kMinute);
+    CALDI_COMPARE_NEAR(w.frame->leftAxis()->minimum(), 5, 0.3);
     QVERIFY(!o->chkAutomaticScale->isChecked());
     QVERIFY(!o->chkAutomaticScaleY->isChecked());
     QVERIFY(!o->chkAutomaticScaleY2->isChecked());
@@ -210,7 +210,7 @@ void TestScopeInteraction::unzoomInVisualModeShowsAll()
     w.frame->panBy(QPointF(-30, 0));
     w.frame->undoZoom();
     QCOMPARE(w.frame->bottomAxis()->minimum(), 46000.0);
-    QVERIFY(std::fabs(w.frame->bottomAxis()->maximum() - (46000 + 20 * kMinute)) < 1e-9);
+    CALDI_COMPARE_NEAR(w.frame->bottomAxis()->maximum(), (46000 + 20 * kMinute), 1e-9);
 }
 
 void TestScopeInteraction::rightButtonPans()
@@ -228,7 +228,7 @@ void TestScopeInteraction::rightButtonPans()
     QTest::mouseMove(w.plot(), b);
     QTest::mouseRelease(w.plot(), Qt::RightButton, {}, b);
     QVERIFY(w.frame->bottomAxis()->minimum() > min0);  // dragged left: later times come into view
-    QVERIFY(std::fabs((w.frame->bottomAxis()->maximum() - w.frame->bottomAxis()->minimum()) - (max0 - min0)) < 1e-9);
+    CALDI_COMPARE_NEAR((w.frame->bottomAxis()->maximum() - w.frame->bottomAxis()->minimum()), (max0 - min0), 1e-9);
     QVERIFY(!w.frame->mouseDown);
 }
 

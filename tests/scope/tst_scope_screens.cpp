@@ -1,6 +1,7 @@
 // Pictures of the chart for a person to look at: a live recording, a chart with split axes, a zoomed
 // chart, a legend with current values and a printed page.
 #include "ScopeExportDialog.h"
+#include "ScopeTestSupport.h"
 #include "classFrameScope.h"
 
 #include <QDir>
@@ -13,16 +14,9 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
 
-series makeSeries(const QString& title, int tag, quint8 axis, quint32 colour, bool bitfield = false)
+series colouredSeries(const QString& title, int tag, quint8 axis, quint32 colour, bool bitfield = false)
 {
-    series s;
-    s.title = title;
-    s.tag = tag;
-    s.axis = axis;
-    s.colour = colour;
-    s.active = true;
-    s.bitfield = bitfield;
-    return s;
+    return makeSeries(title, tag, axis, true, bitfield, false, colour);
 }
 
 bool save(QWidget& page, TframeScope* frame, const QString& name)
@@ -30,8 +24,7 @@ bool save(QWidget& page, TframeScope* frame, const QString& name)
     page.show();
     QCoreApplication::processEvents();
     frame->replotNow();
-    QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR));
-    return page.grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/") + name);
+    return saveScreenshot(page, name);
 }
 
 } // namespace
@@ -50,16 +43,17 @@ private slots:
 
 void TestScopeScreens::liveChart()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1200, 650);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataRecord();
     frame->addChartTitle(QStringLiteral("Thermostat 1 / SN 123456"), false);
-    std::vector<series> list{makeSeries("Internal temperature", 1, 0, 0x0000FF),
-                             makeSeries("External temperature", 2, 0, 0x008000),
-                             makeSeries("Setpoint", 3, 0, 0x000000),
-                             makeSeries("Heating power", 4, 1, 0xFF0000),
-                             makeSeries("Pump pressure", 5, 3, 0x008080)};
+    std::vector<series> list{colouredSeries("Internal temperature", 1, 0, 0x0000FF),
+                             colouredSeries("External temperature", 2, 0, 0x008000),
+                             colouredSeries("Setpoint", 3, 0, 0x000000),
+                             colouredSeries("Heating power", 4, 1, 0xFF0000),
+                             colouredSeries("Pump pressure", 5, 3, 0x008080)};
     frame->setupSeries(&list);
     // 45 minutes at 1 s: the 30-minute window shows the newest part.
     for (int s = 0; s <= 45 * 60; ++s) {
@@ -72,20 +66,20 @@ void TestScopeScreens::liveChart()
                      t};
         frame->updateChart(&r);
     }
-    QVERIFY(std::fabs(frame->bottomAxis()->maximum() - frame->bottomAxis()->minimum() - 1.0 / 48) < 1e-9);
+    CALDI_COMPARE_NEAR(frame->bottomAxis()->maximum() - frame->bottomAxis()->minimum(), 1.0 / 48, 1e-9);
     QVERIFY(save(page, frame, QStringLiteral("scope_live.png")));
-    delete frame;
 }
 
 void TestScopeScreens::splitAxesChart()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1200, 650);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataVisual();
-    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Return", 2, 0, 0x008000),
-                             makeSeries("Power", 3, 1, 0xFF0000), makeSeries("Flow", 4, 3, 0x800080),
-                             makeSeries("Status bits", 5, 0, 0, true)};
+    std::vector<series> list{colouredSeries("Bath", 1, 0, 0x0000FF), colouredSeries("Return", 2, 0, 0x008000),
+                             colouredSeries("Power", 3, 1, 0xFF0000), colouredSeries("Flow", 4, 3, 0x800080),
+                             colouredSeries("Status bits", 5, 0, 0, true)};
     frame->setupSeries(&list);
     const double start = 46000.5;  // a recorded day
     for (int s = 0; s < 6 * 3600; s += 5) {
@@ -105,18 +99,18 @@ void TestScopeScreens::splitAxesChart()
     frame->currentValuesLine->setActive(false);
     frame->currentValues();
     QVERIFY(save(page, frame, QStringLiteral("scope_split.png")));
-    delete frame;
 }
 
 void TestScopeScreens::zoomedChart()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1200, 650);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataVisual();
     frame->setUpChart();
-    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Return", 2, 0, 0x008000),
-                             makeSeries("Power", 3, 1, 0xFF0000)};
+    std::vector<series> list{colouredSeries("Bath", 1, 0, 0x0000FF), colouredSeries("Return", 2, 0, 0x008000),
+                             colouredSeries("Power", 3, 1, 0xFF0000)};
     frame->setupSeries(&list);
     const double start = 46000.5;
     for (int s = 0; s < 2 * 3600; s += 5) {
@@ -136,23 +130,23 @@ void TestScopeScreens::zoomedChart()
     QTest::mouseMove(frame->chartData, to);
     QTest::mouseRelease(frame->chartData, Qt::LeftButton, {}, to);
     QVERIFY(frame->isZoomed());
-    QVERIFY(std::fabs(frame->bottomAxis()->minimum() - t0) < 30 * kSecond);
-    QVERIFY(std::fabs(frame->bottomAxis()->maximum() - t1) < 30 * kSecond);
+    CALDI_COMPARE_NEAR(frame->bottomAxis()->minimum(), t0, 30 * kSecond);
+    CALDI_COMPARE_NEAR(frame->bottomAxis()->maximum(), t1, 30 * kSecond);
     QVERIFY(save(page, frame, QStringLiteral("scope_zoomed.png")));
-    delete frame;
 }
 
 void TestScopeScreens::legendWithValues()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1000, 420);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataVisual();
     frame->setUpChart();
     std::vector<series> list;
     const quint32 colours[] = {0x0000FF, 0x008000, 0xFF0000, 0x800080, 0x008080, 0x000080, 0x808000};
     for (int i = 0; i < 20; ++i)
-        list.push_back(makeSeries(i == 3 ? QStringLiteral("Bath temperature %1").arg(i) : QStringLiteral("T%1").arg(i),
+        list.push_back(colouredSeries(i == 3 ? QStringLiteral("Bath temperature %1").arg(i) : QStringLiteral("T%1").arg(i),
                                   i + 1, i % 3 == 2 ? 1 : 0, colours[i % 7]));
     list[5].active = false;
     frame->setupSeries(&list);
@@ -176,19 +170,19 @@ void TestScopeScreens::legendWithValues()
         QTest::mouseClick(frame->chartData, Qt::LeftButton, {}, QPoint(box.right() - 4, box.bottom() - 10));
     QCOMPARE(frame->legend->firstRow(), 3);
     QVERIFY(save(page, frame, QStringLiteral("scope_legend_scrolled.png")));
-    delete frame;
 }
 
 void TestScopeScreens::printPage()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1200, 650);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataVisual();
     frame->setUpChart();
     frame->addChartTitle(QStringLiteral("Thermostat 1 / SN 123456"), false);
-    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Return", 2, 0, 0x008000),
-                             makeSeries("Power", 3, 1, 0xFF0000)};
+    std::vector<series> list{colouredSeries("Bath", 1, 0, 0x0000FF), colouredSeries("Return", 2, 0, 0x008000),
+                             colouredSeries("Power", 3, 1, 0xFF0000)};
     frame->setupSeries(&list);
     const double start = 46000.5;
     for (int s = 0; s < 2 * 3600; s += 5) {
@@ -228,17 +222,28 @@ void TestScopeScreens::printPage()
         TframeScope::paintCopyOnPage(copy.get(), &painter, QSizeF(area));
     }
     QVERIFY(image.save(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_print_page.png")));
-    delete frame;
+    // Nothing of the legend beyond its box, and the box clear of the page's right edge.
+    const QSize chart = copy->chartData->size();
+    const double scale = std::min(double(area.width()) / chart.width(), double(area.height()) / chart.height());
+    const QRect box = copy->legend->boxRect();
+    QVERIFY2((box.right() + 1) * scale < area.width() - 4,
+             qPrintable(QStringLiteral("box ends at %1 of %2").arg((box.right() + 1) * scale).arg(area.width())));
+    int inked = 0;
+    for (int y = int(box.top() * scale); y < int((box.bottom() + 1) * scale) && y < image.height(); ++y)
+        for (int x = int(std::ceil((box.right() + 1) * scale)) + 1; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).lightness() < 200;
+    QCOMPARE(inked, 0);
 }
 
 void TestScopeScreens::exportedPicture()
 {
-    QWidget page;
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
     page.resize(1000, 500);
-    auto* frame = new TframeScope(&page);
+    TframeScope* frame = w.frame;
     frame->setupDataVisual();
     frame->setUpChart();
-    std::vector<series> list{makeSeries("Bath", 1, 0, 0x0000FF), makeSeries("Power", 2, 1, 0xFF0000)};
+    std::vector<series> list{colouredSeries("Bath", 1, 0, 0x0000FF), colouredSeries("Power", 2, 1, 0xFF0000)};
     frame->setupSeries(&list);
     for (int s = 0; s < 3600; s += 5) {
         datarecord r{{25 + 10 * std::sin(s / 900.0), 400 + 300 * std::cos(s / 600.0)}, 46000.5 + s * kSecond};
@@ -260,7 +265,6 @@ void TestScopeScreens::exportedPicture()
         QVERIFY(dialog.saveTo(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_export_readable.png"), QStringLiteral("png"),
                               1600, 800));
     }
-    delete frame;
 }
 
 QTEST_MAIN(TestScopeScreens)

@@ -508,7 +508,7 @@ void TestScopeMarks::toolsFollowTheMouse()
     QTest::mouseMove(plot, QPoint(area.center().x() + 100, axisY));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(area.center().x() + 100, axisY));
     QVERIFY(f->bottomAxis()->minimum() < lo);
-    QVERIFY(std::fabs((hi - lo) - (f->bottomAxis()->maximum() - f->bottomAxis()->minimum())) < 1e-9);
+    CALDI_COMPARE_NEAR((hi - lo), (f->bottomAxis()->maximum() - f->bottomAxis()->minimum()), 1e-9);
 }
 
 void TestScopeMarks::correctHeader_data()

@@ -369,7 +369,7 @@ void TestScopeOptions::typedMultiplier()
         QVERIFY(!o->btnRefresh->isEnabled());
         QCOMPARE(o->lbMultiplicator->item(0)->text(), QStringLiteral("°C        x1"));
     } else {
-        QVERIFY(std::fabs(o->pendingMultipliers.at(1) - expected) < 1e-12);
+        CALDI_COMPARE_NEAR(o->pendingMultipliers.at(1), expected, 1e-12);
         QCOMPARE(o->changed, true);
         QVERIFY(o->btnRefresh->isEnabled());
         QCOMPARE(o->lbMultiplicator->item(0)->text(), QStringLiteral("°C        x") + shown);
@@ -717,26 +717,25 @@ void TestScopeOptions::allColours()
 {
     ScopePair p;
     fileView(p);
-    int asked = 0;
-    p.options->chooseColour = [&](QWidget*, const QColor&) -> std::optional<QColor> {
-        ++asked;
-        return QColor(0, 128, 0);
-    };
+    p.prompts.clear();
+    p.prompts.colourAnswers = {QColor(0, 128, 0), std::nullopt};
     p.options->btnSeriesColorClick();
-    QCOMPARE(asked, 1);
+    QCOMPARE(p.prompts.asked.size(), size_t(1));
+    QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("colour"));
     for (int i = 0; i < p.frame->seriesCount(); ++i)
         QCOMPARE(p.frame->seriesAt(i)->colour(), platform::TColor(0x008000));
     // Cancelled: nothing changes.
-    p.options->chooseColour = [&](QWidget*, const QColor&) -> std::optional<QColor> { ++asked; return std::nullopt; };
     p.options->btnSeriesColorClick();
-    QCOMPARE(asked, 2);
+    QCOMPARE(p.prompts.asked.size(), size_t(2));
+    QCOMPARE(p.prompts.asked[1].text, QColor(0, 128, 0).name());
     QCOMPARE(p.frame->seriesAt(0)->colour(), platform::TColor(0x008000));
 
     ScopePair q;
     recording(q);
-    q.options->chooseColour = [&](QWidget*, const QColor&) -> std::optional<QColor> { ++asked; return QColor(Qt::red); };
+    q.prompts.clear();
+    q.prompts.colourAnswers = {QColor(Qt::red)};
     q.options->btnSeriesColorClick();
-    QCOMPARE(asked, 2);  // only in a file view
+    QVERIFY(q.prompts.asked.empty());  // only in a file view
 }
 
 void TestScopeOptions::gradientAndPrintValues()

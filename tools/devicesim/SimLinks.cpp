@@ -70,10 +70,19 @@ void SimLinks::readTcp(QTcpSocket* socket)
         }
         if (reply.bytes.isEmpty())
             continue;
+        if (reply.delayMs <= 0) {
+            // At once and handed to the system now: a client that sends one request and closes its
+            // side right away still gets its answer before the connection goes.
+            socket->write(reply.bytes);
+            socket->flush();
+            continue;
+        }
         QPointer<QTcpSocket> target(socket);
         QTimer::singleShot(reply.delayMs, this, [target, bytes = reply.bytes] {
-            if (target && target->state() == QAbstractSocket::ConnectedState)
+            if (target && target->state() == QAbstractSocket::ConnectedState) {
                 target->write(bytes);
+                target->flush();
+            }
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "SimulatedDevice.h"
 
 #include "Classcommandinterpreter.h"
+#include "DeviceVariables.h"
 
 #include <QRegularExpression>
 
@@ -14,7 +15,7 @@ namespace {
 constexpr double ambientC = 20.0;
 constexpr double lowerLimitC = -40.0;
 constexpr double upperLimitC = 200.0;
-constexpr int pumpModes = 5;        // variable 10174: speed and flow control
+constexpr int pumpModes = 5;        // speed and flow control
 constexpr int defaultPumpRpm = 3000;
 constexpr int maxListEntries = 59;
 
@@ -55,12 +56,12 @@ QString degreesC()
 // The variables the device lists: the normal listing and, in the service listing, also the
 // ones the program reads by number.
 const std::vector<SimVariable> simVariables = {
-    {100, -2, degreesC(), QStringLiteral("SP"), QStringLiteral("800000"),
+    {devicevar::setpoint, -2, degreesC(), QStringLiteral("SP"), QStringLiteral("800000"),
      QStringLiteral("Setpoint temperature controller / Sollwert Regeltemperatur"), QStringLiteral("T2"), true},
-    {1, -2, degreesC(), QStringLiteral("TI"), QStringLiteral("008000"),
+    {devicevar::internalTemperature, -2, degreesC(), QStringLiteral("TI"), QStringLiteral("008000"),
      QStringLiteral("Internal temperature / Interntemperatur"), QStringLiteral("T2"), true},
     {2, -2, degreesC(), QStringLiteral("TR"), {}, {}, {}, true},
-    {3, -2, degreesC(), QStringLiteral("TE"), QStringLiteral("0000FF"),
+    {devicevar::processTemperature, -2, degreesC(), QStringLiteral("TE"), QStringLiteral("0000FF"),
      QStringLiteral("Process temperature / Prozesstemperatur"), QStringLiteral("T2"), true},
     {445, -1, QStringLiteral("%"), QStringLiteral("PH"), QStringLiteral("0000FF"),
      QStringLiteral("Heating power / Heizleistung"), QStringLiteral("S2"), true},
@@ -69,11 +70,11 @@ const std::vector<SimVariable> simVariables = {
     {411, 0, QStringLiteral("1/min"), QStringLiteral("nPmp"), {}, {}, {}, true},
     {201, 0, QStringLiteral("mbar"), QStringLiteral("pPmp"), QStringLiteral("008080"),
      QStringLiteral("Pump pressure (abs.) / Druck Pumpe (abs.)"), QStringLiteral("S2"), true},
-    {945, 0, QStringLiteral("-"), QStringLiteral("State"), QStringLiteral("000000"),
+    {devicevar::deviceState, 0, QStringLiteral("-"), QStringLiteral("State"), QStringLiteral("000000"),
      QString::fromUtf8("Device state / Ger\u00e4tezustand"), QStringLiteral("S2"), false},
-    {998, 0, QStringLiteral("-"), QStringLiteral("PmpCtrl"), QStringLiteral("000000"),
+    {devicevar::pumpControlPresent, 0, QStringLiteral("-"), QStringLiteral("PmpCtrl"), QStringLiteral("000000"),
      QStringLiteral("Pump control present / Pumpenregelung vorhanden"), QStringLiteral("S2"), false},
-    {10174, 0, QStringLiteral("BF"), QStringLiteral("PmpModes"), QStringLiteral("000000"),
+    {devicevar::pumpControlModes, 0, QStringLiteral("BF"), QStringLiteral("PmpModes"), QStringLiteral("000000"),
      QStringLiteral("Pump control modes / Pumpenregelarten"), QStringLiteral("S2"), false},
     {20, -2, degreesC(), QStringLiteral("TAmb"), QStringLiteral("000000"),
      QStringLiteral("Ambient temperature / Umgebungstemperatur"), QStringLiteral("T2"), false},
@@ -139,7 +140,7 @@ int SimulatedDevice::deviceState() const
     switch (controlMode.unicode()) {
     case u'C': return 2;
     case u'I':
-    case u'E': return 4;
+    case u'E': return devicevar::stateTemperatureControlOn;
     default: return 0;
     }
 }
@@ -179,7 +180,7 @@ void SimulatedDevice::advance(qint64 nowMs)
         processC = approach(processC, internalC, seconds, 300.0);
         heatingPercent = coolingPercent = 0.0;
     }
-    const auto speedSetpoint = written.find(2203);
+    const auto speedSetpoint = written.find(devicevar::pumpSpeedSetpoint);
     const double targetRpm = circulating ? (speedSetpoint != written.end() ? speedSetpoint->second : defaultPumpRpm) : 0.0;
     pumpSpeedRpm = approach(pumpSpeedRpm, targetRpm, seconds, 2.0);
 }
@@ -187,23 +188,23 @@ void SimulatedDevice::advance(qint64 nowMs)
 std::optional<int> SimulatedDevice::rawValue(int variable) const
 {
     switch (variable) {
-    case 100: return int(std::lround(setpointC * 100.0));
-    case 1: return int(std::lround(internalC * 100.0));
+    case devicevar::setpoint: return int(std::lround(setpointC * 100.0));
+    case devicevar::internalTemperature: return int(std::lround(internalC * 100.0));
     case 2: return int(std::lround((internalC - 0.4) * 100.0));
-    case 3: return int(std::lround(processC * 100.0));
+    case devicevar::processTemperature: return int(std::lround(processC * 100.0));
     case 445: return int(std::lround(heatingPercent * 10.0));
     case 448: return int(std::lround(coolingPercent * 10.0));
     case 411: return pumpSpeed();
     case 201: return 1000 + pumpSpeed() / 5;
-    case 945: return deviceState();
-    case 998: return 1;
-    case 10174: return pumpModes;
+    case devicevar::deviceState: return deviceState();
+    case devicevar::pumpControlPresent: return 1;
+    case devicevar::pumpControlModes: return pumpModes;
     case 20: return 2250;
     case 311: return 350 + int(std::lround(heatingPercent * 10.0));
-    case 2202:
-    case 2203:
-    case 2204:
-    case 2205: {
+    case devicevar::pumpControlMode:
+    case devicevar::pumpSpeedSetpoint:
+    case devicevar::pumpPressureSetpoint:
+    case devicevar::pumpFlowSetpoint: {
         const auto value = written.find(variable);
         return value != written.end() ? value->second : 0;
     }
@@ -219,7 +220,7 @@ QString SimulatedDevice::fieldOf(int variable) const
 QString SimulatedDevice::controlStateData() const
 {
     // The channel reads the three fields as setpoint, internal and process temperature.
-    return QString(controlMode) + QLatin1Char('1') + fieldOf(100) + fieldOf(1) + fieldOf(3);
+    return QString(controlMode) + QLatin1Char('1') + fieldOf(devicevar::setpoint) + fieldOf(devicevar::internalTemperature) + fieldOf(devicevar::processTemperature);
 }
 
 std::optional<QString> SimulatedDevice::listingAnswer(const QString& data) const
@@ -334,7 +335,7 @@ std::optional<QString> SimulatedDevice::answerData(QChar letter, const QString& 
         if (!variable)
             return std::nullopt;
         if (value) {
-            if (*variable == 100)
+            if (*variable == devicevar::setpoint)
                 setSetpoint(double(qint16(*value)) / 100.0);
             else
                 written[*variable] = *value;
@@ -505,8 +506,10 @@ QString DeviceBus::control(const QString& line, qint64 nowMs)
     if (command == QLatin1String("setpoint")) {
         bool ok = false;
         const double value = argument.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return QStringLiteral("error setpoint is not a number");
         for (SimulatedDevice* device : chosen) {
-            if (!ok || !device->setSetpoint(value))
+            if (!device->setSetpoint(value))
                 return QStringLiteral("error setpoint out of range");
         }
         return QStringLiteral("ok setpoint %1").arg(argument);

@@ -3,6 +3,8 @@
 // The simulated thermostat's logic, without any transport: request frames in, answer bytes out.
 // Time is passed in (milliseconds on a monotonic clock) so tests can drive it.
 
+#include "DeviceLimits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -101,7 +103,7 @@ private:
 class RequestFramer {
 public:
     std::vector<QByteArray> feed(const QByteArray& bytes);
-    static constexpr int maxRequestLength = 512;
+    static constexpr int maxRequestLength = maxAnswerLength;  // a request is a frame too
 
 private:
     QByteArray pending;

@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace devicesim;
@@ -92,6 +93,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("unknown fault kind"));
     if (!lateOk || lateMs < 0 || lateMs > 60000)
         return fail(QStringLiteral("--late-ms takes 0 to 60000"));
+    if (!setpointOk || !std::isfinite(setpoint))
+        return fail(QStringLiteral("--setpoint takes a number in degrees C"));
     for (SimulatedDevice* device : bus.select(0)) {
         device->faults.kind = *fault;
         device->faults.letters = parser.value(lettersOption);
@@ -99,7 +102,7 @@ int main(int argc, char* argv[])
         device->faults.listing = !parser.isSet(noListingOption);
         if (parser.value(modeOption).size() != 1 || !device->setMode(parser.value(modeOption).at(0)))
             return fail(QStringLiteral("--mode takes O, C, I or E"));
-        if (!setpointOk || !device->setSetpoint(setpoint))
+        if (!device->setSetpoint(setpoint))
             return fail(QStringLiteral("--setpoint out of the device's limits"));
     }
 

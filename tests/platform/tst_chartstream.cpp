@@ -165,6 +165,43 @@ private slots:
         QTest::newRow("flag") << badFlag;
         QTest::newRow("dangling group member") << encodeChartStream(dangling);
         QTest::newRow("missing custom axis") << encodeChartStream(noAxis);
+        // Times the calendar cannot show: a redraw over such a range has nothing sensible to tick.
+        const auto withTime = [](auto change) {
+            ChartStreamData c = sampleChart();
+            change(c);
+            return encodeChartStream(c);
+        };
+        QTest::newRow("point at 1e15 days") << withTime([](ChartStreamData& c) { c.series[1].x[2] = 1e15; });
+        QTest::newRow("point before year 1") << withTime([](ChartStreamData& c) { c.series[0].x[0] = -693594.0; });
+        QTest::newRow("point at infinity") << withTime([](ChartStreamData& c) { c.series[0].x[1] = std::numeric_limits<double>::infinity(); });
+        QTest::newRow("bottom axis limit") << withTime([](ChartStreamData& c) { c.bottomAxis.maximum = 1e15; });
+        QTest::newRow("top axis limit") << withTime([](ChartStreamData& c) { c.topAxis.minimum = -1e17; });
+        QTest::newRow("vertical mark") << withTime([](ChartStreamData& c) { c.marks[0].position = 3e6; });
+        QTest::newRow("line on the time axis") << withTime([](ChartStreamData& c) { c.lines[0].value = -1e300; });
+    }
+
+    void timesInsideTheCalendarLoad_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::newRow("01.01.0001") << -693593.0;
+        QTest::newRow("last millisecond of 9999") << 2958466.0 - 1.0 / 86400000;
+        QTest::newRow("no time") << std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void timesInsideTheCalendarLoad()
+    {
+        QFETCH(double, time);
+        ChartStreamData c = sampleChart();
+        c.series[0].x[1] = time;
+        c.bottomAxis.minimum = time;
+        c.marks[0].position = time;
+        // Values on a value axis are no times: any double stays.
+        c.leftAxis.maximum = 1e300;
+        c.marks[1].position = -1e300;
+        ChartStreamData out;
+        QString error;
+        QVERIFY2(decodeChartStream(encodeChartStream(c), out, &error), qPrintable(error));
+        QCOMPARE(bitsOf(out.series[0].x[1]), bitsOf(time));
     }
 
     void brokenStreamsAreRefused()

@@ -1,0 +1,128 @@
+#include "ChannelSettingsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "IniFile.h"
+
+namespace {
+
+const QString section = QStringLiteral("Communication Parameters");
+
+} // namespace
+
+QString channelSettingsPath(const QString& tempFolder, const QString& versionMajor,
+                            const QString& versionMinor, int slot)
+{
+    if (tempFolder.isEmpty())
+        return QString();
+    return QDir(tempFolder).filePath(QStringLiteral("Caldimorex_") + versionMajor + versionMinor +
+                                     QLatin1Char('_') + QString::number(slot) + QStringLiteral(".ini"));
+}
+
+ChannelSettings readChannelSettingsFile(const QString& path, const QString& defaultFileSize)
+{
+    ChannelSettings s;
+    s.update = QStringLiteral("3");
+    s.fileSize = defaultFileSize;
+    if (path.isEmpty() || !QFileInfo(path).dir().exists() || !QFileInfo::exists(path))
+        return s;
+
+    const platform::IniFile ini(path);
+    s.interfacePage = ini.readInteger(section, QStringLiteral("Interface"), s.interfacePage);
+    s.port = ini.readString(section, QStringLiteral("Port"), s.port);
+    s.baudrateIndex = ini.readInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex);
+    s.databitsIndex = ini.readInteger(section, QStringLiteral("Databits"), s.databitsIndex);
+    s.stopbitsIndex = ini.readInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex);
+    s.parityIndex = ini.readInteger(section, QStringLiteral("Parity"), s.parityIndex);
+    s.update = ini.readString(section, QStringLiteral("Update"), s.update);
+    s.timeAxis = ini.readInteger(section, QStringLiteral("TimeAxis"), s.timeAxis);
+    s.slaveIndex = ini.readInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex);
+    s.ipAddress = ini.readString(section, QStringLiteral("IPAddress"), s.ipAddress);
+    s.ipPort = ini.readString(section, QStringLiteral("IPPort"), s.ipPort);
+    s.fileSize = ini.readString(section, QStringLiteral("FileSize"), s.fileSize);
+    s.log = ini.readBool(section, QStringLiteral("Log"), s.log);
+    return s;
+}
+
+bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QString* error)
+{
+    // Without the temporary folder nothing is kept, and that is not worth a message.
+    if (path.isEmpty() || !QFileInfo(path).dir().exists())
+        return true;
+    platform::IniFile ini(path);
+    const bool ok = ini.writeInteger(section, QStringLiteral("Interface"), s.interfacePage) &&
+                    ini.writeString(section, QStringLiteral("Port"), s.port) &&
+                    ini.writeInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex) &&
+                    ini.writeInteger(section, QStringLiteral("Databits"), s.databitsIndex) &&
+                    ini.writeInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex) &&
+                    ini.writeInteger(section, QStringLiteral("Parity"), s.parityIndex) &&
+                    ini.writeString(section, QStringLiteral("Update"), s.update) &&
+                    ini.writeInteger(section, QStringLiteral("TimeAxis"), s.timeAxis) &&
+                    ini.writeInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex) &&
+                    ini.writeString(section, QStringLiteral("IPAddress"), s.ipAddress) &&
+                    ini.writeString(section, QStringLiteral("IPPort"), s.ipPort) &&
+                    ini.writeString(section, QStringLiteral("FileSize"), s.fileSize) &&
+                    ini.writeBool(section, QStringLiteral("Log"), s.log);
+    if (!ok && error)
+        *error = QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path));
+    return ok;
+}
+
+QStringList baudrateItems()
+{
+    return {QStringLiteral("19200"), QStringLiteral("14400"), QStringLiteral("9600"),
+            QStringLiteral("4800"), QStringLiteral("2400"), QStringLiteral("1200")};
+}
+
+QStringList databitsItems()
+{
+    return {QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5")};
+}
+
+QStringList stopbitsItems()
+{
+    return {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")};
+}
+
+QStringList parityItems()
+{
+    return {QStringLiteral("NO"), QStringLiteral("ODD"), QStringLiteral("EVEN"), QStringLiteral("MARK")};
+}
+
+int slaveIndexForClient(int clientNumber)
+{
+    return clientNumber >= 1 && clientNumber <= rs485ClientCount ? clientNumber - 1 : 0;
+}
+
+std::optional<int> clientForSlaveIndex(int index)
+{
+    if (!indexApplies(index, rs485ClientCount))
+        return std::nullopt;
+    return index + 1;
+}
+
+std::optional<int> stopBitsForItem(const QString& itemText)
+{
+    if (itemText == QLatin1String("1"))
+        return 1;
+    if (itemText == QLatin1String("2"))
+        return 2;
+    return std::nullopt;
+}
+
+QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItemText, int language)
+{
+    if (interfacePage != 1 && interfacePage != 2)
+        return QString();
+    if (stopBitsForItem(stopBitsItemText))
+        return QString();
+    const bool german = language == 0;
+    if (stopBitsItemText == QLatin1String("1.5"))
+        return german ? QStringLiteral("1,5 Stoppbits werden von den seriellen Schnittstellen dieses Systems nicht "
+                                       "unterstützt. Bitte wählen Sie 1 oder 2 Stoppbits.")
+                      : QStringLiteral("1.5 stop bits are not supported by the serial ports of this system. "
+                                       "Please choose 1 or 2 stop bits.");
+    return german ? QStringLiteral("Bitte wählen Sie 1 oder 2 Stoppbits.")
+                  : QStringLiteral("Please choose 1 or 2 stop bits.");
+}

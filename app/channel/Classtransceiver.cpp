@@ -1,0 +1,342 @@
+#include "Classtransceiver.h"
+
+#include <Cp1252.h>
+#include <ExportNames.h>
+#include <Interface.h>
+#include <MonotonicClock.h>
+#include <UiThread.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <dlfcn.h>
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+using SerialFactory = Interface* (*)(int, int, int, int, int, int);
+using SocketFactory = Interface* (*)(int, int, QString, int, int, int);
+
+std::optional<int> readDecimal(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString notAnInteger(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace
+
+Transceiver::Transceiver(std::shared_ptr<ChannelFlags> flagBlock, void* module)
+    : flags(std::move(flagBlock))
+    , linkModule(module)
+{
+    thread.reset(QThread::create([this] { execute(); }));
+    thread->setObjectName(QStringLiteral("Transceiver"));
+    thread->start();
+}
+
+Transceiver::~Transceiver()
+{
+    terminate();
+    waitFor(std::numeric_limits<int>::max());
+    thread->wait();
+    // The RS485 bus object is the link library's; the others are ours, and the owner closed them.
+    if (link && interfaceType != 1)
+        delete link;
+    link = nullptr;
+}
+
+bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error)
+{
+    if (!linkModule)
+        return true;
+    const unsigned n = channelNumber();
+    switch (interfaceType) {
+    case 2: {
+        const auto factory = reinterpret_cast<SocketFactory>(::dlsym(linkModule, exports::createSocket.symbol));
+        if (!factory)
+            return true;
+        const std::optional<int> port = readDecimal(parameters.port);
+        if (!port) {
+            error = notAnInteger(parameters.port);
+            return false;
+        }
+        link = factory(0, int(n), parameters.host, *port, responseTimeoutMs, -1);
+        if (link)
+            link->initCallback(0, 0, callback);
+        return true;
+    }
+    case 0:
+    case 1: {
+        const char* symbol = interfaceType == 0 ? exports::createRS232.symbol : exports::createRS485.symbol;
+        const auto factory = reinterpret_cast<SerialFactory>(::dlsym(linkModule, symbol));
+        if (!factory)
+            return true;
+        const QString digits = parameters.port.mid(3, 2);
+        const std::optional<int> comNumber = readDecimal(digits);
+        if (!comNumber) {
+            error = notAnInteger(digits);
+            return false;
+        }
+        link = factory(int(n), *comNumber, parameters.baudRate, parameters.dataBits, parameters.parity,
+                       parameters.stopBits);
+        if (link)
+            link->initCallback(n, unsigned(busAddress), callback);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void Transceiver::openDevice()
+{
+    if (link)
+        link->openDevice(channelNumber());
+}
+
+void Transceiver::closeDevice()
+{
+    if (link)
+        link->closeDevice(channelNumber());
+}
+
+void Transceiver::sendBytes(unsigned channel, const QByteArray& bytes)
+{
+    if (link)
+        link->sendMessage(channel, platform::fromCp1252(bytes));
+}
+
+void Transceiver::sendText(const QString& frame)
+{
+    if (link && !frame.isEmpty())
+        link->sendMessage(channelNumber(), frame);
+}
+
+unsigned Transceiver::channelNumber() const
+{
+    return channelText.toUInt();
+}
+
+void Transceiver::setCommandList(const std::vector<QString>& list)
+{
+    std::lock_guard lock(queueMutex);
+    commandList = list;
+    commandIndex = 0;
+}
+
+bool Transceiver::queueMessage(const QString& frame)
+{
+    if (frame.isEmpty())
+        return false;
+    {
+        std::lock_guard lock(queueMutex);
+        if (sendQueue.size() < maxQueuedFrames) {
+            sendQueue.push_back(frame);
+            return true;
+        }
+    }
+    noteDropped(frame);
+    return false;
+}
+
+void Transceiver::setAnswerReceived(bool value)
+{
+    {
+        std::lock_guard lock(answerMutex);
+        answerReceived = value;
+    }
+    answerChanged.notify_all();
+}
+
+void Transceiver::resume()
+{
+    {
+        std::lock_guard lock(gateMutex);
+        started = true;
+    }
+    gateChanged.notify_all();
+}
+
+void Transceiver::terminate()
+{
+    terminateRequested = true;
+    // Take each lock once so a waiter between its test and its wait cannot miss the wake-up.
+    { std::lock_guard lock(gateMutex); }
+    gateChanged.notify_all();
+    { std::lock_guard lock(answerMutex); }
+    answerChanged.notify_all();
+}
+
+bool Transceiver::waitFor(int timeoutMs)
+{
+    // The thread may be blocked in a hand-over to this (the user-interface) thread: serve it.
+    if (QThread::currentThread() == uiHome.thread())
+        platform::waitWhileServing([this] { return ended.load(); }, timeoutMs);
+    else
+        thread->wait(QDeadlineTimer(timeoutMs));
+    if (ended)
+        thread->wait();
+    return ended;
+}
+
+bool Transceiver::hasEnded() const
+{
+    return ended;
+}
+
+void Transceiver::setHighestPriority()
+{
+    if (thread->isRunning())
+        thread->setPriority(QThread::HighestPriority);
+}
+
+std::vector<QString> Transceiver::takeDroppedCommands()
+{
+    std::lock_guard lock(queueMutex);
+    std::vector<QString> taken;
+    taken.swap(droppedCommands);
+    return taken;
+}
+
+unsigned Transceiver::currentIndex() const
+{
+    std::lock_guard lock(queueMutex);
+    return commandIndex;
+}
+
+std::size_t Transceiver::queuedCount() const
+{
+    std::lock_guard lock(queueMutex);
+    return sendQueue.size();
+}
+
+bool Transceiver::isAnswerReceived()
+{
+    std::lock_guard lock(answerMutex);
+    return answerReceived;
+}
+
+void Transceiver::noteDropped(const QString& frame)
+{
+    {
+        std::lock_guard lock(queueMutex);
+        if (droppedCommands.size() >= maxDroppedKept)
+            droppedCommands.erase(droppedCommands.begin());
+        droppedCommands.push_back(frame);
+    }
+    flags->commandDropped = true;
+}
+
+QString Transceiver::nextMessage(bool& queued)
+{
+    std::lock_guard lock(queueMutex);
+    queued = false;
+    if (commandIndex < commandList.size())
+        return commandList[commandIndex++];
+    if (!sendQueue.empty()) {
+        QString frame = sendQueue.front();
+        sendQueue.pop_front();
+        queued = true;
+        return frame;
+    }
+    return {};
+}
+
+bool Transceiver::cycleDone() const
+{
+    std::lock_guard lock(queueMutex);
+    return commandIndex >= commandList.size() && sendQueue.empty();
+}
+
+void Transceiver::resetCycle()
+{
+    std::lock_guard lock(queueMutex);
+    if (commandIndex >= commandList.size() && sendQueue.empty()) {
+        commandIndex = 0;
+        flags->pollRequested = false;
+    }
+}
+
+void Transceiver::execute()
+{
+    {
+        std::unique_lock lock(gateMutex);
+        gateChanged.wait(lock, [this] { return started || terminateRequested.load(); });
+    }
+    try {
+        while (!terminateRequested)
+            runPass();
+    } catch (...) {
+        // Without requests there are no time-outs either: the window must learn that polling stopped.
+        flags->channelFault = true;
+    }
+    ended = true;
+}
+
+bool Transceiver::runPass()
+{
+    qint64 passStart = platform::monotonicMs();
+    bool sentQueued = false;
+    QString sentFrame;
+    if (interfaceType >= 0 && interfaceType <= 2) {
+        // The cycle is marked done on the thread that arms it. Only a pass that finds the cycle through
+        // needs it: while no cycle is armed the index is already back at 0, and in the middle of a
+        // cycle resetCycle would change nothing - so most passes cost no hand-over.
+        if (flags->pollRequested && cycleDone())
+            platform::runBlockingOn(&uiHome, [this] { resetCycle(); });
+        if (terminateRequested)
+            return false;
+        if (flags->pollRequested && !flags->closeRequested) {
+            sentFrame = nextMessage(sentQueued);
+            if (!sentFrame.isEmpty()) {
+                // Cleared before the send: the answer may come at once, on the user-interface thread.
+                setAnswerReceived(false);
+                passStart = platform::monotonicMs();
+                sendText(sentFrame);
+            }
+        }
+        if (interfaceType != 1 && flags->closeRequested)
+            platform::runBlockingOn(&uiHome, [this] { closeDevice(); });
+    }
+
+    // Pacing: a pass lasts until the answer came, but at least answeredPauseMs; without an answer
+    // answerChecks * answerCheckMs. Every wait wakes on the end request.
+    std::unique_lock lock(answerMutex);
+    const auto stop = [this] { return terminateRequested.load(); };
+    const qint64 answerDeadline = passStart + qint64(answerChecks) * answerCheckMs;
+    while (!answerReceived && !stop()) {
+        const qint64 left = answerDeadline - platform::monotonicMs();
+        if (left <= 0)
+            break;
+        answerChanged.wait_for(lock, std::chrono::milliseconds(left));
+    }
+    const bool answered = answerReceived;
+    if (answered) {
+        const qint64 pauseEnd = passStart + answeredPauseMs;
+        while (!stop()) {
+            const qint64 left = pauseEnd - platform::monotonicMs();
+            if (left <= 0)
+                break;
+            answerChanged.wait_for(lock, std::chrono::milliseconds(left));
+        }
+    }
+    lock.unlock();
+    if (!sentFrame.isEmpty()) {
+        ++sentCount;
+        if (!answered && !terminateRequested)
+            ++unansweredCount;
+    }
+    if (sentQueued && !answered && !terminateRequested)
+        noteDropped(sentFrame);
+    return answered;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// The polling thread of one channel: sends the cyclic polling list and the queued commands to the
+// link, one frame at a time, paced by the arrival of answers. It owns the channel's RS232 or TCP/IP
+// link object (the RS485 bus object belongs to the link library) and never looks at answers.
+//
+// Threads:
+// - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
+//   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
+//   takeDroppedCommands; resetCycle and the closing of the link are handed to it by the send thread
+//   (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
+// - the identification thread: sendBytes, only while this thread has not been resumed.
+// - the send thread: execute() and what it calls.
+// The thread exists from construction on and waits on a start gate until resume() or terminate().
+
+#include "ChannelFlags.h"
+#include "ConnectionParameters.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CCallback;
+class Interface;
+class QThread;
+
+class Transceiver {
+public:
+    // More queued frames than this are refused (and reported as dropped): a device that does not
+    // take commands for hours must not make the queue grow without end.
+    static constexpr std::size_t maxQueuedFrames = 256;
+    static constexpr std::size_t maxDroppedKept = 32;
+    static constexpr int answeredPauseMs = 200;
+    static constexpr int answerCheckMs = 100;
+    static constexpr int answerChecks = 11;
+    static constexpr int responseTimeoutMs = 1000; // given to createSocket
+
+    // linkModule: the dlopen handle of the link library, null when it is not loaded.
+    Transceiver(std::shared_ptr<ChannelFlags> flags, void* linkModule);
+    // Requests the end, opens the gate, waits for the thread while serving hand-overs, then deletes an
+    // RS232 or TCP/IP link (the owner closed it before).
+    ~Transceiver();
+
+    Transceiver(const Transceiver&) = delete;
+    Transceiver& operator=(const Transceiver&) = delete;
+
+    // Set by the owner before createDevice.
+    QString channelText;    // channel number n as decimal text
+    int interfaceType = -1; // -1 none, 0 RS232, 1 RS485, 2 TCP/IP
+    int busAddress = 0;     // initCallback's bus address: the RS485 client address, 1 otherwise
+
+    // Creates the link through the link library's factory and registers callback. Returns false with a
+    // message in error when the port text is no number; a missing library or factory is no error
+    // (then there is no link and every link operation does nothing).
+    bool createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error);
+    bool hasLink() const { return link != nullptr; }
+
+    void openDevice();
+    void closeDevice();
+    void sendBytes(unsigned channel, const QByteArray& bytes);
+
+    void setCommandList(const std::vector<QString>& list);
+    // False (nothing queued) for an empty frame or a full queue; a refused non-empty frame is reported
+    // as dropped.
+    bool queueMessage(const QString& frame);
+    void setAnswerReceived(bool value);
+
+    void resume();
+    void terminate();
+    // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
+    bool waitFor(int timeoutMs = 30000);
+    bool hasEnded() const;
+    void setHighestPriority();
+
+    // Queued commands that went out without an answer or were refused, oldest first; clears the list.
+    std::vector<QString> takeDroppedCommands();
+
+    // For tests: the position in the cyclic list, the number of queued frames, the answer flag.
+    unsigned currentIndex() const;
+    std::size_t queuedCount() const;
+    bool isAnswerReceived();
+    // Passes that sent a frame, and those of them that ended without its answer.
+    int sentPasses() const { return sentCount; }
+    int unansweredPasses() const { return unansweredCount; }
+
+private:
+    void execute();
+    bool runPass();
+    QString nextMessage(bool& queued);
+    void resetCycle();
+    bool cycleDone() const;
+    void sendText(const QString& frame);
+    void waitForAnswer(qint64 sentAtMs);
+    void noteDropped(const QString& frame);
+    unsigned channelNumber() const;
+
+    const std::shared_ptr<ChannelFlags> flags;
+    void* const linkModule;
+    Interface* link = nullptr;
+    QObject uiHome; // lives on the user-interface thread: the target of the hand-overs
+
+    mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands
+    std::vector<QString> commandList;
+    unsigned commandIndex = 0;
+    std::deque<QString> sendQueue;
+    std::vector<QString> droppedCommands;
+
+    std::mutex answerMutex; // guards answerReceived; answerChanged wakes the waits on it
+    std::condition_variable answerChanged;
+    bool answerReceived = true;
+
+    std::mutex gateMutex; // guards started; gateChanged wakes the start gate and every pause
+    std::condition_variable gateChanged;
+    bool started = false;
+    std::atomic<bool> terminateRequested{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> sentCount{0};
+    std::atomic<int> unansweredCount{0};
+
+    std::unique_ptr<QThread> thread;
+};

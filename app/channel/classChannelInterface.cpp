@@ -1,0 +1,317 @@
+#include "classChannelInterface.h"
+
+#include "Classtransceiver.h"
+#include "SeriesSelection.h"
+
+#include <Cp1252.h>
+
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+// The serial links hand over each received byte as one character; a device that sends UTF-8 (the
+// degree sign of a unit) needs its bytes joined again. Bytes that are no valid UTF-8 stay as they came.
+QString repairUtf8(const QString& text)
+{
+    const QByteArray bytes = platform::toCp1252(text);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString repaired = decoder.decode(bytes);
+    return decoder.hasError() ? text : repaired;
+}
+
+} // namespace
+
+ChannelInterface::ChannelInterface(ChannelOwner* channelOwner, void* module,
+                                   std::unique_ptr<IdentificationPort> identificationThread)
+    : owner(channelOwner)
+    , linkModule(module)
+    , deviceName(platform::toCp1252(channelOwner->unknownDeviceText()))
+    , identification(std::move(identificationThread))
+    , interpreter(std::make_shared<CommandInterpreter>())
+    , flagBlock(std::make_shared<ChannelFlags>())
+{
+    afterCallback = std::make_unique<QObject>();
+}
+
+ChannelInterface::~ChannelInterface()
+{
+    identificationDelay.reset();
+    afterCallback.reset();
+    // 1. No request may reach the link through sendToDevice any more.
+    if (identification) {
+        identification->terminate();
+        identification.reset();
+    }
+    identifying = false;
+    // 2. The thread ends before anything it uses goes.
+    endTransceiver();
+    // 3./4. Closing detaches this channel from the link (also its RS485 bus slot); the Transceiver then
+    // deletes an RS232 or TCP/IP link. No callback can reach this object afterwards.
+    closeLink();
+    transceiver.reset();
+}
+
+unsigned ChannelInterface::channelNumber() const
+{
+    if (transceiver)
+        return transceiver->channelText.toUInt();
+    return unsigned(owner->channelNumber());
+}
+
+bool ChannelInterface::createConnection(const ConnectionParameters& parameters)
+{
+    interfaceType = parameters.interfaceType;
+    port = parameters.port;
+    baudRate = parameters.baudRate;
+    dataBits = parameters.dataBits;
+    stopBits = parameters.stopBits;
+    parity = parameters.parity;
+    address = parameters.slaveNumber;
+    host = parameters.host;
+
+    try {
+        std::unique_ptr<Transceiver> previous = std::move(transceiver);
+        transceiver = std::make_unique<Transceiver>(flagBlock, linkModule);
+        previous.reset();
+        transceiver->channelText = QString::number(owner->channelNumber());
+        transceiver->interfaceType = interfaceType;
+        if (interfaceType == 1)
+            transceiver->busAddress = address;
+        else if (interfaceType == 0 || interfaceType == -1 || interfaceType == 2)
+            transceiver->busAddress = 1;
+
+        ConnectionParameters record = parameters;
+        record.slaveNumber = address;
+        QString error;
+        if (!transceiver->createDevice(this, record, error)) {
+            owner->showMessage(QStringLiteral("Fehler"), error);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        owner->showMessage(QStringLiteral("Fehler"), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool ChannelInterface::startConnection()
+{
+    if (!transceiver)
+        return false;
+    const int n = owner->channelNumber();
+    transceiver->channelText = QString::number(n);
+    transceiver->setHighestPriority();
+
+    bool opened = true;
+    try {
+        transceiver->openDevice();
+    } catch (...) {
+        opened = false;
+    }
+
+    QString selection;
+    try {
+        selection = seriesselection::read(n);
+    } catch (...) {
+        selection.clear();
+    }
+
+    if (identification) {
+        identification->setAddress(address);
+        identification->setInterfaceType(interfaceType);
+        identification->setCommandInterpreter(interpreter);
+        identification->setRecordedSignals(selection);
+        identification->setCallbacks([this](const QString& frame) { sendToDevice(frame); },
+                                     [this](bool ok, std::vector<QString>* codes) { identificationFinished(ok, codes); },
+                                     [this](const QString& frame) { setLastCommand(frame); });
+        if (owner->programmerMode())
+            identification->setProgrammerMode();
+        identification->enableSeriesQueries();
+        if (owner->windowKind() == 4)
+            identification->setServiceMode();
+    }
+    owner->setDataTimerTag(n);
+    return opened;
+}
+
+void ChannelInterface::startIdentification()
+{
+    // The device gets a moment after the port opened; the user-interface thread does not sleep meanwhile.
+    identificationDelay = std::make_unique<QTimer>();
+    identificationDelay->setSingleShot(true);
+    QObject::connect(identificationDelay.get(), &QTimer::timeout, identificationDelay.get(), [this] {
+        identifying = true;
+        if (identification)
+            identification->start();
+        else
+            identificationFinished(false, nullptr);
+    });
+    identificationDelay->start(identificationDelayMs);
+}
+
+void ChannelInterface::showIdentificationFailure()
+{
+    if (identification)
+        identification->showFailure();
+    else
+        identificationFinished(false, nullptr);
+}
+
+void ChannelInterface::startPolling()
+{
+    if (identification)
+        identification->terminate();
+    if (transceiver) {
+        transceiver->setCommandList(commandList);
+        transceiver->resume();
+    }
+}
+
+void ChannelInterface::controlTransceiver(unsigned code)
+{
+    if (!transceiver)
+        return;
+    switch (code) {
+    case 1:
+        transceiver->resume();
+        closeLink();
+        break;
+    case 2:
+        transceiver->terminate();
+        break;
+    case 3:
+        endTransceiver();
+        closeLink();
+        break;
+    case 4:
+        closeLink();
+        break;
+    default:
+        break;
+    }
+}
+
+void ChannelInterface::endTransceiver()
+{
+    if (!transceiver)
+        return;
+    transceiver->terminate();
+    // A thread that was never resumed leaves its gate and ends at once.
+    transceiver->resume();
+    transceiver->waitFor(std::numeric_limits<int>::max());
+}
+
+void ChannelInterface::closeLink()
+{
+    if (transceiver)
+        transceiver->closeDevice();
+}
+
+bool ChannelInterface::queueCommand(const QString& frame)
+{
+    if (!transceiver || frame.isEmpty())
+        return false;
+    return transceiver->queueMessage(frame);
+}
+
+bool ChannelInterface::resendLastCommand()
+{
+    QString frame;
+    {
+        std::lock_guard lock(valuesMutex);
+        frame = lastCommand;
+    }
+    return queueCommand(frame);
+}
+
+std::vector<QString> ChannelInterface::takeDroppedCommands()
+{
+    return transceiver ? transceiver->takeDroppedCommands() : std::vector<QString>{};
+}
+
+std::vector<double> ChannelInterface::getRecordedValues() const
+{
+    std::lock_guard lock(valuesMutex);
+    return recordedValues;
+}
+
+int ChannelInterface::getDeviceState() const
+{
+    std::lock_guard lock(valuesMutex);
+    return deviceState;
+}
+
+int ChannelInterface::getRecordedCount() const
+{
+    std::lock_guard lock(valuesMutex);
+    return recordedCount;
+}
+
+bool ChannelInterface::isStateKnown() const
+{
+    std::lock_guard lock(valuesMutex);
+    return stateKnown;
+}
+
+QString ChannelInterface::getLastCommand() const
+{
+    std::lock_guard lock(valuesMutex);
+    return lastCommand;
+}
+
+QByteArray ChannelInterface::getPort() const
+{
+    return platform::toCp1252(port);
+}
+
+void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
+{
+    const bool forIdentification = identifying && identification;
+    const QString raw = text;
+    if (forIdentification && (interfaceType == 0 || interfaceType == 1))
+        text = repairUtf8(text);
+    QString frame = text;
+    if (interfaceType == 2)
+        frame.append(QLatin1Char('\r'));
+    // Decoded first: the identification may rebuild its lists as soon as it has the answer.
+    insideLinkCallback = true;
+    handleAnswer(platform::toCp1252(frame), channel);
+    insideLinkCallback = false;
+    if (!answerPending && !forIdentification)
+        return;
+    // Both waiting threads send their next request as soon as they wake: wake them only after the link
+    // has marked this answer done.
+    QMetaObject::invokeMethod(afterCallback.get(), [this, forIdentification, text, raw] {
+        if (answerPending) {
+            answerPending = false;
+            if (transceiver)
+                transceiver->setAnswerReceived(true);
+        }
+        if (forIdentification && identifying && identification)
+            identification->putAnswer(text, raw);
+    }, Qt::QueuedConnection);
+}
+
+void ChannelInterface::receiveTimeout(unsigned)
+{
+    timeoutFlag = true;
+}
+
+void ChannelInterface::receiveTrace(unsigned, QString)
+{
+}
+
+void ChannelInterface::sendToDevice(const QString& frame)
+{
+    if (transceiver)
+        transceiver->sendBytes(transceiver->channelText.toUInt(), platform::toCp1252(frame));
+}
+
+void ChannelInterface::setLastCommand(const QString& frame)
+{
+    std::lock_guard lock(valuesMutex);
+    lastCommand = frame;
+}

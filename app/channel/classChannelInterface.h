@@ -1,0 +1,157 @@
+#pragma once
+
+// The program-side end of one device connection. It creates and owns the channel's polling thread
+// (Transceiver) and identification thread, is the link's CCallback, checks and decodes every answer
+// into the latest and recorded values, and builds the polling list after the identification.
+//
+// Threads:
+// - user-interface thread: construction, destruction, createConnection, startConnection,
+//   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
+//   resendLastCommand, the getters, identificationFinished, and the CCallback operations with
+//   handleAnswer (the links deliver them on that thread).
+// - identification thread: sendToDevice and setLastCommand.
+// - the Transceiver thread reads the flags block only (it never touches this object or a window).
+// The flags are atomics in a block shared with the Transceiver; latestValues is read and written on
+// the user-interface thread only; valuesMutex guards the recorded values, their count, the device state
+// and the last command.
+
+#include "ChannelFlags.h"
+#include "ChannelOwner.h"
+#include "ConnectionParameters.h"
+#include "IdentificationPort.h"
+
+#include <CCallback.h>
+#include <Classcommandinterpreter.h>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QTimer;
+class Transceiver;
+
+class ChannelInterface : public CCallback {
+public:
+    static constexpr int latestValueCount = 20;
+    static constexpr int identificationDelayMs = 1000;
+
+    // owner: the window (outlives the channel). linkModule: dlopen handle of the link library, null
+    // when it is not loaded. identification: the channel's identification thread object, not yet
+    // started; null leaves the channel without one (the run then fails at once).
+    ChannelInterface(ChannelOwner* owner, void* linkModule, std::unique_ptr<IdentificationPort> identification);
+    // Ends the identification, ends and joins the Transceiver (serving hand-overs), closes the link,
+    // deletes an RS232/TCP/IP link and the Transceiver. After it no callback reaches this object.
+    ~ChannelInterface() override;
+
+    ChannelInterface(const ChannelInterface&) = delete;
+    ChannelInterface& operator=(const ChannelInterface&) = delete;
+
+    bool createConnection(const ConnectionParameters& parameters);
+    bool startConnection();
+    // Starts the run after a 1000 ms single-shot timer (the user-interface thread never sleeps).
+    void startIdentification();
+    void showIdentificationFailure();
+    void startPolling();
+    // 1 resume then close the link, 2 request the end, 3 request the end, wait, close the link,
+    // 4 close the link; anything else nothing.
+    void controlTransceiver(unsigned code);
+    bool queueCommand(const QString& frame);
+    bool resendLastCommand();
+
+    std::vector<double> getRecordedValues() const;
+    int getDeviceState() const;
+    int getAddress() const { return address; }
+    int getInterfaceType() const { return interfaceType; }
+    QByteArray getPort() const;
+    int getRecordedCount() const;
+    bool isStateKnown() const;
+    QString getLastCommand() const;
+    QByteArray getDeviceName() const { return deviceName; }
+    QByteArray getSerialText() const { return serialText; }
+    const std::vector<QString>& getCommandList() const { return commandList; }
+    bool isIdentifying() const { return identifying; }
+    Transceiver* getTransceiver() const { return transceiver.get(); }
+    std::shared_ptr<CommandInterpreter> getInterpreter() const { return interpreter; }
+    // Queued commands the device never answered (or the queue refused), oldest first; clears the list.
+    std::vector<QString> takeDroppedCommands();
+
+    // CCallback, user-interface thread.
+    void receiveMessage(unsigned channel, QString text, qint64 elapsedMs) override;
+    void receiveTimeout(unsigned channel) override;
+    void receiveTrace(unsigned channel, QString text) override;
+
+    // Callbacks of the identification.
+    void sendToDevice(const QString& frame);   // identification thread
+    void setLastCommand(const QString& frame); // identification thread
+    void identificationFinished(bool ok, std::vector<QString>* codes); // user-interface thread
+
+    // One answer frame as narrow text (system code page) for channel n.
+    void handleAnswer(QByteArray answer, unsigned n);
+
+private:
+    void handleDeviceDescription(const QString& text, unsigned n);
+    void handleControlState(const QString& text);
+    void handleGenericAnswer(const QString& text, unsigned n);
+    void takeRecordedValues(const DataAnswer& answer);
+    void takeDeviceVariables(const DataAnswer& answer);
+    void finishAnswer();
+    void closeLink();
+    void endTransceiver();
+
+    unsigned channelNumber() const;
+
+    ChannelOwner* const owner;
+    void* const linkModule;
+    std::unique_ptr<QTimer> identificationDelay; // stopped first when the channel goes
+    // Hand-overs that must wait until the link's receiveMessage has returned: the link takes the next
+    // request only then, so a thread woken earlier would have its request dropped. Deleting it drops
+    // them.
+    std::unique_ptr<QObject> afterCallback;
+    bool insideLinkCallback = false;
+    bool answerPending = false;
+
+public:
+    // Members in the order of the channel object's description.
+    int interfaceType = -1;
+    QString port;
+    int baudRate = 0;
+    int dataBits = 0;
+    int stopBits = 0;
+    int parity = 0;
+    int address = 1;
+    QString host;
+
+private:
+    std::unique_ptr<Transceiver> transceiver;
+    bool identifying = false;
+    bool stateKnown = false;
+    int deviceState = 0;
+    QByteArray deviceName;
+    QByteArray serialText;
+    QString lastCommand;
+    std::vector<QString> commandList;
+    mutable std::mutex valuesMutex;
+    std::vector<double> recordedValues; // NaN where a 'Y' answer left a value out
+    int recordedCount = 0;
+    std::unique_ptr<IdentificationPort> identification;
+    std::shared_ptr<CommandInterpreter> interpreter;
+    const std::shared_ptr<ChannelFlags> flagBlock;
+
+public:
+    // The channel's flags; the same atomics the Transceiver reads through flagBlock.
+    std::atomic<bool>& pollRequested = flagBlock->pollRequested;
+    std::atomic<bool>& closeRequested = flagBlock->closeRequested;
+    std::atomic<bool>& timeoutFlag = flagBlock->timeoutFlag;
+    std::atomic<bool>& errorAnswer = flagBlock->errorAnswer;
+    std::atomic<bool>& configurationError = flagBlock->configurationError;
+    std::atomic<bool>& channelFault = flagBlock->channelFault;
+    std::atomic<bool>& commandDropped = flagBlock->commandDropped;
+
+    // Latest value per slot of the fixed value groups; the window reads them on every tick.
+    std::array<double, latestValueCount> latestValues{};
+};

@@ -1,0 +1,252 @@
+// Answer handling: every answer of the channel's device takes effect here, on the user-interface thread.
+
+#include "classChannelInterface.h"
+
+#include "Classtransceiver.h"
+
+#include <Cp1252.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero that stays defined for any value a decoder can produce.
+qint64 truncated(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (t <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(t);
+}
+
+int truncatedInt(double value)
+{
+    const qint64 t = truncated(value);
+    return int(std::clamp<qint64>(t, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The values of a fixed-field answer, when it carries exactly count readable ones.
+std::optional<std::vector<double>> wholeAnswer(const DataAnswer& answer, std::size_t count)
+{
+    if (answer.values.size() != count)
+        return std::nullopt;
+    std::vector<double> values;
+    values.reserve(count);
+    for (const auto& value : answer.values) {
+        if (!value)
+            return std::nullopt;
+        values.push_back(*value);
+    }
+    return values;
+}
+
+} // namespace
+
+void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
+{
+    // Request echoes ("[M") and stray text are no answers.
+    if (answer.size() < 7 || answer[0] != '[' || answer[1] != 'S')
+        return;
+    const QString text = platform::fromCp1252(answer);
+    try {
+        if (CommandInterpreter::checkFrame(text)) {
+            switch (text.at(4).unicode()) {
+            case 'V':
+                handleDeviceDescription(text, n);
+                break;
+            case 'G':
+                handleControlState(text);
+                break;
+            default:
+                handleGenericAnswer(text, n);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        // A failing lock or allocation leaves the values as they were; the answer still came.
+    }
+    finishAnswer();
+}
+
+void ChannelInterface::finishAnswer()
+{
+    timeoutFlag = false;
+    if (insideLinkCallback)
+        answerPending = true; // told once the link is ready again (receiveMessage)
+    else if (transceiver)
+        transceiver->setAnswerReceived(true);
+}
+
+void ChannelInterface::handleDeviceDescription(const QString& text, unsigned n)
+{
+    const VAnswer v = CommandInterpreter::parseAnswerV(text);
+    if (v.deviceName && !v.deviceName->isEmpty())
+        deviceName = platform::toCp1252(*v.deviceName);
+    else
+        deviceName = platform::toCp1252(owner->unknownDeviceText());
+
+    const bool serial = interfaceType == 0 || interfaceType == 1;
+    QString portText;
+    if (serial) {
+        QByteArray p = platform::toCp1252(port);
+        if (p.size() <= 3)
+            p.append(' ');
+        else
+            p.insert(3, ' ');
+        portText = platform::fromCp1252(p);
+    }
+
+    owner->setIdentifiedDevice(deviceName, int(n));
+
+    if (serial) {
+        const QString upper = platform::fromCp1252(deviceName).toUpper();
+        if (upper.contains(QLatin1String("POLY")) && upper.contains(QLatin1String("CP")))
+            deviceName.append(" (MX52V)");
+    }
+
+    const QString name = platform::fromCp1252(deviceName);
+    QString caption;
+    switch (interfaceType) {
+    case 0:
+        owner->setConnectionText(portText);
+        caption = name + QStringLiteral(" / ") + portText;
+        break;
+    case 1: {
+        const QString connection = portText + QStringLiteral(" / CLIENT ") + QString::number(address);
+        owner->setConnectionText(connection);
+        caption = name + QStringLiteral(" / ") + connection;
+        break;
+    }
+    case 2:
+        owner->setConnectionText(host);
+        caption = name + QStringLiteral(" / ") + host;
+        break;
+    default:
+        break;
+    }
+    if (caption.isEmpty())
+        return;
+    owner->addChartTitle(caption);
+    owner->appendConnectionLine(caption);
+    owner->appendInfoLine(owner->deviceInterfaceLabel());
+    owner->appendInfoLine(caption);
+}
+
+void ChannelInterface::handleControlState(const QString& text)
+{
+    const GAnswer g = CommandInterpreter::parseAnswerG(text);
+    if (g.code != QLatin1String("G") || g.values.size() != 3)
+        return;
+    for (const auto& value : g.values) {
+        if (!value)
+            return;
+    }
+    // Field order of the answer: setpoint, internal temperature, process temperature.
+    latestValues[5] = *g.values[0];
+    latestValues[0] = *g.values[1];
+    latestValues[1] = *g.values[2];
+    owner->setDeviceControlState(platform::toCp1252(g.controlState));
+}
+
+void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
+{
+    DataAnswer answer;
+    interpreter->parseAnswer(text, answer);
+    const QString& code = answer.code;
+
+    const auto assign = [this, &answer](std::initializer_list<int> targets) {
+        const auto values = wholeAnswer(answer, targets.size());
+        if (!values)
+            return;
+        std::size_t i = 0;
+        for (int slot : targets)
+            latestValues[std::size_t(slot)] = (*values)[i++];
+    };
+
+    if (code == QLatin1String("L")) {
+        if (const auto values = wholeAnswer(answer, 2))
+            owner->setSetpointLimits((*values)[0], (*values)[1]);
+    } else if (code == QLatin1String("S1")) {
+        assign({2, 3, 4});
+    } else if (code == QLatin1String("S2")) {
+        assign({14, 7, 6, 8, 9, 13});
+    } else if (code == QLatin1String("S3")) {
+        assign({10, 12, 11});
+    } else if (code == QLatin1String("P")) {
+        assign({18, 19});
+    } else if (code == QLatin1String("C")) {
+        assign({15, 16, 17});
+    } else if (code == QLatin1String("F")) {
+        if (const auto values = wholeAnswer(answer, 1)) {
+            const auto serialNumber = qint32(quint32(quint64(truncated((*values)[0]))));
+            owner->setDeviceSerialNumber(serialNumber);
+            serialText = QByteArray::number(serialNumber);
+        }
+    } else if (code == QLatin1String("X")) {
+        if (answer.status == DataAnswer::configurationError) {
+            configurationError = true;
+        } else {
+            std::lock_guard lock(valuesMutex);
+            recordedCount = int(answer.values.size());
+        }
+    } else if (code == QLatin1String("Y")) {
+        if (answer.status == DataAnswer::errorAnswer)
+            errorAnswer = true;
+        else
+            takeRecordedValues(answer);
+    } else if (code == QLatin1String("T")) {
+        takeDeviceVariables(answer);
+    }
+}
+
+void ChannelInterface::takeRecordedValues(const DataAnswer& answer)
+{
+    std::lock_guard lock(valuesMutex);
+    if (int(answer.values.size()) != recordedCount)
+        return;
+    recordedValues.clear();
+    std::size_t first = 0;
+    if (stateKnown && !answer.values.empty()) {
+        if (answer.values[0])
+            deviceState = truncatedInt(*answer.values[0]);
+        first = 1;
+    }
+    // Every value keeps its position: an absent one is NaN, so no later value slides into the
+    // series before it.
+    for (std::size_t i = first; i < answer.values.size(); ++i)
+        recordedValues.push_back(answer.values[i].value_or(std::numeric_limits<double>::quiet_NaN()));
+}
+
+void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)
+{
+    const std::vector<int> readList = identification ? identification->getReadList() : std::vector<int>{};
+    if (answer.values.empty() || readList.size() != answer.values.size())
+        return;
+    for (std::size_t i = 0; i < readList.size(); ++i) {
+        if (!answer.values[i])
+            continue;
+        const double value = *answer.values[i];
+        switch (readList[i]) {
+        case 945: {
+            std::lock_guard lock(valuesMutex);
+            deviceState = truncatedInt(value);
+            stateKnown = true;
+            break;
+        }
+        case 998:
+            if (value != 0.0)
+                owner->setHasPumpControl();
+            break;
+        case 10174:
+            owner->setPumpControlCapabilities(quint16(quint64(truncated(value)) & 0xFFFFu));
+            break;
+        default:
+            break;
+        }
+    }
+}

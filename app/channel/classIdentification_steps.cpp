@@ -1,0 +1,402 @@
+// The query steps of the identification run. Each is one exchange (or a listing of them) on the
+// run's own thread; window calls are handed to the user-interface thread.
+
+#include "classIdentification.h"
+
+#include <Classlanguage.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// Truncated toward zero; the low 32 bits of what does not fit, as the device's counters wrap.
+std::optional<int> truncated(const std::optional<double>& value)
+{
+    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 9.0e18)
+        return std::nullopt;
+    return int(quint32(qint64(*value)));
+}
+
+// Text ids of the fixed series of each value group, in window order.
+std::vector<int> groupSeriesIds(const QString& group)
+{
+    if (group == QLatin1String("S1"))
+        return {454, 455, 456};
+    if (group == QLatin1String("S2"))
+        return {457, 453, 458, 459, 460, 464};
+    if (group == QLatin1String("S3"))
+        return {461, 462, 463};
+    if (group == QLatin1String("C"))
+        return {465, 466, 467};
+    if (group == QLatin1String("P"))
+        return {468, 469};
+    return {};
+}
+
+int expectedValues(const QString& group)
+{
+    if (group == QLatin1String("S2"))
+        return 6;
+    if (group == QLatin1String("P"))
+        return 2;
+    return 3;
+}
+
+// Within 0.00001, absolute or relative to the larger amount.
+bool nearlyEqual(double a, double b)
+{
+    const double difference = std::fabs(a - b);
+    return difference <= 0.00001 || difference <= 0.00001 * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool fromDevice(int answerAddress, const QString& code, int address, const QString& expected)
+{
+    return answerAddress == address && code == expected;
+}
+
+} // namespace
+
+QString Identification::exchange(const QString& request)
+{
+    if (!sendRequest)
+        throw std::logic_error("identification without a send callback");
+    clearAnswer();
+    sendRequest(request);
+    waitForAnswer();
+    return takeAnswer();
+}
+
+void Identification::queryVersion()
+{
+    if (skipping())
+        return;
+    try {
+        const VAnswer answer = CommandInterpreter::parseAnswerV(exchange(CommandInterpreter::buildCommandV(address)));
+        if (!fromDevice(answer.address, answer.code, address, QStringLiteral("V")) || !answer.deviceName) {
+            failed = true;
+            return;
+        }
+        const QString name = *answer.deviceName;
+        onWindow([&](IdentificationView& view) {
+            view.setDeviceName(name);
+            view.stepProgress(10);
+        });
+    } catch (...) {
+        failed = true;
+    }
+}
+
+void Identification::sendQuery(const QString& query, bool mandatory)
+{
+    if (skipping())
+        return;
+    bool accepted = false;
+    try {
+        QString request;
+        if (query == QLatin1String("F"))
+            request = CommandInterpreter::buildCommandF(address);
+        else if (query == QLatin1String("L"))
+            request = CommandInterpreter::buildCommandL(address);
+        else if (query.startsWith(QLatin1Char('S')))
+            request = CommandInterpreter::buildCommandS(address, query.mid(1).toInt());
+        else if (query == QLatin1String("C"))
+            request = CommandInterpreter::buildCommandC(address);
+        else if (query == QLatin1String("P"))
+            request = CommandInterpreter::buildCommandP(address);
+        else if (query == QLatin1String("Y"))
+            request = CommandInterpreter::buildCommandY(address);
+        DataAnswer answer;
+        interpreter->parseAnswer(exchange(request), answer);
+        if (answer.status == DataAnswer::parsed && fromDevice(answer.address, answer.code, address, query)) {
+            accepted = evaluateQuery(query, answer);
+            onWindow([](IdentificationView& view) { view.stepProgress(10); });
+        }
+    } catch (...) {
+        accepted = false;
+    }
+    if (!accepted)
+        failed = true;
+    if (query == QLatin1String("L") && !accepted && !cancelRequested)
+        onWindow([](IdentificationView& view) { view.setLimitsUnknown(); });
+    if (!mandatory)
+        failed = false;
+}
+
+bool Identification::evaluateQuery(const QString& query, const DataAnswer& answer)
+{
+    const auto& values = answer.values;
+    if (query == QLatin1String("F")) {
+        const std::optional<int> serial = values.empty() ? std::nullopt : truncated(values.front());
+        if (!serial)
+            return false;
+        onWindow([&](IdentificationView& view) { view.setSerialNumber(*serial); });
+        return true;
+    }
+    if (query == QLatin1String("L")) {
+        if (values.size() != 2 || !values[0] || !values[1])
+            return false;
+        const double low = *values[0];
+        const double high = *values[1];
+        onWindow([&](IdentificationView& view) { view.setSetpointLimits(high, low); });
+        return true;
+    }
+    if (query == QLatin1String("Y")) {
+        // The verified list is what the device now delivers: 945 first when it answered the probe.
+        const std::size_t expected = chosenVariables.size() + (readCommandSupported ? 1 : 0);
+        if (values.size() != expected)
+            return false;
+        commandGroups.push_back(query);
+        return true;
+    }
+    if (int(values.size()) != expectedValues(query))
+        return false;
+    commandGroups.push_back(query);
+    addGroupSeries(query);
+    return true;
+}
+
+void Identification::addGroupSeries(const QString& group)
+{
+    QStringList names;
+    for (int id : groupSeriesIds(group))
+        names << language->getText(id);
+    onWindow([&](IdentificationView& view) {
+        for (const QString& name : names)
+            view.addFixedSeries(name);
+    });
+}
+
+// ---- variable listing ----
+
+bool Identification::countRequest(bool service)
+{
+    ZAnswer answer;
+    CommandInterpreter::parseAnswerZ(exchange(CommandInterpreter::buildCommandZ(address, service)), answer);
+    if (!fromDevice(answer.address, answer.code, address, QStringLiteral("Z"))
+        || (answer.listing != QLatin1String("U") && answer.listing != QLatin1String("S")))
+        return false;
+    listedVariableTotal = answer.variable;
+    return true;
+}
+
+void Identification::listVariables()
+{
+    if (skipping())
+        return;
+    listingDevice = false;
+    try {
+        if (!countRequest(false)) {
+            failed = true;
+            return;
+        }
+        const int total = listedVariableTotal;
+        if (!serviceMode) {
+            commandGroups.push_back(QStringLiteral("Z"));
+            onWindow([&](IdentificationView& view) {
+                view.setExpectedSeriesCount(total);
+                view.stepProgress(10);
+            });
+        }
+        listingDevice = true;
+        for (int position = 1; position <= total && !skipping(); ++position) {
+            ZAnswer answer;
+            CommandInterpreter::parseAnswerZ(exchange(CommandInterpreter::buildCommandZ(address, false, position)),
+                                             answer);
+            if (!fromDevice(answer.address, answer.code, address, QStringLiteral("Z")) || answer.variable != position
+                || !answer.variableDescription) {
+                failed = true;
+                break;
+            }
+            const VariableDescription& description = *answer.variableDescription;
+            if (serviceMode) {
+                serviceVariableNumbers.push_back(description.variable);
+                continue;
+            }
+            const bool fixed = programmerMode
+                && (description.variable == 1 || description.variable == 3 || description.variable == 100);
+            onWindow([&](IdentificationView& view) {
+                view.addVariable(description, fixed);
+                view.stepProgress(int(40u / unsigned(total)));
+            });
+        }
+    } catch (...) {
+        failed = true;
+    }
+}
+
+void Identification::listAllVariables()
+{
+    listVariables();
+    if (skipping())
+        return;
+    if (serviceVariableNumbers.empty()) {
+        failed = true;
+        return;
+    }
+    try {
+        if (!countRequest(true)) {
+            failed = true;
+            return;
+        }
+        commandGroups.push_back(QStringLiteral("Z"));
+        const int total = listedVariableTotal;
+        for (int position = 1; position <= total && !skipping(); ++position) {
+            ZAnswer answer;
+            CommandInterpreter::parseAnswerZ(exchange(CommandInterpreter::buildCommandZ(address, true, position)),
+                                             answer);
+            if (!fromDevice(answer.address, answer.code, address, QStringLiteral("Z")) || answer.variable != position
+                || !answer.variableDescription) {
+                failed = true;
+                break;
+            }
+            const VariableDescription& description = *answer.variableDescription;
+            int shown = 0;
+            for (int number : serviceVariableNumbers)
+                shown += number == description.variable ? 1 : 0;
+            onWindow([&](IdentificationView& view) {
+                for (int i = 0; i < shown; ++i)
+                    view.addVariable(description, true);
+                view.stepProgress(int(40u / unsigned(total)));
+            });
+            serviceVariables.push_back(description);
+        }
+    } catch (...) {
+        failed = true;
+    }
+}
+
+// ---- control state, read probe, pump-control mode ----
+
+void Identification::queryStatus()
+{
+    if (skipping())
+        return;
+    try {
+        const GAnswer answer = CommandInterpreter::parseAnswerG(exchange(CommandInterpreter::buildCommandG(address)));
+        bool complete = answer.values.size() == 3;
+        for (const auto& value : answer.values)
+            complete = complete && value.has_value();
+        if (!fromDevice(answer.address, answer.code, address, QStringLiteral("G")) || !complete) {
+            failed = true;
+            return;
+        }
+        if (!listingDevice) {
+            commandGroups.push_back(QStringLiteral("G"));
+            const QStringList names{language->getText(450), language->getText(451), language->getText(452)};
+            onWindow([&](IdentificationView& view) {
+                for (const QString& name : names)
+                    view.addFixedSeries(name);
+            });
+        }
+    } catch (...) {
+        failed = true;
+    }
+}
+
+void Identification::probeReadCommand()
+{
+    if (skipping())
+        return;
+    try {
+        // The channel decodes the answer with this list, so it is in place before the request goes out.
+        setReadList({945});
+        const QString request = interpreter->buildCommandT(address, {945});
+        DataAnswer answer;
+        interpreter->parseAnswer(exchange(request), answer);
+        if (fromDevice(answer.address, answer.code, address, QStringLiteral("T")) && answer.values.size() == 1
+            && answer.values.front())
+            readCommandSupported = true;
+    } catch (...) {
+    }
+}
+
+void Identification::queryPumpControlMode()
+{
+    if (skipping())
+        return;
+    try {
+        setReadList({10174, 998});
+        const QString request = interpreter->buildCommandT(address, {10174, 998});
+        DataAnswer answer;
+        interpreter->parseAnswer(exchange(request), answer);
+        if (!fromDevice(answer.address, answer.code, address, QStringLiteral("T")) || answer.values.empty())
+            return;
+        const std::optional<int> modes = truncated(answer.values.front());
+        if (!modes)
+            return;
+        onWindow([&](IdentificationView& view) {
+            for (int bit = 0; bit < 3; ++bit) {
+                if (*modes & (1 << bit))
+                    view.setPumpControlMode(bit + 1);
+            }
+        });
+    } catch (...) {
+    }
+}
+
+// ---- the user's choice and its verification ----
+
+void Identification::applySelection()
+{
+    exponents.clear();
+    formats.clear();
+    if (!interpreter)
+        return;
+    std::vector<VariableDescription> source;
+    if (serviceMode)
+        source = serviceVariables;
+    else
+        onWindow([&](IdentificationView& view) { source = view.getSelection(); });
+    chosenVariables = source;
+    for (const VariableDescription& variable : chosenVariables) {
+        exponents[variable.variable] = variable.exponent;
+        formats[variable.variable] = {variable.format, variable.width};
+    }
+    interpreter->setExponents(exponents);
+    interpreter->setFormats(formats);
+}
+
+void Identification::verifySelection()
+{
+    if (skipping())
+        return;
+    try {
+        std::vector<int> list;
+        if (readCommandSupported)
+            list.push_back(945);
+        for (const VariableDescription& variable : chosenVariables)
+            list.push_back(variable.variable);
+        const QString request = interpreter->buildCommandX(address, list);
+        // Nothing to verify, or more than one request can carry: the channel would record nothing.
+        if (request.isEmpty()) {
+            failed = true;
+            return;
+        }
+        if (rememberLastCommand)
+            rememberLastCommand(request);
+        DataAnswer answer;
+        interpreter->parseAnswer(exchange(request), answer);
+        // Without a matching echo the device will refuse every 'Y'.
+        if (!fromDevice(answer.address, answer.code, address, QStringLiteral("X"))
+            || answer.values.size() != list.size()) {
+            failed = true;
+            return;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& value = answer.values[i];
+            if (!value || !nearlyEqual(*value, double(list[i]))) {
+                failed = true;
+                return;
+            }
+        }
+        commandGroups.push_back(QStringLiteral("X"));
+        verifiedCount = int(list.size());
+    } catch (...) {
+        failed = true;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "DateTime.h"
+
+// What a save hands the record-file object besides the chart data: the memo entries and the
+// header's device text, and the name a file view proposes for its Save. UI thread (no state).
+namespace operation {
+
+// The text with the characters up to code 32 removed at both ends (blanks, line breaks, controls).
+QString trimControls(const QString& text);
+
+// The memo entries of a record file, in this order: in a programmer window whose segment-data box
+// is ticked the trimmed run protocol, then "\r\n\r\n" when a memo follows; then the trimmed user
+// memo when it was changed and is not empty. The untouched memo template is never written.
+QStringList recordMemoEntries(bool programmerMode, bool saveSegmentData, const QString& protocolText,
+                              bool memoChanged, const QString& memoText);
+
+// The "[DEVICE]" header value: device name, " / ", connection.
+QString recordHeaderDevice(const QString& deviceText, const QString& connectionText);
+
+// A file view's proposal for Save: serial number + "_" + the chart's first time as
+// "yyyymmdd_hhnnss" + ".csv" (a chart without points starts at 0: 18991230_000000).
+QString fileViewSaveProposal(int serialNumber, platform::TDateTime graphStart);
+
+} // namespace operation

@@ -1,0 +1,125 @@
+#include "RecordFileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <climits>
+
+namespace operation {
+
+namespace {
+
+const QString csvExtension = QStringLiteral(".csv");
+const QString codedExtension = QStringLiteral(".zyk");
+
+// Enough for any real recording; keeps a folder full of old files from turning into a long search.
+constexpr int maxNameTries = 10000;
+
+bool fileExists(const QString& path)
+{
+    // A dangling symlink or a folder of that name also blocks the name.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QString recordFileName(const QString& basePath, int channel, int counter)
+{
+    return basePath + QLatin1Char('_') + QString::number(channel) + QString::number(counter) + csvExtension;
+}
+
+QString codedCopyName(const QString& recordFile)
+{
+    const qsizetype slash = recordFile.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = recordFile.lastIndexOf(QLatin1Char('.'));
+    // A dot that starts the file name ("/x/.csv") is a hidden file's name, not an extension.
+    if (dot > slash + 1)
+        return recordFile.left(dot) + codedExtension;
+    return recordFile + codedExtension;
+}
+
+QString recordNameProposal(int serialNumber, int channel)
+{
+    if (serialNumber == 0)
+        return QStringLiteral("default");
+    return QString::number(serialNumber) + QLatin1Char('_') + QString::number(channel) + QLatin1Char('1');
+}
+
+RecordNames recordNamesFromChoice(const QString& chosenPath, const QString& proposal, int channel)
+{
+    QString name = QDir::fromNativeSeparators(chosenPath);
+    if (name.endsWith(csvExtension, Qt::CaseSensitive))
+        name.chop(csvExtension.size());
+
+    const QString tail = QLatin1Char('_') + QString::number(channel) + QLatin1Char('1');
+    const bool serialForm = proposal != QStringLiteral("default") && proposal.endsWith(tail);
+    RecordNames names;
+    if (serialForm && name.endsWith(proposal) && name.size() > tail.size()) {
+        names.firstPath = name + csvExtension;
+        names.basePath = name.left(name.size() - tail.size());
+    } else {
+        names.basePath = name;
+        names.firstPath = recordFileName(name, channel, 1);
+    }
+    names.baseName = QFileInfo(names.basePath).fileName();
+    return names;
+}
+
+bool recordBaseInUse(const QString& basePath, int channel)
+{
+    const QFileInfo base(basePath);
+    const QDir dir = base.dir();
+    const QString prefix = base.fileName() + QLatin1Char('_') + QString::number(channel);
+    const QRegularExpression numbered(QStringLiteral("^%1[0-9]+\\.(csv|zyk)$")
+                                          .arg(QRegularExpression::escape(prefix)));
+    // No wildcard filter: a base name may hold '[' or '*' itself.
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (numbered.match(entry).hasMatch())
+            return true;
+    return false;
+}
+
+std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QString& proposal, int channel)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    QString stem = proposal;
+    const QString tail = QLatin1Char('_') + QString::number(channel) + QLatin1Char('1');
+    if (stem != QStringLiteral("default") && stem.endsWith(tail))
+        stem.chop(tail.size());
+    if (stem.isEmpty() || stem.contains(QLatin1Char('/')))
+        stem = QStringLiteral("default");
+
+    const QDir dir(folder);
+    for (int k = 1; k <= maxNameTries; ++k) {
+        const QString base =
+            dir.filePath(k == 1 ? stem : stem + QLatin1Char('-') + QString::number(k));
+        if (recordBaseInUse(base, channel))
+            continue;
+        RecordNames names;
+        names.basePath = base;
+        names.baseName = QFileInfo(base).fileName();
+        names.firstPath = recordFileName(base, channel, 1);
+        return names;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy)
+{
+    for (int k = 1; k <= maxNameTries; ++k) {
+        if (current > INT_MAX - k)
+            break;
+        const int candidate = current + k;
+        const QString file = recordFileName(basePath, channel, candidate);
+        if (fileExists(file) || (codedCopy && fileExists(codedCopyName(file))))
+            continue;
+        return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace operation

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Names of the numbered record files of a recording. All paths use '/' and are built with Qt's
+// path functions; nothing here touches a window. Called on the UI thread.
+namespace operation {
+
+// base + "_" + channel + counter + ".csv", channel and counter in decimal with nothing between
+// them: ("/rec/815", 3, 12) gives "/rec/815_312.csv".
+QString recordFileName(const QString& basePath, int channel, int counter);
+
+// The coded copy of a service recording: the record file's final extension replaced by ".zyk";
+// a name without extension gets ".zyk" appended. Folders are never touched, so a folder named
+// "data.csv" stays as it is.
+QString codedCopyName(const QString& recordFile);
+
+// The file-name proposal of the save dialog: "517_31" for serial 517 on channel 3, "default"
+// without a serial number.
+QString recordNameProposal(int serialNumber, int channel);
+
+// What the start of a recording takes from the name the user confirmed in the save dialog.
+struct RecordNames {
+    QString basePath;   // folder and base name, without extension
+    QString baseName;   // base name alone, for the chart title
+    QString firstPath;  // the first record file
+};
+
+// The chosen path loses a trailing ".csv" (exact case, only at the very end). When the proposal is
+// the serial-number form and the name ends with it, the name is the first file itself and the base
+// drops the "_" + channel + "1" tail; otherwise the name is the base.
+RecordNames recordNamesFromChoice(const QString& chosenPath, const QString& proposal, int channel);
+
+// True when a file of this recording's numbering would meet an existing file:
+// base + "_" + channel + <digits> + ".csv" or ".zyk" in the base's folder.
+bool recordBaseInUse(const QString& basePath, int channel);
+
+// Where a recording goes when the save dialog is cancelled: a base in folder (normally
+// platform::userTempFolder()) whose numbered files do not exist yet, starting from the proposal's
+// stem ("815" or "default") and adding "-2", "-3", ... Empty when folder is empty (no safe
+// place) or no free base was found within a bounded number of tries.
+std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QString& proposal, int channel);
+
+// The number of the next file of a rotation: the smallest number above current whose record file
+// (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites
+// an older file. Empty when none was found within a bounded number of tries.
+std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy);
+
+} // namespace operation

@@ -1,0 +1,251 @@
+#pragma once
+
+// The run of one temperature program against the device of a programmer window: start checks,
+// hold, continue, next segment, stop, the end of the program, and the programmer tick with its
+// setpoint and output requests. No widgets: the window drives it from its QTimer and shows what it
+// is told; tests drive it tick by tick with a settable clock.
+//
+// Threads: user-interface thread only, all of it. Questions and refusals of user actions go through
+// platform::prompter(); nothing that the tick does opens a modal box (its reports go to the run
+// protocol and the status line, once per run), and a tick entered while a tick runs does nothing.
+
+#include "Classprogrammer.h"
+#include "DateTime.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class CLanguage;
+class QWidget;
+
+// What the run reads of the channel. Unknown temperatures never count as "target reached".
+struct RunDeviceState {
+    bool identified = false;
+    bool withoutDevice = false;
+    QByteArray controlState;                    // letter of the latest "G" answer; empty before it
+    std::optional<double> internalTemperature;  // the channel's latest values
+    std::optional<double> processTemperature;
+    double setpointMin = -999.9;                // -999.9 / 999.9: the device reported none
+    double setpointMax = 999.9;
+    bool closing = false;                       // the link is being closed after a fault
+    int address = 1;
+};
+
+// Enabling of the programmer panel's controls for the current run state.
+struct RunActions {
+    int startStopTag = 1;      // 1: the start/stop action starts, 0: it stops
+    bool startStop = true;
+    bool progLoad = true;
+    bool progDelete = true;    // the window also needs a program in its tree
+    bool segPause = false;
+    bool segCancel = false;
+    bool editorFields = true;  // enableEditorFields / disableEditorFields
+    bool operator==(const RunActions&) const = default;
+};
+
+// The channel window's side of a run. The recording steps have empty defaults so that a window
+// without chart view or record file (and a test) only implements what it has.
+class ProgramRunHost {
+public:
+    virtual ~ProgramRunHost() = default;
+
+    virtual RunDeviceState deviceState() const = 0;
+    // Queues a complete request frame on the channel; false when the channel refused it.
+    virtual bool queueFrame(const QString& frame) = 0;
+    virtual void addProtocolLine(const QString& line) = 0;    // memProtocol
+    virtual void showProfile(const ProgramProfile& profile) = 0;
+    // The run state changed: apply ProgramRunControl::actions() and refresh the main window.
+    virtual void runStateChanged() = 0;
+    virtual void showStatus(const QString& text) = 0;        // the chart's status line
+    virtual void showNotice(const QString& text) { Q_UNUSED(text); }  // non-modal; a run reports once
+    virtual void showWaitBox(const QString& text) { Q_UNUSED(text); }
+    virtual void hideWaitBox() {}
+    virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
+    virtual bool hasProgramNodes() const = 0;                 // treeTProgram holds a node
+    virtual TreeNodeRef selectedNode() const = 0;             // program or segment node; null
+    virtual QWidget* dialogParent() const { return nullptr; }
+
+    // Recording steps of the tick, in this order.
+    // Serve waiting events, arm one polling cycle, run the fault watch; returns the error-mark text.
+    virtual QString armPollingAndCheckFaults() { return {}; }
+    // One sample into the chart and the record (with the error mark of the fault text).
+    virtual void recordSample(const QString& faultText) { Q_UNUSED(faultText); }
+    // "Segment: name": the chart mark, the record's protocol entry and the event-report line.
+    virtual void markSegment(const QString& text) { Q_UNUSED(text); }
+    // Rotation or hourly save of the record file, then one more recorded tick.
+    virtual void finishRecording() {}
+    // Calendar start with recording suspended: save the record file as it stands, advance the
+    // file counter, empty the chart and take the first sample of the new record.
+    virtual void restartRecord(const QString& faultText) { Q_UNUSED(faultText); }
+    // Points of the chart's first series; -1 without chart view.
+    virtual int chartPointCount() const { return -1; }
+};
+
+// The pump setpoint an editor text stands for: mode 1 whole revolutions, mode 2 bar in thousandths,
+// modes 3 and 4 l/min in hundredths, each rounded to the nearest unit ("2,3" l/min is 230). None
+// for mode 0, a text that is no number, or a value the device variable cannot carry.
+std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text);
+
+class ProgramRunControl : private ProgrammerHost {
+public:
+    enum class State { Idle, Running, Held, Ended, Closing };
+
+    struct SingleRamp {
+        double startTemperature = 20.0;
+        double endTemperature = 30.0;
+        int duration = 180;          // s
+        bool processControl = true;
+    };
+    struct SingleRampNodes {
+        TreeNodeRef program = nullptr;
+        TreeNodeRef start = nullptr;
+        TreeNodeRef ramp = nullptr;
+    };
+
+    // The store's host becomes this object for its lifetime.
+    ProgramRunControl(Programmer& store, ProgramRunHost& host, CLanguage* language = nullptr);
+    ~ProgramRunControl() override;
+    ProgramRunControl(const ProgramRunControl&) = delete;
+    ProgramRunControl& operator=(const ProgramRunControl&) = delete;
+
+    void setRecordRate(int seconds);
+    int recordRate() const { return recordRate_; }
+
+    // --- what the channel reports about the device ---
+    void setPumpControlCapabilities(quint16 word);  // capabilities only accumulate
+    void setHasPumpControl() { hasPumpControl = true; }
+
+    // --- user and main-window operations ---
+    // Starts the selected program (or the program of the selected segment). False when refused;
+    // a refusal shows its message and leaves no run state behind.
+    bool startProgram();
+    // Stops the run. Unless forced (the window is closing) the user is asked first.
+    bool stopProgram(bool forced = false);
+    // Hold or continue the current segment, after the user's answer.
+    void holdOrContinueSegment();
+    // Leave the current segment at the next tick, after the user's answer.
+    void nextSegment();
+    // 0: every segment's pump mode is offered; 1..4 the first mode that is not; -1 no program node.
+    int checkPumpControlModes(TreeNodeRef programNode) const;
+
+    // Load, delete and the single ramp replace programs the run points into: refused (text 392)
+    // while a run exists, held or ended runs included.
+    bool runExists() const;
+    bool mayChangePrograms(bool report = true);
+
+    // Replaces the program of slot 0 by the two-segment ramp program. The window has emptied its
+    // tree and made the three nodes; it then selects the ramp node and starts the program.
+    bool installSingleRamp(const SingleRampNodes& nodes, const SingleRamp& ramp, bool analogueOutUsed,
+                           bool contactUsed);
+
+    // --- calendar start ---
+    void armCalendarStart(platform::TDateTime startTime, const QString& programFile, bool recordingEnabled);
+    void clearCalendarStart();
+    bool isCalendarStartActive() const { return calendarStartActive; }
+    platform::TDateTime getCalendarStartTime() const { return calendarStartTime; }
+    QString getCalendarProgramFile() const { return calendarProgramFile; }
+    bool isRecordingEnabled() const { return recordingEnabled; }
+
+    // --- the programmer tick (tmrProgrammer) ---
+    void tick();
+    // The recording step alone.
+    void programmerTick();
+    // The acquisition started after the identification: the first recording step at once.
+    void acquisitionStarted();
+    // The fault watch gave up on the link: a running program is held. True when one was running
+    // (the window then adds text 552 to its time-out message).
+    bool pauseForLinkFault();
+
+    // --- state ---
+    State state() const;
+    RunActions actions() const;
+    QString remainingTimeText() const;
+    bool isProgramRunning() const override { return programRunning; }
+    bool isSegmentHeld() const override { return segmentHeld; }
+    TreeNodeRef getRunProgramNode() const { return runProgramNode; }
+    int getRunSlot() const { return runSlot; }
+    bool isProgramEnded() const { return programEnded; }
+    bool isStoppedByUser() const { return stoppedByUser; }
+    bool isRunEndPending() const { return runEndPending; }
+    bool isStartPhase() const { return startPhase; }
+    bool isSetpointLimitsRequestPending() const { return limitsRequestPending; }
+    bool isTargetCheckArmed() const { return targetCheckArmed; }
+    bool isSegmentAdvanceRequested() const { return segmentAdvanceRequested; }
+    bool getRunEndActionContinue() const { return runEndActionContinue; }
+    double getRunStartTemperature() const { return runStartTemperature; }
+    int getSegmentMarkCountdown() const { return segmentMarkCountdown; }
+    bool hasPumpSpeedControl() const { return pumpSpeed; }
+    bool hasPumpPressureControl() const { return pumpPressure; }
+    bool hasPumpFlowControl() const { return pumpFlow; }
+    bool getHasPumpControl() const { return hasPumpControl; }
+
+private:
+    // ProgrammerHost: the store reports to the run.
+    void programFinished() override;
+    void setSegmentMarkCountdown(int ticks) override;
+    void armTargetCheck() override { targetCheckArmed = true; }
+    void addProtocolLine(const QString& line) override { host.addProtocolLine(line); }
+    void showProfile(const ProgramProfile& profile) override { host.showProfile(profile); }
+
+    bool startProgram(bool fromTick);
+    void refuse(int textId, bool fromTick, const QString& extra = {});
+    void initProgramRun();
+    void finalReset();
+    void recordingStep();
+    void sendProgramSetpoint();
+    void deviceOffHold(bool closing);
+    bool requestSetpointLimits();
+    bool send(const QString& frame);
+    void runSegmentActions(TreeNodeRef segment);
+    void countDownSegment();
+    void checkCalendarStart(const QString& faultText, bool& tickEnds);
+    void report(const QString& text);
+    void message(int textId, int captionId, const QString& extra = {});
+    bool ask(int textId);
+    QString text(int id) const;
+    QString stamp() const;
+    void drawRun();
+
+    Programmer& store;
+    ProgramRunHost& host;
+    CLanguage* language;
+
+    int recordRate_ = 3;
+    TreeNodeRef runProgramNode = nullptr;
+    int runSlot = 0;
+    double runStartTemperature = 20.0;
+    bool programRunning = false;
+    bool segmentHeld = false;
+    bool startGuard = false;
+    bool stopRequested = false;
+    bool programEnded = false;
+    bool endedNormally = false;
+    bool stoppedByUser = false;
+    bool runEndPending = false;
+    bool startPhase = false;
+    bool sendControlLetter = false;
+    bool runEndActionContinue = false;
+    bool setpointLimitWarned = false;
+    bool deviceOffNoticed = false;
+    bool segmentAdvanceRequested = false;
+    bool targetCheckArmed = false;
+    bool limitsRequestPending = false;
+    int segmentMarkCountdown = 0;
+    TreeNodeRef pendingSegment = nullptr;  // the segment whose actions the countdown runs
+    bool pumpSpeed = false;
+    bool pumpPressure = false;
+    bool pumpFlow = false;
+    bool hasPumpControl = false;
+
+    bool calendarStartActive = false;
+    platform::TDateTime calendarStartTime = 0;
+    QString calendarProgramFile;
+    bool recordingEnabled = true;
+
+    bool inTick = false;
+    QSet<QString> reported;  // reports of this run, each given once
+};

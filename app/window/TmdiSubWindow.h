@@ -1,0 +1,316 @@
+#pragma once
+
+// The channel window: one per occupied channel slot 1..10, of one of five kinds. Its code is split by
+// concern: form (components), life cycle, set-up, values, texts, connection.
+//
+// Threads: every operation runs on the user-interface thread. The channel's worker threads never
+// reach the window directly (they hand over through the channel layer on the UI thread).
+
+#include "TextBindings.h"
+#include "ValueRows.h"
+
+#include "ProcessInterface.h"
+#include "ScopeInterface.h"
+#include "series.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QMdiSubWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ChannelInterface;
+class CLanguage;
+class CommandInterpreter;
+class Programmer;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+// The kind of a channel window; kinds 0, 2 and 4 own a device channel.
+struct WindowKind {
+    enum : int {
+        dataRecord = 0,
+        fileView = 1,
+        programmer = 2,
+        programEditor = 3,
+        serviceRecord = 4,
+        closed = 5,
+    };
+};
+
+class TmdiSubWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // What becomes of a window after FormClose: caNone stays open, caHide (passed in by the main
+    // window's close-all) closes without a question, caFree goes away.
+    enum class CloseAction { caNone, caHide, caFree };
+
+    explicit TmdiSubWindow(QWidget* owner = nullptr);
+    ~TmdiSubWindow() override;
+
+    // --- life cycle ---
+    void FormCreate();
+    void FormActivate();
+    void activateChannel(int n, bool activate);
+    void FormClose(QObject* sender, CloseAction& action);
+    // Ends the window's work by kind and releases its slot; called by FormClose only.
+    void closeSession();
+    // The main window's close-all: no question; the window goes away once no handler of it runs.
+    void closeWithoutQuestion();
+    // Marks a handler that may open a modal box or process events: a close requested meanwhile
+    // waits until the outermost such handler has returned.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(TmdiSubWindow* w);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        TmdiSubWindow* w_;
+    };
+    bool isHandlerRunning() const { return handlerDepth_ > 0; }
+    bool isClosePending() const { return closePending_ != PendingClose::none; }
+
+    // --- set-up by kind ---
+    void setupRecordWindow(int n, bool service);
+    void setupViewWindow(int n);
+    void setupProgrammerWindow(int n);
+    void setupEditorWindow(int n);
+    void bindLibraries();
+    void createProgrammer(int n);
+
+    // --- forwarding to the chart view (each does nothing without one) ---
+    void alignSeriesLeft();
+    void alignSeriesRight();
+    void totalFocus();
+    void showAllSeries(bool show);
+    void previewChart();
+    void exportChart();
+    void tabOptionsShow();
+    void addChartTitle(const QByteArray& text);
+    void cleanChart();
+    std::optional<double> getSetpointValue() const;
+
+    // --- value rows and maps ---
+    void initDefaultSeries();
+    void enableValueRows(const QString& group);
+    void addDeviceValue(const VariableDescription& variable, bool hidden);
+    void fillRecordMetaMaps();
+    void fillViewMetaMaps();
+    // The standard series list at the start of acquisition, with units and exponents keyed by tag.
+    void buildStandardSeriesList();
+
+    // --- texts and connection tab ---
+    void applyLanguage();
+    void tabDataConnectionShow();
+    int getDataFileFormat() const { return dataFileFormat; }
+
+    // Identity, device and channel
+    int Tag = 0;  // channel number n
+    int windowKind = WindowKind::dataRecord;
+    CLanguage* language = nullptr;
+    // Owned; released by closeSession through its deleter, which stops the channel's threads and
+    // closes its link first.
+    std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel{nullptr, nullptr};
+    std::unique_ptr<CommandInterpreter> interpreter;
+    bool deviceConnected = false;
+    bool identificationFailed = false;
+    bool identifying = false;
+    bool serialNumberKnown = false;
+    int deviceSerialNumber = 0;
+    QByteArray deviceText;
+    QString connectionText;
+    QByteArray deviceControlState;
+    double setpointMin = -999.9;
+    double setpointMax = 999.9;
+    int temperatureControlMode = 0;
+
+    // Libraries. The frames belong to the tab sheets but are released only through deleteFrames,
+    // before the record-file reference; both while the libraries are loaded.
+    ScopeInterface* scope = nullptr;
+    std::function<void(ScopeInterface*)> deleteFrames;
+    std::shared_ptr<ProcessInterface> dataProcess;
+    std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)> encryptBlob;
+
+    // Value series and meta data
+    std::vector<series> valueRows;
+    std::vector<series> seriesList;
+    int standardSeriesCount = standardValueRowCount;
+    std::array<const double*, standardValueRowCount> valuePointers{};
+    bool extendedValueList = false;
+    ValueMaps valueMaps;  // the five maps keyed by value id, under their own names below
+    std::map<int, QString>& metaDescriptions = valueMaps.descriptions;
+    std::map<int, QString>& metaAxes = valueMaps.axes;
+    std::map<int, QString>& metaColors = valueMaps.colors;
+    std::map<int, QString>& metaUnits = valueMaps.units;
+    std::map<int, int>& metaExponents = valueMaps.exponents;
+    std::map<QString, QString> controlDescriptions;
+    int chartLabelMode = 0;
+    std::optional<int> internalTempValueIndex;
+    std::optional<int> processTempValueIndex;
+    std::optional<int> setpointValueIndex;
+
+    // Acquisition
+    int recordRate = 3;
+    int requestedRecordRate = 3;
+    int tickCount = 0;
+    double timeBase = 0;
+    bool absoluteTimeAxis = false;
+    QString pendingMessage;
+    bool timeoutReportArmed = false;
+    bool configErrorReported = false;
+    bool errorMarksVisible = true;
+    bool segmentMarksVisible = true;
+
+    // Record files
+    int maxRecordSpan = 43200;
+    int recordCounter = 1;
+    double recordFileStart = 0;
+    double lastRecordSave = 0;
+    QByteArray recordBasePath;
+    QByteArray recordBaseName;
+    QByteArray firstRecordPath;
+    QByteArray recordPath;
+    bool recordSaving = false;
+    bool memoChanged = false;
+
+    // File view
+    bool fileViewWindow = false;
+    bool fileLoaded = false;
+    int dataFileFormat = -1;
+
+    // Temperature programs
+    bool programmerMode = false;
+    bool editorWindow = false;
+    std::unique_ptr<Programmer> programmer;
+    bool programRunning = false;
+    bool segmentHeld = false;
+    int segmentLimit = 200;
+    int segmentMarkCountdown = 0;
+    bool targetWatchArmed = false;
+    bool segmentDone = false;
+    bool limitsRequestPending = false;
+    QByteArray calendarStartFile;
+    double calendarStartTime = 0;
+    bool calendarStartActive = false;
+    bool recordingEnabled = true;
+
+    // --- components ---
+    QTabWidget* tabDataControl = nullptr;
+    QWidget* tabDataConnection = nullptr;
+    QWidget* tabScope = nullptr;
+    QWidget* tabOptions = nullptr;
+    QWidget* tabDataInfo = nullptr;
+    QWidget* tabDataStatus = nullptr;
+    QWidget* tabExplorer = nullptr;
+    QWidget* tabProgrammerGraph = nullptr;
+    QWidget* tabFunctions = nullptr;
+
+    // Connection tab
+    QGroupBox* commParam = nullptr;
+    QTabWidget* interfaceControl = nullptr;
+    QLineEdit* ipHost = nullptr;
+    QLineEdit* ipPort = nullptr;
+    QComboBox* serialPort = nullptr;
+    QComboBox* serialBaudrate = nullptr;
+    QComboBox* serialDatabits = nullptr;
+    QComboBox* serialStopbits = nullptr;
+    QComboBox* serialParity = nullptr;
+    QComboBox* rs485Port = nullptr;
+    QComboBox* rs485Baudrate = nullptr;
+    QComboBox* rs485Databits = nullptr;
+    QComboBox* rs485Stopbits = nullptr;
+    QComboBox* rs485Parity = nullptr;
+    QComboBox* rs485Client = nullptr;
+    QGroupBox* recordParam = nullptr;
+    QComboBox* recordRateList = nullptr;  // the list "recordRate"; the member of that name is the rate in force
+    QComboBox* recordAxisStyle = nullptr;
+    QComboBox* recordSize = nullptr;
+    QCheckBox* recordSegment = nullptr;
+    QPushButton* startRecord = nullptr;
+    QGroupBox* grpConnections = nullptr;
+    QPlainTextEdit* memConnections = nullptr;
+
+    // Info and status tabs
+    QPlainTextEdit* memMemo = nullptr;
+    QPlainTextEdit* memInfo = nullptr;
+    QPlainTextEdit* memSerialData = nullptr;
+
+    // Program tabs
+    QTreeWidget* treeTProgram = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* txtHint1 = nullptr;
+    QPushButton* btnSaveTP = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    QGroupBox* grpProgrammerGraph = nullptr;
+    QWidget* graProgrammerGraph = nullptr;
+    QGroupBox* grpProgrammerLegend = nullptr;
+    QGroupBox* grpProgrammerProtocol = nullptr;
+    QPlainTextEdit* memProtocol = nullptr;
+
+    QAction* actProgDelete = nullptr;
+    QAction* actProgLoad = nullptr;
+    QAction* actProgSave = nullptr;
+    QAction* actProgCreate = nullptr;
+    QAction* actSegInsert = nullptr;
+    QAction* actSegAdd = nullptr;
+    QAction* actSegDelete = nullptr;
+    QAction* actProgStartStop = nullptr;
+    QAction* actSegPause = nullptr;
+    QAction* actSegCancel = nullptr;
+
+    QTimer* tmrDataUpdate = nullptr;
+    QTimer* tmrProgrammer = nullptr;
+    QTimer* tmrMessage = nullptr;
+    QTimer* tmrTimeout = nullptr;
+    QTimer* tmrAbort = nullptr;
+    int tmrDataUpdateTag = 0;
+    int tmrProgrammerTag = 0;
+
+    // Test seam: the program editor's save of one program (the editor issue binds the real save).
+    std::function<void()> actProgSaveExecute;
+
+signals:
+    // After the window has released its slot, just before it goes away.
+    void windowClosed(int n);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createForm();
+    void createConnectionTab();
+    void createProgramTabs();
+    void bindTexts();
+    void setTabShown(QWidget* tab, bool shown);
+    void setProgramActions(bool editor);
+    void closeEditorSession();
+    void releaseSlot();
+    void finishPendingClose();
+    QString text(int id) const;
+
+    enum class PendingClose { none, asked, forced };
+    int handlerDepth_ = 0;
+    PendingClose closePending_ = PendingClose::none;
+    bool forceClose_ = false;
+    bool sessionClosed_ = false;
+    platform::TextBindings texts_;
+};

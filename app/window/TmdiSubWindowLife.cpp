@@ -1,0 +1,275 @@
+// The channel window's life: construction, activation, the close question, the end of its work by
+// kind, the release of its slot and the destruction in release order.
+#include "TmdiSubWindow.h"
+
+#include "Classcommandinterpreter.h"
+#include "Classlanguage.h"
+#include "Classprogrammer.h"
+#include "classMainWindow.h"
+
+#include "DateTime.h"
+#include "Prompts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <exception>
+
+TmdiSubWindow::TmdiSubWindow(QWidget* owner)
+    : QMdiSubWindow(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("TmdiSubWindow"));
+    createForm();
+    interpreter = std::make_unique<CommandInterpreter>();
+    calendarStartTime = platform::now();
+    language = CLanguage::getInstance();
+
+    tabDataControl->setCurrentWidget(tabDataConnection);
+    for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus, tabExplorer, tabProgrammerGraph})
+        setTabShown(tab, false);
+    initDefaultSeries();
+    bindTexts();
+    FormCreate();
+}
+
+void TmdiSubWindow::FormCreate()
+{
+    fileViewWindow = false;
+    programmerMode = false;
+    programRunning = false;
+    deviceConnected = false;
+    setTabShown(tabScope, false);
+    setTabShown(tabOptions, false);
+    segmentHeld = false;
+    targetWatchArmed = false;
+    segmentDone = false;
+    segmentMarkCountdown = 0;
+    setpointMin = -999.9;
+    setpointMax = 999.9;
+    identificationFailed = false;
+    serialNumberKnown = false;
+    setTabShown(tabExplorer, false);
+    setTabShown(tabProgrammerGraph, false);
+}
+
+TmdiSubWindow::~TmdiSubWindow()
+{
+    // Timers first: nothing may tick into a half-destroyed window.
+    for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+        t->stop();
+    // A window destroyed without its close (the main window going away) still stops its channel
+    // before anything the channel may call back into is released.
+    channel.reset();
+    if (scope && deleteFrames) {
+        try {
+            deleteFrames(scope);
+        } catch (...) {
+            // The frames stay with their tab sheets; the rest of the release goes on.
+        }
+    }
+    scope = nullptr;
+    programmer.reset();
+    interpreter.reset();
+    // The record-file library deletes its object when this last reference goes; the main window
+    // unloads the library only after every channel window is gone.
+    dataProcess.reset();
+    deleteFrames = nullptr;
+    encryptBlob = nullptr;
+    if (Tag >= 1 && Tag <= TfrmMainWindow::channelCount && channelWindows[Tag - 1] == this)
+        channelWindows[Tag - 1] = nullptr;
+}
+
+QString TmdiSubWindow::text(int id) const
+{
+    return language ? language->getText(id) : CLanguage::getInstance()->getText(id);
+}
+
+void TmdiSubWindow::FormActivate()
+{
+    if (frmMainWindow)
+        frmMainWindow->updateControls();
+    tabDataConnectionShow();
+}
+
+void TmdiSubWindow::activateChannel(int n, bool activate)
+{
+    if (frmMainWindow && frmMainWindow->isChannelInUse(n) && activate) {
+        if (TmdiSubWindow* w = channelWindow(n))
+            w->FormActivate();
+    }
+    QApplication::processEvents();
+}
+
+TmdiSubWindow::HandlerScope::HandlerScope(TmdiSubWindow* w)
+    : w_(w)
+{
+    ++w_->handlerDepth_;
+}
+
+TmdiSubWindow::HandlerScope::~HandlerScope()
+{
+    if (--w_->handlerDepth_ == 0 && w_->closePending_ != PendingClose::none)
+        // Not from here: the handler that just ended may still be unwinding through its callers.
+        QTimer::singleShot(0, w_, &TmdiSubWindow::finishPendingClose);
+}
+
+void TmdiSubWindow::finishPendingClose()
+{
+    if (handlerDepth_ > 0 || closePending_ == PendingClose::none)
+        return;
+    const bool forced = closePending_ == PendingClose::forced;
+    closePending_ = PendingClose::none;
+    if (forced)
+        closeWithoutQuestion();
+    else
+        close();
+}
+
+void TmdiSubWindow::closeWithoutQuestion()
+{
+    forceClose_ = true;
+    close();
+    if (isVisible() || closePending_ != PendingClose::none)
+        forceClose_ = false;
+}
+
+void TmdiSubWindow::closeEvent(QCloseEvent* event)
+{
+    if (sessionClosed_) {
+        // Already ended (a second close while the deletion is pending).
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    if (handlerDepth_ > 0) {
+        // A handler of this window is on the stack (a modal box, a nested event loop): freeing
+        // the window now would free it under that handler.
+        if (forceClose_ || closePending_ == PendingClose::forced)
+            closePending_ = PendingClose::forced;
+        else
+            closePending_ = PendingClose::asked;
+        event->ignore();
+        return;
+    }
+    CloseAction action = forceClose_ ? CloseAction::caHide : CloseAction::caFree;
+    forceClose_ = false;
+    FormClose(frmMainWindow, action);
+    if (action != CloseAction::caFree) {
+        event->ignore();
+        return;
+    }
+    if (closePending_ != PendingClose::none) {
+        // Another close arrived while the question was open: this one ends the window anyway.
+        closePending_ = PendingClose::none;
+    }
+    sessionClosed_ = true;
+    emit windowClosed(Tag);
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
+{
+    Q_UNUSED(sender);
+    const HandlerScope busy(this);
+    if (action == CloseAction::caHide) {
+        closeSession();
+        action = CloseAction::caFree;
+    } else {
+        QString question = text(122);
+        question.replace(QLatin1Char('$'), QString::number(Tag));
+        const bool yes = frmMainWindow ? frmMainWindow->askYesNo(question)
+                                       : platform::prompter().askYesNo(this, text(198), question, text(196), text(197),
+                                                                       platform::MessageIcon::Warning);
+        if (yes) {
+            closeSession();
+            windowKind = WindowKind::closed;
+            action = CloseAction::caFree;
+        } else {
+            action = CloseAction::caNone;
+        }
+    }
+    if (frmMainWindow)
+        frmMainWindow->updateControls();
+}
+
+void TmdiSubWindow::closeSession()
+{
+    switch (windowKind) {
+    case WindowKind::dataRecord:
+    case WindowKind::programmer:
+    case WindowKind::serviceRecord:
+        if (deviceConnected) {
+            tmrDataUpdate->stop();
+            tmrProgrammer->stop();
+            calendarStartActive = false;
+            calendarStartFile = "none";
+            calendarStartTime = platform::now();
+            recordingEnabled = true;
+            // The channel's deleter ends its send thread, waits for it and closes the link.
+            channel.reset();
+        } else if (identificationFailed) {
+            identificationFailed = false;
+            channel.reset();
+        } else if (channel) {
+            // Still connecting: the deleter ends the identification before the channel goes.
+            channel.reset();
+        }
+        identifying = false;
+        if (windowKind == WindowKind::programmer && programmer)
+            programmer->freeAllPrograms();
+        break;
+    case WindowKind::programEditor:
+        closeEditorSession();
+        break;
+    default:
+        break;
+    }
+    releaseSlot();
+}
+
+void TmdiSubWindow::closeEditorSession()
+{
+    if (treeTProgram->topLevelItemCount() > 0 && programmer) {
+        show();
+        tabDataControl->setCurrentWidget(tabExplorer);
+        try {
+            for (int slot = 0; slot < Programmer::slotCount; ++slot) {
+                // Select the slot's program node: only an item of this tree is ever taken.
+                const TreeNodeRef node = programmer->getProgramNode(slot);
+                for (int i = 0; i < treeTProgram->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* item = treeTProgram->topLevelItem(i);
+                    if (static_cast<TreeNodeRef>(item) == node)
+                        treeTProgram->setCurrentItem(item);
+                }
+                if (programmer->isSlotFree(slot) || programmer->isProgramSaved(slot))
+                    continue;
+                if (frmMainWindow && frmMainWindow->askYesNo(text(261)) && actProgSaveExecute)
+                    actProgSaveExecute();
+            }
+        } catch (...) {
+            // Ends the question loop; the store is still freed and the slot released.
+        }
+    }
+    if (programmer)
+        programmer->freeAllPrograms();
+    if (frmMainWindow)
+        frmMainWindow->editorWindowOpen = false;
+}
+
+void TmdiSubWindow::releaseSlot()
+{
+    if (!frmMainWindow)
+        return;
+    const int n = Tag;
+    if (n >= 1 && n <= TfrmMainWindow::channelCount) {
+        // Only the editor's panel leaves the bar; the others stay with their last caption, in grey.
+        if (windowKind == WindowKind::programEditor)
+            frmMainWindow->channelPanels[n]->Tag = 0;
+        frmMainWindow->setChannelInUse(n, false);
+    }
+    frmMainWindow->updateChannelBar();
+    frmMainWindow->updateControls();
+}

@@ -1,0 +1,356 @@
+// Set-up of a channel window by kind: tabs, program actions, the libraries bound per window, and the
+// thin operations through which the main window reaches the window's chart view.
+#include "TmdiSubWindow.h"
+
+#include "Classlanguage.h"
+#include "Classprogrammer.h"
+#include "ExportNames.h"
+#include "ProgramLibraries.h"
+#include "classMainWindow.h"
+
+#include "Cp1252.h"
+#include "Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <dlfcn.h>
+
+namespace {
+
+using CreateFramesFn = ScopeInterface* (*)(QWidget*, QWidget*);
+using DeleteFramesFn = void (*)(ScopeInterface*);
+using SetupDataProcessFn = std::shared_ptr<ProcessInterface> (*)();
+using EncryptBlobFn = int (*)(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>);
+
+template <typename Fn>
+Fn lookUp(void* module, const exports::Entry& entry)
+{
+    return module ? reinterpret_cast<Fn>(::dlsym(module, entry.symbol)) : nullptr;
+}
+
+void reportMissing(QWidget* parent, const char* text)
+{
+    platform::prompter().message(parent, QStringLiteral("Error"), QLatin1String(text), platform::MessageIcon::None);
+}
+
+// The frames are made as plain children of their sheets: let them fill the sheet.
+void fitFrames(QWidget* sheet)
+{
+    for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (sheet->layout() && sheet->layout()->indexOf(child) < 0)
+            sheet->layout()->addWidget(child);
+}
+
+std::map<int, QString> cleanedMap(const std::map<int, QString>* map)
+{
+    std::map<int, QString> clean;
+    if (map)
+        for (const auto& [id, value] : *map)
+            clean[id] = cleanRecordText(value);
+    return clean;
+}
+
+} // namespace
+
+void TmdiSubWindow::bindLibraries()
+{
+    if (!dataProcess) {
+        const auto setupDataProcess = lookUp<SetupDataProcessFn>(recordFileLibrary, exports::setupDataProcess);
+        if (!setupDataProcess) {
+            reportMissing(this, "'DataObject' can not be loaded!");
+        } else {
+            dataProcess = setupDataProcess();
+            if (dataProcess)
+                dataProcess->clear();
+        }
+    }
+    if (scope)
+        return;
+    if (!chartViewLibrary) {
+        reportMissing(this, "'ScopeObject' could not be loaded!");
+        return;
+    }
+    const auto createFrames = lookUp<CreateFramesFn>(chartViewLibrary, exports::createFrames);
+    if (const auto release = lookUp<DeleteFramesFn>(chartViewLibrary, exports::deleteFrames))
+        deleteFrames = release;
+    else
+        deleteFrames = nullptr;
+    if (!createFrames) {
+        reportMissing(this, "'ScopeObject' could not be loaded!");
+        return;
+    }
+    scope = createFrames(tabScope, tabOptions);
+    if (!scope)
+        return;
+    fitFrames(tabScope);
+    fitFrames(tabOptions);
+    scope->setCaldimorex();
+    scope->setupLanguage(frmMainWindow ? frmMainWindow->languageIndex : language->getLanguage());
+    tabDataControl->setTabText(tabDataControl->indexOf(tabScope), text(66));
+    tabDataControl->setTabText(tabDataControl->indexOf(tabOptions), text(67));
+}
+
+void TmdiSubWindow::createProgrammer(int n)
+{
+    if (!programmer)
+        programmer = std::make_unique<Programmer>(n);
+}
+
+void TmdiSubWindow::setProgramActions(bool editor)
+{
+    struct Row {
+        QAction* action;
+        bool programmerEnabled, programmerHidden, editorEnabled, editorHidden;
+    };
+    const Row rows[] = {
+        {actProgDelete, false, false, false, false},   {actProgLoad, true, false, true, false},
+        {actProgSave, false, true, false, false},      {actProgCreate, false, true, true, false},
+        {actSegInsert, false, true, false, false},     {actSegAdd, false, true, false, false},
+        {actSegDelete, false, true, false, false},     {actProgStartStop, true, false, false, true},
+        {actSegPause, false, false, false, true},      {actSegCancel, false, false, false, true},
+    };
+    for (const Row& r : rows) {
+        r.action->setEnabled(editor ? r.editorEnabled : r.programmerEnabled);
+        if (editor ? r.editorHidden : r.programmerHidden)
+            r.action->setVisible(false);
+    }
+}
+
+// Activation of the window of channel n, then the pending messages, as every set-up ends.
+static void activateAfterSetup(TmdiSubWindow* self, int n)
+{
+    if (frmMainWindow && frmMainWindow->isChannelInUse(n)) {
+        if (TmdiSubWindow* w = channelWindow(n)) {
+            if (QMdiArea* area = w->mdiArea())
+                area->setActiveSubWindow(w);
+            w->FormActivate();
+        }
+    }
+    Q_UNUSED(self);
+    QApplication::processEvents();
+}
+
+void TmdiSubWindow::setupRecordWindow(int n, bool service)
+{
+    const HandlerScope busy(this);
+    tmrDataUpdateTag = n;
+    if (service) {
+        windowKind = WindowKind::serviceRecord;
+        if (codingLibrary) {
+            if (const auto encrypt = lookUp<EncryptBlobFn>(codingLibrary, exports::encryptBlob))
+                encryptBlob = encrypt;
+            else
+                encryptBlob = nullptr;
+        }
+    } else {
+        windowKind = WindowKind::dataRecord;
+    }
+    tabDataConnectionShow();
+    bindLibraries();
+    fillRecordMetaMaps();
+    chartLabelMode = 7;
+    if (scope) {
+        scope->setupDataRecord();
+        scope->setControlDescriptions(&controlDescriptions);
+    }
+    setTabShown(tabExplorer, false);
+    setTabShown(tabFunctions, false);
+    setTabShown(tabProgrammerGraph, false);
+    recordSegment->hide();
+    activateAfterSetup(this, n);
+    startRecord->setFocus();
+}
+
+void TmdiSubWindow::setupProgrammerWindow(int n)
+{
+    const HandlerScope busy(this);
+    tmrProgrammerTag = n;
+    windowKind = WindowKind::programmer;
+    createProgrammer(n);
+    treeTProgram->clear();
+    {
+        // A programmer window offers 3 s and slower.
+        const QSignalBlocker quiet(recordRateList);
+        if (recordRateList->count() > 0 && recordRateList->itemText(0) == QLatin1String("1"))
+            recordRateList->removeItem(0);
+    }
+    tabDataConnectionShow();
+    bindLibraries();
+    fillRecordMetaMaps();
+    chartLabelMode = 7;
+    if (scope) {
+        scope->setupDataRecord();
+        scope->setControlDescriptions(&controlDescriptions);
+    }
+    btnSaveTP->hide();
+    setProgramActions(false);
+    setTabShown(tabExplorer, false);
+    setTabShown(tabProgrammerGraph, false);
+    setTabShown(tabFunctions, false);
+    txtHint1->show();
+    tabDataControl->setCurrentWidget(tabDataConnection);
+    recordSegment->show();
+    programmerMode = true;
+    activateAfterSetup(this, n);
+    startRecord->setFocus();
+}
+
+void TmdiSubWindow::setupEditorWindow(int n)
+{
+    const HandlerScope busy(this);
+    createProgrammer(n);
+    windowKind = WindowKind::programEditor;
+    fileViewWindow = false;
+    editorWindow = true;
+    programmerMode = false;
+    treeTProgram->clear();
+    memProtocol->clear();
+    Splitter2->hide();
+    grpProgrammerLegend->hide();
+    grpProgrammerGraph->setTitle(text(263));
+    setTabShown(tabDataConnection, false);
+    setTabShown(tabExplorer, true);
+    setTabShown(tabProgrammerGraph, true);
+    tabDataControl->setTabText(tabDataControl->indexOf(tabProgrammerGraph), text(106));
+    graProgrammerGraph->hide();
+    setTabShown(tabFunctions, false);
+    grpProgrammerProtocol->hide();
+    tabDataControl->setCurrentWidget(tabExplorer);
+    setTabShown(tabScope, false);
+    setTabShown(tabOptions, false);
+    setProgramActions(true);
+    txtHint1->hide();
+    // The program tab is named after the kind, now that the kind is known.
+    tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(207));
+    activateAfterSetup(this, n);
+}
+
+void TmdiSubWindow::setupViewWindow(int n)
+{
+    const HandlerScope busy(this);
+    windowKind = WindowKind::fileView;
+    fileViewWindow = true;
+    bindLibraries();
+    if (dataProcess) {
+        if (scope) {
+            dataProcess->registerScopeCallbacks(
+                [this](std::vector<series>* list) { if (scope) scope->setupSeries(list); },
+                [this](datarecord* row) { if (scope) scope->updateChart(row); },
+                [this](QString title, bool clearFirst) { if (scope) scope->addChartTitle(title, clearFirst); },
+                [this](QString mark, unsigned type, bool useTime, double time) {
+                    if (scope)
+                        scope->createVerticalMark(mark, type, useTime, time);
+                },
+                // Units and descriptions from a file are cleaned before they go on.
+                [this](std::map<int, QString>* units) {
+                    const std::map<int, QString> clean = cleanedMap(units);
+                    if (scope)
+                        scope->setUnits(&clean);
+                },
+                [this](std::map<int, QString>* descriptions) {
+                    const std::map<int, QString> clean = cleanedMap(descriptions);
+                    if (scope)
+                        scope->setSignalDescriptions(&clean);
+                });
+        }
+        fillViewMetaMaps();
+    }
+    chartLabelMode = 1;
+    if (scope) {
+        scope->setupDataVisual();
+        scope->setControlDescriptions(&controlDescriptions);
+    }
+    deviceText.clear();
+    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
+        setTabShown(tab, false);
+    setTabShown(tabScope, true);
+    setTabShown(tabOptions, true);
+    tabDataControl->setCurrentWidget(tabScope);
+    if (QWidget* client = widget()) {
+        client->updateGeometry();
+        client->update();
+    }
+    activateAfterSetup(this, n);
+}
+
+void TmdiSubWindow::alignSeriesLeft()
+{
+    if (scope)
+        scope->alignSeriesLeft();
+}
+
+void TmdiSubWindow::alignSeriesRight()
+{
+    if (scope)
+        scope->alignSeriesRight();
+}
+
+void TmdiSubWindow::totalFocus()
+{
+    if (scope)
+        scope->totalFocus();
+}
+
+void TmdiSubWindow::showAllSeries(bool show)
+{
+    if (scope)
+        scope->showAllSeries(show);
+}
+
+void TmdiSubWindow::previewChart()
+{
+    const HandlerScope busy(this);
+    if (scope)
+        scope->previewChart();
+}
+
+void TmdiSubWindow::exportChart()
+{
+    const HandlerScope busy(this);
+    if (scope)
+        scope->exportChart();
+}
+
+void TmdiSubWindow::tabOptionsShow()
+{
+    if (scope)
+        scope->updateOptions();
+}
+
+void TmdiSubWindow::addChartTitle(const QByteArray& text)
+{
+    if (scope)
+        scope->addChartTitle(platform::fromCp1252(text), true);
+}
+
+void TmdiSubWindow::cleanChart()
+{
+    valueRows.clear();
+    if (scope)
+        scope->cleanChart();
+}
+
+std::optional<double> TmdiSubWindow::getSetpointValue() const
+{
+    const QString setpointTitle = text(452);
+    for (int i = 0; i < int(seriesList.size()); ++i) {
+        if (seriesList[i].tag == 100 || seriesList[i].title == setpointTitle) {
+            if (!scope)
+                return std::nullopt;
+            return scope->getSeriesYValue(i);
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,54 @@
+// The channel window's texts in the current language: the bound captions, the window caption and
+// its channel panel by kind, and the control descriptions handed to the chart view.
+#include "TmdiSubWindow.h"
+
+#include "Classlanguage.h"
+#include "classMainWindow.h"
+
+namespace {
+
+// The caption's kind is read from its beginning, so a caption keeps its kind across languages.
+QString recaption(const QString& caption, int n, const std::function<QString(int)>& t)
+{
+    const QString upper = caption.toUpper();
+    const QString number = QString::number(n);
+    if (upper.startsWith(QLatin1String("DATEN")) || upper.startsWith(QLatin1String("DATA")))
+        return t(135) + number;
+    if (upper.startsWith(QLatin1String("VISUAL")) || upper.startsWith(QLatin1String("VIEW")))
+        return t(136) + number;
+    if (upper.startsWith(QLatin1String("PROGRAM")))
+        return t(203) + number;
+    if (upper.startsWith(QStringLiteral("TP Segmora / Kanal ").left(5).toUpper()))
+        return t(206) + number;
+    return caption;
+}
+
+} // namespace
+
+void TmdiSubWindow::applyLanguage()
+{
+    const auto t = [this](int id) { return text(id); };
+    texts_.apply(t);
+
+    setWindowTitle(recaption(windowTitle(), Tag, t));
+    if (frmMainWindow && Tag >= 1 && Tag <= TfrmMainWindow::channelCount) {
+        TChannelPanel* panel = frmMainWindow->channelPanels[Tag];
+        if (panel->Tag == 1) {
+            switch (windowKind) {
+            case WindowKind::dataRecord: panel->setText(t(7)); break;
+            case WindowKind::fileView: panel->setText(t(8)); break;
+            case WindowKind::programmer: panel->setText(t(9)); break;
+            case WindowKind::programEditor: panel->setText(QStringLiteral("TPSegmora")); break;
+            case WindowKind::serviceRecord: panel->setText(t(549)); break;
+            case WindowKind::closed: panel->setText(t(127) + QString::number(Tag)); break;
+            default: break;
+            }
+        } else if (panel->Tag == 0) {
+            panel->setText(t(138 + Tag));
+        }
+    }
+
+    controlDescriptions = controlDescriptionMap(t);
+    if (scope)
+        scope->setControlDescriptions(&controlDescriptions);
+}

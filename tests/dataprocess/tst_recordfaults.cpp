@@ -1,0 +1,314 @@
+// Record files that once went wrong quietly: each case here either reads back whole or says why not.
+#include <QtTest>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "ChartStream.h"
+#include "Classdataprocess.h"
+#include "classDataChart.h"
+#include "DateTime.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double second = 1.0 / 86400.0;
+
+std::shared_ptr<QBuffer> bufferOf(const QByteArray& bytes = QByteArray())
+{
+    auto b = std::make_shared<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+}
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(CALDI_FIXTURES "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+int read(ProcessInterface& p, const QByteArray& bytes)
+{
+    return p.convertCSVToChart(bufferOf(bytes), false);
+}
+
+struct Received {
+    std::vector<std::vector<series>> seriesCalls;
+    std::vector<datarecord> rows;
+    QStringList marks;
+
+    void attach(ProcessInterface& p)
+    {
+        p.registerScopeCallbacks([this](std::vector<series>* s) { seriesCalls.push_back(*s); },
+                                 [this](datarecord* r) { rows.push_back(*r); }, nullptr,
+                                 [this](QString t, unsigned, bool, double) { marks.append(t); }, nullptr, nullptr);
+    }
+};
+
+// A writer object with one series over three points from start.
+void setUpWriter(DataProcess& p, double start, const std::vector<double>& y, const QString& title)
+{
+    p.setHeaderTitle(title);
+    p.setHeaderDevice(QStringLiteral("DEV"));
+    p.setHeaderSerialNo(1);
+    const std::map<int, QString> units = {{1, QStringLiteral("K")}};
+    const std::map<int, int> exponents = {{1, 0}};
+    p.setMetaUnits(&units);
+    p.setMetaExponents(&exponents);
+    ChartStreamData c;
+    ChartStreamSeries s;
+    s.tag = 1;
+    s.title = QStringLiteral("T");
+    for (size_t i = 0; i < y.size(); ++i)
+        s.x.push_back(start + double(i) * second);
+    s.y = y;
+    c.series.push_back(s);
+    // Straight into the hidden chart: a chart stream with such times would not even load.
+    p.hiddenChart().loadChart(c);
+}
+
+double dayOf(int year, int month, int day)
+{
+    double t = 0;
+    tryEncodeDateTime({year, month, day, 0, 0, 0, 0}, t);
+    return t;
+}
+
+const QByteArray legacyHead("$;Caldimorex;1.0;a;b;OLDDEV\r\nDate|Time;Error;TimeStep;T1;T2\r\nx;y\r\nFF0000;0000FF\r\n;R\r\n");
+
+} // namespace
+
+class TestRecordFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void protocolTextMayHoldSemicolons()
+    {
+        QByteArray bytes = fixture("base.csv");
+        bytes.replace("\r\n\r\n[SIGNAL]", "\r\n\r\n[PROTOCOL];100;Error; pump;off\r\n;200;Segment 3\r\n\r\n\r\n[SIGNAL]");
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, bytes), 0);
+        const auto entries = p.readDataProtocol();
+        QCOMPARE(entries.size(), size_t(2));
+        QCOMPARE(entries[0].second, QStringLiteral("Error; pump;off"));
+        QCOMPARE(entries[1].second, QStringLiteral("Segment 3"));
+        QCOMPARE(got.marks, (QStringList{QStringLiteral("Error; pump;off"), QStringLiteral("Segment 3")}));
+    }
+
+    void unreadableRowTimeIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("letter O for a zero") << QByteArray(";1O0;2055e-1;45") << 19 << 1;
+        QTest::newRow("not a number") << QByteArray(";NAN;2055e-1;45") << 19 << 1;
+        QTest::newRow("beyond any time") << QByteArray(";1e300;2055e-1;45") << 19 << 1;
+        QTest::newRow("blank time: no row") << QByteArray(";  ;2055e-1;45") << 0 << 2;
+    }
+
+    void unreadableRowTimeIsReported()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(int, code);
+        QFETCH(int, rows);
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, fixture("base.csv").replace(";100;2055e-1;45", row)), code);
+        QCOMPARE(int(got.rows.size()), rows);
+    }
+
+    void zeroByteInALineIsBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("title") << QByteArray("[TITLE];RecordData") << QByteArray("[TITLE];Rec\0ordData", 18);
+        QTest::newRow("data row") << QByteArray(";100;2055e-1;45") << QByteArray(";100;2055e-1\0;45", 16);
+    }
+
+    void zeroByteInALineIsBadInput()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        DataProcess p;
+        QCOMPARE(read(p, fixture("base.csv").replace(from, to)), int(ProcessInterface::DataValueInvalid));
+    }
+
+    void writerDropsZeroCharacters()
+    {
+        DataProcess p;
+        setUpWriter(p, dayOf(2024, 3, 5), {1, 2, 3}, QStringLiteral("Run") + QChar(0) + QStringLiteral("One"));
+        p.setDataMemo(QStringLiteral("me") + QChar(0) + QStringLiteral("mo"));
+        auto out = bufferOf();
+        QCOMPARE(p.writeCSVMemoryStream(out), 0);
+        QVERIFY(!out->buffer().contains('\0'));
+        DataProcess r;
+        QCOMPARE(read(r, out->buffer()), 0);
+        QCOMPARE(r.readHeaderTitle(), QStringLiteral("RunOne"));
+        QCOMPARE(r.readDataMemo(), QStringLiteral("memo\r\n"));
+    }
+
+    void largestDoubleReadsBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("largest") << DBL_MAX;
+        QTest::newRow("largest negative") << -DBL_MAX;
+        QTest::newRow("just below") << std::nextafter(DBL_MAX, 0.0);
+        QTest::newRow("large") << 1e300;
+    }
+
+    void largestDoubleReadsBack()
+    {
+        QFETCH(double, value);
+        DataProcess p;
+        setUpWriter(p, dayOf(2024, 3, 5), {value, 1.0, 2.0}, QStringLiteral("Big"));
+        auto out = bufferOf();
+        QCOMPARE(p.writeCSVMemoryStream(out), 0);
+        DataProcess r;
+        Received got;
+        got.attach(r);
+        QCOMPARE(read(r, out->buffer()), 0);
+        QCOMPARE(got.rows.size(), size_t(3));
+        const double back = got.rows[0].values.at(0);
+        // The 15 digits of the file are all the reader has: equal to that many digits.
+        QVERIFY2(std::fabs(back - value) <= std::fabs(value) * 1e-14,
+                 qPrintable(QStringLiteral("wrote %1, read %2").arg(value, 0, 'g', 17).arg(back, 0, 'g', 17)));
+    }
+
+    void cellsPastTheLargestDoubleStayRefused_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<int>("code");
+        QTest::newRow("15-digit form of the largest") << QByteArray("179769313486232e294") << 0;
+        QTest::newRow("same with trailing zeros") << QByteArray("1797693134862320000e290") << 0;
+        QTest::newRow("one unit more") << QByteArray("179769313486233e294") << 1;
+        QTest::newRow("a digit more") << QByteArray("1797693134862321e293") << 1;
+        QTest::newRow("ten times larger") << QByteArray("179769313486232e295") << 1;
+    }
+
+    void cellsPastTheLargestDoubleStayRefused()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(int, code);
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QByteArray bytes = fixture("base.csv").replace("[EXPONENT];-1;-1;0", "[EXPONENT];-1;0;0");
+        QCOMPARE(read(p, bytes.replace(";100;2055e-1;45", ";100;" + cell + ";45")), code);
+        if (code == 0)
+            QCOMPARE(got.rows.at(1).values.at(0), DBL_MAX);
+    }
+
+    void writerRefusesTimesOutsideTheCalendar_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<int>("code");
+        QTest::newRow("first day of year 1") << dayOf(1, 1, 1) << 0;
+        QTest::newRow("the day before") << dayOf(1, 1, 1) - 1.0 << 19;
+        QTest::newRow("far before") << -1e9 << 19;
+        QTest::newRow("last day of 9999") << dayOf(9999, 12, 31) << 0;
+        QTest::newRow("year 10000") << dayOf(9999, 12, 31) + 1.0 << 19;
+    }
+
+    void writerRefusesTimesOutsideTheCalendar()
+    {
+        QFETCH(double, start);
+        QFETCH(int, code);
+        DataProcess p;
+        setUpWriter(p, start, {1, 2, 3}, QStringLiteral("Old"));
+        auto out = bufferOf();
+        QCOMPARE(p.writeCSVMemoryStream(out), code);
+        if (code == 0) {
+            DataProcess r;
+            QCOMPARE(read(r, out->buffer()), 0);
+        }
+    }
+
+    void wholeNumberCellsMatchTheGeneralRule()
+    {
+        // The writer's quick way for whole numbers must give the very bytes of the general rule.
+        QRandomGenerator rng(815);
+        std::vector<double> values = {1.0, -1.0, 9.0, 10.0, 99.0, 100.0, 1e14, 999999999999999.0, 999999999999999.4,
+                                      -999999999999999.6, 0.5, -0.5, 1.5, 2.5, 0.9999999999999999, 9.999999999999998,
+                                      9.9999999999999982, 10.000000000000002, 99.99999999999997, 1e15 - 0.5, 999999999999999.875, -999999999999999.875};
+        for (int i = 0; i < 200000; ++i) {
+            // Device values scaled by their exponent, as the writer scales them.
+            const double device = std::round(rng.generateDouble() * 2e6 - 1e6) / 100.0;
+            values.push_back(device * 100.0);
+            const double whole = std::round(std::pow(10.0, rng.generateDouble() * 15.0));
+            const double ulp = std::nextafter(whole, 2 * whole) - whole;
+            values.push_back(whole + ulp * double(rng.bounded(-40, 40)));
+            values.push_back(-(whole + std::ldexp(1.0, rng.bounded(-60, 2))));
+        }
+        for (double v : values) {
+            char quick[dataprocess::maxValueCell], general[dataprocess::maxValueCell];
+            const QByteArray a(quick, dataprocess::valueCellChars(v, quick));
+            const QByteArray b(general, dataprocess::generalValueCellChars(v, general));
+            QVERIFY2(a == b, qPrintable(QStringLiteral("%1: %2 against %3").arg(v, 0, 'g', 17).arg(a, b)));
+        }
+    }
+
+    void writerRefusesAPointWithoutTime()
+    {
+        DataProcess p;
+        setUpWriter(p, dayOf(2024, 3, 5), {1, 2, 3}, QStringLiteral("Gap"));
+        ChartStreamData c;
+        ChartStreamSeries s;
+        s.tag = 1;
+        s.x = {dayOf(2024, 3, 5), std::numeric_limits<double>::quiet_NaN(), dayOf(2024, 3, 5) + 2 * second};
+        s.y = {1, 2, 3};
+        c.series.push_back(s);
+        p.hiddenChart().loadChart(c);
+        auto out = bufferOf();
+        QCOMPARE(p.writeCSVMemoryStream(out), int(ProcessInterface::DateTimeInvalid));
+    }
+
+    // ---- conversion of older files ----------------------------------------------------------------
+
+    void conversionRefusesWhatCannotBeReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::newRow("rows without the column line") << QByteArray("$;a;b;c;d;DEV\r\n45000.5;0;1;20.5;1,5\r\n") << 2;
+        QTest::newRow("second header switches layout") << legacyHead + "45000.5;0;1;20.5;1,5\r\n?;x;y;z;w;SRV\r\n45000.6;0;1;1;2\r\n" << 32;
+        QTest::newRow("same header twice") << legacyHead + "45000.5;0;1;20.5;1,5\r\n$;x;y;z;w;DEV2\r\n" << 32;
+        QTest::newRow("date past year 9999") << legacyHead + "1e9;0;1;20.5;1,5\r\n" << 19;
+        QTest::newRow("date before year 1") << legacyHead + "-700000;0;1;20.5;1,5\r\n" << 19;
+    }
+
+    void conversionRefusesWhatCannotBeReadBack()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        DataProcess p;
+        auto stream = bufferOf(bytes);
+        QCOMPARE(p.convertCSV(stream), code);
+        QCOMPARE(stream->buffer(), bytes);
+    }
+
+    void convertedFileReadsBackWhole()
+    {
+        // The third row has a value more than there are columns: the reader would drop the row for it.
+        const QByteArray bytes = legacyHead + "45000.5;0;1;20.5;1,5\r\n45000,500029;Timeout!;1;21;2\r\n45000,500058;0;1;22;3;99\r\n";
+        DataProcess p;
+        auto stream = bufferOf(bytes);
+        QCOMPARE(p.convertCSV(stream), 0);
+        DataProcess r;
+        Received got;
+        got.attach(r);
+        QCOMPARE(read(r, stream->buffer()), 0);
+        QCOMPARE(got.rows.size(), size_t(3));
+        QCOMPARE(got.rows[2].values, (std::vector<double>{22, 3}));
+        QCOMPARE(got.seriesCalls.at(0).size(), size_t(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordFaults)
+#include "tst_recordfaults.moc"

@@ -1,0 +1,98 @@
+// Answer handling of a channel: any bytes as an answer of the device, with every letter's decoding
+// and the recorded-value bookkeeping behind it. The channel has no link.
+
+#include <ChannelOwner.h>
+#include <IdentificationPort.h>
+#include <classChannelInterface.h>
+
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+class QuietOwner : public ChannelOwner {
+public:
+    int channelNumber() const override { return 1; }
+    int windowKind() const override { return 0; }
+    bool programmerMode() const override { return false; }
+    QString unknownDeviceText() const override { return QStringLiteral("Unknown"); }
+    QString deviceInterfaceLabel() const override { return QStringLiteral("Device name / interface:"); }
+    void showMessage(const QString&, const QString&) override {}
+    void setIdentifiedDevice(const QByteArray&, int) override {}
+    void setConnectionText(const QString&) override {}
+    void addChartTitle(const QString&) override {}
+    void appendConnectionLine(const QString&) override {}
+    void appendInfoLine(const QString&) override {}
+    void setDeviceControlState(const QByteArray&) override {}
+    void setSetpointLimits(double, double) override {}
+    void setDeviceSerialNumber(int) override {}
+    void setHasPumpControl() override {}
+    void setPumpControlCapabilities(quint16) override {}
+    void enableValueRows(const QString&) override {}
+    void addDeviceValue(const VariableDescription&, bool) override {}
+    void identificationFinished(int, bool) override {}
+};
+
+// Holds the read list of a 'T' probe; nothing runs.
+class IdleIdentification : public IdentificationPort {
+public:
+    void setAddress(int) override {}
+    void setInterfaceType(int) override {}
+    void setCommandInterpreter(std::shared_ptr<CommandInterpreter>) override {}
+    void setRecordedSignals(const QString&) override {}
+    void setCallbacks(SendFunction, FinishedFunction, RememberFunction) override {}
+    void setProgrammerMode() override {}
+    void enableSeriesQueries() override {}
+    void setServiceMode() override {}
+    void start() override {}
+    void terminate() override {}
+    void showFailure() override {}
+    void putAnswer(const QString&) override {}
+    void putAnswer(const QString&, const QString&) override {}
+    std::vector<VariableDescription> getSelectedVariables() const override { return {}; }
+    std::vector<int> getListedNumbers() const override { return {}; }
+    int getVerifiedCount() const override { return 0; }
+    bool readsDeviceState() const override { return false; }
+    std::vector<int> getReadList() const override { return {945, 10174, 998}; }
+};
+
+struct Harness {
+    Harness()
+    {
+        static int argc = 1;
+        static char name[] = "fuzz_answer_handling";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        channel = std::make_unique<ChannelInterface>(&owner, nullptr, std::make_unique<IdleIdentification>());
+        ConnectionParameters parameters;
+        parameters.interfaceType = 0;
+        parameters.port = QStringLiteral("COM1");
+        channel->createConnection(parameters);
+        auto interpreter = channel->getInterpreter();
+        interpreter->setExponents({{1, -2}, {3, -2}, {100, -2}, {945, 0}});
+        interpreter->setFormats({{311, {2, 8}}, {1, {1, 4}}});
+        interpreter->buildCommandX(1, {945, 1, 3, 100, 311});
+        interpreter->buildCommandT(1, {945, 10174, 998});
+    }
+    std::unique_ptr<QCoreApplication> app;
+    QuietOwner owner;
+    std::unique_ptr<ChannelInterface> channel;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Harness harness;
+    if (size > 4096)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    harness.channel->handleAnswer(bytes, 1);
+    // The same text as a link hands it over (CR already cut off on TCP/IP).
+    harness.channel->receiveMessage(1, QString::fromLatin1(bytes), 0);
+    // The wake-ups the channel hands over after the link's call.
+    QCoreApplication::sendPostedEvents();
+    return 0;
+}

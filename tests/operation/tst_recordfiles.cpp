@@ -1,0 +1,482 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Clock.h"
+#include "RecordContent.h"
+#include "RecordFileNames.h"
+#include "RecordSchedule.h"
+
+using namespace operation;
+using platform::TDateTime;
+
+namespace {
+
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+} // namespace
+
+class TestRecordFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberedNames_data();
+    void numberedNames();
+    void codedCopy_data();
+    void codedCopy();
+    void proposal_data();
+    void proposal();
+    void namesFromChoice_data();
+    void namesFromChoice();
+    void cancelledDialogTakesAFreeName();
+    void cancelledDialogWithoutSafeFolder();
+    void rotationSkipsExistingFiles_data();
+    void rotationSkipsExistingFiles();
+    void sizeIndexes();
+    void scheduleBoundaries_data();
+    void scheduleBoundaries();
+    void dayOfRecordingOnTheTestClock_data();
+    void dayOfRecordingOnTheTestClock();
+    void failedSaveKeepsTheFileAndRetries();
+    void spanChangedDuringRecording();
+    void noSaveNestedInASave();
+    void clockGoingBackSavesNothing();
+    void chartTimeBaseByAxis();
+    void folderNamedDataCsvOnDisk();
+    void memoEntries_data();
+    void memoEntries();
+    void headerAndFileViewProposal();
+};
+
+void TestRecordFiles::numberedNames_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("channel 3, counter 12") << "/rec/815_3" << 3 << 12 << "/rec/815_3_312.csv";
+    QTest::newRow("channel 10, counter 1") << "/rec/815" << 10 << 1 << "/rec/815_101.csv";
+    QTest::newRow("channel 1, counter 11") << "/rec/815" << 1 << 11 << "/rec/815_111.csv";
+    QTest::newRow("folder named data.csv") << "/home/u/data.csv/run7" << 3 << 2 << "/home/u/data.csv/run7_32.csv";
+    QTest::newRow("base with .csv inside") << "/r/a.csv.b" << 2 << 1 << "/r/a.csv.b_21.csv";
+}
+
+void TestRecordFiles::numberedNames()
+{
+    QFETCH(QString, base);
+    QFETCH(int, channel);
+    QFETCH(int, counter);
+    QFETCH(QString, expected);
+    QCOMPARE(recordFileName(base, channel, counter), expected);
+}
+
+void TestRecordFiles::codedCopy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << "/rec/815_31.csv" << "/rec/815_31.zyk";
+    QTest::newRow("folder data.csv") << "/x/data.csv/run_31.csv" << "/x/data.csv/run_31.zyk";
+    QTest::newRow(".csv twice in the name") << "/x/a.csv_31.csv" << "/x/a.csv_31.zyk";
+    QTest::newRow("no extension") << "/x/data.csv/run" << "/x/data.csv/run.zyk";
+    QTest::newRow("other extension") << "/x/run.txt" << "/x/run.zyk";
+    QTest::newRow("hidden file") << "/x/.csv" << "/x/.csv.zyk";
+}
+
+void TestRecordFiles::codedCopy()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QCOMPARE(codedCopyName(file), expected);
+}
+
+void TestRecordFiles::proposal_data()
+{
+    QTest::addColumn<int>("serial");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("serial 517 channel 3") << 517 << 3 << "517_31";
+    QTest::newRow("channel 10") << 517 << 10 << "517_101";
+    QTest::newRow("no serial number") << 0 << 3 << "default";
+}
+
+void TestRecordFiles::proposal()
+{
+    QFETCH(int, serial);
+    QFETCH(int, channel);
+    QFETCH(QString, expected);
+    QCOMPARE(recordNameProposal(serial, channel), expected);
+}
+
+void TestRecordFiles::namesFromChoice_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("serial proposal accepted") << "/rec/517_31.csv" << "517_31" << 3 << "/rec/517" << "517" << "/rec/517_31.csv";
+    QTest::newRow("channel 10 proposal") << "/rec/517_101.csv" << "517_101" << 10 << "/rec/517" << "517" << "/rec/517_101.csv";
+    QTest::newRow("run7.csv typed") << "/rec/run7.csv" << "517_31" << 3 << "/rec/run7" << "run7" << "/rec/run7_31.csv";
+    QTest::newRow("run7 typed") << "/rec/run7" << "517_31" << 3 << "/rec/run7" << "run7" << "/rec/run7_31.csv";
+    QTest::newRow("default accepted") << "/rec/default.csv" << "default" << 3 << "/rec/default" << "default" << "/rec/default_31.csv";
+    QTest::newRow("folder data.csv") << "/h/data.csv/run7" << "517_31" << 3 << "/h/data.csv/run7" << "run7" << "/h/data.csv/run7_31.csv";
+    QTest::newRow("upper-case .CSV stays") << "/rec/run.CSV" << "default" << 3 << "/rec/run.CSV" << "run.CSV" << "/rec/run.CSV_31.csv";
+}
+
+void TestRecordFiles::namesFromChoice()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, proposal);
+    QFETCH(int, channel);
+    QFETCH(QString, base);
+    QFETCH(QString, baseName);
+    QFETCH(QString, first);
+    const RecordNames names = recordNamesFromChoice(chosen, proposal, channel);
+    QCOMPARE(names.basePath, base);
+    QCOMPARE(names.baseName, baseName);
+    QCOMPARE(names.firstPath, first);
+    QCOMPARE(recordFileName(names.basePath, channel, 1), names.firstPath);
+}
+
+void TestRecordFiles::cancelledDialogTakesAFreeName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+
+    // An earlier cancelled recording of channel 3 and a coded copy of a second one.
+    QVERIFY(touch(folder + QStringLiteral("default_31.csv")));
+    QVERIFY(touch(folder + QStringLiteral("default-2_34.zyk")));
+    // Another channel's file does not block channel 3.
+    QVERIFY(touch(folder + QStringLiteral("default-3_21.csv")));
+
+    const auto names = freeRecordNamesIn(folder, QStringLiteral("default"), 3);
+    QVERIFY(names.has_value());
+    QCOMPARE(names->basePath, QDir(folder).filePath(QStringLiteral("default-3")));
+    QCOMPARE(names->baseName, QStringLiteral("default-3"));
+    QCOMPARE(names->firstPath, QDir(folder).filePath(QStringLiteral("default-3_31.csv")));
+    QVERIFY(!QFile::exists(names->firstPath));
+
+    // Wildcard characters in a base name are taken literally.
+    QVERIFY(touch(folder + QStringLiteral("run[1]_31.csv")));
+    QVERIFY(recordBaseInUse(folder + QStringLiteral("run[1]"), 3));
+    QVERIFY(!recordBaseInUse(folder + QStringLiteral("run1"), 3));
+    QVERIFY(!recordBaseInUse(folder + QStringLiteral("run[1]"), 4));
+
+    const auto serial = freeRecordNamesIn(folder, QStringLiteral("517_31"), 3);
+    QVERIFY(serial.has_value());
+    QCOMPARE(serial->firstPath, QDir(folder).filePath(QStringLiteral("517_31.csv")));
+}
+
+void TestRecordFiles::cancelledDialogWithoutSafeFolder()
+{
+    QVERIFY(!freeRecordNamesIn(QString(), QStringLiteral("default"), 3).has_value());
+    QTemporaryDir dir;
+    QVERIFY(!freeRecordNamesIn(dir.path() + QStringLiteral("/missing/"), QStringLiteral("default"), 3).has_value());
+}
+
+void TestRecordFiles::rotationSkipsExistingFiles_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<bool>("coded");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("nothing there") << QStringList{} << false << 1 << 2;
+    QTest::newRow("2 and 3 exist") << QStringList{"rec_32.csv", "rec_33.csv"} << false << 1 << 4;
+    QTest::newRow("only a coded copy, plain recording") << QStringList{"rec_32.zyk"} << false << 1 << 2;
+    QTest::newRow("only a coded copy, service recording") << QStringList{"rec_32.zyk"} << true << 1 << 3;
+    QTest::newRow("a folder of that name") << QStringList{"rec_35.csv/"} << false << 4 << 6;
+    QTest::newRow("other channel") << QStringList{"rec_22.csv"} << false << 1 << 2;
+}
+
+void TestRecordFiles::rotationSkipsExistingFiles()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(bool, coded);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& name : existing) {
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+        else
+            QVERIFY(touch(dir.filePath(name)));
+    }
+    const auto next = nextFreeRecordCounter(dir.filePath(QStringLiteral("rec")), 3, current, coded);
+    QVERIFY(next.has_value());
+    QCOMPARE(*next, expected);
+}
+
+void TestRecordFiles::sizeIndexes()
+{
+    QCOMPARE(maxRecordSpanForSizeIndex(0), std::optional<int>(43200));
+    QCOMPARE(maxRecordSpanForSizeIndex(1), std::optional<int>(86400));
+    QVERIFY(!maxRecordSpanForSizeIndex(-1).has_value());
+    QVERIFY(!maxRecordSpanForSizeIndex(2).has_value());
+}
+
+void TestRecordFiles::scheduleBoundaries_data()
+{
+    QTest::addColumn<int>("maxSpan");
+    QTest::addColumn<qint64>("secondsSinceStart");
+    QTest::addColumn<int>("expected");  // RecordAction
+
+    QTest::newRow("3599 s: nothing") << 43200 << qint64(3599) << int(RecordAction::None);
+    QTest::newRow("3600 s: save") << 43200 << qint64(3600) << int(RecordAction::Save);
+    QTest::newRow("12 h less a second") << 43200 << qint64(43199) << int(RecordAction::Save);
+    QTest::newRow("exactly 12 h rotates") << 43200 << qint64(43200) << int(RecordAction::Rotate);
+    QTest::newRow("12 h with a 24 h span") << 86400 << qint64(43200) << int(RecordAction::Save);
+    QTest::newRow("exactly 24 h rotates") << 86400 << qint64(86400) << int(RecordAction::Rotate);
+}
+
+void TestRecordFiles::scheduleBoundaries()
+{
+    QFETCH(int, maxSpan);
+    QFETCH(qint64, secondsSinceStart);
+    QFETCH(int, expected);
+
+    // A start at an odd time of day: the day fractions must still give whole seconds exactly.
+    const TDateTime start = platform::encodeDate(2026, 12, 12) + platform::encodeTime(15, 20, 7, 0);
+    RecordSchedule schedule;
+    schedule.setMaxRecordSpan(maxSpan);
+    schedule.start(start);
+    const TDateTime now = start + double(secondsSinceStart) / 86400.0;
+    QCOMPARE(wholeSecondsBetween(start, now), secondsSinceStart);
+    QCOMPARE(int(schedule.due(now)), expected);
+}
+
+void TestRecordFiles::dayOfRecordingOnTheTestClock_data()
+{
+    QTest::addColumn<int>("maxSpan");
+    QTest::addColumn<int>("tickSeconds");
+    QTest::addColumn<int>("expectedSaves");
+    QTest::addColumn<int>("expectedRotations");
+
+    // 24 h ticked: a save per hour and a rotation at each span's end (which saves too).
+    QTest::newRow("12 h files, 1 s ticks") << 43200 << 1 << 22 << 2;
+    QTest::newRow("24 h files, 5 s ticks") << 86400 << 5 << 23 << 1;
+    QTest::newRow("12 h files, 30 s ticks") << 43200 << 30 << 22 << 2;
+}
+
+void TestRecordFiles::dayOfRecordingOnTheTestClock()
+{
+    QFETCH(int, maxSpan);
+    QFETCH(int, tickSeconds);
+    QFETCH(int, expectedSaves);
+    QFETCH(int, expectedRotations);
+
+    auto clock = std::make_shared<platform::SettableClock>(platform::encodeDate(2026, 12, 12) + platform::encodeTime(8, 0, 0, 0));
+    platform::ScopedClock scoped(clock);
+
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("815"));
+    RecordSchedule schedule;
+    schedule.setMaxRecordSpan(maxSpan);
+    schedule.start(platform::clockNow());
+    int saves = 0;
+    int rotations = 0;
+    const int ticks = 86400 / tickSeconds;
+    for (int t = 0; t < ticks; ++t) {
+        clock->advanceSeconds(tickSeconds);
+        const RecordAction action = schedule.due(platform::clockNow());
+        if (action == RecordAction::None)
+            continue;
+        QVERIFY(schedule.beginSave());
+        QVERIFY(touch(recordFileName(base, 3, schedule.counter())));
+        QVERIFY(!schedule.endSave(true, platform::clockNow(), action == RecordAction::Save));
+        if (action == RecordAction::Save) {
+            ++saves;
+        } else {
+            ++rotations;
+            const auto next = nextFreeRecordCounter(base, 3, schedule.counter(), false);
+            QVERIFY(next.has_value());
+            schedule.startNextFile(platform::clockNow(), *next);
+        }
+    }
+    QCOMPARE(saves, expectedSaves);
+    QCOMPARE(rotations, expectedRotations);
+    QCOMPARE(schedule.counter(), 1 + expectedRotations);
+    for (int k = 1; k <= expectedRotations; ++k)
+        QVERIFY2(QFile::exists(recordFileName(base, 3, k)), qPrintable(recordFileName(base, 3, k)));
+}
+
+void TestRecordFiles::failedSaveKeepsTheFileAndRetries()
+{
+    auto clock = std::make_shared<platform::SettableClock>(46000.5);
+    platform::ScopedClock scoped(clock);
+    RecordSchedule schedule;
+    schedule.start(platform::clockNow());
+
+    clock->advanceHours(12);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(schedule.endSave(false, platform::clockNow(), false));  // reported once
+    // No next file: the window keeps the chart and the counter, and tries again a minute later.
+    QCOMPARE(schedule.counter(), 1);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(RecordSchedule::retryDelay - 1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(false, platform::clockNow(), false));  // not reported again
+    QVERIFY(schedule.lastSaveFailed());
+    clock->advanceSeconds(RecordSchedule::retryDelay);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow(), false));
+    schedule.startNextFile(platform::clockNow(), 2);
+    QCOMPARE(schedule.counter(), 2);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+
+    // A failed hourly save is tried again too, and the next failure after a success is reported.
+    RecordSchedule hourly;
+    hourly.start(platform::clockNow());
+    clock->advanceHours(1);
+    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(hourly.beginSave());
+    QVERIFY(hourly.endSave(false, platform::clockNow()));
+    clock->advanceSeconds(RecordSchedule::retryDelay);
+    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(hourly.beginSave());
+    QVERIFY(!hourly.endSave(true, platform::clockNow()));
+    QVERIFY(!hourly.lastSaveFailed());
+    clock->advanceSeconds(1);
+    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::None);
+    clock->advanceHours(1);
+    QVERIFY(hourly.beginSave());
+    QVERIFY(hourly.endSave(false, platform::clockNow()));
+}
+
+void TestRecordFiles::spanChangedDuringRecording()
+{
+    RecordSchedule schedule;
+    schedule.setMaxRecordSpan(86400);
+    schedule.start(1000.0);
+    const TDateTime thirteenHours = 1000.0 + 13.0 / 24.0;
+    QCOMPARE(schedule.due(thirteenHours), RecordAction::Save);
+    schedule.setMaxRecordSpan(*maxRecordSpanForSizeIndex(0));
+    QCOMPARE(schedule.due(thirteenHours), RecordAction::Rotate);
+}
+
+void TestRecordFiles::noSaveNestedInASave()
+{
+    RecordSchedule schedule;
+    schedule.start(1000.0);
+    const TDateTime later = 1000.0 + 2.0 / 24.0;
+    QCOMPARE(schedule.due(later), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+    // A tick while the save's message box is open.
+    QCOMPARE(schedule.due(later), RecordAction::None);
+    QVERIFY(!schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, later));
+    QCOMPARE(schedule.due(later), RecordAction::None);
+}
+
+void TestRecordFiles::clockGoingBackSavesNothing()
+{
+    RecordSchedule schedule;
+    schedule.start(1000.0);
+    QCOMPARE(schedule.due(1000.0 - 1.0), RecordAction::None);
+    QCOMPARE(wholeSecondsBetween(1000.0, 1000.0 - 1.5 / 86400.0), qint64(-1));
+
+    // A failed save, then the wall clock goes back an hour (end of summer time): the retry waits
+    // for its delay as before instead of running the failing save on every tick.
+    auto clock = std::make_shared<platform::SettableClock>(46000.5);
+    platform::ScopedClock scoped(clock);
+    RecordSchedule failing;
+    failing.start(platform::clockNow());
+    clock->advanceHours(1);
+    QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(failing.beginSave());
+    QVERIFY(failing.endSave(false, platform::clockNow()));
+    clock->set(platform::clockNow() - 1.0 / 24.0);
+    for (int tick = 0; tick < 3; ++tick) {
+        clock->advanceSeconds(1);
+        QCOMPARE(failing.due(platform::clockNow()), RecordAction::None);
+    }
+    clock->advanceHours(1);
+    clock->advanceSeconds(RecordSchedule::retryDelay);
+    QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+}
+
+void TestRecordFiles::chartTimeBaseByAxis()
+{
+    const TDateTime now = platform::encodeDate(2026, 12, 12) + platform::encodeTime(18, 0, 0, 0);
+    QCOMPARE(chartTimeBase(now, true), 0.0);
+    const TDateTime base = chartTimeBase(now, false);
+    QVERIFY2(std::fabs(base - 0.75) < 1e-9, qPrintable(QString::number(base, 'g', 17)));
+    // The first chart time of the file is 00:00:00 of the day.
+    QVERIFY(std::fabs((now - base) - std::floor(now)) < 1e-9);
+}
+
+void TestRecordFiles::folderNamedDataCsvOnDisk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data.csv")));
+    const QString chosen = dir.filePath(QStringLiteral("data.csv/run7"));
+    const RecordNames names = recordNamesFromChoice(chosen, QStringLiteral("517_31"), 3);
+    QCOMPARE(names.basePath, chosen);
+    for (int counter = 1; counter <= 2; ++counter) {
+        const QString file = recordFileName(names.basePath, 3, counter);
+        QVERIFY2(touch(file), qPrintable(file));
+        QVERIFY2(touch(codedCopyName(file)), qPrintable(codedCopyName(file)));
+    }
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data.csv"))).entryList(QDir::Files),
+             (QStringList{"run7_31.csv", "run7_31.zyk", "run7_32.csv", "run7_32.zyk"}));
+    QCOMPARE(nextFreeRecordCounter(names.basePath, 3, 1, true), std::optional<int>(3));
+}
+
+void TestRecordFiles::memoEntries_data()
+{
+    QTest::addColumn<bool>("programmer");
+    QTest::addColumn<bool>("segmentData");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("template untouched") << false << false << false << "Notes" << QStringList{};
+    QTest::newRow("changed then emptied") << false << false << true << "" << QStringList{};
+    QTest::newRow("blanks and line breaks only") << false << false << true << " \r\n " << QStringList{""};
+    QTest::newRow("memo trimmed") << false << false << true << "  note\r\n" << QStringList{"note"};
+    QTest::newRow("programmer, segments, memo") << true << true << true << "note"
+                                                << QStringList{"run 1", "\r\n\r\n", "note"};
+    QTest::newRow("programmer, segments, memo unchanged") << true << true << false << "note" << QStringList{"run 1"};
+    QTest::newRow("programmer without segments") << true << false << true << "note" << QStringList{"note"};
+    QTest::newRow("segment box outside a programmer") << false << true << true << "note" << QStringList{"note"};
+}
+
+void TestRecordFiles::memoEntries()
+{
+    QFETCH(bool, programmer);
+    QFETCH(bool, segmentData);
+    QFETCH(bool, changed);
+    QFETCH(QString, memo);
+    QFETCH(QStringList, expected);
+    QCOMPARE(recordMemoEntries(programmer, segmentData, QStringLiteral("\r\n  run 1\r\n\t"), changed, memo), expected);
+}
+
+void TestRecordFiles::headerAndFileViewProposal()
+{
+    QCOMPARE(recordHeaderDevice(QStringLiteral("Unistat 705"), QStringLiteral("TCP/IP 127.0.0.1:8101")),
+             QStringLiteral("Unistat 705 / TCP/IP 127.0.0.1:8101"));
+    const TDateTime start = platform::encodeDate(2026, 3, 4) + platform::encodeTime(5, 6, 7, 0);
+    QCOMPARE(fileViewSaveProposal(815, start), QStringLiteral("815_20260304_050607.csv"));
+    QCOMPARE(fileViewSaveProposal(815, 0.0), QStringLiteral("815_18991230_000000.csv"));
+}
+
+QTEST_GUILESS_MAIN(TestRecordFiles)
+#include "tst_recordfiles.moc"

@@ -1,0 +1,156 @@
+// Ini files: the operations the settings files rely on, and the control-character trim.
+#include "ControlText.h"
+#include "IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path;
+
+private slots:
+    void init()
+    {
+        path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile::remove(path);
+    }
+
+    void readBool_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("defaultValue");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("1") << QByteArray("1") << false << true;
+        QTest::newRow("0") << QByteArray("0") << true << false;
+        QTest::newRow("any other number is true") << QByteArray("-7") << false << true;
+        QTest::newRow("text keeps the default, false") << QByteArray("True") << false << false;
+        QTest::newRow("text keeps the default, true") << QByteArray("no") << true << true;
+        QTest::newRow("empty keeps the default") << QByteArray("") << true << true;
+    }
+
+    void readBool()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, defaultValue);
+        QFETCH(bool, expected);
+        writeBytes(path, "[Flags]\r\nOn=" + stored + "\r\n");
+        const IniFile ini(path);
+        QCOMPARE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("on"), defaultValue), expected);
+        // A key or section that is not there gives the default.
+        QCOMPARE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("Off"), defaultValue), defaultValue);
+        QCOMPARE(ini.readBool(QStringLiteral("None"), QStringLiteral("On"), defaultValue), defaultValue);
+    }
+
+    void writeBoolStoresOneAndZero()
+    {
+        IniFile ini(path);
+        QVERIFY(ini.writeBool(QStringLiteral("Flags"), QStringLiteral("A"), true));
+        QVERIFY(ini.writeBool(QStringLiteral("Flags"), QStringLiteral("B"), false));
+        QCOMPARE(fileBytes(path), QByteArray("[Flags]\r\nA=1\r\nB=0\r\n"));
+        QVERIFY(ini.writeBool(QStringLiteral("flags"), QStringLiteral("a"), false));
+        const IniFile again(path);
+        QVERIFY(!again.readBool(QStringLiteral("Flags"), QStringLiteral("A"), true));
+        QVERIFY(!again.readBool(QStringLiteral("Flags"), QStringLiteral("B"), true));
+        QCOMPARE(fileBytes(path), QByteArray("[Flags]\r\nA=0\r\nB=0\r\n"));
+    }
+
+    void existsIgnoresCase()
+    {
+        writeBytes(path, "; head\r\n[Channel 1]\r\nPort=COM2\r\nEmpty=\r\n; Port=COM9\r\n[Empty Section]\r\n");
+        const IniFile ini(path);
+        QVERIFY(ini.sectionExists(QStringLiteral("channel 1")));
+        QVERIFY(ini.sectionExists(QStringLiteral("Empty Section")));
+        QVERIFY(!ini.sectionExists(QStringLiteral("Channel 2")));
+        QVERIFY(!ini.sectionExists(QString()));
+        QVERIFY(ini.valueExists(QStringLiteral("CHANNEL 1"), QStringLiteral("port")));
+        QVERIFY(ini.valueExists(QStringLiteral("Channel 1"), QStringLiteral("Empty")));
+        QVERIFY(!ini.valueExists(QStringLiteral("Channel 1"), QStringLiteral("; Port")));
+        QVERIFY(!ini.valueExists(QStringLiteral("Empty Section"), QStringLiteral("Port")));
+        QVERIFY(!ini.valueExists(QStringLiteral("Channel 2"), QStringLiteral("Port")));
+        // A missing file reads as empty.
+        const IniFile none(dir.filePath(QStringLiteral("missing.ini")));
+        QVERIFY(!none.sectionExists(QStringLiteral("Channel 1")));
+        QVERIFY(!none.valueExists(QStringLiteral("Channel 1"), QStringLiteral("Port")));
+    }
+
+    void deleteKeyKeepsTheRest()
+    {
+        writeBytes(path, "[A]\r\nx=1\r\n; note\r\ny=2\r\nz=3\r\n[B]\r\ny=4\r\n");
+        IniFile ini(path);
+        QVERIFY(ini.deleteKey(QStringLiteral("a"), QStringLiteral("Y")));
+        QVERIFY(!ini.valueExists(QStringLiteral("A"), QStringLiteral("y")));
+        QCOMPARE(fileBytes(path), QByteArray("[A]\r\nx=1\r\n; note\r\nz=3\r\n[B]\r\ny=4\r\n"));
+        // Deleting what is not there succeeds and leaves the file as it was.
+        QVERIFY(ini.deleteKey(QStringLiteral("A"), QStringLiteral("gone")));
+        QVERIFY(ini.deleteKey(QStringLiteral("Nowhere"), QStringLiteral("x")));
+        QCOMPARE(fileBytes(path), QByteArray("[A]\r\nx=1\r\n; note\r\nz=3\r\n[B]\r\ny=4\r\n"));
+        QCOMPARE(IniFile(path).readString(QStringLiteral("B"), QStringLiteral("y"), QString()), QStringLiteral("4"));
+    }
+
+    void eraseSectionRemovesItsLines()
+    {
+        writeBytes(path, "; head\r\n[A]\r\nx=1\r\n[B]\r\ny=2\r\n; note of B\r\n[C]\r\nz=3\r\n");
+        IniFile ini(path);
+        QVERIFY(ini.eraseSection(QStringLiteral("b")));
+        QVERIFY(!ini.sectionExists(QStringLiteral("B")));
+        QCOMPARE(ini.readSections(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(fileBytes(path), QByteArray("; head\r\n[A]\r\nx=1\r\n[C]\r\nz=3\r\n"));
+        QVERIFY(ini.eraseSection(QStringLiteral("B")));
+        // Writing into an erased section starts it afresh at the end.
+        QVERIFY(ini.writeString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("5")));
+        QCOMPARE(IniFile(path).readSections(), QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
+        QCOMPARE(IniFile(path).readSection(QStringLiteral("B")), QStringList{QStringLiteral("y")});
+    }
+
+    void writeToAnUnwritableFolderFails()
+    {
+        IniFile ini(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
+        QVERIFY(!ini.writeBool(QStringLiteral("A"), QStringLiteral("x"), true));
+    }
+
+    void trimControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("blanks and controls") << QStringLiteral(" \t\r\nab c\x01\x1f ") << QStringLiteral("ab c");
+        QTest::newRow("NUL at the ends") << QString(QChar(0)) + QLatin1Char('x') + QChar(0) << QStringLiteral("x");
+        QTest::newRow("controls inside kept") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+        QTest::newRow("only controls") << QStringLiteral("\r\n\t ") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("DEL and no-break space kept") << QStringLiteral("\x7f" "a\u00a0") << QStringLiteral("\x7f" "a\u00a0");
+    }
+
+    void trimControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::trimControls(text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Classlanguage.h"
+#include "Clock.h"
+#include "Prompts.h"
+#include "TestRunHost.h"
+
+#include <QList>
+
+// One programmer window's run: a store, the test host with the simulated device, the run control,
+// a scripted prompter and a clock standing at 12.12.2026 10:00:00.
+struct RunFixture {
+    std::shared_ptr<platform::SettableClock> clock = std::make_shared<platform::SettableClock>(
+        platform::encodeDate(2026, 12, 12) + platform::encodeTime(10, 0, 0, 0));
+    platform::ScopedClock scopedClock{clock};
+    platform::ScriptedPrompter prompter;
+    Programmer store{1};
+    TestRunHost host;
+    ProgramRunControl run{store, host};
+
+    RunFixture()
+    {
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+        platform::setPrompter(&prompter);
+        host.device.identified = true;
+        host.selection = node(0);
+        run.setRecordRate(3);
+    }
+    ~RunFixture() { platform::setPrompter(nullptr); }
+
+    // Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
+    void addProgram(const QList<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false,
+                    bool analogueUsed = false, bool contactUsed = false)
+    {
+        store.addProgram(0, node(0), QStringLiteral("P"));
+        store.setProgramSettings(0, cycles, continueAfter, analogueUsed, contactUsed);
+        int i = 1;
+        for (const SegmentParameters& p : segments) {
+            store.addSegment(node(i), QStringLiteral("S") + QString::number(i), 0);
+            store.setSegmentParameters(node(i), p);
+            ++i;
+        }
+    }
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            run.tick();
+            clock->advanceSeconds(run.recordRate());
+        }
+    }
+};
+
+// A time-stable segment that leaves the outputs and the pump as they are.
+inline SegmentParameters seg(int duration, double endTemperature, bool process = false, int type = 0)
+{
+    SegmentParameters p;
+    p.duration = duration;
+    p.endTemperature = endTemperature;
+    p.processControl = process;
+    p.type = type;
+    p.analogueOut = -1;
+    p.contact = 2;
+    p.setpointChange = 0;
+    p.timeConstant = 1;
+    p.pumpMode = 0;
+    return p;
+}

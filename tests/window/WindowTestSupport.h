@@ -1,0 +1,128 @@
+#pragma once
+
+// A program folder for the channel-window tests: a temporary copy holding the libraries a test
+// wants, a main window started on it, and a scripted prompter that answers every question.
+
+#include "Classlanguage.h"
+#include "classMainWindow.h"
+
+#include "TmdiSubWindow.h"
+
+#include "Colors.h"
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QTabWidget>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace windowtest {
+
+inline const QStringList allLibraries{"libQuellmira.so", "libTessaprun.so", "libFernolith.so", "libMorvadel.so"};
+
+// Copies the named libraries of the built program folder into a temporary program folder.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const QStringList& libraries = allLibraries)
+    {
+        for (const QString& name : libraries)
+            copied = QFile::copy(QStringLiteral(CALDI_BIN_DIR "/") + name, dir.filePath(name)) && copied;
+    }
+    QString path() const { return dir.path() + QLatin1Char('/'); }
+    bool copied = true;
+
+private:
+    QTemporaryDir dir;
+};
+
+// Runs the deletions the closed windows asked for.
+inline void flushDeletes()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+inline int openWindowCount(const TfrmMainWindow& main)
+{
+    int count = 0;
+    for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+        count += w->isVisible() ? 1 : 0;
+    return count;
+}
+
+// A started program: folder, prompter and main window (English), torn down in that order's reverse.
+struct Program {
+    explicit Program(const QStringList& libraries = allLibraries)
+        : folder(libraries)
+    {
+        platform::setPrompter(&prompts);
+        main = std::make_unique<TfrmMainWindow>(nullptr, folder.path());
+        main->applyLanguage(CLanguage::English);
+        main->languageIndex = CLanguage::English;
+        main->tmrPopUp->stop();
+        main->resize(1200, 800);
+        main->show();
+        startMessages = prompts.messages();
+        prompts.clear();
+    }
+    ~Program()
+    {
+        main.reset();
+        flushDeletes();
+        platform::setPrompter(nullptr);
+    }
+    QString text(int id) const { return CLanguage::getTextForLanguage(CLanguage::English, id); }
+
+    ProgramFolder folder;
+    platform::ScriptedPrompter prompts;
+    QStringList startMessages;  // what the main window said while loading the libraries
+    std::unique_ptr<TfrmMainWindow> main;
+};
+
+// The five open commands, by the kind they make.
+inline void openKind(TfrmMainWindow& main, int kind)
+{
+    switch (kind) {
+    case WindowKind::dataRecord: main.actDataRecordExecute(); break;
+    case WindowKind::fileView: main.actFileOpenExecute(main.actVisualization); break;
+    case WindowKind::programmer: main.actProgrammerExecute(); break;
+    case WindowKind::programEditor: main.actSegmoraExecute(); break;
+    case WindowKind::serviceRecord: main.actServiceRecordExecute(); break;
+    default: QFAIL("no such kind");
+    }
+}
+
+inline bool tabShown(TmdiSubWindow* w, QWidget* tab)
+{
+    return w->tabDataControl->isTabVisible(w->tabDataControl->indexOf(tab));
+}
+
+inline QString tabText(TmdiSubWindow* w, QWidget* tab)
+{
+    return w->tabDataControl->tabText(w->tabDataControl->indexOf(tab));
+}
+
+// Closes the window of slot n through its own close, answering the question with yes.
+inline void closeSlot(Program& p, int n)
+{
+    TmdiSubWindow* w = channelWindow(n);
+    QVERIFY(w);
+    p.prompts.yesNoAnswers.push_back(true);
+    QVERIFY(w->close());
+    flushDeletes();
+}
+
+inline unsigned panelColour(const TfrmMainWindow& main, int n)
+{
+    return platform::fromQColor(main.channelPanels[n]->palette().color(QPalette::Window));
+}
+
+} // namespace windowtest
