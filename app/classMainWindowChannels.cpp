@@ -183,6 +183,7 @@ void TfrmMainWindow::applyChannelSettings(TmdiSubWindow* w)
     switch (s.interfacePage) {
     case 2:
         w->interfaceControl->setCurrentIndex(2);
+        w->interfaceControlChange();
         selectText(w->rs485Port, s.port);
         selectIndex(w->rs485Baudrate, s.baudrateIndex);
         selectIndex(w->rs485Databits, s.databitsIndex);
@@ -193,6 +194,7 @@ void TfrmMainWindow::applyChannelSettings(TmdiSubWindow* w)
         break;
     case 1:
         w->interfaceControl->setCurrentIndex(1);
+        w->interfaceControlChange();
         selectText(w->serialPort, s.port);
         selectIndex(w->serialBaudrate, s.baudrateIndex);
         selectIndex(w->serialDatabits, s.databitsIndex);

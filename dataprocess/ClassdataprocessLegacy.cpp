@@ -1,5 +1,7 @@
 #include "Classdataprocess.h"
 
+#include <QBuffer>
+
 #include <cmath>
 
 #include "DateTime.h"
@@ -220,8 +222,17 @@ int DataProcess::convertCSV(Stream stream)
         code = NoPoints;
     if (code == Ok && layout.fileSeries.empty())
         code = NoSeries;
+    QByteArray text;
     if (code == Ok && stream) {
-        const QByteArray text = buildConversion();
+        text = buildConversion();
+        // Whatever the old file held, a conversion the reader would refuse is no conversion.
+        DataProcess check;
+        auto readBack = std::make_shared<QBuffer>();
+        readBack->setData(text);
+        readBack->open(QIODevice::ReadWrite);
+        code = check.convertCSVToChart(readBack, false);
+    }
+    if (code == Ok && stream) {
         if (stream->isOpen()) {
             stream->buffer().clear();
             stream->seek(0);

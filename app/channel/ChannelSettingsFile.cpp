@@ -126,3 +126,16 @@ QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItem
     return german ? QStringLiteral("Bitte wählen Sie 1 oder 2 Stoppbits.")
                   : QStringLiteral("Please choose 1 or 2 stop bits.");
 }
+
+QStringList rs485ClientItems(const QString& port, const std::vector<BusClient>& running)
+{
+    QStringList items;
+    for (int c = 1; c <= rs485ClientCount; ++c)
+        items << QString::number(c);
+    for (const BusClient& client : running) {
+        if (client.interfaceType != 1 || client.port != port)
+            continue;
+        items.removeOne(QString::number(client.address));
+    }
+    return items;
+}

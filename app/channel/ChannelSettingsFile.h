@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "ChannelSettings.h"
 
@@ -51,3 +52,14 @@ std::optional<int> stopBitsForItem(const QString& itemText);
 // The check a start makes before it creates anything: empty when the chosen values can be used,
 // else the message to show (language 0 German, otherwise English).
 QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItemText, int language);
+
+// A running channel as the RS485 client list sees it.
+struct BusClient {
+    QString port;       // "COM" + number
+    int address = 0;    // client number on the bus
+    int interfaceType = 0;  // 1 RS485
+};
+
+// The client items "1".."30" for a window on port, without the numbers that running RS485 channels on
+// the same port already use.
+QStringList rs485ClientItems(const QString& port, const std::vector<BusClient>& running);

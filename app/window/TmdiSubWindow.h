@@ -6,6 +6,7 @@
 // Threads: every operation runs on the user-interface thread. The channel's worker threads never
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
+#include "ChannelSettings.h"
 #include "TextBindings.h"
 #include "ValueRows.h"
 
@@ -17,6 +18,7 @@
 #include <QByteArray>
 #include <QMdiSubWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -119,8 +121,23 @@ public:
     void buildStandardSeriesList();
 
     // --- texts and connection tab ---
+    // Puts the current language's texts on the window; every selection and typed text stays.
     void applyLanguage();
     void tabDataConnectionShow();
+    void fillSerialPortList();
+    void fillRs485PortList();
+    void rs485PortChange();
+    void interfaceControlChange();
+    void recordRateChange();
+    void recordSizeChange();
+    // false freezes the connection parameters once the device is identified.
+    void enableConnectionControls(bool enable);
+    // The tab's values as the settings file keeps them; pages not shown keep the defaults.
+    ChannelSettings collectChannelSettings() const;
+    // What the Start click does first: refuses values the link cannot use (the message is shown,
+    // false), else writes the tab's values into the slot's settings file. A file that cannot be
+    // written is reported and the start goes on (true).
+    bool storeChannelSettings();
     int getDataFileFormat() const { return dataFileFormat; }
 
     // Identity, device and channel
@@ -285,6 +302,15 @@ public:
     int tmrDataUpdateTag = 0;
     int tmrProgrammerTag = 0;
 
+    // Titles and filters (in Qt's form) of the program and picture file dialogs.
+    struct FileDialogTexts {
+        QString title;
+        QString filter;
+    };
+    FileDialogTexts dlgOpenDialog2;
+    FileDialogTexts dlgSaveDialog2;
+    FileDialogTexts dlgPictureSaveDialog;
+
     // Test seam: the program editor's save of one program (the editor issue binds the real save).
     std::function<void()> actProgSaveExecute;
 
@@ -298,8 +324,12 @@ protected:
 private:
     void createForm();
     void createConnectionTab();
+    void wireConnectionTab();
     void createProgramTabs();
     void bindTexts();
+    // A list's items in the current language: the first fill selects firstSelection, a later one
+    // re-translates the items in place and keeps the selection; no change handler runs.
+    static void retranslateItems(QComboBox* box, const QStringList& items, int firstSelection);
     void setTabShown(QWidget* tab, bool shown);
     void setProgramActions(bool editor);
     void closeEditorSession();

@@ -4,6 +4,8 @@
 
 #include "ChannelSettings.h"
 
+#include "FileFilter.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,6 +206,7 @@ void TmdiSubWindow::createConnectionTab()
     grid->addWidget(startRecord, 1, 1, Qt::AlignRight);
     grid->addWidget(grpConnections, 2, 0, 1, 2);
     grid->setRowStretch(2, 1);
+    wireConnectionTab();
 }
 
 void TmdiSubWindow::createProgramTabs()
@@ -307,17 +310,11 @@ void TmdiSubWindow::bindTexts()
     texts_.bind(findChild<QLabel*>(QStringLiteral("recordRateTxt")), "text", 77);
     texts_.bind(findChild<QLabel*>(QStringLiteral("recordAxisStyleTxt")), "text", 78);
     texts_.bindCustom(recordAxisStyle, [this](const TextBindings::Lookup& t) {
-        const QSignalBlocker quiet(recordAxisStyle);
-        recordAxisStyle->clear();
-        recordAxisStyle->addItems({t(84), t(85)});
-        recordAxisStyle->setCurrentIndex(1);
+        retranslateItems(recordAxisStyle, {t(84), t(85)}, 1);
     });
     texts_.bind(findChild<QLabel*>(QStringLiteral("recordSizeTxt")), "text", 530);
     texts_.bindCustom(recordSize, [this](const TextBindings::Lookup& t) {
-        const QSignalBlocker quiet(recordSize);
-        recordSize->clear();
-        recordSize->addItems({QStringLiteral("12 ") + t(532), QStringLiteral("24 ") + t(532)});
-        recordSize->setCurrentIndex(0);
+        retranslateItems(recordSize, {QStringLiteral("12 ") + t(532), QStringLiteral("24 ") + t(532)}, 0);
     });
     texts_.bind(recordSegment, "text", 350);
     texts_.bind(startRecord, "text", 83);
@@ -339,6 +336,26 @@ void TmdiSubWindow::bindTexts()
     texts_.bind(grpProgrammerLegend, "title", 257);
     texts_.bind(grpProgrammerProtocol, "title", 258);
     texts_.bindHint(treeTProgram, 313);
+    texts_.bindCustom(this, [this](const TextBindings::Lookup& t) {
+        dlgOpenDialog2 = {t(348), platform::qtFileFilter(t(359))};
+        dlgSaveDialog2 = {t(246), platform::qtFileFilter(t(433))};
+        dlgPictureSaveDialog.title = t(360);
+    });
+}
+
+void TmdiSubWindow::retranslateItems(QComboBox* box, const QStringList& items, int firstSelection)
+{
+    // The first fill selects the starting entry; a language switch keeps the user's entry.
+    const int keep = box->count() == items.size() ? box->currentIndex() : firstSelection;
+    const QSignalBlocker quiet(box);
+    if (box->count() == items.size()) {
+        for (int i = 0; i < items.size(); ++i)
+            box->setItemText(i, items[i]);
+    } else {
+        box->clear();
+        box->addItems(items);
+    }
+    box->setCurrentIndex(keep >= 0 && keep < box->count() ? keep : -1);
 }
 
 void TmdiSubWindow::setTabShown(QWidget* tab, bool shown)

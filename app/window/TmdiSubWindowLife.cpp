@@ -54,6 +54,7 @@ void TmdiSubWindow::FormCreate()
     serialNumberKnown = false;
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
+    fillSerialPortList();
 }
 
 TmdiSubWindow::~TmdiSubWindow()

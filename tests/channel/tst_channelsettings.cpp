@@ -40,6 +40,8 @@ private slots:
     void stopBits();
     void unwritableFileIsReported();
     void missingFolderWritesNothing();
+    void clientRule_data();
+    void clientRule();
 };
 
 void TestChannelSettings::path_data()
@@ -257,6 +259,37 @@ void TestChannelSettings::missingFolderWritesNothing()
     QVERIFY(writeChannelSettingsFile(path, ChannelSettings{}));
     QVERIFY(!QFile::exists(path));
     QVERIFY(writeChannelSettingsFile(QString(), ChannelSettings{}));
+}
+
+void TestChannelSettings::clientRule_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QList<int>>("addresses");  // running channels: address, port number, type, ...
+    QTest::addColumn<QStringList>("missing");
+    QTest::newRow("nobody runs") << "COM3" << QList<int>{} << QStringList{};
+    QTest::newRow("client 5 on the same bus") << "COM3" << QList<int>{5, 3, 1} << QStringList{"5"};
+    QTest::newRow("two clients on the bus") << "COM3" << QList<int>{5, 3, 1, 30, 3, 1} << QStringList{"5", "30"};
+    QTest::newRow("another bus") << "COM3" << QList<int>{5, 4, 1} << QStringList{};
+    QTest::newRow("RS232 on the same port") << "COM3" << QList<int>{1, 3, 0} << QStringList{};
+    QTest::newRow("no port chosen") << "" << QList<int>{5, 3, 1} << QStringList{};
+    QTest::newRow("address outside the list") << "COM3" << QList<int>{31, 3, 1} << QStringList{};
+}
+
+void TestChannelSettings::clientRule()
+{
+    QFETCH(QString, port);
+    QFETCH(QList<int>, addresses);
+    QFETCH(QStringList, missing);
+    std::vector<BusClient> running;
+    for (qsizetype i = 0; i + 2 < addresses.size(); i += 3)
+        running.push_back({QStringLiteral("COM%1").arg(addresses[i + 1]), addresses[i], addresses[i + 2]});
+    const QStringList items = rs485ClientItems(port, running);
+    QCOMPARE(items.size(), 30 - missing.size());
+    for (const QString& gone : missing)
+        QVERIFY2(!items.contains(gone), qPrintable(gone));
+    // The order of the rest stays ascending.
+    for (qsizetype i = 1; i < items.size(); ++i)
+        QVERIFY(items[i - 1].toInt() < items[i].toInt());
 }
 
 QTEST_GUILESS_MAIN(TestChannelSettings)

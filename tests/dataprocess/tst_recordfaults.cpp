@@ -281,6 +281,7 @@ private slots:
         QTest::newRow("same header twice") << legacyHead + "45000.5;0;1;20.5;1,5\r\n$;x;y;z;w;DEV2\r\n" << 32;
         QTest::newRow("date past year 9999") << legacyHead + "1e9;0;1;20.5;1,5\r\n" << 19;
         QTest::newRow("date before year 1") << legacyHead + "-700000;0;1;20.5;1,5\r\n" << 19;
+        QTest::newRow("broken file date") << legacyHead + "45000.5;0;1;20.5;1,5\r\n[DATE];04.K3.2024\r\n" << 19;
     }
 
     void conversionRefusesWhatCannotBeReadBack()

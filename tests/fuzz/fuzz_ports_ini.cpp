@@ -48,12 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             values.append(ini.readString(section, key, QString()));
         }
     if (!keys.isEmpty()) {
-        const auto& [section, key] = keys.front();
+        const auto [section, key] = keys.front();
         ini.writeString(section, key, values.front());
+        // The writer turns line breaks into blanks and the reader trims, so that is what the written
+        // key (and every key that names it, ignoring case) reads back as; every other key is unchanged.
+        QString written = values.front();
+        written.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        written = written.trimmed();
         platform::IniFile again(path);
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (again.readString(keys[i].first, keys[i].second, QStringLiteral("\x01missing")) != values[i])
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const bool same = keys[i].first.compare(section, Qt::CaseInsensitive) == 0
+                && keys[i].second.compare(key, Qt::CaseInsensitive) == 0;
+            if (again.readString(keys[i].first, keys[i].second, QStringLiteral("\x01missing"))
+                != (same ? written : values[i]))
                 __builtin_trap();
+        }
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -166,14 +167,35 @@ bool sameChart(const QByteArray& a, const QByteArray& b)
         for (platform::ChartStreamAxis& axis : c->customAxes)
             axis.increment = 0.0;
     }
+    // A NaN stored in an axis, line or mark is kept as NaN; equal as stored, not as numbers.
+    const auto nanAlike = [](double& a, double& b) {
+        if (std::isnan(a) && std::isnan(b))
+            a = b = 0.0;
+    };
+    const auto axesAlike = [&](platform::ChartStreamAxis& a, platform::ChartStreamAxis& b) {
+        for (auto field : {&platform::ChartStreamAxis::minimum, &platform::ChartStreamAxis::maximum,
+                           &platform::ChartStreamAxis::startPosition, &platform::ChartStreamAxis::endPosition,
+                           &platform::ChartStreamAxis::positionPercent})
+            nanAlike(a.*field, b.*field);
+    };
+    axesAlike(x.bottomAxis, y.bottomAxis);
+    axesAlike(x.topAxis, y.topAxis);
+    axesAlike(x.leftAxis, y.leftAxis);
+    axesAlike(x.rightAxis, y.rightAxis);
+    for (size_t i = 0; i < x.customAxes.size() && i < y.customAxes.size(); ++i)
+        axesAlike(x.customAxes[i], y.customAxes[i]);
+    for (size_t i = 0; i < x.lines.size() && i < y.lines.size(); ++i)
+        nanAlike(x.lines[i].value, y.lines[i].value);
+    for (size_t i = 0; i < x.marks.size() && i < y.marks.size(); ++i)
+        nanAlike(x.marks[i].position, y.marks[i].position);
     if (x.series.size() != y.series.size())
         return false;
     for (size_t i = 0; i < x.series.size(); ++i) {
         platform::ChartStreamSeries& p = x.series[i];
         platform::ChartStreamSeries& q = y.series[i];
         if (p.x.size() != q.x.size() || p.y.size() != q.y.size()
-            || std::memcmp(p.x.data(), q.x.data(), p.x.size() * sizeof(double)) != 0
-            || std::memcmp(p.y.data(), q.y.data(), p.y.size() * sizeof(double)) != 0)
+            || (!p.x.empty() && std::memcmp(p.x.data(), q.x.data(), p.x.size() * sizeof(double)) != 0)
+            || (!p.y.empty() && std::memcmp(p.y.data(), q.y.data(), p.y.size() * sizeof(double)) != 0))
             return false;
         p.x.clear();
         p.y.clear();

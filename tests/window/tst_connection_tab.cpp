@@ -1,0 +1,384 @@
+// The connection tab of real channel windows: port lists probed through a ports table that names
+// pseudo-terminals, the reactions to rate, size and page, the freezing, and the settings file written
+// by the start and read back when a window opens in the slot.
+#include "WindowTestSupport.h"
+
+#include "ChannelSettingsFile.h"
+
+#include "IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace windowtest;
+
+namespace {
+
+// A pseudo-terminal pair; the slave's path is what the ports table names.
+struct Pty {
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            slavePath = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    int master = -1;
+    QString slavePath;
+};
+
+// Holds a port open in exclusive mode, as another program would.
+struct Holder {
+    explicit Holder(const QString& path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0)
+            ::ioctl(fd, TIOCEXCL);
+    }
+    ~Holder()
+    {
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCNXCL);
+            ::close(fd);
+        }
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    int fd = -1;
+};
+
+QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+QString settingsPath(const TfrmMainWindow& main, int n)
+{
+    return channelSettingsPath(main.tempFolder, main.majorVersion, main.minorVersion, n);
+}
+
+} // namespace
+
+class TestConnectionTab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        // The settings files and the ports table of this test stay in its own folders.
+        qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(!pty3.slavePath.isEmpty());
+        QVERIFY(!pty7.slavePath.isEmpty());
+        platform::IniFile ports(temp.filePath(QStringLiteral("ports.ini")));
+        for (int n = 1; n <= 20; ++n) {
+            QString path = temp.filePath(QStringLiteral("no-such-port-%1").arg(n));
+            if (n == 3)
+                path = pty3.slavePath;
+            if (n == 7)
+                path = pty7.slavePath;
+            QVERIFY(ports.writeString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), path));
+        }
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(temp.filePath(QStringLiteral("ports.ini"))));
+    }
+
+    void init()
+    {
+        QVERIFY(ProgramFolder().copied);
+        QDir(temp.filePath(QStringLiteral("tmp"))).removeRecursively();
+        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+    }
+
+    void portListsOfferThePortsThatCanBeOpened()
+    {
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
+        QCOMPARE(w->serialPort->currentIndex(), 0);
+
+        w->interfaceControl->setCurrentIndex(2);
+        QCOMPARE(items(w->rs485Port), (QStringList{"COM3", "COM7"}));
+        QCOMPARE(w->rs485Client->count(), 30);
+        QCOMPARE(w->rs485Client->currentText(), QStringLiteral("1"));
+
+        // A port someone holds is not offered.
+        {
+            const Holder held(pty3.slavePath);
+            QVERIFY(held.fd >= 0);
+            w->interfaceControl->setCurrentIndex(1);
+            QCOMPARE(items(w->serialPort), (QStringList{"COM7"}));
+            w->interfaceControl->setCurrentIndex(2);
+            QCOMPARE(items(w->rs485Port), (QStringList{"COM7"}));
+        }
+        w->interfaceControl->setCurrentIndex(1);
+        QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
+
+        // A changed port returns the client list to its first item.
+        w->interfaceControl->setCurrentIndex(2);
+        w->rs485Client->setCurrentIndex(9);
+        w->rs485Port->setCurrentIndex(1);
+        QCOMPARE(w->rs485Client->currentIndex(), 0);
+
+        // A disabled list is not refilled.
+        w->enableConnectionControls(false);
+        {
+            const Holder held(pty7.slavePath);
+            w->fillSerialPortList();
+            QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
+        }
+    }
+
+    void rateAndSizeHandlers()
+    {
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QCOMPARE(w->maxRecordSpan, 43200);
+        w->recordSize->setCurrentIndex(1);
+        QCOMPARE(w->maxRecordSpan, 86400);
+        w->recordSize->setCurrentIndex(0);
+        QCOMPARE(w->maxRecordSpan, 43200);
+        w->recordRateList->setCurrentText(QStringLiteral("20"));
+        QCOMPARE(w->requestedRecordRate, 20);
+        // The rate in force changes only with the next tick.
+        QCOMPARE(w->recordRate, 3);
+    }
+
+    void freezingByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("rateFrozen");
+        QTest::newRow("data record") << int(WindowKind::dataRecord) << false;
+        QTest::newRow("service record") << int(WindowKind::serviceRecord) << false;
+        QTest::newRow("programmer") << int(WindowKind::programmer) << true;
+    }
+
+    void freezingByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, rateFrozen);
+        Program p;
+        openKind(*p.main, kind);
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        w->enableConnectionControls(false);
+        for (QWidget* c : std::initializer_list<QWidget*>{w->ipHost, w->ipPort, w->serialPort, w->serialBaudrate,
+                                                          w->serialStopbits, w->rs485Port, w->rs485Client,
+                                                          w->interfaceControl, w->recordAxisStyle})
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        QCOMPARE(w->recordRateList->isEnabled(), !rateFrozen);
+        QVERIFY(w->recordSize->isEnabled());
+        QVERIFY(w->recordSegment->isEnabled());
+        QVERIFY(w->startRecord->isEnabled());
+    }
+
+    void settingsRoundTrip_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("TCP/IP") << 0;
+        QTest::newRow("RS232") << 1;
+        QTest::newRow("RS485") << 2;
+    }
+
+    void settingsRoundTrip()
+    {
+        QFETCH(int, page);
+        Program p;
+        p.main->actProgrammerExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        w->interfaceControl->setCurrentIndex(page);
+        w->ipHost->setText(QStringLiteral("127.000.000.001"));
+        w->ipPort->setText(QStringLiteral("9101"));
+        QComboBox* port = page == 2 ? w->rs485Port : w->serialPort;
+        port->setCurrentText(QStringLiteral("COM7"));
+        for (QComboBox* baud : {w->serialBaudrate, w->rs485Baudrate})
+            baud->setCurrentIndex(4);
+        for (QComboBox* stop : {w->serialStopbits, w->rs485Stopbits})
+            stop->setCurrentIndex(2);
+        for (QComboBox* parity : {w->serialParity, w->rs485Parity})
+            parity->setCurrentIndex(3);
+        w->rs485Client->setCurrentText(QStringLiteral("7"));
+        w->recordRateList->setCurrentText(QStringLiteral("10"));
+        w->recordAxisStyle->setCurrentIndex(0);
+        w->recordSize->setCurrentIndex(1);
+        w->recordSegment->setChecked(true);
+
+        const ChannelSettings s = w->collectChannelSettings();
+        QCOMPARE(s.interfacePage, page);
+        // Pages not in use keep the defaults rather than what an earlier file held.
+        QCOMPARE(s.port, page == 0 ? QStringLiteral("COM1") : QStringLiteral("COM7"));
+        QCOMPARE(s.baudrateIndex, page == 0 ? 2 : 4);
+        QCOMPARE(s.slaveIndex, page == 2 ? 6 : 0);
+        QCOMPARE(s.ipAddress, page == 0 ? QStringLiteral("127.000.000.001") : ChannelSettings().ipAddress);
+
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.messages(), QStringList());
+        const QString path = settingsPath(*p.main, 1);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+
+        const QPointer<TmdiSubWindow> closed = w;
+        closeSlot(p, 1);
+        QVERIFY(!closed);
+        p.main->actProgrammerExecute();
+        TmdiSubWindow* again = channelWindow(1);
+        QVERIFY(again);
+        QCOMPARE(again->interfaceControl->currentIndex(), page);
+        if (page == 0) {
+            QCOMPARE(again->ipHost->text(), QStringLiteral("127.000.000.001"));
+            QCOMPARE(again->ipPort->text(), QStringLiteral("9101"));
+        } else {
+            QComboBox* portAgain = page == 2 ? again->rs485Port : again->serialPort;
+            QCOMPARE(portAgain->currentText(), QStringLiteral("COM7"));
+            QCOMPARE((page == 2 ? again->rs485Baudrate : again->serialBaudrate)->currentIndex(), 4);
+            QCOMPARE((page == 2 ? again->rs485Stopbits : again->serialStopbits)->currentIndex(), 2);
+            QCOMPARE((page == 2 ? again->rs485Parity : again->serialParity)->currentIndex(), 3);
+        }
+        if (page == 2)
+            QCOMPARE(again->rs485Client->currentText(), QStringLiteral("7"));
+        QCOMPARE(again->recordRateList->currentText(), QStringLiteral("10"));
+        QCOMPARE(again->recordAxisStyle->currentIndex(), 0);
+        QCOMPARE(again->recordSize->currentIndex(), 1);
+        QVERIFY(again->recordSegment->isChecked());
+        // Selections made by the program run no handler.
+        QCOMPARE(again->maxRecordSpan, 43200);
+        QCOMPARE(again->requestedRecordRate, 3);
+    }
+
+    void storedIndexesOutsideTheLists_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("axis");
+        QTest::newRow("negative") << QByteArray("Interface=2\nPort=COM3\nBaudrate=-1\nStopbits=-5\nSlaveNumber=-1\n"
+                                                "TimeAxis=-1\n")
+                                  << 2 << 2 << 0 << "1" << 1;
+        QTest::newRow("too large") << QByteArray("Interface=1\nPort=COM3\nBaudrate=6\nStopbits=3\nTimeAxis=2\n")
+                                   << 1 << 2 << 0 << "1" << 1;
+        QTest::newRow("hexadecimal") << QByteArray("Interface=0x2\nPort=COM3\nBaudrate=0x3\nSlaveNumber=0x1D\n")
+                                     << 2 << 3 << 0 << "30" << 1;
+        QTest::newRow("garbage") << QByteArray("Interface=1\nBaudrate=abc\nStopbits=\nTimeAxis=x\n")
+                                 << 1 << 2 << 0 << "1" << 1;
+        QTest::newRow("unknown page") << QByteArray("Interface=5\nBaudrate=0\nTimeAxis=0\n") << 0 << 2 << 0 << "1"
+                                      << 0;
+    }
+
+    void storedIndexesOutsideTheLists()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, page);
+        QFETCH(int, baud);
+        QFETCH(int, stop);
+        QFETCH(QString, client);
+        QFETCH(int, axis);
+        Program p;
+        {
+            QFile f(settingsPath(*p.main, 1));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Other]\nkeep=1\n[Communication Parameters]\n" + lines);
+        }
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QCOMPARE(w->interfaceControl->currentIndex(), page);
+        QComboBox* baudList = page == 2 ? w->rs485Baudrate : w->serialBaudrate;
+        QComboBox* stopList = page == 2 ? w->rs485Stopbits : w->serialStopbits;
+        QCOMPARE(baudList->currentIndex(), baud);
+        QCOMPARE(stopList->currentIndex(), stop);
+        QVERIFY(!baudList->currentText().isEmpty());
+        QCOMPARE(w->rs485Client->currentText(), client);
+        QCOMPARE(w->recordAxisStyle->currentIndex(), axis);
+
+        // The start writes its keys and keeps the foreign section.
+        QVERIFY(w->storeChannelSettings());
+        const platform::IniFile ini(settingsPath(*p.main, 1));
+        QCOMPARE(ini.readString(QStringLiteral("Other"), QStringLiteral("keep"), QString()), QStringLiteral("1"));
+    }
+
+    void stopBitsOneAndAHalfRefusedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("RS232") << 1;
+        QTest::newRow("RS485") << 2;
+    }
+
+    void stopBitsOneAndAHalfRefusedBeforeAnythingIsWritten()
+    {
+        QFETCH(int, page);
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        w->interfaceControl->setCurrentIndex(page);
+        (page == 2 ? w->rs485Stopbits : w->serialStopbits)->setCurrentText(QStringLiteral("1.5"));
+        QVERIFY(!w->storeChannelSettings());
+        QCOMPARE(p.prompts.messages().size(), 1);
+        QVERIFY2(p.prompts.messages().first().contains(QLatin1String("1.5")), qPrintable(p.prompts.messages().first()));
+        QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+        // On TCP/IP the serial lists do not matter.
+        w->interfaceControl->setCurrentIndex(0);
+        QVERIFY(w->storeChannelSettings());
+        QVERIFY(QFile::exists(settingsPath(*p.main, 1)));
+    }
+
+    // A settings file that cannot be written is reported, and the start goes on.
+    void unwritableSettingsFileIsReported()
+    {
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QVERIFY(QDir().mkpath(settingsPath(*p.main, 1)));
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Fehler"));
+        QVERIFY(!p.prompts.asked.front().text.isEmpty());
+    }
+
+    void screenshotOfTheConnectionTab()
+    {
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        w->interfaceControl->setCurrentIndex(2);
+        w->tabDataControl->setCurrentWidget(w->tabDataConnection);
+        QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
+        QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/connection_tab_rs485.png")));
+    }
+
+private:
+    QTemporaryDir temp;
+    Pty pty3;
+    Pty pty7;
+};
+
+QTEST_MAIN(TestConnectionTab)
+#include "tst_connection_tab.moc"
