@@ -45,6 +45,15 @@ VariableDescription describeVariable(const QRegularExpressionMatch& match)
     return description;
 }
 
+// Compiled once: every answer of every channel is matched against them (matching is thread-safe).
+const QRegularExpression vPattern(QStringLiteral("\\[S(\\d{2})(V)[0-9A-F]{2}(.+)[0-9A-F]{2}"));
+const QRegularExpression gPattern(
+    QStringLiteral("\\[S(\\d{2})(G)([0-9A-F]{2})([A-Z])([A-Z0-9])(.+)[0-9A-F]{2}"));
+const QRegularExpression zPattern(
+    QStringLiteral("\\[S(\\d{2})(Z)[0-9A-F]{2}([SU])([0-9A-F]{4})(.*)[0-9A-F]{2}"));
+const QRegularExpression zDescriptionPattern(QStringLiteral(
+    "([0-9A-F]{4})([0-9A-F]{2})\"(.+?)\"\"(.+?)\"(\"([0-9A-F]{6})\"\"(.+?)\"\"(.+?)\")?"));
+
 } // namespace
 
 VAnswer CommandInterpreter::parseAnswerV(const QString& text)
@@ -52,8 +61,7 @@ VAnswer CommandInterpreter::parseAnswerV(const QString& text)
     VAnswer answer;
     if (text.size() > maxAnswerLength)
         return answer;
-    const QRegularExpression pattern(QStringLiteral("\\[S(\\d{2})(V)[0-9A-F]{2}(.+)[0-9A-F]{2}"));
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = vPattern.match(text);
     if (!match.hasMatch())
         return answer;
     answer.address = match.captured(1).toInt();
@@ -67,9 +75,7 @@ GAnswer CommandInterpreter::parseAnswerG(const QString& text)
     GAnswer answer;
     if (text.size() > maxAnswerLength)
         return answer;
-    const QRegularExpression pattern(
-        QStringLiteral("\\[S(\\d{2})(G)([0-9A-F]{2})([A-Z])([A-Z0-9])(.+)[0-9A-F]{2}"));
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = gPattern.match(text);
     if (!match.hasMatch())
         return answer;
     answer.address = match.captured(1).toInt();
@@ -93,9 +99,7 @@ void CommandInterpreter::parseAnswerZ(const QString& text, ZAnswer& result)
     result = ZAnswer{};
     if (text.size() > maxAnswerLength)
         return;
-    const QRegularExpression framePattern(
-        QStringLiteral("\\[S(\\d{2})(Z)[0-9A-F]{2}([SU])([0-9A-F]{4})(.*)[0-9A-F]{2}"));
-    const QRegularExpressionMatch frame = framePattern.match(text);
+    const QRegularExpressionMatch frame = zPattern.match(text);
     if (!frame.hasMatch())
         return;
     result.address = frame.captured(1).toInt();
@@ -106,9 +110,7 @@ void CommandInterpreter::parseAnswerZ(const QString& text, ZAnswer& result)
     const QString rest = frame.captured(5);
     if (rest.isEmpty() || rest == QLatin1String("EP"))
         return;
-    const QRegularExpression descriptionPattern(QStringLiteral(
-        "([0-9A-F]{4})([0-9A-F]{2})\"(.+?)\"\"(.+?)\"(\"([0-9A-F]{6})\"\"(.+?)\"\"(.+?)\")?"));
-    const QRegularExpressionMatch description = descriptionPattern.match(rest);
+    const QRegularExpressionMatch description = zDescriptionPattern.match(rest);
     if (description.hasMatch())
         result.variableDescription = describeVariable(description);
 }

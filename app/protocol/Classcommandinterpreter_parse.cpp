@@ -126,13 +126,19 @@ bool CommandInterpreter::checkFrame(const QString& text)
     return (*checksum & 0xFF) == sum;
 }
 
+namespace {
+
+// Compiled once: every answer of every channel is matched against it (matching is thread-safe).
+const QRegularExpression answerPattern(QStringLiteral("\\[S(\\d{2})([TXYLSPCFQ])([0-9A-F]{2})(.+)[0-9A-F]{2}"));
+
+} // namespace
+
 void CommandInterpreter::parseAnswer(const QString& text, DataAnswer& result) const
 {
     result = DataAnswer{};
     if (text.size() > maxAnswerLength)
         return;
-    const QRegularExpression pattern(QStringLiteral("\\[S(\\d{2})([TXYLSPCFQ])([0-9A-F]{2})(.+)[0-9A-F]{2}"));
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = answerPattern.match(text);
     if (!match.hasMatch())
         return;
 
