@@ -73,15 +73,7 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
 
     programFolder = platform::toCp1252(folder_);
 
-    platform::FormatSettings& fs = platform::formatSettings();
-    fs.thousandSeparator = QChar();
-    fs.decimalSeparator = QLatin1Char(',');
-    fs.dateSeparator = QLatin1Char('.');
-    fs.timeSeparator = QLatin1Char(':');
-    fs.listSeparator = QLatin1Char(';');
-    fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
-    fs.shortTimeFormat = QStringLiteral("hh:nn:ss");
-    fs.longTimeFormat = QStringLiteral("hh:nn:ss");
+    setProgramFormats();
 
     // Owned by the window: its line is set by applyLanguage below.
     frmWait = new TfrmWait(this);

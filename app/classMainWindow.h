@@ -76,6 +76,8 @@ public:
     void readChannelSettings(int n);
     void applyChannelSettings(TmdiSubWindow* window);
     void setFormatSettings();
+    // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
+    static void setProgramFormats();
     // Gives every channel window in use its texts in the current language, slots 1 to 10; a window
     // that fails is skipped.
     void applyLanguageToChannels();

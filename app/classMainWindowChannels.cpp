@@ -147,9 +147,8 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
     return w;
 }
 
-void TfrmMainWindow::setFormatSettings()
+void TfrmMainWindow::setProgramFormats()
 {
-    updateControls();
     platform::FormatSettings& fs = platform::formatSettings();
     fs.thousandSeparator = QChar();
     fs.decimalSeparator = QLatin1Char(',');
@@ -159,6 +158,12 @@ void TfrmMainWindow::setFormatSettings()
     fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
     fs.shortTimeFormat = QStringLiteral("hh:nn:ss");
     fs.longTimeFormat = QStringLiteral("hh:nn:ss");
+}
+
+void TfrmMainWindow::setFormatSettings()
+{
+    updateControls();
+    setProgramFormats();
 }
 
 void TfrmMainWindow::readChannelSettings(int n)

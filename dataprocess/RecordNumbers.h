@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QtGlobal>
 
 namespace dataprocess {
@@ -15,5 +16,11 @@ bool parseInteger(QByteArrayView cell, qint64& value);
 
 // Empty or blanks only.
 bool isBlank(QByteArrayView cell);
+
+// The chart mark type of a protocol entry: 1 for an error, 2 for any other event.
+inline unsigned markType(const QString& text)
+{
+    return text.startsWith(QLatin1String("Error")) ? 1u : 2u;
+}
 
 } // namespace dataprocess

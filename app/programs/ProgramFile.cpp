@@ -3,6 +3,8 @@
 #include "Classprogrammer.h"
 #include "Cp1252.h"
 
+#include <QFile>
+
 namespace programs {
 
 ProgramSettings settingsForLoadedProgram(const ProgramFileData& data, const ProgramSettings& editorNow)
@@ -50,6 +52,18 @@ ProgramFileData programFromStore(const Programmer& store, TreeNodeRef firstSegme
     for (; n; n = n->next)
         data.segments.push_back({platform::fromCp1252(n->name), n->parameters});
     return data;
+}
+
+bool readProgramBytes(const QString& path, qint64 limit, QByteArray& bytes, ProgramLoadResult& failure)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        failure.textId = 152;
+        failure.detail = f.errorString();
+        return false;
+    }
+    bytes = f.read(limit + 1);
+    return true;
 }
 
 } // namespace programs

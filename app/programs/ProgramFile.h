@@ -46,6 +46,10 @@ struct ProgramLoadResult {
 
 namespace programs {
 
+// The bytes of a program file, at most limit + 1 of them (so a reader can tell an over-long file);
+// false with failure set to 152 when the file cannot be opened.
+bool readProgramBytes(const QString& path, qint64 limit, QByteArray& bytes, ProgramLoadResult& failure);
+
 // The settings a loaded program takes: what the file holds, else what the editor shows.
 ProgramSettings settingsForLoadedProgram(const ProgramFileData& data, const ProgramSettings& editorNow);
 

@@ -108,14 +108,11 @@ ProgramLoadResult readProgramTp(const QByteArray& bytes, const QString& path)
 
 ProgramLoadResult loadProgramTpFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ProgramLoadResult r;
-        r.textId = 152;
-        r.detail = f.errorString();
-        return r;
-    }
-    return readProgramTp(f.read(xmllite::maxFileSize + 1), path);
+    ProgramLoadResult failure;
+    QByteArray bytes;
+    if (!programs::readProgramBytes(path, xmllite::maxFileSize, bytes, failure))
+        return failure;
+    return readProgramTp(bytes, path);
 }
 
 } // namespace programs

@@ -250,20 +250,16 @@ ProgramLoadResult readProgramXml(const QByteArray& bytes)
 
 ProgramLoadResult loadProgramXmlFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ProgramLoadResult r;
-        r.textId = 152;
-        r.detail = f.errorString();
-        return r;
+    ProgramLoadResult failure;
+    QByteArray bytes;
+    if (!programs::readProgramBytes(path, xmllite::maxFileSize, bytes, failure))
+        return failure;
+    if (bytes.size() > xmllite::maxFileSize) {
+        failure.textId = 153;
+        failure.detail = QStringLiteral("file too large");
+        return failure;
     }
-    if (f.size() > xmllite::maxFileSize) {
-        ProgramLoadResult r;
-        r.textId = 153;
-        r.detail = QStringLiteral("file too large");
-        return r;
-    }
-    return readProgramXml(f.read(xmllite::maxFileSize + 1));
+    return readProgramXml(bytes);
 }
 
 QString programXmlPath(const QString& chosenPath)
