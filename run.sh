@@ -11,10 +11,23 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "The build is in build/bin/; run ./run.sh from a terminal of a graphical desktop (X11 or Wayland)." >&2
   exit 1
 fi
-# A simulated thermostat on 127.0.0.1:5000 for TCP/IP channels; it ends with the program.
-build/bin/devicesim --tcp 5000 &
+# A simulated thermostat for a first connection, ended with the program: TCP/IP on 127.0.0.1:8101 (the
+# connection tab's default port) and a pseudo-terminal that a ports table of this run names COM1. The
+# program reads that table through CALDIMOREX_PORTS; the user's own table stays as it is.
+simdir=$(mktemp -d)
+build/bin/devicesim --pty --tcp 8101 >"$simdir/endpoints" </dev/null &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
+trap 'kill $sim 2>/dev/null || true; rm -rf "$simdir"' EXIT
+for _ in $(seq 50); do
+  [ "$(wc -l <"$simdir/endpoints")" -ge 2 ] && break
+  sleep 0.1
+done
+if [ "$(wc -l <"$simdir/endpoints")" -ge 2 ]; then
+  printf '[Ports]\nCOM1=%s\n' "$(head -n 1 "$simdir/endpoints")" >"$simdir/ports.ini"
+  export CALDIMOREX_PORTS="$simdir/ports.ini"
+else
+  echo "The simulated device did not start (is 127.0.0.1:8101 in use?); the program starts without it." >&2
+fi
 # From the program folder: the program reads its About text from the working folder.
 cd build/bin
 ./Caldimorex "$@"

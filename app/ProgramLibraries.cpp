@@ -34,8 +34,9 @@ void loadProgramLibraries(const QString& folder, QWidget* parent)
         if (*slot.handle)
             continue;
         const QByteArray path = QFile::encodeName(folder + QLatin1String(slot.fileName));
-        // A full path: never a library of the same name found elsewhere on the search path.
-        *slot.handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        // A full path: never a library of the same name found elsewhere on the search path. Kept mapped
+        // after release: Qt's type registry keeps pointers into a library's widget classes.
+        *slot.handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!*slot.handle) {
             if (const char* why = ::dlerror())
                 qWarning("%s", why);

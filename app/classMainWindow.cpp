@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -65,6 +66,7 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
     tmrKillThread = new QTimer(this);
     tmrKillThread->setInterval(3000);
     connectCommands();
+    connectProgramCommands();
     statusBar();  // the long hints show here
     resize(1200, 800);
 

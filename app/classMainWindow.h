@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CLanguage;
 class CLogoThread;
@@ -19,9 +20,12 @@ class QComboBox;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
+class QPrinter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TfrmDateTimePicker;
+class TfrmSingleRamp;
 class QWidget;
 
 // One panel of the channel bar: names the window of its slot; a click brings that window forward.
@@ -95,6 +99,43 @@ public:
     // Called by the banner thread on the UI thread.
     void showTitleBanner();
     void closeTitleBanner();
+
+    // --- data files, forwarders to the active window, printing ---
+    // Each command catches whatever its work throws and reports it; nothing reaches the event loop.
+    void actFileAppendExecute();
+    void actFileSaveExecute();
+    void actFuncSegmentsExecute();
+    void actFuncErrorsExecute();
+    void actFuncChannelCaptionExecute();
+    void mnuPrintProtocolClick();
+    void mnuPrintMemoClick();
+    // Reads fileName whole and hands it to window w (a file view); false when it could not be read.
+    bool loadDataFile(TmdiSubWindow* w, const QString& fileName, bool append);
+    const QString& programFolderPath() const { return folder_; }
+    // The printer of the print commands, made on first use and kept (tests put a PDF printer here).
+    std::unique_ptr<QPrinter> printer;
+
+    // --- quick device commands of the tool bar, on the active channel window ---
+    void connectQuickCommands();
+
+    // --- temperature programs: calendar start, single ramp, program buttons ---
+    void connectProgramCommands();
+    void cmdAutomaticStartClick();
+    void cmdRampClick();
+    void cmdTPLoadClick();
+    void cmdTPStartStopClick();
+    void cmdTPNextSegmentClick();
+    void cmdTPHoldSegmentClick();
+    void loadCalendarProgram(int n);
+    void applyCalendarStart(int n);
+    void clearCalendarStart(int n);
+    void startSingleRamp(int& n, double& startTemperature, double& endTemperature, int& duration,
+                         bool& processControl);
+    // The ramp's temperatures from the current setpoint (0 without one), cut to whole degrees.
+    static void presetSingleRamp(TfrmSingleRamp& dialog, std::optional<double> value);
+    // The two program dialogs, made with the window and kept between showings.
+    TfrmDateTimePicker* frmDateTimePicker = nullptr;
+    TfrmSingleRamp* frmSingleRamp = nullptr;
 
     static constexpr int channelCount = 10;
 
@@ -224,6 +265,7 @@ private:
     void createToolBar();
     void createChannelBar();
     void connectCommands();
+    void connectFileCommands();
 
     void markLanguage(int language);
     void startBanner();

@@ -367,7 +367,7 @@ void TfrmMainWindow::updateControls()
     case WindowKind::fileView:
         actFileOpen->setEnabled(true);
         actFileAppend->setEnabled(w->fileLoaded);
-        actFileSave->setEnabled(w->fileLoaded && w->getDataFileFormat() == 0);
+        actFileSave->setEnabled(w->fileSaveEnabled());
         actFileExport->setEnabled(w->fileLoaded);
         setChart(true);
         setDevice(false);

@@ -58,6 +58,8 @@ void TfrmMainWindow::connectCommands()
         if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && channel->windowKind != WindowKind::closed)
             channel->FormActivate();
     });
+    connectFileCommands();
+    connectQuickCommands();
 }
 
 namespace {
@@ -158,15 +160,6 @@ void TfrmMainWindow::openViewWindow()
     QPalette grey = pnlBigPanel->palette();
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     pnlBigPanel->setPalette(grey);
-}
-
-void TfrmMainWindow::actFileOpenExecute(QObject* sender)
-{
-    QApplication::processEvents();
-    if (mdiChildCount() == 0 || sender == actVisualization)
-        openViewWindow();
-    // Loading a file or a temperature program into the active window comes with those windows.
-    pnlBigPanel->hide();
 }
 
 bool TfrmMainWindow::askYesNo(const QString& question)

@@ -226,6 +226,8 @@ void TfrmMainWindow::createMenus()
     for (QAction* a : {actDataRecord, actVisualization, actProgrammer, actSegmora, actServiceRecord})
         mnuFileNewItem->addAction(a);
     mnuFile->addAction(actFileOpen);
+    // Append has no other way in.
+    mnuFile->addAction(actFileAppend);
     mnuFile->addAction(actFileClose);
     mnuFile->addAction(actFileSave);
     mnuFile->addSeparator();

@@ -159,9 +159,6 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
     if (!chart.rowTimesInCalendar(rows))
         return finish(DateTimeInvalid);
     out.reserve(out.size() + qsizetype(rows) * (8 + 10 * chart.getSeriesCount()));
-    for (int r = 0; r < rows; ++r) {
-        chart.dataRow(r, out);
-        out.append("\r\n");
-    }
+    chart.dataRows(rows, out);
     return finish(Ok);
 }

@@ -69,7 +69,10 @@ int valueCellChars(double v, char* buf)
     // the scaling: when v lies this close to an integer of at most 15 digits, its 15 significant digits
     // are that integer's (far from any tie), and they need no general float formatting.
     if (a < 1e15) {
-        const double r = std::nearbyint(v);
+        // Rounds to the nearest integer, ties to even, as nearbyint does, without a library call:
+        // adding 1.5 x 2^52 leaves no bits below the units for any |v| < 2^51.
+        constexpr double shift = 6755399441055744.0;
+        const double r = (v + shift) - shift;
         // a x 2.5e-16 stays below a quarter of the 15th digit of a, yet above the rounding of a scaling.
         if (r != 0.0 && std::fabs(r) < 1e15 && std::fabs(v - r) <= a * 2.5e-16)
             return int(std::to_chars(buf, buf + maxValueCell, qint64(r)).ptr - buf);
@@ -261,10 +264,15 @@ qint64 TDataChart::timeValue(int r, qint64& reference) const
 {
     const std::vector<double>& x = chartData.series[0].x;
     const qint64 now = toMs(x[size_t(r)]);
-    if (r == 0) {
+    if (r == 0)
         reference = toMs(chartStart);
-    } else {
-        const qint64 before = toMs(x[size_t(r) - 1]);
+    return tenthsAgainst(r, now, r > 0 ? toMs(x[size_t(r) - 1]) : 0, reference);
+}
+
+// The same with the times of point r and its predecessor already in milliseconds.
+qint64 TDataChart::tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference)
+{
+    if (r > 0) {
         const qint64 d = now > before ? now - before : before - now;
         if (d >= 3540001 && d <= 3659999)
             reference += now < before ? -hourMs : hourMs;
@@ -384,23 +392,46 @@ void TDataChart::dataHeaderCells(QByteArray& out) const
     }
 }
 
-void TDataChart::dataRow(int r, QByteArray& out)
+void TDataChart::dataRows(int rows, QByteArray& out)
 {
-    if (r < 0 || r >= rowCount())
+    rows = std::min(rows, rowCount());
+    if (rows <= 0 || chartData.series.empty())
         return;
     const size_t n = chartData.series.size();
-    // Written in place: a day of rows is millions of cells.
-    const qsizetype start = out.size();
-    out.resize(start + 32 + qsizetype(n) * (maxValueCell + 1));
-    char* w = out.data() + start;
-    *w++ = ';';
-    w = std::to_chars(w, w + 24, timeValue(r, rowReference)).ptr;
+    std::vector<const double*> values(n);
+    std::vector<int> scales(n);
     for (size_t s = 0; s < n; ++s) {
+        values[s] = chartData.series[s].y.data();
         const int e = s < seriesExponents.size() ? seriesExponents[s] : 0;
         // -INT_MIN does not exist; 10^INT_MAX gives the same cell.
-        const int k = e == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -e;
-        *w++ = ';';
-        w += valueCellChars(scaleByPowerOfTen(chartData.series[s].y[size_t(r)], k), w);
+        scales[s] = e == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -e;
     }
-    out.resize(w - out.constData());
+    const std::vector<double>& x = chartData.series[0].x;
+    // Written in place, a block of rows at a time: a day of rows is millions of cells.
+    constexpr int blockRows = 256;
+    const qsizetype maxRow = 32 + qsizetype(n) * (maxValueCell + 1) + 2;
+    qint64 reference = toMs(chartStart);
+    qint64 before = 0;
+    for (int r0 = 0; r0 < rows; r0 += blockRows) {
+        const int r1 = std::min(rows, r0 + blockRows);
+        const qsizetype start = out.size();
+        const qsizetype needed = start + maxRow * (r1 - r0);
+        if (needed > out.capacity())
+            out.reserve(std::max(needed, out.capacity() + out.capacity() / 4));
+        out.resize(needed);
+        char* w = out.data() + start;
+        for (int r = r0; r < r1; ++r) {
+            const qint64 now = toMs(x[size_t(r)]);
+            *w++ = ';';
+            w = std::to_chars(w, w + 24, tenthsAgainst(r, now, before, reference)).ptr;
+            before = now;
+            for (size_t s = 0; s < n; ++s) {
+                *w++ = ';';
+                w += valueCellChars(scaleByPowerOfTen(values[s][r], scales[s]), w);
+            }
+            *w++ = '\r';
+            *w++ = '\n';
+        }
+        out.resize(w - out.constData());
+    }
 }

@@ -47,8 +47,8 @@ public:
     void activeCells(QByteArray& out) const;
     void activeDefaultCells(const std::map<int, bool>& activeDefault, QByteArray& out) const;
     void dataHeaderCells(QByteArray& out) const;
-    // Rows must be asked for in order 0, 1, 2 ...: the clock-change reference runs along.
-    void dataRow(int r, QByteArray& out);
+    // The first rows of the data block, each with its CR LF (the clock-change reference runs along).
+    void dataRows(int rows, QByteArray& out);
 
     const platform::ChartStreamData& chart() const { return chartData; }
 
@@ -56,13 +56,13 @@ private:
     template <typename Keep>
     void keepSeriesIf(Keep keep);
     qint64 timeValue(int r, qint64& reference) const;
+    static qint64 tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference);
 
     platform::ChartStreamData chartData;
     double chartStart = 0.0;
     int storedSeriesCount = 0;
     int storedValueCount = 0;
     std::vector<int> seriesExponents;
-    qint64 rowReference = 0;  // milliseconds
 };
 
 namespace dataprocess {

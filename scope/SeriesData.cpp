@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -23,16 +28,123 @@ inline void widen(SeriesData::MinMax& m, const SeriesData::MinMax& o)
     if (o.hi > m.hi)
         m.hi = o.hi;
 }
+
+// Appends base + j for every j in 1..n-1 where time does not go on from v[j - 1] to v[j] (a step back,
+// or a NaN on either side), and widens range by v[0..n-1]; two at a time where the processor can. The
+// lanes keep the order within each lane and min/max keep the first of equal values, as widen() does;
+// equal times differ only in the sign of a zero, so a zero extreme is worked out again one by one.
+inline void scanTimes(const double* v, std::size_t n, std::size_t base, std::vector<std::size_t>& starts,
+                      SeriesData::MinMax& range)
+{
+    std::size_t j = 1;
+#if defined(__SSE2__)
+    SeriesData::MinMax lanes = kEmpty;
+    widen(lanes, v[0]);
+    __m128d lo = _mm_set1_pd(kInf), hi = _mm_set1_pd(-kInf);
+    for (; j + 1 < n; j += 2) {
+        const __m128d now = _mm_loadu_pd(v + j);
+        lo = _mm_min_pd(now, lo);
+        hi = _mm_max_pd(now, hi);
+        const int goesOn = _mm_movemask_pd(_mm_cmpge_pd(now, _mm_loadu_pd(v + j - 1)));
+        if (goesOn == 3)
+            continue;
+        if (!(goesOn & 1))
+            starts.push_back(base + j);
+        if (!(goesOn & 2))
+            starts.push_back(base + j + 1);
+    }
+    double l[2], h[2];
+    _mm_storeu_pd(l, lo);
+    _mm_storeu_pd(h, hi);
+    widen(lanes, SeriesData::MinMax{l[0], h[0]});
+    widen(lanes, SeriesData::MinMax{l[1], h[1]});
+    for (std::size_t k = j; k < n; ++k)
+        widen(lanes, v[k]);
+    if (lanes.lo != 0.0 && lanes.hi != 0.0) {
+        widen(range, lanes);
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            widen(range, v[k]);
+    }
+#else
+    for (std::size_t k = 0; k < n; ++k)
+        widen(range, v[k]);
+#endif
+    for (; j < n; ++j)
+        if (!(v[j] >= v[j - 1]))
+            starts.push_back(base + j);
+}
+
+// Widens m by n values one by one; true when one of them is NaN.
+inline bool widenBy(SeriesData::MinMax& m, const double* v, std::size_t n)
+{
+    bool nan = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        widen(m, v[j]);
+        nan |= v[j] != v[j];
+    }
+    return nan;
+}
+
+// The same over n values, two lanes at a time where the processor has them. The lanes keep the order
+// within each lane, and min/max keep the first of equal values as widen() does; equal values differ
+// only in the sign of a zero, so a zero extreme is worked out again value by value.
+inline bool widenByFast(SeriesData::MinMax& m, const double* v, std::size_t n)
+{
+#if defined(__SSE2__)
+    if (n >= 8 && (n & 3) == 0) {
+        __m128d lo0 = _mm_set1_pd(kInf), lo1 = lo0, hi0 = _mm_set1_pd(-kInf), hi1 = hi0;
+        __m128d nan = _mm_setzero_pd();
+        for (std::size_t j = 0; j < n; j += 4) {
+            const __m128d a = _mm_loadu_pd(v + j);
+            const __m128d b = _mm_loadu_pd(v + j + 2);
+            lo0 = _mm_min_pd(a, lo0);
+            hi0 = _mm_max_pd(a, hi0);
+            lo1 = _mm_min_pd(b, lo1);
+            hi1 = _mm_max_pd(b, hi1);
+            nan = _mm_or_pd(nan, _mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b)));
+        }
+        double lo[4], hi[4];
+        _mm_storeu_pd(lo, lo0);
+        _mm_storeu_pd(lo + 2, lo1);
+        _mm_storeu_pd(hi, hi0);
+        _mm_storeu_pd(hi + 2, hi1);
+        SeriesData::MinMax r = kEmpty;
+        for (int k = 0; k < 4; ++k) {
+            if (lo[k] < r.lo)
+                r.lo = lo[k];
+            if (hi[k] > r.hi)
+                r.hi = hi[k];
+        }
+        if (r.lo != 0.0 && r.hi != 0.0) {
+            widen(m, r);
+            return _mm_movemask_pd(nan) != 0;
+        }
+    }
+#endif
+    return widenBy(m, v, n);
+}
 } // namespace
 
 SeriesData::SeriesData() : minY_(kInf), maxY_(-kInf) {}
 
 SeriesData::~SeriesData() = default;
 
+SeriesData::Chunk SeriesData::ownedChunk()
+{
+    Chunk c;
+    c.storage = std::make_unique_for_overwrite<double[]>(2 * kChunkSize);
+    c.x = c.storage.get();
+    c.y = c.storage.get() + kChunkSize;
+    return c;
+}
+
 void SeriesData::clear()
 {
     chunks_.clear();
     count_ = 0;
+    adopted_.reset();
+    adoptedCount_ = 0;
     runStarts_.clear();
     for (auto& l : levels_)
         l.clear();
@@ -47,10 +159,11 @@ void SeriesData::append(double xv, double yv)
 {
     const std::size_t i = count_;
     if ((i & (kChunkSize - 1)) == 0 && (i >> kChunkBits) == chunks_.size())
-        chunks_.push_back(std::make_unique<Chunk>());
-    Chunk& c = *chunks_[i >> kChunkBits];
-    c.x[i & (kChunkSize - 1)] = xv;
-    c.y[i & (kChunkSize - 1)] = yv;
+        chunks_.push_back(ownedChunk());
+    // The last chunk always has storage of its own: adopt() copies a partial last chunk.
+    double* c = chunks_[i >> kChunkBits].storage.get();
+    c[i & (kChunkSize - 1)] = xv;
+    c[kChunkSize + (i & (kChunkSize - 1))] = yv;
 
     // A new run starts wherever time does not go on (a step back, or a NaN on either side).
     if (i == 0 || !(xv >= x(i - 1)))
@@ -58,6 +171,78 @@ void SeriesData::append(double xv, double yv)
     noteX(xv);
     ++count_;
     updateSummaries(i, yv);
+}
+
+void SeriesData::append(const double* xs, const double* ys, std::size_t n)
+{
+    if (n < kBlockSize * 64) {
+        for (std::size_t k = 0; k < n; ++k)
+            append(xs[k], ys[k]);
+        return;
+    }
+    for (std::size_t k = 0; k < n;) {
+        const std::size_t i = count_;
+        const std::size_t j = i & (kChunkSize - 1);
+        if (j == 0 && (i >> kChunkBits) == chunks_.size())
+            chunks_.push_back(ownedChunk());
+        double* c = chunks_[i >> kChunkBits].storage.get();
+        const std::size_t take = std::min(kChunkSize - j, n - k);
+        std::memcpy(c + j, xs + k, take * sizeof(double));
+        std::memcpy(c + kChunkSize + j, ys + k, take * sizeof(double));
+        count_ += take;
+        k += take;
+    }
+    rebuild();
+}
+
+void SeriesData::adopt(std::shared_ptr<const void> owner, const double* xs, const double* ys, std::size_t n)
+{
+    clear();
+    const std::size_t whole = n >> kChunkBits;
+    chunks_.reserve(whole + 1);
+    for (std::size_t k = 0; k < whole; ++k) {
+        Chunk c;
+        c.x = xs + k * kChunkSize;
+        c.y = ys + k * kChunkSize;
+        chunks_.push_back(std::move(c));
+    }
+    // Appends go on in storage of our own.
+    const std::size_t rest = n - whole * kChunkSize;
+    if (rest > 0) {
+        Chunk c = ownedChunk();
+        std::memcpy(c.storage.get(), xs + whole * kChunkSize, rest * sizeof(double));
+        std::memcpy(c.storage.get() + kChunkSize, ys + whole * kChunkSize, rest * sizeof(double));
+        chunks_.push_back(std::move(c));
+    }
+    adopted_ = std::move(owner);
+    count_ = adoptedCount_ = n;
+    rebuild();
+}
+
+void SeriesData::ownAll()
+{
+    for (Chunk& c : chunks_) {
+        if (c.storage)
+            continue;
+        Chunk own = ownedChunk();
+        std::memcpy(own.storage.get(), c.x, kChunkSize * sizeof(double));
+        std::memcpy(own.storage.get() + kChunkSize, c.y, kChunkSize * sizeof(double));
+        c = std::move(own);
+    }
+    adopted_.reset();
+    adoptedCount_ = 0;
+}
+
+void SeriesData::copyTo(std::vector<double>& xs, std::vector<double>& ys) const
+{
+    xs.reserve(xs.size() + count_);
+    ys.reserve(ys.size() + count_);
+    for (std::size_t at = 0; at < count_; at += kChunkSize) {
+        const Chunk& c = chunks_[at >> kChunkBits];
+        const std::size_t n = std::min(kChunkSize, count_ - at);
+        xs.insert(xs.end(), c.x, c.x + n);
+        ys.insert(ys.end(), c.y, c.y + n);
+    }
 }
 
 void SeriesData::updateSummaries(std::size_t i, double v)
@@ -98,6 +283,8 @@ void SeriesData::noteX(double xv)
     }
 }
 
+// The summaries of all points at once, in one pass over the arrays; the same figures as appending
+// the points one by one gives (ties keep the first value, as there).
 void SeriesData::rebuild()
 {
     for (auto& l : levels_)
@@ -108,12 +295,49 @@ void SeriesData::rebuild()
     runStarts_.clear();
     haveX_ = false;
     minX_ = maxX_ = 0.0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const double xv = x(i);
-        if (i == 0 || !(xv >= x(i - 1)))
-            runStarts_.push_back(i);
-        noteX(xv);
-        updateSummaries(i, y(i));
+    if (count_ == 0)
+        return;
+
+    const std::size_t blocks = ((count_ - 1) >> kBlockBits) + 1;
+    auto& level0 = levels_[0];
+    level0.assign(blocks, kEmpty);
+    nanBits_.assign(((blocks - 1) >> 6) + 1, 0);
+    MinMax xRange = kEmpty;
+    double before = 0.0;
+    for (std::size_t at = 0; at < count_; at += kChunkSize) {
+        const Chunk& c = chunks_[at >> kChunkBits];
+        const std::size_t n = std::min(kChunkSize, count_ - at);
+        // A run starts wherever time does not go on, as in append().
+        if (!(c.x[0] >= before) || at == 0)
+            runStarts_.push_back(at);
+        scanTimes(c.x, n, at, runStarts_, xRange);
+        before = c.x[n - 1];
+        for (std::size_t j0 = 0; j0 < n; j0 += kBlockSize) {
+            const std::size_t b = (at + j0) >> kBlockBits;
+            MinMax m = kEmpty;
+            if (widenByFast(m, c.y + j0, std::min(kBlockSize, n - j0)))
+                nanBits_[b >> 6] |= std::uint64_t(1) << (b & 63);
+            level0[b] = m;
+        }
+    }
+    // NaN times take no part in the time range; with nothing but NaN times it stays at 0.
+    haveX_ = !(xRange.lo == kInf && xRange.hi == -kInf);
+    if (haveX_) {
+        minX_ = xRange.lo;
+        maxX_ = xRange.hi;
+    }
+    for (const MinMax& m : level0) {
+        if (m.lo < minY_)
+            minY_ = m.lo;
+        if (m.hi > maxY_)
+            maxY_ = m.hi;
+    }
+    for (int k = 1; k < kLevels; ++k) {
+        const auto& below = levels_[k - 1];
+        auto& level = levels_[k];
+        level.assign(((below.size() - 1) >> kBlockBits) + 1, kEmpty);
+        for (std::size_t b = 0; b < below.size(); ++b)
+            widen(level[b >> kBlockBits], below[b]);
     }
 }
 
@@ -121,7 +345,8 @@ void SeriesData::setY(std::size_t i, double v)
 {
     if (i >= count_)
         return;
-    chunks_[i >> kChunkBits]->y[i & (kChunkSize - 1)] = v;
+    ownAll();
+    chunks_[i >> kChunkBits].storage[kChunkSize + (i & (kChunkSize - 1))] = v;
     rebuild();
 }
 
@@ -132,13 +357,14 @@ void SeriesData::keepRange(std::size_t from, std::size_t to)
         clear();
         return;
     }
+    ownAll();
     if (from > 0) {
         for (std::size_t i = from; i < to; ++i) {
             const std::size_t j = i - from;
-            Chunk& dst = *chunks_[j >> kChunkBits];
-            const Chunk& src = *chunks_[i >> kChunkBits];
-            dst.x[j & (kChunkSize - 1)] = src.x[i & (kChunkSize - 1)];
-            dst.y[j & (kChunkSize - 1)] = src.y[i & (kChunkSize - 1)];
+            double* dst = chunks_[j >> kChunkBits].storage.get();
+            const double* src = chunks_[i >> kChunkBits].storage.get();
+            dst[j & (kChunkSize - 1)] = src[i & (kChunkSize - 1)];
+            dst[kChunkSize + (j & (kChunkSize - 1))] = src[kChunkSize + (i & (kChunkSize - 1))];
         }
     }
     count_ = to - from;
@@ -230,7 +456,7 @@ bool SeriesData::valueExtremesInTime(double t0, double t1, double& lo, double& h
 
 std::size_t SeriesData::bytesHeld() const
 {
-    std::size_t n = chunks_.capacity() * sizeof(void*) + chunks_.size() * sizeof(Chunk);
+    std::size_t n = chunks_.capacity() * sizeof(Chunk) + chunks_.size() * 2 * kChunkSize * sizeof(double);
     n += runStarts_.capacity() * sizeof(std::size_t);
     for (const auto& l : levels_)
         n += l.capacity() * sizeof(MinMax);

@@ -9,6 +9,8 @@
 // Points live in fixed-size chunks, so a growing recording never reallocates or copies what it has,
 // and min/max summaries per block of points let range extremes and per-pixel drawing skip whole blocks.
 // Stretches of non-decreasing time ("runs") are tracked so that time look-ups stay binary searches.
+// A loaded chart's points can be adopted as they are: whole chunks then look into the loaded arrays
+// (kept alive by their owner, never written), and the first change to a point copies them.
 class SeriesData {
 public:
     static constexpr int kChunkBits = 12;
@@ -28,17 +30,27 @@ public:
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    double x(std::size_t i) const { return chunks_[i >> kChunkBits]->x[i & (kChunkSize - 1)]; }
-    double y(std::size_t i) const { return chunks_[i >> kChunkBits]->y[i & (kChunkSize - 1)]; }
+    double x(std::size_t i) const { return chunks_[i >> kChunkBits].x[i & (kChunkSize - 1)]; }
+    double y(std::size_t i) const { return chunks_[i >> kChunkBits].y[i & (kChunkSize - 1)]; }
 
     void append(double x, double y);
+    // Appends n points at once (the summaries are worked out once, not point by point).
+    void append(const double* xs, const double* ys, std::size_t n);
     void clear();
+    // Replaces the points by the n points of xs and ys without copying them; owner keeps both arrays
+    // alive, and they must not change while it does.
+    void adopt(std::shared_ptr<const void> owner, const double* xs, const double* ys, std::size_t n);
+    // Whether the points are still exactly the ones adopted from owner (none changed or added).
+    bool holdsAdopted(const void* owner) const { return owner && adopted_.get() == owner && count_ == adoptedCount_; }
+    // Appends every time and every value to the two arrays.
+    void copyTo(std::vector<double>& xs, std::vector<double>& ys) const;
     // Replaces the value of one point / every point (keeps the times).
     void setY(std::size_t i, double y);
     template <typename Fn> void transformY(Fn fn)
     {
+        ownAll();
         for (std::size_t i = 0; i < count_; ++i) {
-            double& v = chunks_[i >> kChunkBits]->y[i & (kChunkSize - 1)];
+            double& v = chunks_[i >> kChunkBits].storage[kChunkSize + (i & (kChunkSize - 1))];
             v = fn(v);
         }
         rebuild();
@@ -46,8 +58,9 @@ public:
     // Changes every time (keeps the values), e.g. a shift of the whole series.
     template <typename Fn> void transformX(Fn fn)
     {
+        ownAll();
         for (std::size_t i = 0; i < count_; ++i) {
-            double& v = chunks_[i >> kChunkBits]->x[i & (kChunkSize - 1)];
+            double& v = chunks_[i >> kChunkBits].storage[i & (kChunkSize - 1)];
             v = fn(v);
         }
         rebuild();
@@ -87,16 +100,23 @@ public:
     std::size_t bytesHeld() const;
 
 private:
+    // kChunkSize times, then kChunkSize values: in storage of its own, or in adopted arrays.
     struct Chunk {
-        double x[kChunkSize];
-        double y[kChunkSize];
+        const double* x = nullptr;
+        const double* y = nullptr;
+        std::unique_ptr<double[]> storage;  // empty for adopted points
     };
+    static Chunk ownedChunk();
+    // Gives every chunk storage of its own, so points can change.
+    void ownAll();
     void rebuild();
     void updateSummaries(std::size_t i, double v);
     void noteX(double xv);
 
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
+    std::shared_ptr<const void> adopted_;  // owner of the adopted arrays
+    std::size_t adoptedCount_ = 0;
     std::vector<std::size_t> runStarts_;
     // levels_[k][b]: extremes of the k-th summary level (block size kBlockSize^(k+1)).
     static constexpr int kLevels = 4;

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <array>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -251,6 +252,15 @@ public:
     static int nextSlideSerial();
     int slideSerial = 0;        // this frame's own number in the default slide name
     bool slideWritten = false;  // the default-named slide file exists and is ours to remove
+    // Threads: a loaded chart's slide is encoded and written by a worker thread, from a snapshot that only
+    // shares the chart's adopted points (read-only on both sides) and nothing else of the frame. Writes
+    // follow one another in the order they were started. The UI thread waits for them before it reads or
+    // writes the slide itself, when the slide's name changes and when the frame goes; the worker hands
+    // nothing to the UI thread, so that wait cannot block a hand-over.
+    void writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart);
+    // The chart's slide for a chart just built from a stream's points: the points are shared, not copied.
+    void saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamData> points);
+    std::shared_future<bool> pendingSlide;
 
     // ---- Printable copy, export and print preview (classFrameScopeExport.cpp) ----
     // A copy of the chart with the print look (and, readable, larger lines and fonts).
@@ -328,9 +338,10 @@ public:
     // ---- Chart look and chart streams (classFrameScopeLook.cpp, classFrameScopeStreams.cpp) ----
     void setBackgroundGradient(bool on);
     void applyBackWall();
-    // The chart with every point as the chart stream carries it, and back.
-    platform::ChartStreamData chartToStreamData() const;
-    void chartFromStreamData(const platform::ChartStreamData& data);
+    // The chart with every point (or without the points) as the chart stream carries it, and back. The
+    // series adopt the stream's points without copying them; the points, taken out of data, are returned.
+    platform::ChartStreamData chartToStreamData(bool withPoints = true) const;
+    std::shared_ptr<platform::ChartStreamData> chartFromStreamData(platform::ChartStreamData&& data);
     TLegendScrollBar* legendScrollBar = nullptr;
     TAxisScrollTool* topAxisScroll = nullptr;
     TAxisScrollTool* bottomAxisScroll = nullptr;
@@ -403,6 +414,9 @@ public:
     };
     std::vector<ZoomStep> zoomHistory;
     bool zoomed = false;
+
+    // Waits until the slide of the last load is on disk (a load writes it in the background).
+    void finishSlideWrite();
 
     // Library-wide values, shared by every frame of the process (user-interface thread only).
     static int liveFrameCount;

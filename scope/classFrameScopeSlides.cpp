@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 // Gives every frame of the process its own slide file while the host names none.
@@ -31,27 +34,96 @@ int TframeScope::nextSlideSerial()
     return ++frameSerial;
 }
 
+namespace {
+
+// Written aside and renamed into place, so no reader meets half a slide, but not forced to disk: the
+// slide is a scratch copy in the per-user temporary folder. Runs on any thread: plain file calls only.
+bool writeSlideFile(const QByteArray& target, const QByteArray& bytes)
+{
+    QByteArray name = target + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        p += n;
+        left -= n;
+    }
+    const bool written = ::close(fd) == 0 && left == 0;
+    if (written && std::rename(name.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(name.constData());
+    return false;
+}
+
+} // namespace
+
 void TframeScope::saveChartToTemp()
 {
     // Any failure is dropped: the snapshot is a convenience, the chart stays as it is.
-    // The slide is a scratch copy in the per-user temporary folder: written aside and renamed into
-    // place, so no reader meets half a slide, but not forced to disk, which would cost a day's chart
-    // many times its decoding on the user-interface thread.
-    const QString target = tempSlideFileName();
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        return;
-    const QByteArray bytes = platform::encodeChartStream(chartToStreamData());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written && std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0) {
-        file.setAutoRemove(false);  // it is the slide now
+    finishSlideWrite();
+    if (writeSlideFile(QFile::encodeName(tempSlideFileName()), platform::encodeChartStream(chartToStreamData())))
         slideWritten = true;
+}
+
+void TframeScope::saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamData> points)
+{
+    // The slide is the chart as it stands now; its points are still the loaded ones, so the snapshot
+    // takes them over instead of copying them. Should a series have changed, it is copied after all.
+    platform::ChartStreamData chart = chartToStreamData(false);
+    bool shared = points && points->series.size() == chart.series.size();
+    for (int i = 0; shared && i < seriesCount(); ++i)
+        shared = seriesAt(i)->points().holdsAdopted(points.get());
+    if (!shared) {
+        writeSlideInBackground(std::make_shared<const platform::ChartStreamData>(chartToStreamData()));
+        return;
     }
+    // Moving a vector keeps its buffer where it is, so the series' views stay valid.
+    for (size_t i = 0; i < chart.series.size(); ++i) {
+        chart.series[i].x = std::move(points->series[i].x);
+        chart.series[i].y = std::move(points->series[i].y);
+    }
+    *points = std::move(chart);
+    writeSlideInBackground(std::move(points));
+}
+
+void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart)
+{
+    // A day's slide is tens of megabytes: encoding and writing it would hold up the user-interface thread
+    // many times longer than the load itself. Each write waits for the one before, so the last one wins.
+    const QByteArray target = QFile::encodeName(tempSlideFileName());
+    std::shared_future<bool> before = pendingSlide;
+    try {
+        pendingSlide = std::async(std::launch::async, [target, chart, before] {
+                           const bool earlier = before.valid() && before.get();
+                           return writeSlideFile(target, platform::encodeChartStream(*chart)) || earlier;
+                       }).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: written here and now.
+        finishSlideWrite();
+        if (writeSlideFile(target, platform::encodeChartStream(*chart)))
+            slideWritten = true;
+    }
+}
+
+void TframeScope::finishSlideWrite()
+{
+    if (!pendingSlide.valid())
+        return;
+    if (pendingSlide.get())
+        slideWritten = true;
+    pendingSlide = std::shared_future<bool>();
 }
 
 void TframeScope::restoreGraph()
 {
+    finishSlideWrite();
     QFile file(tempSlideFileName());
     if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSlideBytes)
         return;
@@ -62,7 +134,7 @@ void TframeScope::restoreGraph()
     freeChartTools();
     clearCurrentValues();
     prepareMultipliersForRestore();
-    chartFromStreamData(data);
+    chartFromStreamData(std::move(data));
     if (const ScopeSeries* s0 = seriesAt(0); s0 && !s0->points().empty())
         bottomAxis()->setMinMax(s0->points().firstX(), s0->points().lastX());
     optionsAfterRestore();
@@ -78,6 +150,7 @@ void TframeScope::restoreGraph()
 
 void TframeScope::setTempDir(QString dir, std::optional<int> number)
 {
+    finishSlideWrite();
     tempDir = dir;
     if (number)
         slideNumber = number;

@@ -82,7 +82,7 @@ void axisFromStream(ScopeAxis* a, const ChartStreamAxis& s)
 // ---------------------------------------------------------------------------------------------
 // The chart as stream data
 
-platform::ChartStreamData TframeScope::chartToStreamData() const
+platform::ChartStreamData TframeScope::chartToStreamData(bool withPoints) const
 {
     ChartStreamData d;
     d.title = title.lines;
@@ -138,14 +138,8 @@ platform::ChartStreamData TframeScope::chartToStreamData() const
         out.active = s->active();
         out.showInLegend = s->showInLegend;
         out.showInEditor = s->showInEditor;
-        const SeriesData& p = s->points();
-        const size_t n = p.size();
-        out.x.reserve(n);
-        out.y.reserve(n);
-        for (size_t k = 0; k < n; ++k) {
-            out.x.push_back(p.x(k));
-            out.y.push_back(p.y(k));
-        }
+        if (withPoints)
+            s->points().copyTo(out.x, out.y);
         d.series.push_back(std::move(out));
     }
 
@@ -177,8 +171,20 @@ platform::ChartStreamData TframeScope::chartToStreamData() const
     return d;
 }
 
-void TframeScope::chartFromStreamData(const platform::ChartStreamData& d)
+std::shared_ptr<platform::ChartStreamData> TframeScope::chartFromStreamData(platform::ChartStreamData&& d)
 {
+    // The points move into a chart of their own that the series share: a day of points is not copied.
+    auto points = std::make_shared<ChartStreamData>();
+    points->series.resize(d.series.size());
+    for (size_t i = 0; i < d.series.size(); ++i) {
+        ChartStreamSeries& p = points->series[i];
+        p.x = std::move(d.series[i].x);
+        p.y = std::move(d.series[i].y);
+        const size_t n = std::min(p.x.size(), p.y.size());
+        p.x.resize(n);
+        p.y.resize(n);
+    }
+
     removeAllSeries();
     clearZoomHistory();
     title.lines = d.title;
@@ -229,13 +235,12 @@ void TframeScope::chartFromStreamData(const platform::ChartStreamData& d)
         setSeriesVertAxis(s, v);
         setSeriesHorizAxis(s, in.horizontalAxis == platform::ChartStreamHAxis::Top ? ScopeAxisId::Top
                                                                                     : ScopeAxisId::Bottom);
-        SeriesData& p = s->points();
-        const size_t n = std::min(in.x.size(), in.y.size());
-        for (size_t k = 0; k < n; ++k)
-            p.append(in.x[k], in.y[k]);
+        const ChartStreamSeries& p = points->series[i];
+        s->points().adopt(points, p.x.data(), p.y.data(), p.x.size());
     }
     refreshLegend();
     requestReplot();
+    return points;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +293,7 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
             result = false;
         } else if (!append) {
             freeChartTools();
-            chartFromStreamData(data);
+            std::shared_ptr<ChartStreamData> points = chartFromStreamData(std::move(data));
             QFont titleFont(QStringLiteral("Arial"));
             titleFont.setPointSize(12);
             title.font = titleFont;
@@ -305,7 +310,7 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
             for (int i = 0; i < seriesCount(); ++i)
                 seriesAt(i)->showInLegend = true;
             refreshLegend();
-            saveChartToTemp();
+            saveLoadedChartToTemp(std::move(points));
             foot.lines.clear();
             subFoot.lines.clear();
             refreshTitles();
@@ -339,12 +344,9 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
             if (result) {
                 for (int i = 0; i < seriesCount(); ++i) {
                     const ChartStreamSeries& in = data.series[size_t(i)];
-                    SeriesData& p = seriesAt(i)->points();
-                    const size_t n = std::min(in.x.size(), in.y.size());
-                    for (size_t k = 0; k < n; ++k)
-                        p.append(in.x[k], in.y[k]);
+                    seriesAt(i)->points().append(in.x.data(), in.y.data(), std::min(in.x.size(), in.y.size()));
                 }
-                saveChartToTemp();
+                writeSlideInBackground(std::make_shared<const ChartStreamData>(chartToStreamData()));
                 freeChartTools();
                 correctHeader(true);
                 totalFocus();

@@ -3,6 +3,7 @@
 #include "classChannelInterface.h"
 
 #include "Classtransceiver.h"
+#include "DeviceVariables.h"
 
 #include <Cp1252.h>
 
@@ -232,17 +233,17 @@ void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)
             continue;
         const double value = *answer.values[i];
         switch (readList[i]) {
-        case 945: {
+        case devicevar::deviceState: {
             std::lock_guard lock(valuesMutex);
             deviceState = truncatedInt(value);
             stateKnown = true;
             break;
         }
-        case 998:
+        case devicevar::pumpControlPresent:
             if (value != 0.0)
                 owner->setHasPumpControl();
             break;
-        case 10174:
+        case devicevar::pumpControlModes:
             owner->setPumpControlCapabilities(quint16(quint64(truncated(value)) & 0xFFFFu));
             break;
         default:

@@ -3,6 +3,8 @@
 
 #include "classIdentification.h"
 
+#include "DeviceVariables.h"
+
 #include <Classlanguage.h>
 
 #include <QStringList>
@@ -146,7 +148,7 @@ bool Identification::evaluateQuery(const QString& query, const DataAnswer& answe
         return true;
     }
     if (query == QLatin1String("Y")) {
-        // The verified list is what the device now delivers: 945 first when it answered the probe.
+        // The verified list is what the device now delivers: the device state first when it answered the probe.
         const std::size_t expected = chosenVariables.size() + (readCommandSupported ? 1 : 0);
         if (values.size() != expected)
             return false;
@@ -304,8 +306,8 @@ void Identification::probeReadCommand()
         return;
     try {
         // The channel decodes the answer with this list, so it is in place before the request goes out.
-        setReadList({945});
-        const QString request = interpreter->buildCommandT(address, {945});
+        setReadList({devicevar::deviceState});
+        const QString request = interpreter->buildCommandT(address, {devicevar::deviceState});
         DataAnswer answer;
         interpreter->parseAnswer(exchange(request), answer);
         if (fromDevice(answer.address, answer.code, address, QStringLiteral("T")) && answer.values.size() == 1
@@ -320,8 +322,9 @@ void Identification::queryPumpControlMode()
     if (skipping())
         return;
     try {
-        setReadList({10174, 998});
-        const QString request = interpreter->buildCommandT(address, {10174, 998});
+        setReadList({devicevar::pumpControlModes, devicevar::pumpControlPresent});
+        const QString request =
+            interpreter->buildCommandT(address, {devicevar::pumpControlModes, devicevar::pumpControlPresent});
         DataAnswer answer;
         interpreter->parseAnswer(exchange(request), answer);
         if (!fromDevice(answer.address, answer.code, address, QStringLiteral("T")) || answer.values.empty())
@@ -368,7 +371,7 @@ void Identification::verifySelection()
     try {
         std::vector<int> list;
         if (readCommandSupported)
-            list.push_back(945);
+            list.push_back(devicevar::deviceState);
         for (const VariableDescription& variable : chosenVariables)
             list.push_back(variable.variable);
         const QString request = interpreter->buildCommandX(address, list);

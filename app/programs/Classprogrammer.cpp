@@ -185,9 +185,14 @@ void Programmer::removeSlot(int slot)
 
 void Programmer::freeAllPrograms()
 {
-    for (int i = 0; i < slotCount; ++i)
+    // Every slot becomes free as well: a slot marked used without a head would hide from
+    // findFreeSlot and the loaders for good.
+    for (int i = 0; i < slotCount; ++i) {
         if (slotHeads[i])
             freeNodes(i);
+        slotFree[i] = true;
+        saved[i] = false;
+    }
 }
 
 QString Programmer::makeProgramName() const

@@ -7,6 +7,8 @@
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
 #include "ChannelSettings.h"
+#include "DataFileView.h"
+#include "RecordSchedule.h"
 #include "TextBindings.h"
 #include "ValueRows.h"
 
@@ -28,9 +30,13 @@
 #include <vector>
 
 class ChannelInterface;
+class ChannelOwner;
+struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
 class Programmer;
+class ProgramRunControl;
+class ProgramRunHost;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -43,6 +49,13 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QMenu;
+class ProgramProfileView;
+struct ProgramSettings;
+namespace editorpanel {
+struct SegmentFields;
+}
 class QWidget;
 
 // The kind of a channel window; kinds 0, 2 and 4 own a device channel.
@@ -209,10 +222,60 @@ public:
     bool recordSaving = false;
     bool memoChanged = false;
 
+    // --- record files, chart labels, quick commands ---
+    // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
+    void startRecordFiles();
+    // Once per tick (the acquisition tick with false, the programmer tick with true): the hourly
+    // save and, after a successful save, the rotation into the next free numbered file. Nothing
+    // while a save of this window is in progress; a failed save keeps the chart and is retried.
+    void rotateRecordFile(bool programmerMode);
+    // The next numbered file (rotateRecordFile only, once it has made sure that number is free).
+    void startNextRecordFile(bool programmerMode);
+    void setRecordSaving(bool saving);
+    // Writes the record file (and a service recording's coded copy); true only when written.
+    bool saveRecordFile();
+    // The user's Save of a running recording: the current file, the hourly schedule unchanged.
+    bool saveRecordingNow();
+    // A programmer window's calendar start: save, and only after a successful save move on to the
+    // next free number (the chart is the caller's to clear). False when the save failed.
+    bool restartRecordFileAtCalendarStart();
+    // The close of a recording window: the final save; when it fails the user decides whether the
+    // unsaved data may go (false: the window stays open and records on).
+    bool saveRecordingBeforeClose();
+    void memMemoChange(QObject* sender = nullptr);
+    operation::RecordSchedule recordSchedule;
+    bool recordScheduleStarted = false;
+
+    using LabelTexts = std::array<QString, 100>;
+    bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);
+    void applyChartLabels(const LabelTexts& axisLabels, const LabelTexts& seriesLabels, bool complete);
+    // Both, as the callers do after an identification (before the chart series are built).
+    bool loadChartLabels();
+
+    void startCirculation();
+    void startTemperatureControl(int mode);
+    void stopTemperatureControl();
+    void sendSetpoint(const QString& setpointText);
+    // Queues a request in the channel; refusals are reported (texts 542, 541).
+    void sendCommand(const QString& request);
+
     // File view
     bool fileViewWindow = false;
     bool fileLoaded = false;
     int dataFileFormat = -1;
+
+    // --- file view: open, append, print ---
+    // Reads a whole recorded file (stream, from position 0) into the chart and the information
+    // tabs; append adds it behind the data shown. The file name is only shown. Every failure is
+    // reported here; no exception leaves the call.
+    void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
+    void showDataFileTabs();
+    // Save of a file view: a file of the current layout is loaded and no append was refused since.
+    bool fileSaveEnabled() const;
+    // The [DEVICE] text a save of this view writes: the file's own when it did not split.
+    QString headerDeviceForSave() const;
+    operation::FileViewState fileViewState;
+    bool printJobActive = false;
 
     // Temperature programs
     bool programmerMode = false;
@@ -229,6 +292,48 @@ public:
     double calendarStartTime = 0;
     bool calendarStartActive = false;
     bool recordingEnabled = true;
+
+    // --- connect and acquisition ---
+    // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
+    // disabled from the click until the identification has ended.
+    void startRecordClick();
+    // The channel's hand-over (UI thread; the identification thread waits meanwhile).
+    void identificationFinished(int n, bool ok);
+    void setIdentifiedDevice(const QByteArray& name, int n);
+    // Settles the record-file names; false when there is no safe place to record to.
+    bool prepareRecordFileName(int n);
+    void setupAcquisitionLayout();
+    void startAcquisition();
+    // One acquisition tick; never blocks.
+    void tmrDataUpdateTimer();
+    // The fault watch: the text of an error mark, empty when there is none.
+    QString checkChannelFaults();
+    void tmrMessageTimer();
+    void tmrTimeoutTimer();
+    void tmrAbortTimer();
+    void showErrorMarks();
+    // The values of this tick in live-series order, or none when they do not fit the live series.
+    std::optional<std::vector<double>> tickValues() const;
+    // Time-out grace start on platform::clockElapsedMs() (tests move that clock).
+    qint64 timeoutGraceStartMs = 0;
+    static constexpr qint64 timeoutGraceMs = 60000;
+    // Rows the tick left out because they did not fit the live series (before the first answer).
+    int skippedRows = 0;
+    // The window's side of its channel (the channel calls back through it); outlives the channel.
+    std::unique_ptr<ChannelOwner> channelOwner;
+    // The connection tab's page as the channel takes it.
+    ConnectionParameters collectConnectionParameters() const;
+    // Start button and acquisition timers to their handlers; the form makes the timers after the
+    // connection tab, so they are wired at the first start.
+    void wireAcquisition();
+    bool pollingStarted = false;
+    bool tickRunning = false;
+    bool startRecordWired = false;
+    bool timersWired = false;
+    // A running program is held when a time-out is reported; true when one was.
+    bool holdProgramOnFault();
+    bool hasPumpControl = false;
+    quint16 pumpControlCapabilities = 0;
 
     // --- components ---
     QTabWidget* tabDataControl = nullptr;
@@ -314,6 +419,97 @@ public:
     // Test seam: the program editor's save of one program (the editor issue binds the real save).
     std::function<void()> actProgSaveExecute;
 
+    // --- program run (programmer windows) ---
+    // The run's decisions; made with the program store of a programmer window, null otherwise.
+    std::unique_ptr<ProgramRunHost> runHost;
+    std::unique_ptr<ProgramRunControl> runControl;
+    QByteArray programFile;  // the program file loaded in the window (text 400 for a single ramp)
+    void createRunControl();
+    // Load, delete and the single ramp: refused with text 392 while a run exists (held included).
+    bool mayChangePrograms();
+    void startProgram();
+    // Unless forced (the window closes) the user is asked first.
+    void stopProgram(bool forced);
+    void actProgStartStopExecute();
+    void actSegPauseExecute();
+    void actSegCancelExecute();
+    void tmrProgrammerTimer();
+    void programmerTick();
+    // After a programmer window's identification: the first recording step, then the timer.
+    void programmerAcquisitionStarted();
+    void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
+    // The calendar start as the main window hands it over.
+    void armCalendarStart(double startTime, const QByteArray& file, bool recording);
+    void clearCalendarStart();
+    // Puts the run's state on the window's actions, editor fields and mirrored flags.
+    void applyRunState();
+    void setRunEditorFields(bool enabled);
+    bool runLocksEditorFields = false;  // the editor fields were disabled for a run or a calendar start
+
+    // --- program editor panel and actions ---
+    // The tree's programs and segments, the panel that shows and applies their values, and the
+    // program and segment actions. The store holds the applied values only: the run and its checks
+    // read the store (appliedProgramSettings), never the panel's fields.
+    ProgramSettings appliedProgramSettings(int slot) const;
+    void showSegment(QTreeWidgetItem* node);
+    void showProgramProperties(QTreeWidgetItem* node);
+    void disableSegmentFields();
+    void enableEditorFields();
+    void disableEditorFields();
+    // The tree's handlers: before the selection moves (false keeps it), after it moved, a press.
+    bool treeTProgramChanging(QTreeWidgetItem* node);
+    void treeTProgramChange(QTreeWidgetItem* node);
+    void treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton button);
+    void programmerChanged();
+    void cmbFunctionChange();
+    void cmbPumpControlChange();
+    void cmbStirrerSelect();
+    void cmbPokoSelect();
+    // Apply of the panel to the selected node: true when stored. On any error nothing is stored,
+    // the fields keep what the user typed and the edits stay pending.
+    bool btnApplyValuesClick();
+    editorpanel::SegmentFields segmentFields() const;
+    void tabProgrammerGraphShow();
+    void tabSegmoraShow();
+    void actProgCreateExecute();
+    void actProgDeleteExecute();
+    void actProgLoadExecute();
+    void saveSelectedProgram();  // bound to the actProgSaveExecute seam
+    void actSegAddExecute();
+    void actSegInsertExecute();
+    void actSegDeleteExecute();
+    // Reads a program file (".tp" by its extension, else XML) into a free slot, tree and store.
+    bool loadProgramFile(int slot, const QString& path);
+    bool valuesModified = false;
+    QTreeWidgetItem* editorNode = nullptr;
+    QString programOpenFileName;  // last file chosen in the load dialog
+    QString programSaveFileName;  // last name chosen in the save dialog
+    Qt::MouseButton treePressButton = Qt::NoButton;
+    bool selectionReverting = false;  // a refused move puts the selection back
+    QGroupBox* grpProgrammeditor = nullptr;
+    QLineEdit* edProgramName = nullptr;
+    QLineEdit* edIterations = nullptr;
+    QComboBox* cmbEndofProgram = nullptr;
+    QComboBox* cmbStirrer = nullptr;
+    QComboBox* cmbPoko = nullptr;
+    QLineEdit* edCurrentSegment = nullptr;
+    QLineEdit* edDuration = nullptr;
+    QLineEdit* edTemperature = nullptr;
+    QLineEdit* edStirrer = nullptr;
+    QComboBox* cmbPoko2 = nullptr;
+    QComboBox* cmbTemperatureControl = nullptr;
+    QComboBox* cmbExecution = nullptr;
+    QComboBox* cmbFunction = nullptr;
+    QLineEdit* edConstant = nullptr;
+    QWidget* pnlPumpControl = nullptr;
+    QComboBox* cmbPumpControl = nullptr;
+    QWidget* pnlPumpSetpoint = nullptr;
+    QLineEdit* edPumpSetpoint = nullptr;
+    QLabel* pnlPumpSetpointUnit = nullptr;
+    QPushButton* btnApplyValues = nullptr;
+    QMenu* puProgrammer = nullptr;
+    ProgramProfileView* programProfileView = nullptr;
+
 signals:
     // After the window has released its slot, just before it goes away.
     void windowClosed(int n);
@@ -326,6 +522,9 @@ private:
     void createConnectionTab();
     void wireConnectionTab();
     void createProgramTabs();
+    void createEditorPanel(QWidget* parent);  // program editor panel
+    void bindEditorTexts();                  // program editor panel
+    void wireEditorPanel();                  // program editor panel
     void bindTexts();
     // A list's items in the current language: the first fill selects firstSelection, a later one
     // re-translates the items in place and keeps the selection; no change handler runs.

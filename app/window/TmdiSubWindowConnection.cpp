@@ -43,6 +43,7 @@ std::vector<TmdiSubWindow*> runningWindows()
 
 void TmdiSubWindow::wireConnectionTab()
 {
+    wireAcquisition();
     connect(interfaceControl, &QTabWidget::currentChanged, this, [this] { interfaceControlChange(); });
     // Both port lists refill the client list: a changed RS232 port returns it to its first item too.
     connect(serialPort, &QComboBox::currentIndexChanged, this, [this] { rs485PortChange(); });

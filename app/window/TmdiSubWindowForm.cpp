@@ -272,6 +272,8 @@ void TmdiSubWindow::createProgramTabs()
     Splitter2->addWidget(grpProgrammerProtocol);
     graph->addWidget(grpProgrammerGraph, 2);
     graph->addWidget(Splitter2, 1);
+    createEditorPanel(tabExplorer);
+    wireEditorPanel();
 }
 
 void TmdiSubWindow::bindTexts()

@@ -2,9 +2,11 @@
 // kind, the release of its slot and the destruction in release order.
 #include "TmdiSubWindow.h"
 
+#include "ChannelOwner.h"
 #include "Classcommandinterpreter.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
+#include "ProgramRunControl.h"
 #include "classMainWindow.h"
 
 #include "DateTime.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +27,7 @@ TmdiSubWindow::TmdiSubWindow(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createForm();
+    connect(memMemo, &QPlainTextEdit::textChanged, this, [this] { memMemoChange(memMemo); });
     interpreter = std::make_unique<CommandInterpreter>();
     calendarStartTime = platform::now();
     language = CLanguage::getInstance();
@@ -73,6 +77,9 @@ TmdiSubWindow::~TmdiSubWindow()
         }
     }
     scope = nullptr;
+    // The run control is the store's host: it goes first.
+    runControl.reset();
+    runHost.reset();
     programmer.reset();
     interpreter.reset();
     // The record-file library deletes its object when this last reference goes; the main window
@@ -176,15 +183,21 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
     Q_UNUSED(sender);
     const HandlerScope busy(this);
     if (action == CloseAction::caHide) {
-        closeSession();
-        action = CloseAction::caFree;
+        if (!saveRecordingBeforeClose()) {
+            action = CloseAction::caNone;
+        } else {
+            closeSession();
+            action = CloseAction::caFree;
+        }
     } else {
         QString question = text(122);
         question.replace(QLatin1Char('$'), QString::number(Tag));
         const bool yes = frmMainWindow ? frmMainWindow->askYesNo(question)
                                        : platform::prompter().askYesNo(this, text(198), question, text(196), text(197),
                                                                        platform::MessageIcon::Warning);
-        if (yes) {
+        if (yes && !saveRecordingBeforeClose()) {
+            action = CloseAction::caNone;
+        } else if (yes) {
             closeSession();
             windowKind = WindowKind::closed;
             action = CloseAction::caFree;
@@ -202,9 +215,12 @@ void TmdiSubWindow::closeSession()
     case WindowKind::dataRecord:
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
+        // No tick or pending message may reach the channel while it goes.
+        for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+            t->stop();
         if (deviceConnected) {
-            tmrDataUpdate->stop();
-            tmrProgrammer->stop();
+            // A run ends with its stop line; no question while the window closes.
+            stopProgram(true);
             calendarStartActive = false;
             calendarStartFile = "none";
             calendarStartTime = platform::now();

@@ -179,6 +179,7 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     tmrProgrammerTag = n;
     windowKind = WindowKind::programmer;
     createProgrammer(n);
+    createRunControl();
     treeTProgram->clear();
     {
         // A programmer window offers 3 s and slower.

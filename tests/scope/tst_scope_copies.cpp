@@ -4,6 +4,7 @@
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
+#include "ChartStream.h"
 #include "Folders.h"
 #include "Prompts.h"
 #include "ScopeExportDialog.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -58,6 +60,23 @@ int pdfPageCount(const QString& path)
     return n;
 }
 
+// A chart stream of a recording frame with that many series and minutes.
+std::shared_ptr<QBuffer> recordedStream(int series, int minutes, double start = 46000)
+{
+    Window w(true);
+    w.fill(series, minutes, start);
+    auto stream = std::make_shared<QBuffer>();
+    stream->open(QIODevice::ReadWrite);
+    w.frame->saveChartToStream(stream.get());
+    return stream;
+}
+
+bool readSlide(const QString& path, platform::ChartStreamData& chart)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && platform::decodeChartStream(QByteArrayView(f.readAll()), chart);
+}
+
 } // namespace
 
 class TestScopeCopies : public QObject {
@@ -71,6 +90,9 @@ private slots:
     void slideNames();
     void eachFrameItsOwnSlide();
     void saveAndRestore();
+    void loadWritesItsSlideInTheBackground();
+    void laterLoadLeavesItsSlide();
+    void chartChangedAfterLoadLeavesTheSlide();
     void restoreWithoutFileChangesNothing();
     void saveIntoMissingFolderIsSilent();
     void slideModeOnlyInVisualMode();
@@ -162,6 +184,68 @@ void TestScopeCopies::saveAndRestore()
     QCOMPARE(w.frame->optionsFrame->edPowerAxisLabel->text(), QStringLiteral("Inkremente"));
     QVERIFY(!w.frame->optionsFrame->btnRefresh->isEnabled());
     QVERIFY(w.frame->currentValuesLine);  // the chart's tools are made again
+}
+
+void TestScopeCopies::loadWritesItsSlideInTheBackground()
+{
+    Window w(false);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 31);
+    const auto stream = recordedStream(3, 300);
+    platform::ChartStreamData sent;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(stream->data()), sent));
+    QVERIFY(w.frame->loadChartFromStream(stream, false));
+    w.frame->finishSlideWrite();
+    platform::ChartStreamData slide;
+    QVERIFY(readSlide(dir.path() + QStringLiteral("/tmp31.tee"), slide));
+    // The slide is the chart as loaded: the stream's points, every series in the legend.
+    const platform::ChartStreamData chart = w.frame->chartToStreamData();
+    QCOMPARE(slide.series.size(), std::size_t(3));
+    QVERIFY(slide.series == chart.series);
+    QCOMPARE(slide.title, chart.title);
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCOMPARE(slide.series[i].x, sent.series[i].x);
+        QCOMPARE(slide.series[i].y, sent.series[i].y);
+        QVERIFY(slide.series[i].showInLegend);
+    }
+    // And it comes back as it went.
+    w.frame->cleanChart();
+    w.frame->restoreGraph();
+    QCOMPARE(w.frame->getSeriesCount(), 3);
+    QCOMPARE(w.frame->getValueCount(), 301);
+    QCOMPARE(w.frame->seriesAt(2)->points().lastY(), sent.series[2].y.back());
+}
+
+void TestScopeCopies::laterLoadLeavesItsSlide()
+{
+    Window w(false);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 32);
+    // Two loads one right after the other: the second one's slide is the one left.
+    QVERIFY(w.frame->loadChartFromStream(recordedStream(3, 300), false));
+    QVERIFY(w.frame->loadChartFromStream(recordedStream(2, 20, 47000), false));
+    w.frame->finishSlideWrite();
+    platform::ChartStreamData slide;
+    QVERIFY(readSlide(dir.path() + QStringLiteral("/tmp32.tee"), slide));
+    QCOMPARE(slide.series.size(), std::size_t(2));
+    QCOMPARE(slide.series[0].x.size(), std::size_t(21));
+    QCOMPARE(slide.series[0].x.front(), 47000.0);
+}
+
+void TestScopeCopies::chartChangedAfterLoadLeavesTheSlide()
+{
+    Window w(false);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 33);
+    const auto stream = recordedStream(2, 5000);
+    QVERIFY(w.frame->loadChartFromStream(stream, false));
+    // The series share their points with the slide being written; a change gives them copies of their own.
+    SeriesData& p = w.frame->seriesAt(1)->points();
+    const double first = p.y(0);
+    p.setY(0, 99999.5);
+    w.frame->finishSlideWrite();
+    platform::ChartStreamData slide;
+    QVERIFY(readSlide(dir.path() + QStringLiteral("/tmp33.tee"), slide));
+    QCOMPARE(slide.series[1].y.front(), first);
+    QCOMPARE(p.y(0), 99999.5);
+    QCOMPARE(p.maxY(), 99999.5);
 }
 
 void TestScopeCopies::restoreWithoutFileChangesNothing()

@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 
 class TestScopeData : public QObject {
@@ -25,6 +27,9 @@ private slots:
     void nanValuesAndTimes();
     void keepRangeAndTransform();
     void bytesPerPoint();
+    void adoptAndBulkAppendMatchAppending_data();
+    void adoptAndBulkAppendMatchAppending();
+    void adoptedPointsCopiedOnChange();
 };
 
 void TestScopeData::textTable_data()
@@ -255,6 +260,165 @@ void TestScopeData::bytesPerPoint()
         d.append(i / 86400.0, std::sin(i * 0.001));
     const double perPoint = double(d.bytesHeld()) / 86400.0;
     QVERIFY2(perPoint <= 24.0, qPrintable(QString::number(perPoint)));
+}
+
+namespace {
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+#define COMPARE_BITS(actual, expected)                                                                             \
+    QVERIFY2(sameBits(actual, expected),                                                                           \
+             qPrintable(QStringLiteral("%1: actual %2, expected %3")                                               \
+                            .arg(QLatin1String(#actual))                                                           \
+                            .arg(actual, 0, 'g', 17)                                                               \
+                            .arg(expected, 0, 'g', 17)))
+
+// Every figure a series gives out, compared with a series built point by point.
+void compareSeries(const SeriesData& d, const SeriesData& ref)
+{
+    QCOMPARE(d.size(), ref.size());
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        COMPARE_BITS(d.x(i), ref.x(i));
+        COMPARE_BITS(d.y(i), ref.y(i));
+    }
+    QCOMPARE(d.runCount(), ref.runCount());
+    for (std::size_t r = 0; r < ref.runCount(); ++r)
+        QCOMPARE(d.runBegin(r), ref.runBegin(r));
+    COMPARE_BITS(d.minX(), ref.minX());
+    COMPARE_BITS(d.maxX(), ref.maxX());
+    QCOMPARE(d.hasValues(), ref.hasValues());
+    COMPARE_BITS(d.minY(), ref.minY());
+    COMPARE_BITS(d.maxY(), ref.maxY());
+    for (std::size_t b = 0; ref.size() > 0 && b <= (ref.size() - 1) / SeriesData::kBlockSize; ++b) {
+        COMPARE_BITS(d.block(b).lo, ref.block(b).lo);
+        COMPARE_BITS(d.block(b).hi, ref.block(b).hi);
+        QCOMPARE(d.blockHasNaN(b), ref.blockHasNaN(b));
+    }
+    // Ranges that climb the upper summary levels.
+    std::mt19937 rng(3);
+    for (int k = 0; k < 50 && ref.size() > 0; ++k) {
+        std::uniform_int_distribution<std::size_t> idx(0, ref.size());
+        std::size_t a = idx(rng), b = idx(rng);
+        if (a > b)
+            std::swap(a, b);
+        double lo = 1, hi = 2, rlo = 1, rhi = 2;
+        QCOMPARE(d.valueExtremes(a, b, lo, hi), ref.valueExtremes(a, b, rlo, rhi));
+        COMPARE_BITS(lo, rlo);
+        COMPARE_BITS(hi, rhi);
+    }
+}
+
+} // namespace
+
+void TestScopeData::adoptAndBulkAppendMatchAppending_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one point") << 1 << 0;
+    QTest::newRow("one chunk") << int(SeriesData::kChunkSize) << 0;
+    QTest::newRow("chunks and a rest") << int(3 * SeriesData::kChunkSize + 17) << 0;
+    QTest::newRow("NaN values, NaN times, steps back") << 20000 << 1;
+    QTest::newRow("signed zeros and infinities") << 9000 << 2;
+    QTest::newRow("only NaN times") << 100 << 3;
+}
+
+void TestScopeData::adoptAndBulkAppendMatchAppending()
+{
+    QFETCH(int, count);
+    QFETCH(int, pattern);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto xs = std::make_shared<std::vector<double>>();
+    auto ys = std::make_shared<std::vector<double>>();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> val(-50, 50);
+    double t = 46000;
+    for (int i = 0; i < count; ++i) {
+        t += (pattern == 1 && i % 4001 == 4000) ? -0.5 : 1.0 / 86400;
+        double x = t, y = std::round(val(rng) * 100) / 100;
+        if (pattern == 1) {
+            if (i % 997 == 5)
+                y = nan;
+            if (i % 1999 == 7)
+                x = nan;
+        } else if (pattern == 2) {
+            const double special[] = {0.0, -0.0, inf, -inf};
+            if (i % 3 == 0)
+                y = special[(i / 3) % 4];
+            if (i % 50 == 0)
+                x = i % 100 == 0 ? -0.0 : 0.0;
+        } else if (pattern == 3) {
+            x = nan;
+        }
+        xs->push_back(x);
+        ys->push_back(y);
+    }
+    SeriesData ref;
+    for (int i = 0; i < count; ++i)
+        ref.append((*xs)[size_t(i)], (*ys)[size_t(i)]);
+
+    SeriesData adopted;
+    adopted.adopt(xs, xs->data(), ys->data(), xs->size());
+    compareSeries(adopted, ref);
+    QVERIFY(adopted.holdsAdopted(xs.get()));
+
+    SeriesData bulk;
+    bulk.append(1.0, 2.0);
+    bulk.clear();
+    bulk.append(xs->data(), ys->data(), xs->size());
+    compareSeries(bulk, ref);
+
+    // Points appended behind adopted ones count as points of the series.
+    adopted.append(xs->data(), ys->data(), xs->size());
+    ref.append(xs->data(), ys->data(), xs->size());
+    compareSeries(adopted, ref);
+    QVERIFY(!adopted.holdsAdopted(xs.get()) || count == 0);
+}
+
+void TestScopeData::adoptedPointsCopiedOnChange()
+{
+    const std::size_t n = 2 * SeriesData::kChunkSize + 5;
+    auto xs = std::make_shared<std::vector<double>>(n);
+    auto ys = std::make_shared<std::vector<double>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        (*xs)[i] = double(i);
+        (*ys)[i] = double(i % 7);
+    }
+    const std::vector<double> xBefore = *xs, yBefore = *ys;
+    SeriesData d;
+    d.adopt(ys, xs->data(), ys->data(), n);
+    QVERIFY(d.holdsAdopted(ys.get()));
+    QVERIFY(!d.holdsAdopted(xs.get()));
+    QCOMPARE(ys.use_count(), 2L);
+
+    d.setY(3, 99.0);
+    QCOMPARE(d.y(3), 99.0);
+    QCOMPARE(d.maxY(), 99.0);
+    QVERIFY(!d.holdsAdopted(ys.get()));
+    QCOMPARE(ys.use_count(), 1L);  // the series keeps copies of its own now
+    QCOMPARE(*ys, yBefore);
+
+    d.adopt(ys, xs->data(), ys->data(), n);
+    d.transformY([](double v) { return v + 1; });
+    d.transformX([](double v) { return v * 2; });
+    QCOMPARE(d.y(10), 4.0);
+    QCOMPARE(d.x(10), 20.0);
+    QCOMPARE(*xs, xBefore);
+    QCOMPARE(*ys, yBefore);
+
+    d.adopt(ys, xs->data(), ys->data(), n);
+    d.keepRange(SeriesData::kChunkSize + 1, n);
+    QCOMPARE(d.size(), n - SeriesData::kChunkSize - 1);
+    QCOMPARE(d.x(0), double(SeriesData::kChunkSize + 1));
+    QCOMPARE(*xs, xBefore);
+
+    d.adopt(ys, xs->data(), ys->data(), n);
+    d.clear();
+    QCOMPARE(ys.use_count(), 1L);
 }
 
 QTEST_APPLESS_MAIN(TestScopeData)

@@ -52,6 +52,8 @@ private slots:
         Program p;
         for (int kind : {0, 1, 2, 3, 4})
             openKind(*p.main, kind);
+        // The view window's open asked for a file (cancelled).
+        p.prompts.clear();
         p.prompts.yesNoAnswers.push_back(true);
         QVERIFY(p.main->close());
         flushDeletes();

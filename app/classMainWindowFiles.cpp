@@ -1,0 +1,313 @@
+// The main window's data-file commands (open, append, save by window kind), the forwarders to the
+// active channel window, the channel label and the printing of protocol and memo. Every command
+// catches what its work throws and reports it: nothing reaches the event loop.
+#include "classMainWindow.h"
+
+#include "CaldimorexApplication.h"
+#include "Classlanguage.h"
+#include "classInfoWindow.h"
+#include "ProtocolPrinting.h"
+
+#include "Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+QStringList linesOf(const QPlainTextEdit* memo)
+{
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+// The wait box and the cover panel are shown only while a file loads, and hidden however it ends.
+class LoadingCover {
+public:
+    explicit LoadingCover(TfrmMainWindow* main)
+        : main_(main)
+    {
+        if (frmWait) {
+            frmWait->txtWait->setText(main_->language->getText(138));
+            frmWait->showCentred();
+        }
+        QApplication::processEvents();
+    }
+    ~LoadingCover()
+    {
+        main_->pnlBigPanel->hide();
+        if (frmWait)
+            frmWait->hide();
+    }
+    LoadingCover(const LoadingCover&) = delete;
+    LoadingCover& operator=(const LoadingCover&) = delete;
+
+private:
+    TfrmMainWindow* main_;
+};
+
+} // namespace
+
+static QString chooseDataFile(TfrmMainWindow* main)
+{
+    return platform::prompter().openFileName(main, main->dlgOpenDialog.title, QString(), main->dlgOpenDialog.filter);
+}
+
+// Runs one command; whatever it throws is shown, never passed on to the event loop.
+static void guarded(TfrmMainWindow* main, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        showException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        platform::prompter().message(main, main->language->getText(125), main->language->getText(517),
+                                     platform::MessageIcon::Error);
+    }
+}
+
+void TfrmMainWindow::connectFileCommands()
+{
+    connect(actFileAppend, &QAction::triggered, this, &TfrmMainWindow::actFileAppendExecute);
+    connect(actFileSave, &QAction::triggered, this, &TfrmMainWindow::actFileSaveExecute);
+    connect(actFuncSegments, &QAction::triggered, this, &TfrmMainWindow::actFuncSegmentsExecute);
+    connect(actFuncErrors, &QAction::triggered, this, &TfrmMainWindow::actFuncErrorsExecute);
+    connect(actFuncChannelCaption, &QAction::triggered, this, &TfrmMainWindow::actFuncChannelCaptionExecute);
+    connect(mnuPrintProtocol, &QAction::triggered, this, &TfrmMainWindow::mnuPrintProtocolClick);
+    connect(mnuPrintMemo, &QAction::triggered, this, &TfrmMainWindow::mnuPrintMemoClick);
+    connect(actFilePrintSetup, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            // The platform's printer set-up, on the printer the print commands use.
+            if (!printer)
+                printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            QPageSetupDialog dialog(printer.get(), this);
+            platform::prompter().runDialog(dialog);
+        });
+    });
+
+    // Plain forwarders to the active channel window; without one they do nothing.
+    auto forward = [this](QAction* action, void (TmdiSubWindow::*op)()) {
+        connect(action, &QAction::triggered, this, [this, op] {
+            guarded(this, [this, op] {
+                if (TmdiSubWindow* w = activeChannelWindow())
+                    (w->*op)();
+            });
+        });
+    };
+    forward(actFilePrint, &TmdiSubWindow::previewChart);
+    forward(actFileExport, &TmdiSubWindow::exportChart);
+    forward(mnuTotalFocus, &TmdiSubWindow::totalFocus);
+    forward(mnuSeriesShowLeft, &TmdiSubWindow::alignSeriesLeft);
+    forward(mnuSeriesShowRight, &TmdiSubWindow::alignSeriesRight);
+    connect(actFuncShowAll, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            if (TmdiSubWindow* w = activeChannelWindow())
+                w->showAllSeries(true);
+        });
+    });
+    connect(actFuncHideAll, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            if (TmdiSubWindow* w = activeChannelWindow())
+                w->showAllSeries(false);
+        });
+    });
+}
+
+bool TfrmMainWindow::loadDataFile(TmdiSubWindow* w, const QString& fileName, bool append)
+{
+    // The name goes to the file system as chosen: no 8-bit detour that would change it.
+    QString error;
+    const auto stream = operation::loadDataFileStream(fileName, &error);
+    if (!stream) {
+        platform::prompter().message(this, language->getText(125), error, platform::MessageIcon::Error);
+        return false;
+    }
+    if ((*stream)->size() > 0) {
+        w->openDataFile(fileName, *stream, append);
+    } else if (!append) {
+        // The chart has been emptied: nothing of the earlier file is left to append to or save.
+        w->fileViewState.beginOpen();
+        w->fileLoaded = false;
+    }
+    return true;
+}
+
+void TfrmMainWindow::actFileOpenExecute(QObject* sender)
+{
+    guarded(this, [this, sender] {
+        QApplication::processEvents();
+        if (mdiChildCount() == 0 || sender == actVisualization)
+            openViewWindow();
+        TmdiSubWindow* w = activeChannelWindow();
+        if (!w) {
+            pnlBigPanel->hide();
+            return;
+        }
+        if (w->windowKind == WindowKind::programEditor || w->windowKind == WindowKind::programmer) {
+            // Loading a temperature program belongs to those windows.
+            if (w->actProgLoad)
+                w->actProgLoad->trigger();
+            return;
+        }
+        if (w->windowKind != WindowKind::fileView) {
+            pnlBigPanel->hide();
+            return;
+        }
+        const QPointer<TmdiSubWindow> target(w);
+        const QString name = chooseDataFile(this);
+        if (name.isEmpty() || !target)
+            return;
+        // The window stays while it loads, whatever the wait box's event processing brings.
+        const TmdiSubWindow::HandlerScope busy(target);
+        const LoadingCover cover(this);
+        target->cleanChart();
+        loadDataFile(target, name, false);
+    });
+    updateControls();
+}
+
+void TfrmMainWindow::actFileAppendExecute()
+{
+    guarded(this, [this] {
+        TmdiSubWindow* w = activeChannelWindow();
+        if (!w || w->windowKind != WindowKind::fileView)
+            return;
+        const QPointer<TmdiSubWindow> target(w);
+        QApplication::processEvents();
+        const QString name = chooseDataFile(this);
+        if (name.isEmpty() || !target)
+            return;
+        const TmdiSubWindow::HandlerScope busy(target);
+        const LoadingCover cover(this);
+        loadDataFile(target, name, true);
+    });
+    updateControls();
+}
+
+void TfrmMainWindow::actFileSaveExecute()
+{
+    guarded(this, [this] {
+        TmdiSubWindow* w = activeChannelWindow();
+        if (!w)
+            return;
+        const TmdiSubWindow::HandlerScope busy(w);
+        bool saved = false;
+        switch (w->windowKind) {
+        case WindowKind::programEditor: {
+            QTreeWidgetItem* node = w->treeTProgram->currentItem();
+            if (!node)
+                return;
+            // A segment's program is saved: the program is the segment's parent.
+            if (node->parent())
+                w->treeTProgram->setCurrentItem(node->parent());
+            if (w->actProgSaveExecute)
+                w->actProgSaveExecute();
+            else if (w->actProgSave)
+                w->actProgSave->trigger();
+            return;
+        }
+        case WindowKind::dataRecord:
+        case WindowKind::programmer:
+        case WindowKind::serviceRecord:
+            // Only a running acquisition has a record file to write.
+            if (w->startRecord->isEnabled())
+                return;
+            saved = w->saveRecordingNow();
+            break;
+        case WindowKind::fileView:
+            if (!w->fileSaveEnabled())
+                return;
+            saved = w->saveRecordFile();
+            break;
+        default:
+            return;
+        }
+        // The user's save is confirmed, whichever way it was started.
+        if (saved)
+            platform::prompter().message(this, CLanguage::getTextForLanguage(languageIndex, 200),
+                                         CLanguage::getTextForLanguage(languageIndex, 352),
+                                         platform::MessageIcon::None);
+    });
+    updateControls();
+}
+
+void TfrmMainWindow::actFuncSegmentsExecute()
+{
+    guarded(this, [this] {
+        TmdiSubWindow* w = activeChannelWindow();
+        if (!w)
+            return;
+        // The action checks itself when triggered; its mark is the new visibility.
+        w->segmentMarksVisible = actFuncSegments->isChecked();
+        if (w->scope)
+            w->scope->showVerticalLines(ltSegment, w->segmentMarksVisible);
+    });
+}
+
+void TfrmMainWindow::actFuncErrorsExecute()
+{
+    guarded(this, [this] {
+        TmdiSubWindow* w = activeChannelWindow();
+        if (!w)
+            return;
+        w->errorMarksVisible = actFuncErrors->isChecked();
+        w->showErrorMarks();
+    });
+}
+
+void TfrmMainWindow::actFuncChannelCaptionExecute()
+{
+    guarded(this, [this] {
+        TmdiSubWindow* w = activeChannelWindow();
+        const int n = w ? w->Tag : 0;
+        if (n < 1 || n > channelCount || !channelInUse[n - 1])
+            return;
+        const QString proposal = channelPanels[n]->text();
+        const std::optional<QString> answer =
+            platform::prompter().inputText(this, language->getText(320), language->getText(319), proposal);
+        // Cancelling keeps the caption, as the proposal would.
+        if (!answer)
+            return;
+        if (answer->isEmpty()) {
+            platform::prompter().message(this, language->getText(130), language->getText(326),
+                                         platform::MessageIcon::None);
+            return;
+        }
+        channelPanels[n]->setText(*answer);
+    });
+}
+
+static void printWindowTexts(TfrmMainWindow* main, bool protocol)
+{
+    TmdiSubWindow* w = main->activeChannelWindow();
+    if (!w)
+        return;
+    const QStringList info = linesOf(w->memInfo);
+    const printing::PrintSections sections =
+        protocol ? printing::protocolSections(info, linesOf(w->memSerialData), main->languageIndex)
+                 : printing::memoSections(info, linesOf(w->memMemo));
+    if (!main->printer)
+        main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The messages run nested loops: the window stays until the job has ended.
+    const TmdiSubWindow::HandlerScope busy(w);
+    printing::runPrintCommand(w->printJobActive, *main->printer, sections, main->languageIndex, main);
+}
+
+void TfrmMainWindow::mnuPrintProtocolClick()
+{
+    guarded(this, [this] { printWindowTexts(this, true); });
+}
+
+void TfrmMainWindow::mnuPrintMemoClick()
+{
+    guarded(this, [this] { printWindowTexts(this, false); });
+}

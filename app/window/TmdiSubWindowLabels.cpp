@@ -1,0 +1,55 @@
+// The chart labels file of the program folder: axis titles and value-row names per language.
+// Parsing is operation::ChartLabels'; here the texts reach the chart view and the value rows.
+#include "TmdiSubWindow.h"
+
+#include "Classlanguage.h"
+#include "classMainWindow.h"
+
+#include "ChartLabels.h"
+#include "Cp1252.h"
+
+bool TmdiSubWindow::readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels)
+{
+    const QString folder = frmMainWindow ? frmMainWindow->programFolderPath() : platform::fromCp1252(programFolder);
+    const operation::ChartLabels labels = operation::readChartLabels(operation::chartLabelsPath(folder));
+    static_assert(std::tuple_size_v<LabelTexts> == operation::labelEntryCount);
+    // Entries the file does not reach stay empty, as the caller made them.
+    axisLabels = labels.axes;
+    seriesLabels = labels.series;
+    return labels.complete();
+}
+
+void TmdiSubWindow::applyChartLabels(const LabelTexts& axisLabels, const LabelTexts& seriesLabels, bool complete)
+{
+    if (!scope)
+        return;
+    operation::ChartLabels labels;
+    labels.axes = axisLabels;
+    labels.series = seriesLabels;
+    labels.axesRead = complete;
+    labels.seriesRead = complete;
+    const int lang = (language ? language : CLanguage::getInstance())->getLanguage();
+    const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, chartLabelMode);
+    if (applied.renameRows) {
+        // 20 rows, 21 names per language: the last name has no row.
+        for (std::size_t row = 0; row < applied.rowNames.size() && row < valueRows.size(); ++row)
+            valueRows[row].title = applied.rowNames[row];
+    }
+    if (!applied.setAxisTitles)
+        return;
+    if (applied.defaultAxisTitles)
+        scope->setVerticalAxesTitles(text(88), text(445));
+    else
+        scope->setVerticalAxesTitles(applied.y1, applied.y2);
+}
+
+bool TmdiSubWindow::loadChartLabels()
+{
+    if (!scope)
+        return false;
+    LabelTexts axisLabels;
+    LabelTexts seriesLabels;
+    const bool complete = readChartLabels(axisLabels, seriesLabels);
+    applyChartLabels(axisLabels, seriesLabels, complete);
+    return complete;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The programmer window's side of a program run: what the run reads of the channel and the window,
+// and the recording steps of the programmer tick.
+//
+// Threads: user-interface thread only (the run control and the window's timer call it).
+
+#include "ProgramRunControl.h"
+
+#include <functional>
+
+class TmdiSubWindow;
+
+class ProgrammerWindowHost final : public ProgramRunHost {
+public:
+    explicit ProgrammerWindowHost(TmdiSubWindow& window);
+
+    RunDeviceState deviceState() const override;
+    bool queueFrame(const QString& frame) override;
+    void addProtocolLine(const QString& line) override;
+    void showProfile(const ProgramProfile& profile) override;
+    void runStateChanged() override;
+    void showStatus(const QString& text) override;
+    void showNotice(const QString& text) override;
+    void showWaitBox(const QString& text) override;
+    void hideWaitBox() override;
+    void resetSetpointLimits() override;
+    bool hasProgramNodes() const override;
+    TreeNodeRef selectedNode() const override;
+    QWidget* dialogParent() const override;
+
+    QString armPollingAndCheckFaults() override;
+    void recordSample(const QString& faultText) override;
+    void markSegment(const QString& text) override;
+    void finishRecording() override;
+    void restartRecord(const QString& faultText) override;
+    int chartPointCount() const override;
+
+    // Sees every frame the run queues on the channel, in order (the window's tests read them).
+    std::function<void(const QString&)> frameObserver;
+    // The latest report of the run, kept on the status line beside the remaining time until the
+    // next start or calendar start.
+    QString notice;
+
+private:
+    QString text(int id) const;
+    // The sample time of this tick: now less the record's time base.
+    double sampleTime() const;
+
+    TmdiSubWindow& w;
+    double lastSampleTime = 0;
+};

@@ -1,0 +1,136 @@
+// The recording steps of the programmer tick: polling and fault watch, the sample, segment marks,
+// the record file's rotation and the record restart of a calendar start.
+#include "TmdiSubWindow.h"
+#include "TmdiSubWindowProgrammerHost.h"
+
+#include "Classlanguage.h"
+#include "classChannelInterface.h"
+#include "classMainWindow.h"
+
+#include "Clock.h"
+#include "DateTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+std::optional<double> finiteValue(double v)
+{
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<double> valueAt(const std::vector<double>& values, const std::optional<int>& index)
+{
+    if (!index || *index < 0 || std::size_t(*index) >= values.size())
+        return std::nullopt;
+    return finiteValue(values[std::size_t(*index)]);
+}
+
+} // namespace
+
+RunDeviceState ProgrammerWindowHost::deviceState() const
+{
+    RunDeviceState d;
+    d.identified = w.deviceConnected && w.channel;
+    d.withoutDevice = w.fileViewWindow;
+    d.controlState = w.deviceControlState;
+    d.setpointMin = w.setpointMin;
+    d.setpointMax = w.setpointMax;
+    if (w.channel) {
+        d.address = w.channel->getAddress();
+        d.closing = w.channel->closeRequested.load();
+        // The channel's latest values, not the chart: a window without chart view still knows them.
+        if (w.extendedValueList) {
+            const std::vector<double> values = w.channel->getRecordedValues();
+            d.internalTemperature = valueAt(values, w.internalTempValueIndex);
+            d.processTemperature = valueAt(values, w.processTempValueIndex);
+        } else {
+            if (const double* v = w.valuePointers[0])
+                d.internalTemperature = finiteValue(*v);
+            if (const double* v = w.valuePointers[1])
+                d.processTemperature = finiteValue(*v);
+        }
+    }
+    return d;
+}
+
+double ProgrammerWindowHost::sampleTime() const
+{
+    return platform::clockNow() - w.timeBase;
+}
+
+QString ProgrammerWindowHost::armPollingAndCheckFaults()
+{
+    // User actions and link answers that wait run before the tick reads the run state; the run
+    // control ignores a tick that comes in meanwhile.
+    QApplication::processEvents();
+    if (!w.channel)
+        return {};
+    w.channel->pollRequested = true;
+    return w.checkChannelFaults();
+}
+
+void ProgrammerWindowHost::recordSample(const QString& faultText)
+{
+    lastSampleTime = sampleTime();
+    if (!w.scope)
+        return;
+    if (const std::optional<std::vector<double>> values = w.tickValues()) {
+        datarecord row;
+        row.values = *values;
+        row.time = lastSampleTime;
+        w.scope->updateChart(&row);
+    }
+    if (faultText.isEmpty())
+        return;
+    const QString mark = QStringLiteral("Error: ") + faultText;
+    w.scope->createVerticalMark(mark, 1, false, 0.0);
+    w.scope->showVerticalLines(linetooltype(1), w.errorMarksVisible);
+    if (w.dataProcess)
+        w.dataProcess->setDataProtocolEntry(lastSampleTime, mark);
+}
+
+void ProgrammerWindowHost::markSegment(const QString& markText)
+{
+    if (w.scope) {
+        w.scope->createVerticalMark(markText, 2, false, 0.0);
+        w.scope->showVerticalLines(linetooltype(2), w.segmentMarksVisible);
+    }
+    if (w.dataProcess) {
+        w.dataProcess->setDataProtocolEntry(lastSampleTime, markText);
+        if (w.memSerialData)
+            w.memSerialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"),
+                                                                      lastSampleTime)
+                                             + QStringLiteral("  ") + markText);
+    }
+}
+
+void ProgrammerWindowHost::finishRecording()
+{
+    w.rotateRecordFile(true);
+    ++w.tickCount;
+}
+
+void ProgrammerWindowHost::restartRecord(const QString& faultText)
+{
+    // What was recorded before the calendar start goes to its file first; the run is recorded into
+    // the next number. A failed save keeps the chart: its data is in no file yet.
+    w.tmrProgrammer->stop();
+    if (w.restartRecordFileAtCalendarStart()) {
+        if (w.scope)
+            w.scope->clearSeries();
+        const platform::TDateTime now = platform::clockNow();
+        w.timeBase = w.absoluteTimeAxis ? 0.0 : now - std::floor(now);
+    }
+    // Otherwise the record goes on in the same file and on its time base, the run included.
+    recordSample(faultText);
+    w.recordSaving = false;
+    if (frmMainWindow)
+        frmMainWindow->actFileSave->setEnabled(true);
+    w.tmrProgrammer->start(w.recordRate * 1000);
+}

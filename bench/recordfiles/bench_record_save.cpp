@@ -1,0 +1,157 @@
+// The save of a 24 h, 20-series recording (one row per second) from a running recording window:
+// the UI-thread time of one saveRecordFile, for a data recording and for a service recording with
+// its coded copy, beside the record-file writer alone (chart stream in, file text out).
+// Arguments: [rows] (default 86400).
+#include "Classlanguage.h"
+#include "classMainWindow.h"
+
+#include "DateTime.h"
+#include "Prompts.h"
+
+#include "datarecord.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::shared_ptr<QBuffer> newStream()
+{
+    auto s = std::make_shared<QBuffer>();
+    s->open(QIODevice::ReadWrite);
+    return s;
+}
+
+// The window opened last (the highest slot in use).
+TmdiSubWindow* lastWindow()
+{
+    for (int n = TfrmMainWindow::channelCount; n >= 1; --n)
+        if (TmdiSubWindow* w = channelWindow(n))
+            return w;
+    return nullptr;
+}
+
+// A recording window of the kind with 20 standard series and `rows` rows one second apart.
+TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const QString& base)
+{
+    if (service)
+        main.actServiceRecordExecute();
+    else
+        main.actDataRecordExecute();
+    TmdiSubWindow* w = lastWindow();
+    if (!w || !w->scope || !w->dataProcess)
+        return nullptr;
+    for (series& row : w->valueRows)
+        row.tag = 1;
+    w->buildStandardSeriesList();
+    w->scope->setupSeries(&w->seriesList);
+    w->scope->showAllSeries(true);
+    w->recordBasePath = QFile::encodeName(base);
+    w->recordBaseName = QFile::encodeName(QFileInfo(base).fileName());
+    w->deviceText = "Benchthermostat";
+    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
+    w->deviceSerialNumber = 4711;
+    w->absoluteTimeAxis = true;
+    w->startRecordFiles();
+    const double start = platform::encodeDate(2026, 12, 12);
+    const int n = w->scope->getSeriesCount();
+    const auto t0 = std::chrono::steady_clock::now();
+    datarecord row;
+    row.values.resize(std::size_t(n));
+    for (int i = 0; i < rows; ++i) {
+        row.time = start + i / 86400.0;
+        for (int s = 0; s < n; ++s)
+            row.values[std::size_t(s)] = 20.0 + s + 0.001 * (i % 5000);
+        w->scope->updateChart(&row);
+    }
+    std::printf("%s: chart fed with %d rows x %d series in %.2f s\n", service ? "service" : "data", rows, n,
+                secondsSince(t0));
+    return w;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 86400;
+
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+    QTemporaryDir dir;
+    {
+        TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
+        main.tmrPopUp->stop();
+        main.resize(1400, 900);
+        main.show();
+        QCoreApplication::processEvents();
+
+        for (const bool service : {false, true}) {
+            const QString base = dir.filePath(service ? QStringLiteral("service") : QStringLiteral("data"));
+            TmdiSubWindow* w = recordedDay(main, service, rows, base);
+            if (!w) {
+                std::fprintf(stderr, "no recording window (libraries missing in %s?)\n", CALDI_BIN_DIR);
+                return 1;
+            }
+            for (int run = 0; run < 3; ++run) {
+                w->recordSaving = true;
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool ok = w->saveRecordFile();
+                const double seconds = secondsSince(t0);
+                w->recordSaving = false;
+                const QString file = base + QStringLiteral("_%1%2.csv").arg(w->Tag).arg(w->recordCounter);
+                std::printf("%s: saveRecordFile (UI thread%s): %.3f s, %s, file %.1f MB%s\n",
+                            service ? "service" : "data", service ? ", coded copy included" : "", seconds,
+                            ok ? "ok" : "FAILED", QFileInfo(file).size() / 1048576.0,
+                            service ? qPrintable(QStringLiteral(", coded copy %1 MB")
+                                                     .arg(QFileInfo(base + QStringLiteral("_%1%2.zyk")
+                                                                        .arg(w->Tag)
+                                                                        .arg(w->recordCounter))
+                                                              .size()
+                                                              / 1048576.0,
+                                                          0, 'f', 1))
+                                    : "");
+            }
+            for (int run = 0; run < 3; ++run) {
+                auto t0 = std::chrono::steady_clock::now();
+                const auto chart = newStream();
+                w->scope->saveChartToStream(chart.get());
+                const double streamSeconds = secondsSince(t0);
+                chart->seek(0);
+                t0 = std::chrono::steady_clock::now();
+                w->dataProcess->setDataChart(chart);
+                const auto text = newStream();
+                const int r = w->dataProcess->writeCSVMemoryStream(text);
+                const double writerSeconds = secondsSince(t0);
+                // The file itself: temporary file, sync to disk, rename.
+                t0 = std::chrono::steady_clock::now();
+                QSaveFile file(dir.filePath(QStringLiteral("copy.csv")));
+                const bool written = file.open(QIODevice::WriteOnly) && file.write(text->data()) == text->size()
+                                     && file.commit();
+                std::printf("%s: chart stream %.3f s; writer alone (stream in, text out) %.3f s (result %d, %.1f MB); "
+                            "file write %.3f s%s\n",
+                            service ? "service" : "data", streamSeconds, writerSeconds, r, text->size() / 1048576.0,
+                            secondsSince(t0), written ? "" : " FAILED");
+            }
+        }
+        std::printf("goal: one saveRecordFile under 0.5 s\n");
+    }
+    platform::setPrompter(nullptr);
+    return 0;
+}

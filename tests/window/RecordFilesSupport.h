@@ -1,0 +1,166 @@
+#pragma once
+
+// A recording window whose chart is fed directly (no device), on the settable test clock: the
+// record-file tests and the benchmark of a day's save use it.
+
+#include "WindowTestSupport.h"
+
+#include "Clock.h"
+#include "Codingfuncs.h"
+#include "Cp1252.h"
+#include "DateTime.h"
+
+#include "datarecord.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <memory>
+
+namespace recordtest {
+
+inline const QString hiddenSeriesTitle = QStringLiteral("Hidden service value");
+inline constexpr int hiddenSeriesTag = 900;
+
+// The settable clock, installed for the lifetime of the object; 12.12.2026 08:00:00 at the start.
+struct Clocked {
+    Clocked()
+        : clock(std::make_shared<platform::SettableClock>(platform::encodeDate(2026, 12, 12)
+                                                          + platform::encodeTime(8, 0, 0, 0)))
+        , scoped(clock)
+    {
+    }
+    double now() const { return clock->now(); }
+    std::shared_ptr<platform::SettableClock> clock;
+    platform::ScopedClock scoped;
+};
+
+// Opens a recording window of the kind in slot 1 with `rows` standard series (and, when asked, a
+// hidden service series) and starts its record files under basePath (serial number 815).
+inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const QString& basePath, int rows = 3,
+                                        bool hidden = false)
+{
+    windowtest::openKind(*p.main, kind);
+    TmdiSubWindow* w = channelWindow(1);
+    if (!w || !w->scope || !w->dataProcess)
+        return nullptr;
+    for (int k = 0; k < rows && k < int(w->valueRows.size()); ++k)
+        w->valueRows[std::size_t(k)].tag = 1;
+    w->buildStandardSeriesList();
+    if (hidden) {
+        series h;
+        h.title = hiddenSeriesTitle;
+        h.tag = hiddenSeriesTag;
+        h.colour = 0x0000FF;
+        h.hidden = true;
+        h.active = true;
+        w->seriesList.push_back(h);
+        w->metaUnits[hiddenSeriesTag] = QStringLiteral("bar");
+        w->metaExponents[hiddenSeriesTag] = 0;
+        w->dataProcess->setMetaUnits(&w->metaUnits);
+        w->dataProcess->setMetaExponents(&w->metaExponents);
+    }
+    w->scope->setupSeries(&w->seriesList);
+    w->scope->showAllSeries(true);
+    w->recordBasePath = QFile::encodeName(basePath);
+    w->recordBaseName = QFile::encodeName(QFileInfo(basePath).fileName());
+    w->deviceText = "Testthermostat";
+    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
+    w->deviceSerialNumber = 815;
+    w->absoluteTimeAxis = true;
+    w->timeBase = 0;
+    w->startRecordFiles();
+    return w;
+}
+
+// `count` ticks `step` seconds apart: the clock moves, a row goes to the chart, the record files
+// get their tick.
+inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool programmerTick = false)
+{
+    for (int i = 0; i < count; ++i) {
+        clock.clock->advanceSeconds(step);
+        datarecord row;
+        row.time = clock.now() - w->timeBase;
+        const int n = w->scope->getSeriesCount();
+        for (int s = 0; s < n; ++s)
+            row.values.push_back(20.0 + s + 0.01 * i);
+        w->scope->updateChart(&row);
+        w->rotateRecordFile(programmerTick);
+    }
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rows after the "[DATA]" line of a record file; -1 without a readable file.
+inline int dataRows(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    int rows = -1;
+    for (const QByteArray& line : lines) {
+        if (rows >= 0 && !line.trimmed().isEmpty())
+            ++rows;
+        else if (line.startsWith("[DATA]"))
+            rows = 0;
+    }
+    return rows;
+}
+
+// The plain text of a coded container.
+inline QByteArray decodeZyk(const QByteArray& container)
+{
+    auto in = std::make_shared<QBuffer>();
+    in->setData(container);
+    in->open(QIODevice::ReadWrite);
+    if (!readZykHeader(in, 0))
+        return {};
+    auto out = std::make_shared<QBuffer>();
+    out->open(QIODevice::ReadWrite);
+    if (decryptBlob(in, out, false) != 0)
+        return {};
+    return out->data();
+}
+
+// What the window's record-file object writes from the chart as it stands, every series included.
+inline QByteArray fullText(TmdiSubWindow& w)
+{
+    auto chart = std::make_shared<QBuffer>();
+    chart->open(QIODevice::ReadWrite);
+    w.scope->saveChartToStream(chart.get());
+    chart->seek(0);
+    w.dataProcess->setDataChart(chart);
+    auto text = std::make_shared<QBuffer>();
+    text->open(QIODevice::ReadWrite);
+    if (w.dataProcess->writeCSVMemoryStream(text) != 0)
+        return {};
+    return text->data();
+}
+
+// A prompter whose message box runs a tick of the window while it is "open", as the modal loop does.
+class TickingPrompter : public platform::ScriptedPrompter {
+public:
+    explicit TickingPrompter(std::function<void()> tick)
+        : tick_(std::move(tick))
+    {
+    }
+    void message(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override
+    {
+        ScriptedPrompter::message(parent, caption, text, icon);
+        ++nestedTicks;
+        tick_();
+    }
+    int nestedTicks = 0;
+
+private:
+    std::function<void()> tick_;
+};
+
+} // namespace recordtest

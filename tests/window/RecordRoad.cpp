@@ -1,0 +1,270 @@
+#include "RecordRoad.h"
+
+#include "WindowTestSupport.h"
+
+#include "Classidentificationwindow.h"
+#include "classChannelInterface.h"
+#include "classSerialNumberWindow.h"
+
+#include "IniFile.h"
+#include "UiThread.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace recordroad {
+
+namespace {
+int nextPortOffset = 0;
+}
+
+SimDevice::SimDevice(Link kind, const QStringList& extra, int comNumber)
+    : link(kind)
+    , com(comNumber)
+{
+    process.setProgram(QStringLiteral(CALDI_BIN_DIR "/devicesim"));
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (link == Link::Tcp) {
+        // The tab's port field takes four digits: a free port below 10000, tried one after another.
+        const int base = 8200 + int(QCoreApplication::applicationPid() % 1500) + 3 * int(nextPortOffset++ % 40);
+        for (int attempt = 0; attempt < 40 && !ready; ++attempt) {
+            const int port = base + attempt;
+            process.setArguments(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra);
+            process.start();
+            if (!process.waitForStarted(10000))
+                return;
+            const QString first = readLine(5000);
+            if (first == QStringLiteral("127.0.0.1:%1").arg(port)) {
+                tcpPort = port;
+                ready = true;
+            } else {
+                process.kill();
+                process.waitForFinished(3000);
+            }
+        }
+        return;
+    }
+    process.setArguments(QStringList{QStringLiteral("--pty")} + extra);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return;
+    ptyPath = readLine(10000);
+    if (!ptyPath.startsWith(QLatin1Char('/')))
+        return;
+    hadPorts = qEnvironmentVariableIsSet("CALDIMOREX_PORTS");
+    previousPorts = qgetenv("CALDIMOREX_PORTS");
+    portsDir = std::make_unique<QTemporaryDir>();
+    const QString file = portsDir->filePath(QStringLiteral("ports.ini"));
+    platform::IniFile(file).writeString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(com), ptyPath);
+    qputenv("CALDIMOREX_PORTS", QFile::encodeName(file));
+    ready = true;
+}
+
+SimDevice::~SimDevice()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.write("quit\n");
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    if (portsDir) {
+        if (hadPorts)
+            qputenv("CALDIMOREX_PORTS", previousPorts);
+        else
+            qunsetenv("CALDIMOREX_PORTS");
+    }
+}
+
+QString SimDevice::readLine(int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && clock.elapsed() < limitMs) {
+        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
+            break;
+    }
+    return process.canReadLine() ? QString::fromUtf8(process.readLine()).trimmed() : QString();
+}
+
+QString SimDevice::control(const QByteArray& command)
+{
+    process.readAll(); // nothing stale before the reply
+    process.write(command + '\n');
+    process.waitForBytesWritten(3000);
+    QString reply = readLine(5000);
+    // "state" on a bus answers one line per device.
+    while (process.canReadLine())
+        reply += QLatin1Char('\n') + QString::fromUtf8(process.readLine()).trimmed();
+    return reply;
+}
+
+double SimDevice::stateValue(const QString& key)
+{
+    const QString line = control("state");
+    for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(key + QLatin1Char('=')))
+            return word.mid(key.size() + 1).toDouble();
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+Road::Road(windowtest::Program& p, Options o)
+    : program(p)
+    , options(std::move(o))
+    , device(options.link, options.simArguments, options.com)
+{
+}
+
+Road::~Road() = default;
+
+bool Road::serveUntil(const std::function<bool()>& done, int limitMs)
+{
+    return platform::waitWhileServing(done, limitMs < 0 ? options.limitMs : limitMs);
+}
+
+bool Road::openWindow()
+{
+    if (!device.started())
+        return false;
+    std::array<TmdiSubWindow*, TfrmMainWindow::channelCount + 1> before{};
+    for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+        before[std::size_t(n)] = channelWindow(n);
+    switch (options.kind) {
+    case WindowKind::serviceRecord: program.main->actServiceRecordExecute(); break;
+    case WindowKind::programmer: program.main->actProgrammerExecute(); break;
+    default: program.main->actDataRecordExecute(); break;
+    }
+    for (int n = 1; n <= TfrmMainWindow::channelCount && !window; ++n) {
+        if (channelWindow(n) && channelWindow(n) != before[std::size_t(n)]) {
+            window = channelWindow(n);
+            slot = n;
+        }
+    }
+    if (!window)
+        return false;
+    if (device.link == Link::Tcp) {
+        window->interfaceControl->setCurrentIndex(0);
+        window->ipHost->setText(QStringLiteral("127.0.0.1"));
+        window->ipPort->setText(QString::number(device.tcpPort));
+    } else {
+        window->interfaceControl->setCurrentIndex(1);
+        window->fillSerialPortList();
+        const int index = window->serialPort->findText(QStringLiteral("COM%1").arg(device.com));
+        if (index < 0)
+            return false;
+        window->serialPort->setCurrentIndex(index);
+        window->serialBaudrate->setCurrentIndex(window->serialBaudrate->findText(QStringLiteral("9600")));
+        window->serialDatabits->setCurrentIndex(window->serialDatabits->findText(QStringLiteral("8")));
+        window->serialStopbits->setCurrentIndex(window->serialStopbits->findText(QStringLiteral("1")));
+        window->serialParity->setCurrentIndex(0);
+    }
+    const int rate = window->recordRateList->findText(options.recordRate);
+    if (rate >= 0)
+        window->recordRateList->setCurrentIndex(rate);
+    return true;
+}
+
+bool Road::pressStart()
+{
+    if (!window)
+        return false;
+    if (options.serialEntry) {
+        const QString entry = *options.serialEntry;
+        program.prompts.dialogAnswers.push_back([entry](QDialog& dialog) {
+            auto* prompt = qobject_cast<TfrmSerialNumber*>(&dialog);
+            if (!prompt)
+                return int(QDialog::Rejected);
+            prompt->edSerialNumber->setText(entry);
+            prompt->bitSerialNumberClick();
+            return int(QDialog::Accepted);
+        });
+    }
+    const QString answer = options.fileAnswer ? *options.fileAnswer : records.filePath(QStringLiteral("rec"));
+    program.prompts.fileAnswers.push_back(answer.isEmpty() ? QStringList{} : QStringList{answer});
+    if (!window->startRecord->isEnabled())
+        return false;
+    window->startRecord->click();
+    return true;
+}
+
+TIdentificationWindow* Road::awaitingIdentificationWindow()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* w = qobject_cast<TIdentificationWindow*>(widget);
+        if (w && w->isVisible() && w->button && w->button->isEnabled() && !w->isConfirmed())
+            return w;
+    }
+    return nullptr;
+}
+
+bool Road::confirmIdentification()
+{
+    TIdentificationWindow* found = nullptr;
+    if (!serveUntil([&] { return (found = awaitingIdentificationWindow()) != nullptr; }))
+        return false;
+    found->button->click();
+    return true;
+}
+
+bool Road::waitIdentified()
+{
+    QPointer<TmdiSubWindow> alive(window);
+    const bool ok = serveUntil([&] { return !alive || (alive->deviceConnected && !alive->identifying); });
+    if (!alive || !ok) {
+        if (alive) {
+            QStringList asked;
+            for (const platform::ScriptedPrompter::Asked& a : program.prompts.asked)
+                asked << a.kind + QLatin1Char(':') + a.caption + QLatin1Char(':') + a.text;
+            qWarning("recordroad: not identified (identifying %d, failed %d, connected %d); prompts: %s",
+                     int(alive->identifying), int(alive->identificationFailed), int(alive->deviceConnected),
+                     qPrintable(asked.join(QStringLiteral(" | "))));
+        }
+        return false;
+    }
+    if (options.manualTicks) {
+        window->tmrDataUpdate->stop();
+        window->tmrProgrammer->stop();
+    }
+    return true;
+}
+
+bool Road::startAndIdentify()
+{
+    if (!openWindow() || !pressStart())
+        return false;
+    if (options.confirmIdentification && !confirmIdentification())
+        return false;
+    return waitIdentified();
+}
+
+bool Road::tick(int count)
+{
+    QPointer<TmdiSubWindow> alive(window);
+    for (int i = 0; i < count; ++i) {
+        if (!alive || !alive->channel)
+            return false;
+        // The previous cycle has gone through the polling list and the queue.
+        if (!serveUntil([&] { return !alive || !alive->channel || !alive->channel->pollRequested; }))
+            return false;
+        if (!alive || !alive->channel)
+            return false;
+        if (alive->windowKind == WindowKind::programmer)
+            alive->tmrProgrammerTimer();
+        else
+            alive->tmrDataUpdateTimer();
+    }
+    // The last tick's own cycle, so the latest values are those of this tick's poll.
+    return serveUntil([&] { return !alive || !alive->channel || !alive->channel->pollRequested; }) && alive;
+}
+
+} // namespace recordroad

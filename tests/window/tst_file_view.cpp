@@ -1,0 +1,404 @@
+// File-view windows opening and appending recorded files through the main window's commands, with
+// the real libraries, a real main window (offscreen) and files in a temporary folder.
+#include "RecordFileSample.h"
+#include "WindowTestSupport.h"
+#include "classInfoWindow.h"
+
+#include "ChartStream.h"
+
+#include <QBuffer>
+
+#include <QAction>
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+using namespace windowtest;
+using recordsample::RecordSample;
+using recordsample::recordFile;
+
+namespace {
+
+QString memoText(const QPlainTextEdit* memo)
+{
+    QString t = memo->toPlainText();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+// The chart's vertical marks of a type, by text, as the chart view stores them.
+QStringList chartMarks(TmdiSubWindow* w, int type)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    w->scope->saveChartToStream(&buffer);
+    platform::ChartStreamData chart;
+    platform::decodeChartStream(buffer.data(), chart);
+    QStringList texts;
+    for (const platform::ChartStreamMark& m : chart.marks)
+        if (m.type == type)
+            texts << m.text;
+    texts.sort();
+    return texts;
+}
+
+QStringList memoLines(const QPlainTextEdit* memo)
+{
+    const QString t = memoText(memo);
+    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestFileView : public QObject {
+    Q_OBJECT
+private slots:
+    // One program for all cases: the libraries are loaded once, as in a real run (a library
+    // unloaded and loaded again from another copy leaves Qt's type registry pointing into the
+    // unloaded copy).
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        program = std::make_unique<Program>();
+    }
+    void init()
+    {
+        program->prompts.clear();
+        program->prompts.fileAnswers.clear();
+        program->prompts.yesNoAnswers.clear();
+        program->prompts.inputAnswers.clear();
+    }
+    void cleanup()
+    {
+        for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+            if (TmdiSubWindow* w = channelWindow(n))
+                w->closeWithoutQuestion();
+        flushDeletes();
+        QCOMPARE(program->main->mdiChildCount(), 0);
+    }
+    void cleanupTestCase() { program.reset(); }
+
+    // Every record-file fixture opened fresh: result 0 loads, every other result shows its message,
+    // loads nothing and leaves Append, Save and Export disabled.
+    void openFixture_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("code");
+        QDirIterator it(QStringLiteral(CALDI_FIXTURES), {QStringLiteral("*.csv")});
+        const QRegularExpression codeOf(QStringLiteral("code_(\\d+)_"));
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QFileInfo(path).fileName();
+            const auto m = codeOf.match(name);
+            const int code = m.hasMatch() ? m.captured(1).toInt() : 0;
+            QTest::newRow(qPrintable(name)) << path << code;
+        }
+    }
+    void openFixture()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, code);
+        Program& p = *program;
+        p.prompts.fileAnswers.push_back({file});
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QCOMPARE(w->windowKind, int(WindowKind::fileView));
+        QVERIFY(!frmWait->isVisible());
+        if (code == 0) {
+            QCOMPARE(p.prompts.messages(), QStringList());
+            QVERIFY(w->fileLoaded);
+            QVERIFY(!memoText(w->memInfo).isEmpty());
+            QVERIFY(p.main->actFileAppend->isEnabled());
+            QVERIFY(p.main->actFileExport->isEnabled());
+            QCOMPARE(p.main->actFileSave->isEnabled(), w->getDataFileFormat() == 0);
+        } else {
+            QCOMPARE(p.prompts.messages().size(), 1);
+            QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
+            const QString expected = code >= 21 ? p.text(515) + QStringLiteral("\r\n") + p.text(516) : p.text(515);
+            QCOMPARE(p.prompts.messages().first(), expected);
+            QVERIFY(!w->fileLoaded);
+            QVERIFY(memoText(w->memInfo).isEmpty());
+            QVERIFY(memoText(w->memSerialData).isEmpty());
+            QVERIFY(!p.main->actFileAppend->isEnabled());
+            QVERIFY(!p.main->actFileSave->isEnabled());
+            QVERIFY(!p.main->actFileExport->isEnabled());
+        }
+        // The information tabs are shown either way.
+        QVERIFY(tabShown(w, w->tabDataInfo));
+        QVERIFY(tabShown(w, w->tabDataStatus));
+    }
+
+    void openShowsHeaderMemoAndEventReport()
+    {
+        RecordSample s;
+        s.device = QStringLiteral("Tobrina 300 / COM3");
+        s.memo = {QStringLiteral("first line"), QStringLiteral("second line")};
+        s.protocol = {{100, QStringLiteral("Segment 2")}, {150, QStringLiteral("Error 7: overheat")},
+                      {180, QStringLiteral("error in lower case")}};
+        const QString path = write(QStringLiteral("day.csv"), recordFile(s));
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, path);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(memoLines(w->memInfo), (QStringList{"Device name / interface:", "Tobrina 300 / COM3", "File name:",
+                                                     path, "Serial number:", "815"}));
+        QCOMPARE(memoLines(w->memSerialData),
+                 (QStringList{"05.03.2024 14:03:07  Start of new data recording!", "05.03.2024 14:03:17  Segment 2",
+                              "05.03.2024 14:03:22  Error 7: overheat", "05.03.2024 14:03:25  error in lower case"}));
+        QCOMPARE(memoText(w->memMemo), QStringLiteral("first line\nsecond line\n"));
+        QVERIFY(w->memoChanged);
+        QCOMPARE(w->deviceText, QByteArray("Tobrina 300"));
+        QCOMPARE(w->connectionText, QStringLiteral("COM3"));
+        QCOMPARE(w->deviceSerialNumber, 815);
+        QCOMPARE(w->getDataFileFormat(), 0);
+        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(w->scope->getSeriesCount() >= 2);
+    }
+
+    void unsplitDeviceKeepsConnection()
+    {
+        RecordSample s;
+        s.device = QStringLiteral("DEV / COM2 / CLIENT 3");
+        Program& p = *program;
+        p.main->openViewWindow();
+        TmdiSubWindow* w = channelWindow(1);
+        w->connectionText = QStringLiteral("COM9");
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("three.csv"), recordFile(s))});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(w->deviceText, QByteArray("DEV / COM2 / CLIENT 3"));
+        QCOMPARE(w->connectionText, QStringLiteral("COM9"));
+        QCOMPARE(w->headerDeviceForSave(), s.device);
+    }
+
+    void legacyLayouts()
+    {
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, QStringLiteral(CALDI_FIXTURES "/legacy_recording.csv"));
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(w->getDataFileFormat(), 1);
+        QVERIFY(w->fileLoaded);
+        // An older layout is shown as it is, but not saved in the current one.
+        QVERIFY(p.main->actFileAppend->isEnabled());
+        QVERIFY(!p.main->actFileSave->isEnabled());
+        QVERIFY(!memoLines(w->memSerialData).value(0).contains(p.text(119).trimmed()));
+    }
+
+    void appendMergesMemoAndEventReport()
+    {
+        RecordSample first;
+        first.memo = {QStringLiteral("first memo")};
+        first.protocol = {{100, QStringLiteral("Error 1")}, {200, QStringLiteral("Segment 1")}};
+        RecordSample second = first;
+        second.time = QStringLiteral("15:00:00.0");
+        second.memo = {QStringLiteral("second memo")};
+        second.protocol = {{50, QStringLiteral("Error 2")}};
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(first)));
+        QCOMPARE(chartMarks(w, ltError), QStringList{"Error 1"});
+        QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
+        const int firstValues = w->scope->getValueCount();
+        const QString appended = write(QStringLiteral("b.csv"), recordFile(second));
+        p.prompts.fileAnswers.push_back({appended});
+        p.main->actFileAppendExecute();
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(memoText(w->memMemo), QStringLiteral("first memo\nsecond memo\n"));
+        QCOMPARE(memoLines(w->memInfo).value(3), appended);
+        QCOMPARE(memoLines(w->memSerialData).last(), QStringLiteral("05.03.2024 15:00:05  Error 2"));
+        // The first file's marks stay; the appended file adds its own.
+        QCOMPARE(chartMarks(w, ltError), (QStringList{"Error 1", "Error 2"}));
+        QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
+        QVERIFY2(w->scope->getValueCount() > firstValues,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(w->scope->getValueCount()).arg(firstValues)));
+        QVERIFY(w->fileLoaded);
+        QVERIFY(p.main->actFileSave->isEnabled());
+    }
+
+    // A refused append: its message, both information memos empty, the file stays loaded, and the
+    // chart is not saved until a clean open.
+    void refusedAppend_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<int>("seriesCount");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("11 starts before the end") << "14:03:10.0" << 815 << 2 << 537;
+        QTest::newRow("12 other serial number") << "15:00:00.0" << 816 << 2 << 538;
+        QTest::newRow("13 other series") << "15:00:00.0" << 815 << 1 << 539;
+    }
+    void refusedAppend()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, serial);
+        QFETCH(int, seriesCount);
+        QFETCH(int, reason);
+        RecordSample first;
+        first.memo = {QStringLiteral("kept")};
+        RecordSample second;
+        second.time = time;
+        second.serial = serial;
+        second.seriesCount = seriesCount;
+        Program& p = *program;
+        const QString firstPath = write(QStringLiteral("first.csv"), recordFile(first));
+        TmdiSubWindow* w = openView(p, firstPath);
+        QVERIFY(p.main->actFileSave->isEnabled());
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("second.csv"), recordFile(second))});
+        p.main->actFileAppendExecute();
+        QCOMPARE(p.prompts.messages(), QStringList{p.text(536) + QStringLiteral("\r\n") + p.text(reason)});
+        QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
+        QVERIFY(memoText(w->memInfo).isEmpty());
+        QVERIFY(memoText(w->memSerialData).isEmpty());
+        QCOMPARE(memoText(w->memMemo), QStringLiteral("kept\n"));
+        QVERIFY(w->fileLoaded);
+        QVERIFY(p.main->actFileAppend->isEnabled());
+        QVERIFY(!p.main->actFileSave->isEnabled());
+
+        // A clean open makes the view savable again.
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({firstPath});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QVERIFY(p.main->actFileSave->isEnabled());
+    }
+
+    // A merged view saved through the Save command and opened again: both files' rows, memos and
+    // marks, and the [DEVICE] text as the files had it.
+    void savedMergedViewReadsBack()
+    {
+        RecordSample first;
+        first.device = QStringLiteral("DEV / COM2 / CLIENT 3");
+        first.memo = {QStringLiteral("first memo")};
+        first.protocol = {{100, QStringLiteral("Error 1")}};
+        RecordSample second = first;
+        second.time = QStringLiteral("15:00:00.0");
+        second.memo = {QStringLiteral("second memo")};
+        // The writer keeps an entry at the time of a row.
+        second.protocol = {{100, QStringLiteral("Segment 2")}};
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(first)));
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(second))});
+        p.main->actFileAppendExecute();
+        QCOMPARE(p.prompts.messages(), QStringList());
+        const int mergedValues = w->scope->getValueCount();
+        QCOMPARE(mergedValues, 6);
+
+        const QString saved = temp.filePath(QStringLiteral("merged.csv"));
+        p.prompts.fileAnswers.push_back({saved});
+        p.main->actFileSaveExecute();
+        QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
+        QFile f(saved);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(bytes.contains("[DEVICE];DEV / COM2 / CLIENT 3\r\n"), bytes.left(300).constData());
+
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({saved});
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* again = channelWindow(2);
+        QVERIFY(again);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(again->scope->getValueCount(), mergedValues);
+        const QString memo = memoText(again->memMemo);
+        QVERIFY2(memo.contains(QLatin1String("first memo")) && memo.contains(QLatin1String("second memo")),
+                 qPrintable(memo));
+        const QStringList events = memoLines(again->memSerialData);
+        QVERIFY2(events.filter(QStringLiteral("Error 1")).size() == 1 && events.filter(QStringLiteral("Segment 2")).size() == 1,
+                 qPrintable(events.join(QLatin1Char('|'))));
+    }
+
+    void emptyFileEmptiesTheView()
+    {
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(RecordSample{})));
+        QVERIFY(w->fileLoaded);
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("empty.csv"), QByteArray())});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(w->scope->getValueCount(), 0);
+        QVERIFY(!w->fileLoaded);
+        QVERIFY(!p.main->actFileSave->isEnabled());
+        QVERIFY(!p.main->actFileAppend->isEnabled());
+    }
+
+    void fileNamesOutsideTheCodePage()
+    {
+        Program& p = *program;
+        const QString path = write(QStringLiteral("Messung \u65E5\u672C \u0141\u00F3d\u017A.csv"), recordFile(RecordSample{}));
+        TmdiSubWindow* w = openView(p, path);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QVERIFY(w->fileLoaded);
+        QCOMPARE(memoLines(w->memInfo).value(3), path);
+    }
+
+    void missingFileIsReported()
+    {
+        Program& p = *program;
+        p.main->openViewWindow();
+        p.prompts.fileAnswers.push_back({temp.filePath(QStringLiteral("nowhere/none.csv"))});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(p.prompts.messages().size(), 1);
+        QVERIFY(!channelWindow(1)->fileLoaded);
+        QVERIFY(!frmWait->isVisible());
+        QVERIFY(!p.main->pnlBigPanel->isVisible());
+    }
+
+    void cancelledDialogLoadsNothing()
+    {
+        Program& p = *program;
+        p.main->actFileOpenExecute(p.main->actFileOpen);  // no window: a view window on slot 1
+        QVERIFY(channelWindow(1));
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
+        QVERIFY(!channelWindow(1)->fileLoaded);
+    }
+
+    // A recorded day in a view window, for looking at.
+    void screenshotOfARecordedDay()
+    {
+        RecordSample s;
+        s.device = QStringLiteral("Tobrina 300 / /dev/ttyS0");
+        s.seriesCount = 6;
+        s.rows = 8640;
+        s.stepTenths = 100;
+        s.time = QStringLiteral("00:00:00.0");
+        s.memo = {QStringLiteral("Stability run, bath 3")};
+        s.protocol = {{3600 * 10 * 6, QStringLiteral("Segment 2")}, {3600 * 10 * 14, QStringLiteral("Error 12: level")}};
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, write(QStringLiteral("day.csv"), recordFile(s)));
+        QCOMPARE(p.prompts.messages(), QStringList());
+        w->showMaximized();
+        QCoreApplication::processEvents();
+        QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
+        QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_day.png")));
+        w->tabDataControl->setCurrentWidget(w->tabDataStatus);
+        QCoreApplication::processEvents();
+        QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_events.png")));
+    }
+
+private:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = temp.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A view window on slot 1 with path opened through the Visualisation command.
+    static TmdiSubWindow* openView(Program& p, const QString& path)
+    {
+        p.prompts.fileAnswers.push_back({path});
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        if (!w)
+            qFatal("no view window");
+        return w;
+    }
+
+    QTemporaryDir temp;
+    std::unique_ptr<Program> program;
+};
+
+QTEST_MAIN(TestFileView)
+#include "tst_file_view.moc"

@@ -1,0 +1,605 @@
+// A programmer window against the simulated device: the run's frames tick by tick (setpoints with
+// their control letters, segment outputs, pump writes), the hold when the device switches control
+// off, the end actions, cycles, protocol lines; a single ramp end to end; calendar starts that fire
+// and one that is missed; the refusals while a run exists; screenshots.
+
+#include "ProgrammerTestSupport.h"
+#include "RecordRoad.h"
+#include "WindowTestSupport.h"
+
+#include "Classcommandinterpreter.h"
+#include "Classprogrammer.h"
+#include "ProgramRunControl.h"
+#include "RecordFileNames.h"
+#include "TmdiSubWindowProgrammerHost.h"
+#include "classChannelInterface.h"
+#include "classDateTimeStart.h"
+#include "classInfoWindow.h"
+#include "classSingleRamp.h"
+
+#include "Clock.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+
+using namespace windowtest;
+using recordroad::Options;
+using recordroad::Road;
+
+using namespace programmertest;
+
+namespace {
+
+QString modeOf(recordroad::SimDevice& device)
+{
+    for (const QString& word : device.control("state").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1String("mode=")))
+            return word.mid(5);
+    }
+    return {};
+}
+
+bool protocolHas(TmdiSubWindow* w, const QString& part)
+{
+    return w->memProtocol->toPlainText().contains(part);
+}
+
+int protocolCount(TmdiSubWindow* w, const QString& part)
+{
+    return int(w->memProtocol->toPlainText().count(part));
+}
+
+} // namespace
+
+class ProgrammerWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QByteArray oldTmp;
+    std::shared_ptr<platform::SettableClock> clock;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<Road> road;
+    TmdiSubWindow* w = nullptr;
+    QStringList frames;
+    int limitRequests = 0;  // "L" requests, kept apart: they go out once the chart holds 5 points
+
+    QString text(int id) const { return CLanguage::getTextForLanguage(CLanguage::English, id); }
+    int address() const { return w->channel->getAddress(); }
+    QString g(const char* mode = nullptr, std::optional<double> sp = std::nullopt) const
+    {
+        return CommandInterpreter::buildCommandG(address(), mode ? std::optional<QString>(QLatin1String(mode))
+                                                                 : std::nullopt,
+                                                 sp);
+    }
+    QStringList takeFrames()
+    {
+        QStringList f;
+        for (const QString& frame : frames) {
+            if (frame == CommandInterpreter::buildCommandL(address()))
+                ++limitRequests;
+            else
+                f << frame;
+        }
+        frames.clear();
+        return f;
+    }
+    // One programmer tick after a complete polling cycle; the frames it queued.
+    QStringList tickFrames()
+    {
+        frames.clear();
+        if (!road->tick(1))
+            return {QStringLiteral("tick failed")};
+        return takeFrames();
+    }
+
+    // The test clock from now on (after the identification, which runs on real time).
+    void installClock()
+    {
+        clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::installClock(clock);
+    }
+
+    // An identified programmer window at 3 s per tick, its frames observed.
+    bool openIdentified(const QStringList& simArguments = {})
+    {
+        program = std::make_unique<Program>();
+        Options o;
+        o.kind = WindowKind::programmer;
+        o.recordRate = QStringLiteral("3");
+        o.simArguments = simArguments;
+        road = std::make_unique<Road>(*program, o);
+        if (!road->startAndIdentify())
+            return false;
+        w = road->window;
+        auto* host = static_cast<ProgrammerWindowHost*>(w->runHost.get());
+        host->frameObserver = [this](const QString& f) { frames << f; };
+        w->runControl->setPumpControlCapabilities(7);
+        program->prompts.clear();
+        return w->runControl && w->recordRate == 3;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    }
+    void cleanupTestCase()
+    {
+        qputenv("TMPDIR", oldTmp);
+    }
+    void cleanup()
+    {
+        limitRequests = 0;
+        platform::installClock(nullptr);
+        clock.reset();
+        w = nullptr;
+        road.reset();
+        program.reset();
+        frames.clear();
+    }
+
+    void run_sends_setpoints_outputs_and_ends();
+    void device_off_holds_the_run_once();
+    void stop_sends_keep_only_and_resets();
+    void cycles_repeat_the_program();
+    void waiting_segment_ends_on_next_segment();
+    void setpoint_beyond_the_device_limits_is_reported_once();
+    void single_ramp_end_to_end();
+    void calendar_start_fires_with_recording_on();
+    void calendar_start_restarts_the_record();
+    void calendar_restart_keeps_the_chart_when_the_save_fails();
+    void missed_calendar_start_is_disarmed();
+    void refusals_while_a_run_exists();
+    void close_stops_the_run();
+    void end_check_and_run_read_the_applied_end_action();
+    void screenshots();
+};
+
+void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
+{
+    QVERIFY(openIdentified());
+    addProgram(w,
+               QStringLiteral("P1"),
+               {{"Hold", 20.0, 6, false, 1, 500},
+                {"Up", 26.0, 9, true, 2, -1, 0, 3, 230}},
+               1, false);
+    w->startProgram();
+    QVERIFY2(program->prompts.messages().isEmpty(), qPrintable(program->prompts.messages().join('|')));
+    QVERIFY(w->programRunning);
+    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 0);
+    QVERIFY(!w->actProgLoad->isEnabled());
+    QVERIFY(w->actSegPause->isEnabled());
+    QVERIFY(!w->edIterations->isEnabled());
+    QVERIFY(!w->cmbEndofProgram->isEnabled());
+    QVERIFY(!w->btnApplyValues->isEnabled());
+    QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(311)));
+    QVERIFY(protocolHas(w, text(278) + QStringLiteral("Hold") + text(279)));
+
+    // Tick 1: the start phase sends the segment's letter with the first setpoint.
+    QCOMPARE(tickFrames(), QStringList{g("I", 20.0)});
+    // Tick 2: the first segment's outputs (contact on, analogue 500), then "*".
+    QStringList f = tickFrames();
+    QCOMPARE(f.size(), 2);
+    QCOMPARE(f[0], CommandInterpreter::buildCommandC(address(), 500, 1));
+    QCOMPARE(f[1], g("*", 20.0));
+    // Tick 3: the store enters "Up" (process control): the letter "E" and the first ramp step.
+    f = tickFrames();
+    QCOMPARE(f, QStringList{g("E", 22.0)});
+    QVERIFY(protocolHas(w, text(278) + QStringLiteral("Up") + text(279)));
+    // Tick 4: the device took "E"; the segment's pump writes: setpoint first, then the mode.
+    f = tickFrames();
+    QVERIFY2(f.size() == 3, qPrintable(f.join(QLatin1Char('|'))));
+    QCOMPARE(f[0], CommandInterpreter::buildCommandQ(address(), 2205, {230}));
+    QCOMPARE(f[1], CommandInterpreter::buildCommandQ(address(), 2202, {2}));
+    QCOMPARE(f[2], g("*", 24.0));
+    QCOMPARE(modeOf(road->device), QStringLiteral("E"));
+    // Tick 5: the last ramp step; tick 6 passes the end: the switch-off goes out in the same tick.
+    QCOMPARE(tickFrames(), QStringList{g("*", 26.0)});
+    QCOMPARE(tickFrames(), QStringList{g("O")});
+    QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
+    QVERIFY(!w->programRunning);
+    // Tick 7: the final reset, nothing sent; the controls are back.
+    QCOMPARE(tickFrames(), QStringList{});
+    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
+    QVERIFY(w->actProgLoad->isEnabled());
+    QVERIFY(!w->actSegPause->isEnabled());
+    QVERIFY(!w->runControl->runExists());
+    QVERIFY(w->edIterations->isEnabled());
+    QVERIFY(w->cmbEndofProgram->isEnabled());
+    QCOMPARE(modeOf(road->device), QStringLiteral("O"));
+    QVERIFY(program->prompts.messages().isEmpty());
+    // The start's request for the device's limits went out once, when the chart had its points.
+    QCOMPARE(limitRequests, 1);
+    // Each segment's mark is in the event report (and the record's protocol), one tick after its entry.
+    const QString report = w->memSerialData->toPlainText();
+    QCOMPARE(int(report.count(QStringLiteral("  Segment: Hold"))), 1);
+    QCOMPARE(int(report.count(QStringLiteral("  Segment: Up"))), 1);
+}
+
+void ProgrammerWindow::device_off_holds_the_run_once()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P2"), {{"Long", 22.0, 60, false}}, 1, true);
+    w->startProgram();
+    QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+    QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
+    road->device.control("mode O");
+    // The next poll reports "O"; the tick after it holds the run and sends nothing.
+    QStringList f = tickFrames();
+    if (!f.isEmpty())
+        f = tickFrames();
+    QCOMPARE(f, QStringList{});
+    QVERIFY(w->segmentHeld);
+    QVERIFY(!w->programRunning);
+    QCOMPARE(protocolCount(w, text(401)), 1);
+    QVERIFY(program->prompts.messages().isEmpty());  // no box from the tick
+    // Held: "*" for mode and setpoint on every tick, no second report.
+    QCOMPARE(tickFrames(), QStringList{g()});
+    QCOMPARE(tickFrames(), QStringList{g()});
+    QCOMPARE(protocolCount(w, text(401)), 1);
+    // Continue: the start phase sends the letter again.
+    road->device.control("mode I");
+    // Continued from the tool bar's hold button, which the held run leaves enabled.
+    program->main->showChannel(road->slot);
+    program->main->updateControls();
+    QVERIFY(program->main->cmdHoldSegment->isEnabled());
+    QVERIFY(!program->main->cmdNextSegment->isEnabled());
+    program->prompts.yesNoAnswers.push_back(true);
+    program->main->cmdHoldSegment->click();
+    QCOMPARE(program->prompts.asked.back().text, text(431));
+    QVERIFY(w->programRunning);
+    QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+}
+
+void ProgrammerWindow::stop_sends_keep_only_and_resets()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, false);
+    w->startProgram();
+    tickFrames();
+    // The tool bar's start/stop button says "stop" while the run goes on.
+    program->main->showChannel(road->slot);
+    program->main->updateControls();
+    QCOMPARE(program->main->cmdTPStartStop->property("Tag").toInt(), 0);
+    QVERIFY(program->main->cmdTPStartStop->isEnabled());
+    program->prompts.yesNoAnswers.push_back(true);
+    program->main->cmdTPStartStop->click();
+    QCOMPARE(program->prompts.asked.back().text, text(276));
+    QVERIFY(protocolHas(w, text(284) + QStringLiteral("P3") + text(285)));
+    QVERIFY(frmWait && frmWait->isVisible());
+    QCOMPARE(frmWait->txtWait->text(), text(402));
+    // A second stop (the window's own action) writes no second line.
+    program->prompts.yesNoAnswers.push_back(true);
+    w->actProgStartStop->trigger();
+    QCOMPARE(protocolCount(w, text(285)), 1);
+    // The stop's final request keeps the device as it is (no switch-off), then the reset.
+    QCOMPARE(tickFrames(), QStringList{g()});
+    QCOMPARE(tickFrames(), QStringList{});
+    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
+    QVERIFY(!frmWait->isVisible());
+    QCOMPARE(modeOf(road->device), QStringLiteral("I"));
+}
+
+void ProgrammerWindow::cycles_repeat_the_program()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P4"), {{"A", 20.0, 3, false}, {"B", 21.0, 3, false}}, 2, true);
+    w->startProgram();
+    QStringList all;
+    for (int i = 0; i < 12 && w->runControl->runExists(); ++i)
+        all << tickFrames();
+    QVERIFY(!w->runControl->runExists());
+    // Two cycles: A, B, A, B entered; the end keeps control on (no "O").
+    QCOMPARE(protocolCount(w, text(278) + QStringLiteral("A") + text(279)), 2);
+    QCOMPARE(protocolCount(w, text(278) + QStringLiteral("B") + text(279)), 2);
+    QCOMPARE(protocolCount(w, text(312)), 1);
+    QVERIFY(!all.contains(g("O")));
+    QCOMPARE(all.last(), g());
+}
+
+void ProgrammerWindow::waiting_segment_ends_on_next_segment()
+{
+    QVERIFY(openIdentified());
+    // "Far" waits for 80 degrees, which the device does not reach in this test.
+    addProgram(w, QStringLiteral("P5"), {{"Far", 80.0, 3, false, 2, -1, 2}, {"Next", 21.0, 30, false}}, 1, true);
+    w->startProgram();
+    for (int i = 0; i < 4; ++i)
+        tickFrames();
+    QVERIFY(!protocolHas(w, text(278) + QStringLiteral("Next") + text(279)));
+    QCOMPARE(tickFrames(), QStringList{g("*", 80.0)});  // still waiting, the end temperature held
+    program->main->showChannel(road->slot);
+    program->main->updateControls();
+    QVERIFY(program->main->cmdNextSegment->isEnabled());
+    program->prompts.yesNoAnswers.push_back(true);
+    program->main->cmdNextSegment->click();
+    QCOMPARE(program->prompts.asked.back().text, text(288));
+    tickFrames();
+    QVERIFY(protocolHas(w, text(278) + QStringLiteral("Next") + text(279)));
+}
+
+void ProgrammerWindow::setpoint_beyond_the_device_limits_is_reported_once()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P6"),
+               {{"Low", 20.0, 18, false}, {"High", 250.0, 9, false}, {"Higher", 260.0, 6, false},
+                {"Back", 21.0, 30, false}},
+               1, true);
+    w->startProgram();
+    QStringList all;
+    for (int i = 0; i < 16; ++i)
+        all << tickFrames();
+    // The start's limits request was answered (the device allows -40 to 200 degrees).
+    QCOMPARE(limitRequests, 1);
+    QCOMPARE(w->setpointMax, 200.0);
+    QCOMPARE(w->setpointMin, -40.0);
+    // Sent anyway, reported once per excursion in the protocol, never in a box.
+    QVERIFY(all.contains(g("*", 250.0)));
+    QVERIFY(all.contains(g("*", 260.0)));
+    QCOMPARE(protocolCount(w, text(275)), 1);
+    QVERIFY(program->prompts.messages().isEmpty());
+}
+
+void ProgrammerWindow::single_ramp_end_to_end()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Old"), {{"X", 50.0, 30, false}}, 1, false);
+    // The calendar dialog shown once: the identified programmer row is its selected channel.
+    program->prompts.dialogAnswers.push_back([](QDialog& d) {
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    program->main->cmdAutomaticStartClick();
+    QCOMPARE(program->main->frmDateTimePicker->selectedChannel, road->slot);
+    // The device reports its control state by now; the dialog opens with the setpoint preset.
+    program->prompts.dialogAnswers.push_back([](QDialog& d) {
+        auto& r = static_cast<TfrmSingleRamp&>(d);
+        r.edSingleDuration->setText(QStringLiteral("00:01"));
+        r.edStartTemperature->setText(QStringLiteral("20"));
+        r.edSingleTemperature->setText(QStringLiteral("30"));
+        r.btnOK->click();
+        return r.result();
+    });
+    // The panel says the floating contact is not used.
+    if (auto* poko = w->findChild<QComboBox*>(QStringLiteral("cmbPoko")); poko && poko->count() > 0)
+        poko->setCurrentIndex(0);
+    program->main->cmdRampClick();
+    QVERIFY2(program->prompts.messages().isEmpty(), qPrintable(program->prompts.messages().join('|')));
+    // The old program is gone; the ramp program has "Start" (one tick) and "Ramp" (60 s).
+    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = w->treeTProgram->topLevelItem(0);
+    QCOMPARE(root->text(0), text(383));
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(w->programmer->getSegmentDuration(root->child(0)), 3);
+    QCOMPARE(w->programmer->getSegmentEndTemperature(root->child(0)), 20.0);
+    QCOMPARE(w->programmer->getSegmentDuration(root->child(1)), 60);
+    QCOMPARE(w->programmer->getSegmentEndTemperature(root->child(1)), 30.0);
+    QCOMPARE(program->main->frmDateTimePicker->programFile[std::size_t(road->slot)], text(400));
+    QCOMPARE(program->main->frmDateTimePicker->edTProgram->text(), text(400));
+    QVERIFY(w->programRunning);
+
+    QStringList all;
+    for (int i = 0; i < 40 && w->runControl->runExists(); ++i)
+        all << tickFrames();
+    QVERIFY(!w->runControl->runExists());
+    QCOMPARE(all.first(), g("E", 20.0));
+    QVERIFY(all.contains(g("*", 30.0)));
+    // Temperature control stays on at the end temperature; the floating contact is never written.
+    QCOMPARE(all.last(), g());
+    for (const QString& f : all)
+        QVERIFY2(f.mid(4, 1) == QLatin1String("G"), qPrintable(f));
+    QCOMPARE(road->device.stateValue(QStringLiteral("setpoint")), 30.0);
+    QCOMPARE(modeOf(road->device), QStringLiteral("E"));
+}
+
+void ProgrammerWindow::calendar_start_fires_with_recording_on()
+{
+    QVERIFY(openIdentified());
+    installClock();
+    addProgram(w, QStringLiteral("Cal"), {{"S", 21.0, 30, false}}, 1, true);
+    w->treeTProgram->setCurrentItem(nullptr);
+    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Cal.xml", true);
+    QVERIFY(w->calendarStartActive);
+    QVERIFY(!w->actProgStartStop->isEnabled());
+    QVERIFY(tickFrames().isEmpty());  // not yet
+    QVERIFY(w->calendarStartActive);
+    clock->advanceSeconds(3);
+    QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
+    QVERIFY(!w->calendarStartActive);
+    QVERIFY(w->programRunning);
+    QVERIFY(protocolHas(w, text(284) + QStringLiteral("Cal") + text(311)));
+}
+
+void ProgrammerWindow::calendar_start_restarts_the_record()
+{
+    QVERIFY(openIdentified());
+    installClock();
+    addProgram(w, QStringLiteral("Rec"), {{"S", 21.0, 30, false}}, 1, true);
+    QVERIFY(road->tick(2));
+    const int counter = w->recordCounter;
+    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
+    QVERIFY(!w->recordingEnabled);
+    const int points = w->scope->getValueCount();
+    QVERIFY(road->tick(1));
+    QCOMPARE(w->scope->getValueCount(), points);  // suspended: nothing recorded
+    clock->advanceSeconds(3);
+    QVERIFY(road->tick(1));
+    // The earlier record went to its file; the run records into the next number from one sample.
+    QCOMPARE(w->recordCounter, counter + 1);
+    QCOMPARE(w->scope->getValueCount(), 1);
+    QVERIFY(w->recordingEnabled);
+    QVERIFY(w->programRunning);
+    QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordBasePath), road->slot, counter)));
+    // The timer runs again after the save; the test goes on ticking by hand.
+    QVERIFY(w->tmrProgrammer->isActive());
+    w->tmrProgrammer->stop();
+}
+
+void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
+{
+    QVERIFY(openIdentified());
+    installClock();
+    addProgram(w, QStringLiteral("Keep"), {{"S", 21.0, 30, false}}, 1, true);
+    QVERIFY(road->tick(2));
+    // A record folder under a regular file cannot be written, also as root.
+    QFile blocker(tmp.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->recordBasePath = QFile::encodeName(blocker.fileName() + QStringLiteral("/rec"));
+    const int counter = w->recordCounter;
+    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
+    const int points = w->scope->getValueCount();
+    clock->advanceSeconds(3);
+    QVERIFY(road->tick(1));
+    // Nothing of the earlier record is dropped: the chart keeps it and gains the start's sample.
+    QCOMPARE(w->scope->getValueCount(), points + 1);
+    QCOMPARE(w->recordCounter, counter);
+    QVERIFY(w->programRunning);
+    QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
+    w->tmrProgrammer->stop();
+}
+
+void ProgrammerWindow::missed_calendar_start_is_disarmed()
+{
+    QVERIFY(openIdentified());
+    installClock();
+    addProgram(w, QStringLiteral("Late"), {{"S", 21.0, 30, false}}, 1, true);
+    w->armCalendarStart(platform::clockNow() - 6.0 / 1440.0, "Late.xml", true);
+    QVERIFY(!w->actProgStartStop->isEnabled());
+    QCOMPARE(tickFrames(), QStringList{});
+    QVERIFY(!w->calendarStartActive);
+    QVERIFY(!w->programRunning);
+    QVERIFY(protocolHas(w, text(398)));
+    QVERIFY(w->actProgStartStop->isEnabled());
+    QVERIFY(w->actProgLoad->isEnabled());
+}
+
+void ProgrammerWindow::refusals_while_a_run_exists()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Busy"), {{"S", 21.0, 30, false}}, 1, true);
+    w->startProgram();
+    tickFrames();
+    program->prompts.clear();
+    // A second start, load/delete/ramp while running and while held: text 273 and 392.
+    w->startProgram();
+    QCOMPARE(program->prompts.messages(), QStringList{text(273)});
+    program->prompts.clear();
+    QVERIFY(!w->mayChangePrograms());
+    QCOMPARE(program->prompts.messages(), QStringList{text(392)});
+    program->prompts.yesNoAnswers.push_back(true);
+    w->actSegPauseExecute();
+    QVERIFY(w->segmentHeld);
+    program->prompts.clear();
+    double s = 20, e = 30;
+    int d = 60;
+    bool p = true;
+    w->runSingleRamp(s, e, d, p);
+    QCOMPARE(program->prompts.messages(), QStringList{text(392)});
+    QCOMPARE(w->treeTProgram->topLevelItem(0)->text(0), QStringLiteral("Busy"));
+    // Delete while held: refused before its question; the run's nodes stay.
+    program->prompts.clear();
+    w->actProgDeleteExecute();
+    QCOMPARE(program->prompts.messages(), QStringList{text(392)});
+    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
+    QVERIFY(w->runControl->getRunProgramNode() == w->treeTProgram->topLevelItem(0));
+    // Continue and run on: the held run was not disturbed.
+    program->prompts.yesNoAnswers.push_back(true);
+    w->actSegPauseExecute();
+    QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
+}
+
+void ProgrammerWindow::close_stops_the_run()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Closing"), {{"S", 21.0, 30, false}}, 1, true);
+    w->startProgram();
+    tickFrames();
+    QPlainTextEdit* protocol = w->memProtocol;
+    QString lines;
+    connect(protocol, &QPlainTextEdit::textChanged, this, [&] { lines = protocol->toPlainText(); });
+    program->prompts.yesNoAnswers.push_back(true);  // the window's close question
+    QVERIFY(w->close());
+    w = nullptr;
+    flushDeletes();
+    QVERIFY(lines.contains(text(284) + QStringLiteral("Closing") + text(285)));
+    int questions = 0;
+    for (const auto& a : program->prompts.asked)
+        questions += a.kind == QLatin1String("askYesNo") ? 1 : 0;
+    QCOMPARE(questions, 1);  // the close question only: no stop question on close
+    QVERIFY(!frmWait || !frmWait->isVisible());  // the stop's wait box does not outlive the window
+}
+
+void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
+{
+    QVERIFY(openIdentified());
+    w->runControl->setHasPumpControl();
+    // Stored (applied): switch control off at the end, last segment at 95 degrees.
+    addProgram(w, QStringLiteral("Hot"), {{"Warm", 60.0, 3, false}, {"Hot", 95.0, 3, false}}, 1, false);
+    // An edit of the end action that was never applied changes nothing.
+    w->cmbEndofProgram->setCurrentIndex(1);
+    w->startProgram();
+    QCOMPARE(program->prompts.messages().size(), 1);
+    QVERIFY(program->prompts.messages().first().startsWith(text(534).left(20)));
+    QVERIFY(!w->runControl->runExists());
+    // Applied "continue": the check passes and the run's end keeps control on (no "O").
+    w->programmer->setProgramSettings(0, 1, true, true, true);
+    program->prompts.clear();
+    w->startProgram();
+    QVERIFY(program->prompts.messages().isEmpty());
+    QStringList all;
+    for (int i = 0; i < 10 && w->runControl->runExists(); ++i)
+        all << tickFrames();
+    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!all.contains(g("O")));
+    QCOMPARE(all.last(), g());
+}
+
+void ProgrammerWindow::screenshots()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Shown"),
+               {{"Hold", 20.0, 6, false, 1, 500}, {"Up", 26.0, 30, true}, {"Down", 22.0, 30, false}}, 1, true);
+    w->startProgram();
+    for (int i = 0; i < 5; ++i)
+        tickFrames();
+    const QString dir = qEnvironmentVariableIsSet("CALDI_SCREENSHOT_DIR")
+        ? qEnvironmentVariable("CALDI_SCREENSHOT_DIR")
+        : QStringLiteral(CALDI_BIN_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    w->showMaximized();
+    w->tabDataControl->setCurrentWidget(w->tabProgrammerGraph);
+    QCoreApplication::processEvents();
+    QVERIFY(w->grab().save(dir + QStringLiteral("/programmer_run_profile.png")));
+    w->tabDataControl->setCurrentWidget(w->tabScope);
+    QCoreApplication::processEvents();
+    QVERIFY(w->grab().save(dir + QStringLiteral("/programmer_run_chart.png")));
+    QVERIFY(program->main->grab().save(dir + QStringLiteral("/programmer_run_main.png")));
+
+    TfrmSingleRamp ramp;
+    ramp.FormShow();
+    ramp.resize(300, 160);
+    QVERIFY(ramp.grab().save(dir + QStringLiteral("/single_ramp_dialog.png")));
+    TfrmDateTimePicker& picker = *program->main->frmDateTimePicker;
+    program->prompts.dialogAnswers.push_back([&](QDialog& d) {
+        d.resize(674, 461);
+        d.grab().save(dir + QStringLiteral("/calendar_start_dialog.png"));
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    program->main->cmdAutomaticStartClick();
+    QVERIFY(QFile::exists(dir + QStringLiteral("/calendar_start_dialog.png")));
+    Q_UNUSED(picker);
+}
+
+QTEST_MAIN(ProgrammerWindow)
+#include "tst_programmer.moc"

@@ -1,0 +1,370 @@
+// Record files of a running recording, with the chart fed directly and the test clock: the hourly
+// save, the rotation into free numbered files, the coded copy of a service recording, saves that
+// fail (nothing is cleared, the failure is reported once, the save is tried again), no nested save,
+// and the final save on close.
+#include "RecordFilesSupport.h"
+
+#include "Codingfuncs.h"
+
+#include "ChartStream.h"
+#include "FormatSettings.h"
+#include "RecordSchedule.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace windowtest;
+using namespace recordtest;
+
+class TestRecordFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(ProgramFolder().copied); }
+
+    void hourlySaveThenRotation()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        const QString first = dir.filePath("815_11.csv");
+        feed(w, clock, 59, 60);
+        QVERIFY2(!QFile::exists(first), "saved before the hour");
+        feed(w, clock, 1, 60);
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(dataRows(first), 60);
+        QCOMPARE(w->lastRecordSave, clock.now());
+
+        // 12 h after the start the file is saved once more with every row, then the next begins.
+        feed(w, clock, 660, 60);
+        QCOMPARE(dataRows(first), 720);
+        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->recordFileStart, clock.now());
+        const QStringList info = w->memInfo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(info, QStringList({p.text(118), dir.filePath("815_12.csv"), p.text(199), "815"}));
+        QVERIFY(p.prompts.messages().isEmpty());
+
+        feed(w, clock, 60, 60);
+        QCOMPARE(dataRows(dir.filePath("815_12.csv")), 60);
+        QCOMPARE(dataRows(first), 720);
+    }
+
+    // A folder that cannot be created: every point stays in the chart, the failure is reported
+    // once, and the save that finally succeeds holds every row before the next file begins.
+    void failedSaveKeepsEveryPoint()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plainfile"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        QVERIFY(w);
+        feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
+        QCOMPARE(w->recordCounter, 1);
+        QCOMPARE(w->scope->getValueCount(), 60 * 13);
+        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
+        QCOMPARE(p.prompts.asked[0].caption, p.text(150));
+
+        // The user makes the folder usable; the next try (after the retry delay) saves all, then rotates.
+        w->recordBasePath = QFile::encodeName(dir.filePath("815"));
+        feed(w, clock, 1, 60);
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60 * 13 + 1);
+        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(p.prompts.messages().size(), 1);
+    }
+
+    void rotationSkipsExistingNumbers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("data: 2 and 3 taken") << int(WindowKind::dataRecord) << QStringList{"815_12.csv", "815_13.csv"} << 4;
+        QTest::newRow("data: a coded copy does not block") << int(WindowKind::dataRecord) << QStringList{"815_12.zyk"} << 2;
+        QTest::newRow("service: a coded copy blocks") << int(WindowKind::serviceRecord) << QStringList{"815_12.zyk"} << 3;
+        QTest::newRow("gap is used") << int(WindowKind::dataRecord) << QStringList{"815_13.csv"} << 2;
+    }
+    void rotationSkipsExistingNumbers()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, existing);
+        QFETCH(int, expected);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        for (const QString& name : existing) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older recording");
+        }
+        TmdiSubWindow* w = startFedRecording(p, kind, dir.filePath("815"));
+        QVERIFY(w);
+        w->maxRecordSpan = 7200;
+        feed(w, clock, 120, 60);
+        QCOMPARE(w->recordCounter, expected);
+        for (const QString& name : existing) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("older recording"));
+        }
+        QVERIFY(w->memInfo->toPlainText().contains(QStringLiteral("815_1%1.csv").arg(expected)));
+    }
+
+    // The coded copy holds the full text (hidden service values included), the plain file only
+    // the ordinary series, written once.
+    void serviceRecordingCodedCopy()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        // A folder whose name looks like a record file: names are built from the base, not searched.
+        QVERIFY(QDir(dir.path()).mkdir("data.csv"));
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("data.csv/815"), 3, true);
+        QVERIFY(w);
+        QVERIFY(w->encryptBlob);
+        feed(w, clock, 60, 60);
+        const QString plain = dir.filePath("data.csv/815_11.csv");
+        const QString coded = dir.filePath("data.csv/815_11.zyk");
+        QVERIFY(QFile::exists(plain));
+        QVERIFY(QFile::exists(coded));
+        QCOMPARE(dataRows(plain), 60);
+        QVERIFY(p.prompts.messages().isEmpty());
+
+        const QByteArray decoded = decodeZyk(readAll(coded));
+        QVERIFY(decoded.contains(hiddenSeriesTitle.toUtf8()));
+        QVERIFY(!readAll(plain).contains(hiddenSeriesTitle.toUtf8()));
+        // The full text once more from the chart as it is now: the copy is exactly that text.
+        QCOMPARE(decoded, fullText(*w));
+    }
+
+    void serviceRecordingWithoutCoding()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("815"), 3, true);
+        QVERIFY(w);
+        w->encryptBlob = nullptr;
+        feed(w, clock, 60, 60);
+        QVERIFY(QFile::exists(dir.filePath("815_11.csv")));
+        QVERIFY(!QFile::exists(dir.filePath("815_11.zyk")));
+        QVERIFY(p.prompts.messages().isEmpty());
+        QVERIFY(!readAll(dir.filePath("815_11.csv")).contains(hiddenSeriesTitle.toUtf8()));
+    }
+
+    // A tick that comes while the failure message of a save is open starts no second save.
+    void noSaveNestedInItsMessage()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plainfile"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        QVERIFY(w);
+        TickingPrompter prompts([&] {
+            clock.clock->advanceSeconds(3600);
+            QVERIFY(w->recordSaving);
+            w->rotateRecordFile(false);
+        });
+        platform::setPrompter(&prompts);
+        w->maxRecordSpan = 3600;
+        feed(w, clock, 60, 60);
+        platform::setPrompter(&p.prompts);
+        QCOMPARE(prompts.messages().size(), 1);
+        QCOMPARE(prompts.nestedTicks, 1);
+        QCOMPARE(w->recordCounter, 1);
+        QVERIFY(!w->recordSaving);
+        QCOMPARE(w->scope->getValueCount(), 60);
+    }
+
+    void closeSavesTheLastFile()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->deviceConnected = true;
+        feed(w, clock, 10, 60);
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 10);
+        QVERIFY(!channelWindow(1));
+    }
+
+    // The chart holds data no file has: the close asks before it lets them go.
+    void closeAfterFailedSaveAsks()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plainfile"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        QVERIFY(w);
+        w->deviceConnected = true;
+        w->tmrDataUpdate->start(1000);
+        feed(w, clock, 10, 60);
+        p.prompts.clear();
+        p.prompts.yesNoAnswers = {true, false};
+        QVERIFY(!w->close());
+        flushDeletes();
+        QCOMPARE(channelWindow(1), w);
+        QCOMPARE(int(p.prompts.asked.size()), 2);
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
+        QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
+        QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
+        QVERIFY2(w->tmrDataUpdate->isActive(), "the recording goes on");
+        QCOMPARE(w->scope->getValueCount(), 10);
+
+        p.prompts.yesNoAnswers = {true, true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+    }
+
+    void dateSeparatorSlashWritesNothing()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        feed(w, clock, 5, 60);
+        const QChar saved = platform::formatSettings().dateSeparator;
+        platform::formatSettings().dateSeparator = QLatin1Char('/');
+        w->recordSaving = true;
+        const bool ok = w->saveRecordFile();
+        w->recordSaving = false;
+        platform::formatSettings().dateSeparator = saved;
+        QVERIFY(!ok);
+        QVERIFY(p.prompts.asked.empty());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // The user's Save writes the current file and leaves the hourly schedule where it was.
+    void userSaveKeepsTheSchedule()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        const double start = w->lastRecordSave;
+        feed(w, clock, 30, 60);
+        QVERIFY(w->saveRecordingNow());
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 30);
+        QCOMPARE(w->lastRecordSave, start);
+        QVERIFY(!w->recordSaving);
+        feed(w, clock, 30, 60);
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60);
+    }
+
+    // A programmer window's new file starts with a row at once: on a relative time axis at 00:00:00.
+    void programmerRotationStartsWithARow()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::programmer, dir.filePath("815"));
+        QVERIFY(w);
+        const std::array<double, 3> values{21.5, 22.5, 23.5};
+        for (std::size_t j = 0; j < values.size(); ++j)
+            w->valuePointers[j] = &values[j];
+        w->absoluteTimeAxis = false;
+        w->timeBase = operation::chartTimeBase(clock.now(), false);
+        w->maxRecordSpan = 7200;
+        w->tmrProgrammer->start(1000);
+        feed(w, clock, 120, 60, true);
+        QCOMPARE(w->recordCounter, 2);
+        QVERIFY(w->tmrProgrammer->isActive());
+        QCOMPARE(w->scope->getValueCount(), 1);
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        w->scope->saveChartToStream(&buffer);
+        platform::ChartStreamData chart;
+        QVERIFY(platform::decodeChartStream(buffer.data(), chart));
+        QCOMPARE(chart.series.size(), std::size_t(3));
+        QCOMPARE(chart.series[0].x.size(), std::size_t(1));
+        const double day = std::floor(clock.now());
+        QVERIFY2(std::abs(chart.series[0].x[0] - day) < 1e-9,
+                 qPrintable(QString::number(chart.series[0].x[0], 'f', 9) + " " + QString::number(day, 'f', 9)));
+        QCOMPARE(chart.series[1].y[0], 22.5);
+        QVERIFY(w->memInfo->toPlainText().contains(dir.filePath("815_12.csv")));
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
+    }
+
+    // A file view asks for the name; cancelled, nothing is written and nothing said.
+    void fileViewSaveCancelled()
+    {
+        Program p;
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w && w->scope);
+        p.prompts.clear();
+        QVERIFY(!w->saveRecordFile());
+        QCOMPARE(int(p.prompts.asked.size()), 1);
+        QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("save"));
+    }
+
+    // The writer's code follows the message: nothing is written, nothing changes.
+    void writerRefusalIsReported()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"), 0);
+        QVERIFY(w);
+        QCOMPARE(w->scope->getSeriesCount(), 0);
+        QVERIFY(!w->saveRecordingNow());
+        QCOMPARE(p.prompts.messages(), QStringList({p.text(151) + " 2"}));
+        QCOMPARE(p.prompts.asked[0].caption, p.text(150));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void memoEntries_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<bool>("touched");
+        QTest::addColumn<QByteArray>("expected");
+        // Each line of the memo is a line of the file (a bare LF would turn into a blank).
+        QTest::newRow("two lines") << "first line\nsecond line" << true
+                                   << QByteArray("[MEMO];first line\r\n;second line\r\n");
+        QTest::newRow("trimmed") << "  \n note \n" << true << QByteArray("[MEMO];note\r\n");
+        QTest::newRow("untouched template") << QString() << false << QByteArray();
+    }
+    void memoEntries()
+    {
+        QFETCH(QString, memo);
+        QFETCH(bool, touched);
+        QFETCH(QByteArray, expected);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        if (touched)
+            w->memMemo->setPlainText(memo);
+        QCOMPARE(w->memoChanged, touched);
+        feed(w, clock, 60, 60);
+        const QByteArray file = readAll(dir.filePath("815_11.csv"));
+        if (expected.isEmpty())
+            QVERIFY(!file.contains("[MEMO]"));
+        else
+            QVERIFY2(file.contains(expected), file.left(600).constData());
+    }
+};
+
+QTEST_MAIN(TestRecordFiles)
+#include "tst_record_files.moc"
