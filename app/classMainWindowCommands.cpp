@@ -290,12 +290,22 @@ bool TfrmMainWindow::FormCloseQueryMain()
     for (QMdiSubWindow* other : mdiArea->subWindowList())
         if (!qobject_cast<TmdiSubWindow*>(other))
             other->close();
-    // A window whose handler still runs closes when it returns; the program follows it then.
-    if (std::any_of(channelInUse.begin(), channelInUse.end(), [](bool used) { return used; })) {
-        closeAfterChannels = true;
-        return false;
+    // A window whose handler still runs closes when it returns; the program follows it then. A window
+    // that stayed open (its recording could not be saved and the user kept it) stops the close-all: the
+    // program must not end later when that window is closed on its own.
+    bool pending = false;
+    bool kept = false;
+    for (int n = 1; n <= channelCount; ++n) {
+        if (!channelInUse[n - 1])
+            continue;
+        const TmdiSubWindow* w = channelWindow(n);
+        if (w && w->isClosePending())
+            pending = true;
+        else
+            kept = true;
     }
-    return true;
+    closeAfterChannels = pending && !kept;
+    return !pending && !kept;
 }
 
 void TfrmMainWindow::closeEvent(QCloseEvent* event)

@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <exception>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -133,20 +135,32 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
             full = newStream();
             return record.writeCSVMemoryStream(full);
         };
+        // The coded copy is coded and written on a worker while this thread writes the reduced text:
+        // the two take about as long, and a day's service save would otherwise hold up the user
+        // interface for both. Only the worker touches the full text and the coding library meanwhile,
+        // and every path below waits for it before the save is over.
+        std::future<bool> codedCopy;
         if (service && w.encryptBlob) {
             if (const int r = writeFullText(); r != 0)
                 return fail(text(151) + QLatin1Char(' ') + QString::number(r), text(150));
             full->seek(0);
-            const auto coded = newStream();
-            // A cipher failure leaves the recording without a coded copy, as without the library.
-            if (w.encryptBlob(full, coded) == 0
-                && !writeWholeFile(operation::codedCopyName(fileName), coded->data()))
-                return fail(text(151), text(150));
+            auto code = [encrypt = w.encryptBlob, full, name = operation::codedCopyName(fileName)] {
+                const auto coded = newStream();
+                // A cipher failure leaves the recording without a coded copy, as without the library.
+                return encrypt(full, coded) != 0 || writeWholeFile(name, coded->data());
+            };
+            try {
+                codedCopy = std::async(std::launch::async, code);
+            } catch (const std::system_error&) {
+                codedCopy = std::async(std::launch::deferred, code);
+            }
         }
+        auto codedCopyWritten = [&] { return !codedCopy.valid() || codedCopy.get(); };
 
         record.cleanUserData();
         const auto reduced = newStream();
         if (const int r = record.writeCSVMemoryStream(reduced); r != 0) {
+            codedCopyWritten();
             if (!full) {
                 // Which text failed decides the message: the full text, or only the reduced one.
                 chart->seek(0);
@@ -159,7 +173,8 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
                 writeWholeFile(fileName, full->data());
             return fail(text(151), text(150) + QLatin1Char(' ') + QString::number(r));
         }
-        if (!writeWholeFile(fileName, reduced->data()))
+        const bool plainWritten = writeWholeFile(fileName, reduced->data());
+        if (!codedCopyWritten() || !plainWritten)
             return fail(text(151), text(150));
         out.ok = true;
         return out;
@@ -409,6 +424,8 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     if (recordSchedule.saving())
         // Only reachable from a close forced under a running save; that save owns the files.
         return true;
+    // A running program ends before the final save, so that its stop line is in the file.
+    stopProgram(true);
     recordSchedule.beginSave();
     setRecordSaving(true);
     const SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });

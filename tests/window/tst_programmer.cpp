@@ -18,9 +18,12 @@
 #include "classSingleRamp.h"
 
 #include "Clock.h"
+#include "Cp1252.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -527,11 +530,18 @@ void ProgrammerWindow::close_stops_the_run()
     QPlainTextEdit* protocol = w->memProtocol;
     QString lines;
     connect(protocol, &QPlainTextEdit::textChanged, this, [&] { lines = protocol->toPlainText(); });
+    const QString recordFile = QFile::decodeName(w->firstRecordPath);
+    w->recordSegment->setChecked(true);  // the program's protocol goes into the record file
     program->prompts.yesNoAnswers.push_back(true);  // the window's close question
     QVERIFY(w->close());
     w = nullptr;
     flushDeletes();
-    QVERIFY(lines.contains(text(284) + QStringLiteral("Closing") + text(285)));
+    const QString stopLine = text(284) + QStringLiteral("Closing") + text(285);
+    QVERIFY(lines.contains(stopLine));
+    // The final save comes after the stop: the file's protocol ends with the run.
+    QFile saved(recordFile);
+    QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(recordFile));
+    QVERIFY(platform::fromCp1252(saved.readAll()).contains(stopLine));
     int questions = 0;
     for (const auto& a : program->prompts.asked)
         questions += a.kind == QLatin1String("askYesNo") ? 1 : 0;

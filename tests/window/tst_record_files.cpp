@@ -234,6 +234,34 @@ private slots:
         QVERIFY(!channelWindow(1));
     }
 
+    // Close-all meets a recording it cannot save and the user keeps it: the program stays, and closing
+    // that window later closes only the window.
+    void closeAllKeptRecordingLeavesTheProgramOpen()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plainfile"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        QVERIFY(w);
+        w->deviceConnected = true;
+        feed(w, clock, 10, 60);
+        p.prompts.clear();
+        p.prompts.yesNoAnswers = {true, false};  // close all: yes; discard the unsaved data: no
+        QVERIFY(!p.main->close());
+        flushDeletes();
+        QCOMPARE(channelWindow(1), w);
+        QVERIFY(p.main->isVisible());
+
+        p.prompts.yesNoAnswers = {true, true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+        QVERIFY2(p.main->isVisible(), "closing the kept window does not end the program");
+    }
+
     void dateSeparatorSlashWritesNothing()
     {
         Program p;
