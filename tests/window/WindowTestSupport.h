@@ -41,6 +41,16 @@ private:
     QTemporaryDir dir;
 };
 
+// Keeps the per-user folders of a test (settings files, free record names, ports table) in its own
+// temporary folder: TMPDIR points below it.
+inline bool useTempFolderIn(const QTemporaryDir& temp)
+{
+    if (!temp.isValid())
+        return false;
+    qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
+    return QDir().mkpath(temp.filePath(QStringLiteral("tmp")));
+}
+
 // Runs the deletions the closed windows asked for.
 inline void flushDeletes()
 {

@@ -85,10 +85,8 @@ class TestConnectionTab : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
         // The settings files and the ports table of this test stay in its own folders.
-        qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
-        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(windowtest::useTempFolderIn(temp));
         QVERIFY(!pty3.slavePath.isEmpty());
         QVERIFY(!pty7.slavePath.isEmpty());
         platform::IniFile ports(temp.filePath(QStringLiteral("ports.ini")));

@@ -16,9 +16,7 @@ class TestProgramEditorPanel : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
-        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(windowtest::useTempFolderIn(temp));
     }
 
     void segmentApply_data()

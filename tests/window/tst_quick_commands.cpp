@@ -45,9 +45,7 @@ class TestQuickCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
-        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(windowtest::useTempFolderIn(temp));
     }
     void init() { QVERIFY(ProgramFolder().copied); }
 

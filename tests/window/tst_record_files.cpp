@@ -19,6 +19,17 @@
 using namespace windowtest;
 using namespace recordtest;
 
+// A data recording whose files cannot be written: its folder would lie below a plain file (which
+// stops root too, unlike permission bits).
+static TmdiSubWindow* startUnsavableRecording(Program& p, const QTemporaryDir& dir)
+{
+    QFile blocker(dir.filePath("plainfile"));
+    if (!blocker.open(QIODevice::WriteOnly))
+        return nullptr;
+    blocker.close();
+    return startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+}
+
 class TestRecordFiles : public QObject {
     Q_OBJECT
 private slots:
@@ -61,10 +72,7 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        QFile blocker(dir.filePath("plainfile"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
         QCOMPARE(w->recordCounter, 1);
@@ -165,10 +173,7 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        QFile blocker(dir.filePath("plainfile"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         TickingPrompter prompts([&] {
             clock.clock->advanceSeconds(3600);
@@ -208,10 +213,7 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        QFile blocker(dir.filePath("plainfile"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         w->deviceConnected = true;
         w->tmrDataUpdate->start(1000);
@@ -241,10 +243,7 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        QFile blocker(dir.filePath("plainfile"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
+        TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         w->deviceConnected = true;
         feed(w, clock, 10, 60);

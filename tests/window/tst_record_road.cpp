@@ -90,9 +90,7 @@ class TestRecordRoad : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
-        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+        QVERIFY(windowtest::useTempFolderIn(temp));
     }
 
     // Start to ticking rows, over both links, with a listing device and one with fixed value groups:
