@@ -284,10 +284,6 @@ public:
     bool programRunning = false;
     bool segmentHeld = false;
     int segmentLimit = 200;
-    int segmentMarkCountdown = 0;
-    bool targetWatchArmed = false;
-    bool segmentDone = false;
-    bool limitsRequestPending = false;
     QByteArray calendarStartFile;
     double calendarStartTime = 0;
     bool calendarStartActive = false;

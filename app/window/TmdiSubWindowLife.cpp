@@ -49,9 +49,6 @@ void TmdiSubWindow::FormCreate()
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
     segmentHeld = false;
-    targetWatchArmed = false;
-    segmentDone = false;
-    segmentMarkCountdown = 0;
     setpointMin = -999.9;
     setpointMax = 999.9;
     identificationFailed = false;

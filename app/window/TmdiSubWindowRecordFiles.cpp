@@ -185,6 +185,21 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
     }
 }
 
+// The number of the file after the current one; none (the outcome then counts as failed) when every
+// later number is taken.
+static std::optional<int> nextFreeCounter(const TmdiSubWindow& w, SaveOutcome& outcome,
+                                          const std::function<QString(int)>& text)
+{
+    const std::optional<int> next = operation::nextFreeRecordCounter(
+        QFile::decodeName(w.recordBasePath), w.Tag, w.recordCounter, w.windowKind == WindowKind::serviceRecord);
+    if (!next) {
+        outcome.ok = false;
+        outcome.text = text(151);
+        outcome.caption = text(150);
+    }
+    return next;
+}
+
 static void showSaveFailure(TmdiSubWindow& w, const SaveOutcome& outcome)
 {
     if (!outcome.ok && !outcome.silent)
@@ -278,18 +293,10 @@ void TmdiSubWindow::rotateRecordFile(bool programmerMode)
     setRecordSaving(true);
     SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
     const bool rotate = action == operation::RecordAction::Rotate && outcome.ok;
-    std::optional<int> next;
-    if (rotate) {
-        next = operation::nextFreeRecordCounter(QFile::decodeName(recordBasePath), Tag, recordCounter,
-                                                windowKind == WindowKind::serviceRecord);
-        if (!next) {
-            // No free number to go on with: the data is saved and stays in the chart; this counts
-            // as a failed save, so it is reported and tried again after the retry delay.
-            outcome.ok = false;
-            outcome.text = text(151);
-            outcome.caption = text(150);
-        }
-    }
+    // No free number to go on with: the data is saved and stays in the chart; this counts as a
+    // failed save, so it is reported and tried again after the retry delay.
+    const auto texts = [this](int id) { return text(id); };
+    const std::optional<int> next = rotate ? nextFreeCounter(*this, outcome, texts) : std::nullopt;
     // The failure is shown while the save still counts as running, so no tick retries under it.
     if (!outcome.ok && !outcome.silent && !recordSchedule.lastSaveFailed())
         showSaveFailure(*this, outcome);
@@ -386,17 +393,9 @@ bool TmdiSubWindow::restartRecordFileAtCalendarStart()
     const ProgrammerTickPause pause(tmrProgrammer, true);
     setRecordSaving(true);
     SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
-    std::optional<int> next;
-    if (outcome.ok) {
-        next = operation::nextFreeRecordCounter(QFile::decodeName(recordBasePath), Tag, recordCounter,
-                                                windowKind == WindowKind::serviceRecord);
-        if (!next) {
-            // Saved, but no free number to go on with: the run records on into this file.
-            outcome.ok = false;
-            outcome.text = text(151);
-            outcome.caption = text(150);
-        }
-    }
+    // Saved, but no free number to go on with: the run records on into this file.
+    const auto texts = [this](int id) { return text(id); };
+    const std::optional<int> next = outcome.ok ? nextFreeCounter(*this, outcome, texts) : std::nullopt;
     showSaveFailure(*this, outcome);
     const double now = platform::clockNow();
     recordSchedule.endSave(outcome.ok, now, true);

@@ -344,13 +344,9 @@ void TmdiSubWindow::startAcquisition()
         scope->setupSeries(&seriesList);
         scope->showAllSeries(true);
     }
-    if (programmerMode) {
-        limitsRequestPending = false;
-        segmentDone = false;
-        targetWatchArmed = true;
-    } else {
+    // A programmer window's first step is the run control's (programmerAcquisitionStarted).
+    if (!programmerMode)
         tmrDataUpdateTimer();
-    }
     if (frmMainWindow)
         frmMainWindow->updateControls();
 }

@@ -1,6 +1,7 @@
 // A recorded day in the chart: 20 series of 86,400 points (1 s). Prints the time to feed it row by
 // row, the time of a full and of a live (30-minute) replot, the bytes per point, and the same replots
 // of plain QCPGraphs on a bare QCustomPlot of the same size as the reference.
+#include "BenchScope.h"
 #include "classFrameScope.h"
 
 #include <QApplication>
@@ -18,22 +19,11 @@ constexpr int kPoints = 86400;
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr int kRuns = 7;
 
-double value(int series, int i)
-{
-    return 20.0 + 10.0 * std::sin(i * (0.0005 + series * 0.00007)) + 0.3 * std::sin(i * 0.37 + series);
-}
+using benchscope::value;
 
 template <typename Fn> double medianMs(Fn fn)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < kRuns; ++r) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return benchscope::medianMs(kRuns, [] {}, fn);
 }
 
 } // namespace

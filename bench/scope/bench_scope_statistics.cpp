@@ -1,6 +1,7 @@
 // The statistics and the area cut on a recorded day: 20 series of 86,400 points (1 s). Prints the
 // time of each statistic over all series (one barrier pair spanning the day), of a stability search
 // that finds nothing (every window of the day tested), and of cutting the day to its middle half.
+#include "BenchScope.h"
 #include "classFrameScope.h"
 
 #include "DateTime.h"
@@ -23,10 +24,7 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kStart = 46000.0;
 constexpr int kRuns = 5;
 
-double value(int series, int i)
-{
-    return 20.0 + 10.0 * std::sin(i * (0.0005 + series * 0.00007)) + 0.3 * std::sin(i * 0.37 + series);
-}
+using benchscope::value;
 
 void fill(TframeScope* frame)
 {
@@ -54,16 +52,7 @@ void fill(TframeScope* frame)
 
 template <typename Prepare, typename Fn> double medianMs(Prepare prepare, Fn fn)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < kRuns; ++r) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return benchscope::medianMs(kRuns, prepare, fn);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // saveChartToStream, of decoding the stream alone and of loadChartFromStream (replacing and appending;
 // the temporary slide is written by a worker, its time shown apart) and the stream's size. Goals: each
 // under 0.3 s; a load at most 3x the decode.
+#include "BenchScope.h"
 #include "classFrameOptions.h"
 #include "classFrameScope.h"
 
@@ -26,23 +27,11 @@ constexpr int kPoints = 86400;
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr int kRuns = 5;
 
-double value(int series, int i)
-{
-    return 20.0 + 10.0 * std::sin(i * (0.0005 + series * 0.00007)) + 0.3 * std::sin(i * 0.37 + series);
-}
+using benchscope::value;
 
 template <typename Prepare, typename Fn> double medianMs(Prepare prepare, Fn fn)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < kRuns; ++r) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return benchscope::medianMs(kRuns, prepare, fn);
 }
 
 } // namespace
