@@ -130,7 +130,7 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
 
 TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
 {
-    auto* w = new TmdiSubWindow;
+    auto* w = new TmdiSubWindow(this);
     channelWindows[n - 1] = w;
     mdiArea->addSubWindow(w);
     connect(w, &TmdiSubWindow::windowClosed, this, [this] {

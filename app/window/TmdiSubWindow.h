@@ -31,6 +31,8 @@
 
 class ChannelInterface;
 class ChannelOwner;
+class ChannelWindowHost;
+struct BusClient;
 struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
@@ -77,8 +79,15 @@ public:
     // window's close-all) closes without a question, caFree goes away.
     enum class CloseAction { caNone, caHide, caFree };
 
-    explicit TmdiSubWindow(QWidget* owner = nullptr);
+    // host: the frame that opens the window (the main window); it outlives the window.
+    explicit TmdiSubWindow(ChannelWindowHost* host = nullptr, QWidget* owner = nullptr);
     ~TmdiSubWindow() override;
+
+    ChannelWindowHost* host() const { return host_; }
+    // While the device runs: its port, bus address and interface, as other windows' lists see it.
+    std::optional<BusClient> runningBusClient() const;
+    // While the device runs and the chart exists: the first line of the chart's device title.
+    std::optional<QString> connectedDeviceTitle() const;
 
     // --- life cycle ---
     void FormCreate();
@@ -532,6 +541,7 @@ private:
     void finishPendingClose();
     QString text(int id) const;
 
+    ChannelWindowHost* host_ = nullptr;
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;

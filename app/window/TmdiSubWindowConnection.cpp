@@ -3,9 +3,9 @@
 #include "TmdiSubWindow.h"
 
 #include "ChannelSettingsFile.h"
+#include "ChannelWindowHost.h"
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
 
 #include "Folders.h"
 #include "Ports.h"
@@ -27,18 +27,6 @@ QString comName(int n)
     return QStringLiteral("COM") + QString::number(n);
 }
 
-// The channels whose device is running, slots 1..10 in order, as the port and client lists see them.
-std::vector<TmdiSubWindow*> runningWindows()
-{
-    std::vector<TmdiSubWindow*> running;
-    for (int n = 1; n <= TfrmMainWindow::channelCount; ++n) {
-        TmdiSubWindow* w = channelWindow(n);
-        if (w && w->deviceConnected && w->channel)
-            running.push_back(w);
-    }
-    return running;
-}
-
 } // namespace
 
 void TmdiSubWindow::wireConnectionTab()
@@ -56,18 +44,28 @@ void TmdiSubWindow::wireConnectionTab()
     });
 }
 
+std::optional<BusClient> TmdiSubWindow::runningBusClient() const
+{
+    if (!deviceConnected || !channel)
+        return std::nullopt;
+    return BusClient{QString::fromLatin1(channel->getPort()), channel->getAddress(), channel->getInterfaceType()};
+}
+
+std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
+{
+    // A window without chart view has no title to offer.
+    if (!deviceConnected || !scope)
+        return std::nullopt;
+    return scope->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
 void TmdiSubWindow::tabDataConnectionShow()
 {
     memConnections->clear();
-    if (!frmMainWindow)
+    if (!host_)
         return;
-    for (int n = 1; n <= TfrmMainWindow::channelCount; ++n) {
-        TmdiSubWindow* w = channelWindow(n);
-        // A window without chart view has no title to offer.
-        if (!w || !w->deviceConnected || !w->scope)
-            continue;
-        memConnections->appendPlainText(w->scope->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed());
-    }
+    for (const QString& title : host_->connectedDeviceTitles())
+        memConnections->appendPlainText(title);
 }
 
 void TmdiSubWindow::fillSerialPortList()
@@ -89,13 +87,13 @@ void TmdiSubWindow::fillRs485PortList()
     {
         const QSignalBlocker quiet(rs485Port);
         rs485Port->clear();
-        const std::vector<TmdiSubWindow*> running = runningWindows();
+        const std::vector<BusClient> running = host_ ? host_->runningBusClients() : std::vector<BusClient>();
         for (int n = 1; n <= highestComPort; ++n) {
             const QString name = comName(n);
             bool offered = platform::probeSerialPort(n);
             // A bus port held by running channels stays selectable, so windows can share one bus.
             for (size_t i = 0; !offered && i < running.size(); ++i)
-                offered = QString::fromLatin1(running[i]->channel->getPort()) == name;
+                offered = running[i].port == name;
             if (offered)
                 rs485Port->addItem(name);
         }
@@ -106,10 +104,7 @@ void TmdiSubWindow::fillRs485PortList()
 
 void TmdiSubWindow::rs485PortChange()
 {
-    std::vector<BusClient> clients;
-    for (TmdiSubWindow* w : runningWindows())
-        clients.push_back({QString::fromLatin1(w->channel->getPort()), w->channel->getAddress(),
-                           w->channel->getInterfaceType()});
+    const std::vector<BusClient> clients = host_ ? host_->runningBusClients() : std::vector<BusClient>();
     const QSignalBlocker quiet(rs485Client);
     rs485Client->clear();
     rs485Client->addItems(rs485ClientItems(rs485Port->currentText(), clients));
@@ -202,13 +197,12 @@ bool TmdiSubWindow::storeChannelSettings()
                                      refusal, platform::MessageIcon::Error);
         return false;
     }
-    if (!frmMainWindow)
+    if (!host_)
         return true;
-    frmMainWindow->tempFolder = platform::userTempFolder();
-    if (frmMainWindow->tempFolder.isEmpty() || !QDir(frmMainWindow->tempFolder).exists())
+    const QString folder = host_->renewTemporaryFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
         return true;
-    const QString path = channelSettingsPath(frmMainWindow->tempFolder, frmMainWindow->majorVersion,
-                                             frmMainWindow->minorVersion, Tag);
+    const QString path = channelSettingsPath(folder, host_->versionMajor(), host_->versionMinor(), Tag);
     QString error;
     if (!writeChannelSettingsFile(path, collectChannelSettings(), &error))
         // Not stored is not a reason to keep the recording from starting.

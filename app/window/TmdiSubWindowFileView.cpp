@@ -5,7 +5,7 @@
 
 #include "Classlanguage.h"
 #include "DataFileView.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -17,10 +17,10 @@
 
 namespace {
 
-int currentLanguage(const CLanguage* language)
+int currentLanguage(const ChannelWindowHost* host, const CLanguage* language)
 {
-    if (frmMainWindow)
-        return frmMainWindow->languageIndex;
+    if (host)
+        return host->currentLanguage();
     return language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
 }
 
@@ -37,7 +37,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
     const HandlerScope busy(this);
-    const int lang = currentLanguage(language);
+    const int lang = currentLanguage(host_, language);
     try {
         if (!append) {
             fileViewState.beginOpen();
@@ -88,8 +88,8 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         platform::prompter().message(this, CLanguage::getTextForLanguage(lang, 125),
                                      CLanguage::getTextForLanguage(lang, 517), platform::MessageIcon::Error);
     }
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::showDataFileTabs()

@@ -8,8 +8,7 @@
 #include "classChannelInterface.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
-#include "classInfoWindow.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -69,16 +68,14 @@ void ProgrammerWindowHost::showNotice(const QString& text)
 
 void ProgrammerWindowHost::showWaitBox(const QString& waitText)
 {
-    if (!frmWait)
-        return;
-    frmWait->txtWait->setText(waitText);
-    frmWait->showCentred();
+    if (ChannelWindowHost* host = w.host())
+        host->showWaitBox(waitText);
 }
 
 void ProgrammerWindowHost::hideWaitBox()
 {
-    if (frmWait)
-        frmWait->hide();
+    if (ChannelWindowHost* host = w.host())
+        host->hideWaitBox();
 }
 
 void ProgrammerWindowHost::resetSetpointLimits()
@@ -167,8 +164,8 @@ void TmdiSubWindow::actSegPauseExecute()
         return;
     const HandlerScope busy(this);
     runControl->holdOrContinueSegment();
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::actSegCancelExecute()
@@ -244,8 +241,8 @@ void TmdiSubWindow::applyRunState()
     // The panel's apply stays off while a run exists.
     if (btnApplyValues && runControl->runExists())
         btnApplyValues->setEnabled(false);
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::runSingleRamp(double& startTemperature, double& endTemperature, int& duration,

@@ -6,7 +6,7 @@
 
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -219,11 +219,11 @@ void TmdiSubWindow::setRecordSaving(bool saving)
     recordSaving = saving;
     if (saving) {
         recordPath = recordBasePath + ".csv";
-        if (frmMainWindow && frmMainWindow->actFileSave)
-            frmMainWindow->actFileSave->setEnabled(false);
-    } else if (frmMainWindow) {
+        if (host_)
+            host_->setFileSaveEnabled(false);
+    } else if (host_) {
         // The main window knows what Save means for the window that is active now.
-        frmMainWindow->updateControls();
+        host_->updateControls();
     }
 }
 

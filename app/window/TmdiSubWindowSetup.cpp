@@ -6,7 +6,7 @@
 #include "Classprogrammer.h"
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -97,7 +97,7 @@ void TmdiSubWindow::bindLibraries()
     fitFrames(tabScope);
     fitFrames(tabOptions);
     scope->setCaldimorex();
-    scope->setupLanguage(frmMainWindow ? frmMainWindow->languageIndex : language->getLanguage());
+    scope->setupLanguage(host_ ? host_->currentLanguage() : language->getLanguage());
     tabDataControl->setTabText(tabDataControl->indexOf(tabScope), text(66));
     tabDataControl->setTabText(tabDataControl->indexOf(tabOptions), text(67));
 }
@@ -131,14 +131,14 @@ void TmdiSubWindow::setProgramActions(bool editor)
 // Activation of the window of channel n, then the pending messages, as every set-up ends.
 static void activateAfterSetup(TmdiSubWindow* self, int n)
 {
-    if (frmMainWindow && frmMainWindow->isChannelInUse(n)) {
-        if (TmdiSubWindow* w = channelWindow(n)) {
+    ChannelWindowHost* host = self->host();
+    if (host && host->isChannelInUse(n)) {
+        if (TmdiSubWindow* w = host->channelWindowOf(n)) {
             if (QMdiArea* area = w->mdiArea())
                 area->setActiveSubWindow(w);
             w->FormActivate();
         }
     }
-    Q_UNUSED(self);
     QApplication::processEvents();
 }
 

@@ -11,7 +11,7 @@
 #include "RecordFileNames.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 #include "classSerialNumberWindow.h"
 
 #include "Clock.h"
@@ -44,7 +44,7 @@ public:
     void setDataTimerTag(int n) override { w->tmrDataUpdateTag = n; }
     QString unknownDeviceText() const override
     {
-        const int lang = frmMainWindow ? frmMainWindow->languageIndex : CLanguage::getInstance()->getLanguage();
+        const int lang = w->host() ? w->host()->currentLanguage() : CLanguage::getInstance()->getLanguage();
         return CLanguage::getTextForLanguage(lang, 176);
     }
     QString deviceInterfaceLabel() const override { return languageText(177); }
@@ -258,7 +258,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         channel->startPolling();
         pollingStarted = true;
     }
-    if (frmMainWindow && frmMainWindow->isChannelInUse(n))
+    if (host_ && host_->isChannelInUse(n))
         activateChannel(n, true);
     tabDataControl->setCurrentWidget(tabScope);
 }
@@ -271,8 +271,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         serialNumberKnown = true;
     }
     const QString proposal = operation::recordNameProposal(deviceSerialNumber, n);
-    const QString caption = frmMainWindow ? frmMainWindow->dlgSaveDialog.title : text(362);
-    const QString filter = frmMainWindow ? frmMainWindow->dlgSaveDialog.filter : platform::qtFileFilter(text(363));
+    const QString caption = host_ ? host_->dataFileSaveTitle() : text(362);
+    const QString filter = host_ ? host_->dataFileSaveFilter() : platform::qtFileFilter(text(363));
     for (;;) {
         const QString chosen = platform::prompter().saveFileName(this, caption, proposal, filter);
         if (chosen.isEmpty())
@@ -280,7 +280,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         const operation::RecordNames names =
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
         if (QFileInfo::exists(names.firstPath)) {
-            const bool overwrite = frmMainWindow ? frmMainWindow->askYesNo(text(333))
+            const bool overwrite = host_ ? host_->askYesNo(text(333))
                                                  : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
             if (!overwrite)
                 continue;
@@ -347,17 +347,17 @@ void TmdiSubWindow::startAcquisition()
     // A programmer window's first step is the run control's (programmerAcquisitionStarted).
     if (!programmerMode)
         tmrDataUpdateTimer();
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::setIdentifiedDevice(const QByteArray& name, int n)
 {
     deviceText = name;
-    if (frmMainWindow && n >= 1 && n <= TfrmMainWindow::channelCount) {
-        frmMainWindow->channelPanels[n]->setText(platform::fromCp1252(name));
-        frmMainWindow->channelPanels[n]->Tag = 2;
-        frmMainWindow->updateChannelBar();
+    if (host_ && n >= 1 && n <= ChannelWindowHost::channelCount) {
+        host_->setChannelPanelText(n, platform::fromCp1252(name));
+        host_->setChannelPanelTag(n, 2);
+        host_->updateChannelBar();
     }
     // The user's names for axes and series, before the series are built from the rows.
     loadChartLabels();
