@@ -79,8 +79,6 @@ public:
     void actFileOpenExecute(QObject* sender);
     void openViewWindow();
     TmdiSubWindow* openChannelWindow(const QString& caption, int n);
-    void readChannelSettings(int n);
-    void applyChannelSettings(TmdiSubWindow* window);
     void setFormatSettings();
     // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
     static void setProgramFormats();
@@ -162,7 +160,6 @@ public:
     QStringList connectedDeviceTitles() const override;
 
     std::array<bool, channelCount> channelInUse{};
-    ChannelSettings channelSettings;
     QString majorVersion;
     QString minorVersion;
     std::unique_ptr<CLogoThread> logoThread;

@@ -7,6 +7,7 @@
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 #include "ProgramRunControl.h"
 
 #include "DateTime.h"
@@ -56,7 +57,7 @@ void TmdiSubWindow::FormCreate()
     serialNumberKnown = false;
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
-    fillSerialPortList();
+    connectionPage_->fillSerialPortList();
 }
 
 TmdiSubWindow::~TmdiSubWindow()

@@ -7,6 +7,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -116,7 +117,7 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
 
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
-            w.programmerMode, w.recordSegment && w.recordSegment->isChecked(),
+            w.programmerMode, w.connectionPage().segmentLog(),
             w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.memoChanged,
             w.memMemo ? w.memMemo->toPlainText() : QString());
         for (const QString& entry : memo)

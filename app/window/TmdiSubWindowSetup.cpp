@@ -7,6 +7,7 @@
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -168,9 +169,9 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     setTabShown(tabExplorer, false);
     setTabShown(tabFunctions, false);
     setTabShown(tabProgrammerGraph, false);
-    recordSegment->hide();
+    connectionPage_->setSegmentLogShown(false);
     activateAfterSetup(this, n);
-    startRecord->setFocus();
+    connectionPage_->focusStart();
 }
 
 void TmdiSubWindow::setupProgrammerWindow(int n)
@@ -181,12 +182,8 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     createProgrammer(n);
     createRunControl();
     treeTProgram->clear();
-    {
-        // A programmer window offers 3 s and slower.
-        const QSignalBlocker quiet(recordRateList);
-        if (recordRateList->count() > 0 && recordRateList->itemText(0) == QLatin1String("1"))
-            recordRateList->removeItem(0);
-    }
+    // A programmer window offers 3 s and slower.
+    connectionPage_->dropFastestRate();
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
@@ -202,10 +199,10 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     setTabShown(tabFunctions, false);
     txtHint1->show();
     tabDataControl->setCurrentWidget(tabDataConnection);
-    recordSegment->show();
+    connectionPage_->setSegmentLogShown(true);
     programmerMode = true;
     activateAfterSetup(this, n);
-    startRecord->setFocus();
+    connectionPage_->focusStart();
 }
 
 void TmdiSubWindow::setupEditorWindow(int n)

@@ -12,6 +12,7 @@
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 #include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 #include "classSerialNumberWindow.h"
 
 #include "Clock.h"
@@ -55,7 +56,7 @@ public:
     void setIdentifiedDevice(const QByteArray& text, int n) override { w->setIdentifiedDevice(text, n); }
     void setConnectionText(const QString& text) override { w->connectionText = text; }
     void addChartTitle(const QString& caption) override { w->addChartTitle(platform::toCp1252(caption)); }
-    void appendConnectionLine(const QString& line) override { w->memConnections->appendPlainText(line); }
+    void appendConnectionLine(const QString& line) override { w->connectionPage().appendConnectionLine(line); }
     void appendInfoLine(const QString& line) override { w->memInfo->appendPlainText(line); }
     void setDeviceControlState(const QByteArray& letter) override { w->deviceControlState = letter; }
     void setSetpointLimits(double minimum, double maximum) override
@@ -103,18 +104,13 @@ void deleteChannel(ChannelInterface* channel)
 constexpr std::array<int, standardValueRowCount> valueSlot{0, 1, 5, 7, 3, 4, 2, 14, 6, 8,
                                                            9, 10, 11, 12, 13, 15, 16, 17, 18, 19};
 
-int wholeNumber(const QString& text)
-{
-    return text.trimmed().toInt();
-}
-
 } // namespace
 
 void TmdiSubWindow::wireAcquisition()
 {
-    if (!startRecordWired && startRecord) {
+    if (!startRecordWired && connectionPage_) {
         startRecordWired = true;
-        connect(startRecord, &QPushButton::clicked, this, [this] { startRecordClick(); });
+        connect(connectionPage_, &ConnectionPage::startClicked, this, [this] { startRecordClick(); });
     }
     // The form makes its timers after the connection tab: they are wired at the first start.
     if (timersWired || !tmrDataUpdate || !tmrMessage || !tmrTimeout || !tmrAbort)
@@ -124,39 +120,6 @@ void TmdiSubWindow::wireAcquisition()
     connect(tmrMessage, &QTimer::timeout, this, [this] { tmrMessageTimer(); });
     connect(tmrTimeout, &QTimer::timeout, this, [this] { tmrTimeoutTimer(); });
     connect(tmrAbort, &QTimer::timeout, this, [this] { tmrAbortTimer(); });
-}
-
-ConnectionParameters TmdiSubWindow::collectConnectionParameters() const
-{
-    ConnectionParameters p;
-    switch (interfaceControl->currentIndex()) {
-    case 0:
-        p.interfaceType = 2;
-        p.port = ipPort->text();
-        p.host = ipHost->text();
-        break;
-    case 1:
-        p.interfaceType = 0;
-        p.port = serialPort->currentText();
-        p.baudRate = wholeNumber(serialBaudrate->currentText());
-        p.dataBits = wholeNumber(serialDatabits->currentText());
-        p.stopBits = wholeNumber(serialStopbits->currentText());
-        p.parity = serialParity->currentIndex();
-        break;
-    case 2:
-        p.interfaceType = 1;
-        p.port = rs485Port->currentText();
-        p.baudRate = wholeNumber(rs485Baudrate->currentText());
-        p.dataBits = wholeNumber(rs485Databits->currentText());
-        p.stopBits = wholeNumber(rs485Stopbits->currentText());
-        p.parity = rs485Parity->currentIndex();
-        p.slaveNumber = wholeNumber(rs485Client->currentText());
-        break;
-    default:
-        break;
-    }
-    p.timeAxisStyle = recordAxisStyle->currentIndex();
-    return p;
 }
 
 void TmdiSubWindow::startRecordClick()
@@ -170,7 +133,7 @@ void TmdiSubWindow::startRecordClick()
         return;
 
     wireAcquisition();
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     identifying = true;
     if (identificationFailed) {
         identificationFailed = false;
@@ -178,11 +141,9 @@ void TmdiSubWindow::startRecordClick()
         channel.reset();
     }
     memInfo->clear();
-    const ConnectionParameters parameters = collectConnectionParameters();
-    bool ok = false;
-    const int rate = recordRateList->currentText().toInt(&ok);
-    if (ok && rate > 0)
-        recordRate = requestedRecordRate = rate;
+    const ConnectionParameters parameters = connectionPage_->connectionParameters();
+    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
+        recordRate = requestedRecordRate = *rate;
     recordSizeChange();
 
     if (!channelOwner)
@@ -196,7 +157,7 @@ void TmdiSubWindow::startRecordClick()
         platform::prompter().message(this, text(125), text(124), platform::MessageIcon::Error);
         channel.reset();
         identifying = false;
-        startRecord->setEnabled(true);
+        connectionPage_->setStartEnabled(true);
         return;
     }
     if (channel->startConnection())
@@ -226,7 +187,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         identificationFailed = true;
         // The send thread has nothing to send; the link stays closed until the next start or the close.
         channel->controlTransceiver(1);
-        startRecord->setEnabled(true);
+        connectionPage_->setStartEnabled(true);
         return;
     }
 
@@ -243,7 +204,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         scope->addChartTitle(text(199) + QString::number(deviceSerialNumber), false);
     }
     startAcquisition();
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     if (programmerMode) {
         tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(9));
         setTabShown(tabExplorer, true);
@@ -303,7 +264,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 
 void TmdiSubWindow::setupAcquisitionLayout()
 {
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
         setTabShown(tab, true);
     for (int k = 0; k < standardValueRowCount; ++k)
@@ -319,7 +280,7 @@ void TmdiSubWindow::startAcquisition()
     startRecordFiles();
     tickCount = 0;
     skippedRows = 0;
-    if (recordAxisStyle->currentIndex() != 0) {
+    if (connectionPage_->timeAxisStyle() != 0) {
         timeBase = 0;
         absoluteTimeAxis = true;
     } else {

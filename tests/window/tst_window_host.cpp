@@ -1,11 +1,17 @@
 // A channel window with a host of the test's own in place of the main window: the window reaches its
 // frame only through ChannelWindowHost. The test links the window without the main window.
+#include "ChannelSettingsFile.h"
 #include "ChannelWindowHost.h"
 #include "Classlanguage.h"
+#include "ConnectionPage.h"
 #include "TmdiSubWindow.h"
 
+#include "TextBindings.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
@@ -17,6 +23,7 @@ namespace {
 class RecordingHost final : public ChannelWindowHost {
 public:
     bool answer = true;
+    QString folder;
     std::array<bool, channelCount + 1> inUse{};
     std::array<int, channelCount + 1> panelTags{};
     std::array<QString, channelCount + 1> panelTexts;
@@ -58,8 +65,8 @@ public:
     int currentLanguage() const override { return CLanguage::English; }
     QString dataFileSaveTitle() const override { return QString(); }
     QString dataFileSaveFilter() const override { return QString(); }
-    QString temporaryFolder() const override { return QString(); }
-    QString renewTemporaryFolder() override { return QString(); }
+    QString temporaryFolder() const override { return folder; }
+    QString renewTemporaryFolder() override { return folder; }
     QString programFolderPath() const override { return QString(); }
     QString versionMajor() const override { return QStringLiteral("1"); }
     QString versionMinor() const override { return QStringLiteral("0"); }
@@ -131,6 +138,51 @@ private slots:
         w->applyLanguage();
         QCOMPARE(host.panelTexts[4], CLanguage::getTextForLanguage(CLanguage::English, 138 + 4));
         delete w;
+    }
+
+    // The connection page writes the slot's settings file in the host's folder and reads it back,
+    // with no main window.
+    void connectionPageReadsWhatItWrote()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        RecordingHost host;
+        host.folder = dir.path();
+        const auto english = [](int id) { return CLanguage::getTextForLanguage(CLanguage::English, id); };
+
+        ConnectionPage written(&host, nullptr);
+        platform::TextBindings writtenTexts;
+        written.bindTexts(writtenTexts);
+        writtenTexts.apply(english);
+        ChannelSettings s;
+        s.interfacePage = 0;
+        s.ipAddress = QStringLiteral("127.000.000.001");
+        s.ipPort = QStringLiteral("9101");
+        s.update = QStringLiteral("10");
+        s.timeAxis = 0;
+        s.fileSize = QStringLiteral("24 ") + english(532);
+        s.log = true;
+        written.applySettings(s);
+        QCOMPARE(written.chosenRecordRate(), std::optional<int>(10));
+        QCOMPARE(written.chosenRecordSpan(), std::optional<int>(86400));
+        QVERIFY(written.storeSettings(5));
+        QVERIFY(QFile::exists(channelSettingsPath(dir.path(), QStringLiteral("1"), QStringLiteral("0"), 5)));
+
+        ConnectionPage read(&host, nullptr);
+        platform::TextBindings readTexts;
+        read.bindTexts(readTexts);
+        readTexts.apply(english);
+        read.readSettings(5);
+        const ChannelSettings back = read.settings();
+        QCOMPARE(back.interfacePage, 0);
+        QCOMPARE(back.ipAddress, s.ipAddress);
+        QCOMPARE(back.ipPort, s.ipPort);
+        QCOMPARE(back.update, s.update);
+        QCOMPARE(back.timeAxis, 0);
+        QCOMPARE(back.fileSize, s.fileSize);
+        QVERIFY(back.log);
+        QCOMPARE(read.connectionParameters().host, s.ipAddress);
+        QCOMPARE(read.connectionParameters().port, s.ipPort);
     }
 };
 
