@@ -25,6 +25,7 @@ class QPrinter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 class TfrmDateTimePicker;
 class TfrmSingleRamp;
 class QWidget;
@@ -39,11 +40,15 @@ public:
     int Tag = 0;
 
     void setColour(unsigned tcolor);
+    // The caption as the panel shows it: elided with an ellipsis when it does not fit.
+    QString shownText() const;
 
 signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -77,7 +82,8 @@ public:
     // Handler of actFileOpen and actVisualization: a view window for the latter or when no channel
     // window exists (reading the file is the view window's).
     void actFileOpenExecute(QObject* sender);
-    void openViewWindow();
+    // Opens a file view on the first free slot; the new window, or null when none was opened.
+    TmdiSubWindow* openViewWindow();
     TmdiSubWindow* openChannelWindow(const QString& caption, int n);
     void setFormatSettings();
     // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
@@ -275,6 +281,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The activation coming back (a dialog closed) refreshes the enabling for the current window.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -287,6 +295,9 @@ private:
     void connectFileCommands();
 
     void markLanguage(int language);
+    // Loads Qt's own German texts for German, removes them for English.
+    void applyQtTranslations(int language);
+    QTranslator* qtTranslator = nullptr;
     void startBanner();
     void stopBanner();
     // The program's closing question; false keeps the window open.
