@@ -13,6 +13,7 @@
 #include "classIdentification.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
 
 #include "Clock.h"
@@ -99,10 +100,6 @@ void deleteChannel(ChannelInterface* channel)
 {
     delete channel;
 }
-
-// Series k of the standard rows shows element valueSlot[k] of the channel's current values.
-constexpr std::array<int, standardValueRowCount> valueSlot{0, 1, 5, 7, 3, 4, 2, 14, 6, 8,
-                                                           9, 10, 11, 12, 13, 15, 16, 17, 18, 19};
 
 } // namespace
 
@@ -268,7 +265,8 @@ void TmdiSubWindow::setupAcquisitionLayout()
     for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
         setTabShown(tab, true);
     for (int k = 0; k < standardValueRowCount; ++k)
-        valuePointers[std::size_t(k)] = channel ? &channel->latestValues[std::size_t(valueSlot[std::size_t(k)])] : nullptr;
+        valuePointers[std::size_t(k)] =
+            channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr;
     tmrDataUpdate->setInterval(recordRate * 1000);
     tmrProgrammer->setInterval(recordRate * 1000);
 }
