@@ -152,7 +152,7 @@ private slots:
     }
 
     void run_sends_setpoints_outputs_and_ends();
-    void device_off_holds_the_run_once();
+    void device_off_holds_the_run_once_per_episode();
     void stop_sends_keep_only_and_resets();
     void cycles_repeat_the_program();
     void waiting_segment_ends_on_next_segment();
@@ -211,6 +211,11 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(tickFrames(), QStringList{g("O")});
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
     QVERIFY(!w->programRunning);
+    // Ended: another program may be loaded before the final reset; the run's own controls stay off.
+    QVERIFY(w->actProgLoad->isEnabled());
+    QVERIFY(!w->actProgDelete->isEnabled());
+    QVERIFY(!w->actSegPause->isEnabled());
+    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 0);
     // Tick 7: the final reset, nothing sent; the controls are back.
     QCOMPARE(tickFrames(), QStringList{});
     QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
@@ -229,7 +234,7 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(int(report.count(QStringLiteral("  Segment: Up"))), 1);
 }
 
-void ProgrammerWindow::device_off_holds_the_run_once()
+void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P2"), {{"Long", 22.0, 60, false}}, 1, true);
@@ -261,7 +266,24 @@ void ProgrammerWindow::device_off_holds_the_run_once()
     program->main->cmdHoldSegment->click();
     QCOMPARE(program->prompts.asked.back().text, text(431));
     QVERIFY(w->programRunning);
+    auto* host = static_cast<ProgrammerWindowHost*>(w->runHost.get());
+    QVERIFY(host->notice.isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+
+    // A second episode, after the device reported its control again: held and reported again.
+    for (int i = 0; i < 5 && w->runControl->isStartPhase(); ++i)
+        tickFrames();
+    QVERIFY(!w->runControl->isStartPhase());
+    QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
+    road->device.control("mode O");
+    f = tickFrames();
+    if (!f.isEmpty())
+        f = tickFrames();
+    QCOMPARE(f, QStringList{});
+    QVERIFY(w->segmentHeld);
+    QCOMPARE(protocolCount(w, text(401)), 2);
+    QCOMPARE(host->notice, text(401));
+    QVERIFY(program->prompts.messages().isEmpty());
 }
 
 void ProgrammerWindow::stop_sends_keep_only_and_resets()
