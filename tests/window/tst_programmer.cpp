@@ -10,6 +10,7 @@
 #include "Classcommandinterpreter.h"
 #include "Classprogrammer.h"
 #include "ProgramRunControl.h"
+#include "ProgramXml.h"
 #include "RecordFileNames.h"
 #include "TmdiSubWindowProgrammerHost.h"
 #include "classChannelInterface.h"
@@ -163,6 +164,7 @@ private slots:
     void calendar_restart_keeps_the_chart_when_the_save_fails();
     void missed_calendar_start_is_disarmed();
     void refusals_while_a_run_exists();
+    void load_after_a_normal_end_replaces_the_program();
     void close_stops_the_run();
     void end_check_and_run_read_the_applied_end_action();
     void screenshots();
@@ -541,6 +543,53 @@ void ProgrammerWindow::refusals_while_a_run_exists()
     program->prompts.yesNoAnswers.push_back(true);
     w->actSegPauseExecute();
     QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
+}
+
+// Between a normal end and the final reset the load is offered and replaces the ended program.
+void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Short"), {{"S", 21.0, 3, false}}, 1, true);
+    w->startProgram();
+    for (int i = 0; i < 8 && w->programRunning; ++i)
+        tickFrames();
+    QVERIFY(!w->programRunning);
+    QVERIFY(w->runControl->runExists());  // the final reset is the next tick's
+    QVERIFY(w->actProgLoad->isEnabled());
+
+    ProgramFileData next;
+    next.name = QStringLiteral("Next");
+    next.cycles = 1;
+    next.endActionContinue = true;
+    SegmentParameters p;
+    p.duration = 60;
+    p.endTemperature = 25.0;
+    p.analogueOut = -1;
+    p.contact = 2;
+    p.processControl = false;
+    p.type = 0;
+    p.timeConstant = 1;
+    next.segments = {{QStringLiteral("N1"), p}};
+    const QString path = tmp.filePath(QStringLiteral("next.xml"));
+    QVERIFY(programs::writeFileSafely(path, programs::writeProgramXml(next), nullptr));
+
+    program->prompts.clear();
+    program->prompts.yesNoAnswers.push_back(true);  // replace the program?
+    program->prompts.fileAnswers.push_back({path});
+    w->actProgLoad->trigger();
+    QCOMPARE(program->prompts.messages(), QStringList());
+    QCOMPARE(program->prompts.asked.front().text, text(266));
+    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
+    QCOMPARE(w->treeTProgram->topLevelItem(0)->text(0), QStringLiteral("Next"));
+    QVERIFY(!w->runControl->getRunProgramNode());
+
+    // The old run's reset, then the new program runs.
+    QCOMPARE(tickFrames(), QStringList{});
+    QVERIFY(!w->runControl->runExists());
+    QVERIFY(w->edIterations->isEnabled());
+    w->startProgram();
+    QVERIFY(w->programRunning);
+    QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
 }
 
 void ProgrammerWindow::close_stops_the_run()
