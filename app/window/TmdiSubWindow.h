@@ -48,6 +48,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
@@ -379,7 +380,7 @@ public:
     QTreeWidget* treeTProgram = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* txtHint1 = nullptr;
-    QPushButton* btnSaveTP = nullptr;
+    QToolButton* btnSaveTP = nullptr;  // the button of actProgSave
     QSplitter* Splitter2 = nullptr;
     QGroupBox* grpProgrammerGraph = nullptr;
     QWidget* graProgrammerGraph = nullptr;
