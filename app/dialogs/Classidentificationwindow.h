@@ -87,6 +87,7 @@ protected:
 private:
     QLabel* addRow(QWidget* parent, int captionId, bool bold, int pixelSize);
     int checkedCount() const;
+    void confirmChoice();
     void blockOwner(bool block);
 
     std::vector<VariableDescription> listedVariables;
@@ -100,4 +101,5 @@ private:
     CLanguage* language;
     QPointer<QWidget> owner;
     bool ownerBlocked = false;
+    bool disposePending = false;
 };
