@@ -5,6 +5,7 @@
 #include "RecordRoad.h"
 
 #include "RecordFileNames.h"
+#include "classChannelInterface.h"
 
 #include <map>
 
@@ -127,10 +128,10 @@ private slots:
             }
             return QByteArray();
         };
-        // Each column's unit, byte for byte, as the device lists it.
+        // Each column's unit, byte for byte, as the device lists it for the variable of that column.
         const std::map<QByteArray, QByteArray> units = {
-            {"SP", "\xC2\xB0" "C"}, {"TI", "\xC2\xB0" "C"}, {"TR", "\xC2\xB0" "C"}, {"TE", "\xC2\xB0" "C"},
-            {"PH", "%"}, {"PC Comp", "%"}, {"nPmp", "1/min"}, {"pPmp", "mbar"}};
+            {"100", "\xC2\xB0" "C"}, {"1", "\xC2\xB0" "C"}, {"2", "\xC2\xB0" "C"}, {"3", "\xC2\xB0" "C"},
+            {"445", "%"}, {"448", "%"}, {"411", "1/min"}, {"201", "mbar"}};
         const QList<QByteArray> titles = line("[SIGNAL];").split(';');
         const QList<QByteArray> unitCells = line("[UNIT];").split(';');
         QCOMPARE(unitCells.size(), titles.size());
@@ -142,7 +143,7 @@ private slots:
             QCOMPARE(unitCells[i], unit->second);
             degreeColumns += unit->second.startsWith("\xC2\xB0") ? 1 : 0;
         }
-        QVERIFY(degreeColumns >= 2);
+        QVERIFY2(degreeColumns == 4, (line("[SIGNAL];") + " | " + line("[UNIT];")).constData());
         const QList<QByteArray> descriptions = line("[DESCRIPTION];").split(';');
         QVERIFY2(descriptions.contains("Cooling power compressor / K\xC3\xA4lteleistung Kompressor"),
                  line("[DESCRIPTION];").constData());
