@@ -178,6 +178,15 @@ void Transceiver::terminate()
     answerChanged.notify_all();
 }
 
+void Transceiver::wake()
+{
+    {
+        std::lock_guard lock(gateMutex);
+        woken = true;
+    }
+    gateChanged.notify_all();
+}
+
 bool Transceiver::waitFor(int timeoutMs)
 {
     // The thread may be blocked in a hand-over to this (the user-interface) thread: serve it.
@@ -310,7 +319,7 @@ bool Transceiver::runPass()
             platform::runBlockingOn(&uiHome, [this] { closeDevice(); });
     }
 
-    const bool answered = pace(passStart);
+    const bool answered = pace(passStart, !sentFrame.isEmpty());
     if (!sentFrame.isEmpty()) {
         ++sentCount;
         if (!answered && !terminateRequested)
@@ -321,10 +330,13 @@ bool Transceiver::runPass()
     return answered;
 }
 
-void Transceiver::pauseUntil(qint64 atMs)
+void Transceiver::pauseUntil(qint64 atMs, bool idle)
 {
     std::unique_lock lock(gateMutex);
-    while (!terminateRequested) {
+    if (idle && std::exchange(woken, false))
+        return;
+    woken = false;
+    while (!terminateRequested && !(idle && woken)) {
         const qint64 left = atMs - platform::monotonicMs();
         if (left <= 0)
             return;
@@ -342,7 +354,7 @@ qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
     return std::clamp<qint64>(checks, 1, answerChecks) * answerCheckMs;
 }
 
-bool Transceiver::pace(qint64 passStart)
+bool Transceiver::pace(qint64 passStart, bool sent)
 {
     // The answer flag is checked every answerCheckMs, at most answerChecks times; the pass ends at the
     // first check that finds it set. Most answers come before the first check: that pass costs one
@@ -350,7 +362,8 @@ bool Transceiver::pace(qint64 passStart)
     // the flag, and the pass still ends at the next check, so the link has marked itself ready again
     // before the next frame goes out.
     if (isAnswerReceived()) {
-        pauseUntil(passStart + passLengthMs(0));
+        // A pass that sent nothing waits for the next armed cycle, at most this long.
+        pauseUntil(passStart + passLengthMs(0), !sent);
         return true;
     }
     pauseUntil(passStart + answerCheckMs);

@@ -79,6 +79,8 @@ public:
 
     void resume();
     void terminate();
+    // Ends an idle pause (nothing in flight) at once: a cycle was armed.
+    void wake();
     // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
     bool waitFor(int timeoutMs = 30000);
     bool hasEnded() const;
@@ -103,9 +105,9 @@ private:
     bool cycleDone() const;
     void sendText(const QString& frame);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
-    bool pace(qint64 passStart);
-    // Waits until the monotonic time atMs or the end request.
-    void pauseUntil(qint64 atMs);
+    bool pace(qint64 passStart, bool sent);
+    // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
+    void pauseUntil(qint64 atMs, bool idle = false);
     void noteDropped(const QString& frame);
     unsigned channelNumber() const;
 
@@ -127,6 +129,7 @@ private:
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate and every pause
     std::condition_variable gateChanged;
     bool started = false;
+    bool woken = false; // guarded by gateMutex
     std::atomic<bool> terminateRequested{false};
     std::atomic<bool> ended{false};
     std::atomic<int> sentCount{0};

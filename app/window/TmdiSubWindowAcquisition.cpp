@@ -63,7 +63,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
     // The save inside the rotation may show a message box: no close frees the window under it.
     const HandlerScope busy(this);
     tickRunning = true;
-    channel->pollRequested = true;
+    channel->requestPoll();
     const QString mark = checkChannelFaults();
     const platform::TDateTime stamp = platform::now() - timeBase;
     if (scope && channel) {

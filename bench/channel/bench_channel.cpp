@@ -204,14 +204,14 @@ int main(int argc, char* argv[])
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&channels] {
             for (auto& channel : channels)
-                channel->pollRequested = true;
+                channel->requestPoll();
         });
         const Totals before = totals(channels);
         const double cpu = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         for (auto& channel : channels)
-            channel->pollRequested = true;
+            channel->requestPoll();
         tick.start(1000);
         serve(seconds * 1000);
         tick.stop();
@@ -243,7 +243,7 @@ int main(int argc, char* argv[])
             QElapsedTimer since;
             since.start();
             for (auto& channel : channels)
-                channel->pollRequested = true;
+                channel->requestPoll();
             std::vector<qint64> done(channels.size(), -1);
             QEventLoop loop;
             QTimer check;
@@ -285,7 +285,7 @@ int main(int argc, char* argv[])
     std::printf("polling answers/s         min %.1f  median %.1f  max %.1f   expected %zu, %ld unanswered\n",
                 rate.min, rate.median, rate.max, groups.size() * std::size_t(count), unanswered);
     std::printf("six-request cycle, ms (median per run)  min %.0f  median %.0f  max %.0f   goal <= 1000 (one tick); "
-                "pacing 6 x 100 ms = 600 plus up to one 200 ms idle pass; before: about 1200\n",
+                "pacing 6 x 100 ms = 600 from the tick; before: about 1200\n",
                 cycleRuns.min, cycleRuns.median, cycleRuns.max);
     std::printf("six-request cycle, ms (every cycle, %zu)  min %.0f  median %.0f  max %.0f, %d over one tick\n",
                 cycleAll.size(), cycleEach.min, cycleEach.median, cycleEach.max, overTick);
