@@ -16,6 +16,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,9 @@ void TmdiSubWindow::actProgDeleteExecute()
 
 void TmdiSubWindow::actProgLoadExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     if (!programmer) {
         refreshMainWindow();
@@ -247,6 +251,9 @@ bool TmdiSubWindow::loadProgramFile(int slot, const QString& path)
 
 void TmdiSubWindow::saveSelectedProgram()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     QTreeWidgetItem* node = treeTProgram->currentItem();
     if (!node || !programmer)

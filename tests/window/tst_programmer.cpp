@@ -154,6 +154,7 @@ private slots:
 
     void run_sends_setpoints_outputs_and_ends();
     void device_off_holds_the_run_once_per_episode();
+    void polling_thread_error_holds_the_run();
     void stop_sends_keep_only_and_resets();
     void cycles_repeat_the_program();
     void waiting_segment_ends_on_next_segment();
@@ -286,6 +287,28 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QCOMPARE(protocolCount(w, text(401)), 2);
     QCOMPARE(host->notice, text(401));
     QVERIFY(program->prompts.messages().isEmpty());
+}
+
+// The polling thread ended on an error: no setpoint reaches the device any more, so the run is held
+// as on a lost device, and the user hears of it once.
+void ProgrammerWindow::polling_thread_error_holds_the_run()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, true);
+    w->startProgram();
+    QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+    QVERIFY(w->programRunning);
+    const int rows = w->scope->getValueCount();
+    program->prompts.clear();
+    w->channel->channelFault = true; // what the polling thread leaves when its loop ends on an error
+    tickFrames();
+    QVERIFY(w->segmentHeld);
+    QVERIFY(!w->programRunning);
+    tickFrames();
+    QCOMPARE(w->scope->getValueCount(), rows);
+    QCOMPARE(program->prompts.messages(),
+             QStringList{"A fatal error (thread exception) has been detected. Save your data and restart the application."});
+    QCOMPARE(int(w->memSerialData->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
 }
 
 void ProgrammerWindow::stop_sends_keep_only_and_resets()
