@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelSettings.h"
+#include "ChannelWindowHost.h"
 #include "TextBindings.h"
 #include "TmdiSubWindow.h"
 
@@ -52,8 +53,9 @@ protected:
 };
 
 // The main window: the frame of the channel windows, with the channel bar, menus, actions and tool
-// bar; it sets the program's formats and language and loads the four libraries.
-class TfrmMainWindow : public QMainWindow {
+// bar; it sets the program's formats and language and loads the four libraries. It is the host of
+// the channel windows it opens.
+class TfrmMainWindow : public QMainWindow, public ChannelWindowHost {
     Q_OBJECT
 public:
     // folder: where "version.ini" and the libraries are looked for, with its trailing separator;
@@ -67,10 +69,10 @@ public:
 
     // The yes/no question of the whole program: caption and buttons from the text table in the
     // window's language; true for yes.
-    bool askYesNo(const QString& question);
+    bool askYesNo(const QString& question) override;
 
-    bool isChannelInUse(int n) const;
-    void setChannelInUse(int n, bool inUse);
+    bool isChannelInUse(int n) const override;
+    void setChannelInUse(int n, bool inUse) override;
 
     // The open commands: each takes the first free slot; the editor exists at most once.
     void actDataRecordExecute();
@@ -83,8 +85,6 @@ public:
     // Opens a file view on the first free slot; the new window, or null when none was opened.
     TmdiSubWindow* openViewWindow();
     TmdiSubWindow* openChannelWindow(const QString& caption, int n);
-    void readChannelSettings(int n);
-    void applyChannelSettings(TmdiSubWindow* window);
     void setFormatSettings();
     // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
     static void setProgramFormats();
@@ -98,9 +98,9 @@ public:
     // The active channel window, or null (also while it closes).
     TmdiSubWindow* activeChannelWindow() const;
     // Visibility of the channel bar and its panels, then updateControls.
-    void updateChannelBar();
+    void updateChannelBar() override;
     // Panel colours and the enabling of menus, actions and tool buttons.
-    void updateControls();
+    void updateControls() override;
 
     // Called by the banner thread on the UI thread.
     void showTitleBanner();
@@ -117,7 +117,7 @@ public:
     void mnuPrintMemoClick();
     // Reads fileName whole and hands it to window w (a file view); false when it could not be read.
     bool loadDataFile(TmdiSubWindow* w, const QString& fileName, bool append);
-    const QString& programFolderPath() const { return folder_; }
+    QString programFolderPath() const override { return folder_; }
     // The printer of the print commands, made on first use and kept (tests put a PDF printer here).
     std::unique_ptr<QPrinter> printer;
 
@@ -143,10 +143,29 @@ public:
     TfrmDateTimePicker* frmDateTimePicker = nullptr;
     TfrmSingleRamp* frmSingleRamp = nullptr;
 
-    static constexpr int channelCount = 10;
+    static constexpr int channelCount = ChannelWindowHost::channelCount;
+
+    // --- the rest of what a channel window asks of its host (classMainWindowHost.cpp) ---
+    TmdiSubWindow* channelWindowOf(int n) const override;
+    void forgetChannelWindow(int n, const TmdiSubWindow* window) override;
+    int channelPanelTag(int n) const override;
+    void setChannelPanelTag(int n, int tag) override;
+    void setChannelPanelText(int n, const QString& text) override;
+    void setFileSaveEnabled(bool enabled) override;
+    void editorWindowClosed() override;
+    void showWaitBox(const QString& text) override;
+    void hideWaitBox() override;
+    int currentLanguage() const override;
+    QString dataFileSaveTitle() const override;
+    QString dataFileSaveFilter() const override;
+    QString temporaryFolder() const override;
+    QString renewTemporaryFolder() override;
+    QString versionMajor() const override;
+    QString versionMinor() const override;
+    std::vector<BusClient> runningBusClients() const override;
+    QStringList connectedDeviceTitles() const override;
 
     std::array<bool, channelCount> channelInUse{};
-    ChannelSettings channelSettings;
     QString majorVersion;
     QString minorVersion;
     std::unique_ptr<CLogoThread> logoThread;

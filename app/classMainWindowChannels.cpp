@@ -1,8 +1,7 @@
 // The main window's channel slots: the channel windows, the channel bar, switching between windows,
-// the stored connection settings copied into a new window, and the enabling of commands.
+// and the enabling of commands.
 #include "classMainWindow.h"
 
-#include "ChannelSettingsFile.h"
 #include "Classlanguage.h"
 
 #include "FormatSettings.h"
@@ -55,20 +54,6 @@ void setBigPanelColour(QWidget* panel, const QColor& colour)
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, colour);
     panel->setPalette(pal);
-}
-
-// Selects the first item whose text is exactly text; without one the selection stays.
-void selectText(QComboBox* box, const QString& text)
-{
-    const int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0)
-        box->setCurrentIndex(at);
-}
-
-void selectIndex(QComboBox* box, int index)
-{
-    if (indexApplies(index, box->count()))
-        box->setCurrentIndex(index);
 }
 
 } // namespace
@@ -135,7 +120,7 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
 
 TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
 {
-    auto* w = new TmdiSubWindow;
+    auto* w = new TmdiSubWindow(this);
     channelWindows[n - 1] = w;
     mdiArea->addSubWindow(w);
     connect(w, &TmdiSubWindow::windowClosed, this, [this] {
@@ -171,60 +156,6 @@ void TfrmMainWindow::setFormatSettings()
 {
     updateControls();
     setProgramFormats();
-}
-
-void TfrmMainWindow::readChannelSettings(int n)
-{
-    const QString defaultFileSize = QStringLiteral("12 ") + language->getText(532);
-    channelSettings =
-        readChannelSettingsFile(channelSettingsPath(tempFolder, majorVersion, minorVersion, n), defaultFileSize);
-}
-
-void TfrmMainWindow::applyChannelSettings(TmdiSubWindow* w)
-{
-    const ChannelSettings& s = channelSettings;
-    // Programmatic selections: no change handler runs.
-    const QList<QWidget*> quiet{w->interfaceControl, w->serialPort, w->serialBaudrate, w->serialDatabits,
-                                w->serialStopbits, w->serialParity, w->rs485Port, w->rs485Baudrate,
-                                w->rs485Databits, w->rs485Stopbits, w->rs485Parity, w->rs485Client,
-                                w->recordRateList, w->recordSize, w->recordAxisStyle, w->recordSegment};
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QWidget* control : quiet)
-        blockers.push_back(std::make_unique<QSignalBlocker>(control));
-
-    switch (s.interfacePage) {
-    case 2:
-        w->interfaceControl->setCurrentIndex(2);
-        w->interfaceControlChange();
-        selectText(w->rs485Port, s.port);
-        selectIndex(w->rs485Baudrate, s.baudrateIndex);
-        selectIndex(w->rs485Databits, s.databitsIndex);
-        selectIndex(w->rs485Stopbits, s.stopbitsIndex);
-        selectIndex(w->rs485Parity, s.parityIndex);
-        if (const std::optional<int> client = clientForSlaveIndex(s.slaveIndex))
-            selectText(w->rs485Client, QString::number(*client));
-        break;
-    case 1:
-        w->interfaceControl->setCurrentIndex(1);
-        w->interfaceControlChange();
-        selectText(w->serialPort, s.port);
-        selectIndex(w->serialBaudrate, s.baudrateIndex);
-        selectIndex(w->serialDatabits, s.databitsIndex);
-        selectIndex(w->serialStopbits, s.stopbitsIndex);
-        selectIndex(w->serialParity, s.parityIndex);
-        break;
-    case 0:
-        w->interfaceControl->setCurrentIndex(0);
-        w->ipHost->setText(s.ipAddress);
-        w->ipPort->setText(s.ipPort);
-        break;
-    default:
-        break;
-    }
-    selectText(w->recordRateList, s.update);
-    selectText(w->recordSize, s.fileSize);
-    selectIndex(w->recordAxisStyle, s.timeAxis);
-    w->recordSegment->setChecked(s.log);
 }
 
 void TfrmMainWindow::showChannel(int n)
@@ -319,7 +250,7 @@ void TfrmMainWindow::updateControls()
     if (hasKindColour(w->windowKind))
         channelPanels[w->Tag]->setColour(kindColours[w->windowKind].active);
 
-    const bool acquiring = !w->startRecord->isEnabled();
+    const bool acquiring = !w->isStartEnabled();
     const bool busy = w->programRunning || w->segmentHeld;
     auto setChart = [&](bool on) {
         for (QAction* a : chartCommands)

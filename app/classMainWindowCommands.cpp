@@ -93,10 +93,9 @@ static void openConnectedWindow(TfrmMainWindow* main, const RecordOpen& kind,
     main->channelPanels[n]->setText(CLanguage::getTextForLanguage(main->languageIndex, kind.panelText));
     main->channelPanels[n]->Tag = 1;
     main->updateChannelBar();
-    main->readChannelSettings(n);
     // The set-up processes messages: the window may have gone meanwhile.
     if (TmdiSubWindow* still = channelWindow(n); still == w)
-        main->applyChannelSettings(w);
+        w->readChannelSettings();
     main->pnlBigPanel->hide();
 }
 

@@ -224,7 +224,7 @@ void TfrmMainWindow::actFileSaveExecute()
         case WindowKind::programmer:
         case WindowKind::serviceRecord:
             // Only a running acquisition has a record file to write.
-            if (w->startRecord->isEnabled())
+            if (w->isStartEnabled())
                 return;
             saved = w->saveRecordingNow();
             break;

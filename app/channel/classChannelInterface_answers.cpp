@@ -4,11 +4,15 @@
 
 #include "Classtransceiver.h"
 #include "DeviceVariables.h"
+#include "ValueGroups.h"
 
 #include <Cp1252.h>
 
 #include <cmath>
 #include <limits>
+#include <span>
+
+static_assert(valuegroups::slotCount == ChannelInterface::latestValueCount);
 
 namespace {
 
@@ -147,10 +151,9 @@ void ChannelInterface::handleControlState(const QString& text)
         if (!value)
             return;
     }
-    // Field order of the answer: setpoint, internal temperature, process temperature.
-    latestValues[5] = *g.values[0];
-    latestValues[0] = *g.values[1];
-    latestValues[1] = *g.values[2];
+    const std::span<const int> gSlots = valuegroups::find(QStringLiteral("G"))->fieldSlots;
+    for (std::size_t i = 0; i < gSlots.size(); ++i)
+        latestValues[std::size_t(gSlots[i])] = *g.values[i];
     owner->setDeviceControlState(platform::toCp1252(g.controlState));
 }
 
@@ -160,28 +163,17 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
     interpreter->parseAnswer(text, answer);
     const QString& code = answer.code;
 
-    const auto assign = [this, &answer](std::initializer_list<int> targets) {
-        const auto values = wholeAnswer(answer, targets.size());
-        if (!values)
-            return;
-        std::size_t i = 0;
-        for (int slot : targets)
-            latestValues[std::size_t(slot)] = (*values)[i++];
-    };
-
-    if (code == QLatin1String("L")) {
+    const valuegroups::ValueGroup* group = valuegroups::find(code);
+    if (group && code != QLatin1String("G")) {
+        // A value group's fields go to their slots, all or none.
+        if (const auto values = wholeAnswer(answer, group->fieldSlots.size())) {
+            std::size_t i = 0;
+            for (int slot : group->fieldSlots)
+                latestValues[std::size_t(slot)] = (*values)[i++];
+        }
+    } else if (code == QLatin1String("L")) {
         if (const auto values = wholeAnswer(answer, 2))
             owner->setSetpointLimits((*values)[0], (*values)[1]);
-    } else if (code == QLatin1String("S1")) {
-        assign({2, 3, 4});
-    } else if (code == QLatin1String("S2")) {
-        assign({14, 7, 6, 8, 9, 13});
-    } else if (code == QLatin1String("S3")) {
-        assign({10, 12, 11});
-    } else if (code == QLatin1String("P")) {
-        assign({18, 19});
-    } else if (code == QLatin1String("C")) {
-        assign({15, 16, 17});
     } else if (code == QLatin1String("F")) {
         if (const auto values = wholeAnswer(answer, 1)) {
             const auto serialNumber = qint32(quint32(quint64(truncated((*values)[0]))));

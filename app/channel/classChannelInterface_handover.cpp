@@ -4,6 +4,7 @@
 
 #include "Classtransceiver.h"
 #include "SeriesSelection.h"
+#include "ValueGroups.h"
 
 #include <algorithm>
 
@@ -30,17 +31,8 @@ void ChannelInterface::identificationFinished(bool ok, std::vector<QString>* cod
         };
         const std::vector<QString> answered = codes ? *codes : std::vector<QString>{};
         for (const QString& code : answered) {
-            if (code == QLatin1String("G")) {
-                append(CommandInterpreter::buildCommandG(address));
-                owner->enableValueRows(code);
-            } else if (code == QLatin1String("S1") || code == QLatin1String("S2") || code == QLatin1String("S3")) {
-                append(CommandInterpreter::buildCommandS(address, code.mid(1).toInt()));
-                owner->enableValueRows(code);
-            } else if (code == QLatin1String("P")) {
-                append(CommandInterpreter::buildCommandP(address));
-                owner->enableValueRows(code);
-            } else if (code == QLatin1String("C")) {
-                append(CommandInterpreter::buildCommandC(address));
+            if (const valuegroups::ValueGroup* group = valuegroups::find(code)) {
+                append(valuegroups::request(*group, address));
                 owner->enableValueRows(code);
             } else if (code == QLatin1String("Y")) {
                 append(CommandInterpreter::buildCommandY(address));

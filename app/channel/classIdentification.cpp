@@ -1,5 +1,7 @@
 #include "classIdentification.h"
 
+#include "ValueGroups.h"
+
 #include <Classlanguage.h>
 #include <Cp1252.h>
 #include <UiThread.h>
@@ -247,8 +249,10 @@ void Identification::execute()
             listVariables();
         if (!listingDevice && !cancelRequested) {
             failed = false;
-            for (const char* group : {"S1", "S2", "S3", "C", "P"})
-                sendQuery(QString::fromLatin1(group), false);
+            // Every value group but G, which the status query asks for.
+            for (const valuegroups::ValueGroup& group : valuegroups::groups())
+                if (QLatin1String(group.code) != QLatin1String("G"))
+                    sendQuery(QString::fromLatin1(group.code), false);
         }
         queryStatus();
         probeReadCommand();

@@ -4,6 +4,7 @@
 #include "classIdentification.h"
 
 #include "DeviceVariables.h"
+#include "ValueGroups.h"
 
 #include <Classlanguage.h>
 
@@ -24,29 +25,20 @@ std::optional<int> truncated(const std::optional<double>& value)
     return int(quint32(qint64(*value)));
 }
 
-// Text ids of the fixed series of each value group, in window order.
+// Text ids of the fixed series of a value group, as the window lists them.
 std::vector<int> groupSeriesIds(const QString& group)
 {
-    if (group == QLatin1String("S1"))
-        return {454, 455, 456};
-    if (group == QLatin1String("S2"))
-        return {457, 453, 458, 459, 460, 464};
-    if (group == QLatin1String("S3"))
-        return {461, 462, 463};
-    if (group == QLatin1String("C"))
-        return {465, 466, 467};
-    if (group == QLatin1String("P"))
-        return {468, 469};
-    return {};
+    std::vector<int> ids;
+    if (const valuegroups::ValueGroup* g = valuegroups::find(group))
+        for (int row : g->rows)
+            ids.push_back(valuegroups::rowTextId(row));
+    return ids;
 }
 
 int expectedValues(const QString& group)
 {
-    if (group == QLatin1String("S2"))
-        return 6;
-    if (group == QLatin1String("P"))
-        return 2;
-    return 3;
+    const valuegroups::ValueGroup* g = valuegroups::find(group);
+    return g ? int(g->fieldSlots.size()) : 3;
 }
 
 // Within 0.00001, absolute or relative to the larger amount.
@@ -104,12 +96,8 @@ void Identification::sendQuery(const QString& query, bool mandatory)
             request = CommandInterpreter::buildCommandF(address);
         else if (query == QLatin1String("L"))
             request = CommandInterpreter::buildCommandL(address);
-        else if (query.startsWith(QLatin1Char('S')))
-            request = CommandInterpreter::buildCommandS(address, query.mid(1).toInt());
-        else if (query == QLatin1String("C"))
-            request = CommandInterpreter::buildCommandC(address);
-        else if (query == QLatin1String("P"))
-            request = CommandInterpreter::buildCommandP(address);
+        else if (const valuegroups::ValueGroup* group = valuegroups::find(query))
+            request = valuegroups::request(*group, address);
         else if (query == QLatin1String("Y"))
             request = CommandInterpreter::buildCommandY(address);
         DataAnswer answer;

@@ -31,9 +31,12 @@
 
 class ChannelInterface;
 class ChannelOwner;
+class ChannelWindowHost;
+struct BusClient;
 struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
+class ConnectionPage;
 class Programmer;
 class ProgramRunControl;
 class ProgramRunHost;
@@ -78,8 +81,15 @@ public:
     // window's close-all) closes without a question, caFree goes away.
     enum class CloseAction { caNone, caHide, caFree };
 
-    explicit TmdiSubWindow(QWidget* owner = nullptr);
+    // host: the frame that opens the window (the main window); it outlives the window.
+    explicit TmdiSubWindow(ChannelWindowHost* host = nullptr, QWidget* owner = nullptr);
     ~TmdiSubWindow() override;
+
+    ChannelWindowHost* host() const { return host_; }
+    // While the device runs: its port, bus address and interface, as other windows' lists see it.
+    std::optional<BusClient> runningBusClient() const;
+    // While the device runs and the chart exists: the first line of the chart's device title.
+    std::optional<QString> connectedDeviceTitle() const;
 
     // --- life cycle ---
     void FormCreate();
@@ -137,21 +147,21 @@ public:
     // --- texts and connection tab ---
     // Puts the current language's texts on the window; every selection and typed text stays.
     void applyLanguage();
+    // The connection tab (its controls, the settings file of the slot, the port and client lists).
+    ConnectionPage& connectionPage() const { return *connectionPage_; }
+    // Renews the tab's list of running connections.
     void tabDataConnectionShow();
-    void fillSerialPortList();
-    void fillRs485PortList();
-    void rs485PortChange();
-    void interfaceControlChange();
+    // The tab's rate and file size as the recording takes them.
     void recordRateChange();
     void recordSizeChange();
     // false freezes the connection parameters once the device is identified.
     void enableConnectionControls(bool enable);
-    // The tab's values as the settings file keeps them; pages not shown keep the defaults.
-    ChannelSettings collectChannelSettings() const;
-    // What the Start click does first: refuses values the link cannot use (the message is shown,
-    // false), else writes the tab's values into the slot's settings file. A file that cannot be
-    // written is reported and the start goes on (true).
+    // When the window opens in its slot: the tab takes the values of the slot's settings file.
+    void readChannelSettings();
+    // What the Start click does first: the tab's check and the slot's settings file (false: refused).
     bool storeChannelSettings();
+    // The start button is enabled: no acquisition runs or is being started.
+    bool isStartEnabled() const;
     int getDataFileFormat() const { return dataFileFormat; }
 
     // Identity, device and channel
@@ -327,8 +337,6 @@ public:
     int skippedRows = 0;
     // The window's side of its channel (the channel calls back through it); outlives the channel.
     std::unique_ptr<ChannelOwner> channelOwner;
-    // The connection tab's page as the channel takes it.
-    ConnectionParameters collectConnectionParameters() const;
     // Start button and acquisition timers to their handlers; the form makes the timers after the
     // connection tab, so they are wired at the first start.
     void wireAcquisition();
@@ -351,31 +359,6 @@ public:
     QWidget* tabExplorer = nullptr;
     QWidget* tabProgrammerGraph = nullptr;
     QWidget* tabFunctions = nullptr;
-
-    // Connection tab
-    QGroupBox* commParam = nullptr;
-    QTabWidget* interfaceControl = nullptr;
-    QLineEdit* ipHost = nullptr;
-    QLineEdit* ipPort = nullptr;
-    QComboBox* serialPort = nullptr;
-    QComboBox* serialBaudrate = nullptr;
-    QComboBox* serialDatabits = nullptr;
-    QComboBox* serialStopbits = nullptr;
-    QComboBox* serialParity = nullptr;
-    QComboBox* rs485Port = nullptr;
-    QComboBox* rs485Baudrate = nullptr;
-    QComboBox* rs485Databits = nullptr;
-    QComboBox* rs485Stopbits = nullptr;
-    QComboBox* rs485Parity = nullptr;
-    QComboBox* rs485Client = nullptr;
-    QGroupBox* recordParam = nullptr;
-    QComboBox* recordRateList = nullptr;  // the list "recordRate"; the member of that name is the rate in force
-    QComboBox* recordAxisStyle = nullptr;
-    QComboBox* recordSize = nullptr;
-    QCheckBox* recordSegment = nullptr;
-    QPushButton* startRecord = nullptr;
-    QGroupBox* grpConnections = nullptr;
-    QPlainTextEdit* memConnections = nullptr;
 
     // Info and status tabs
     QPlainTextEdit* memMemo = nullptr;
@@ -525,7 +508,6 @@ protected:
 
 private:
     void createForm();
-    void createConnectionTab();
     void wireConnectionTab();
     void createProgramTabs();
     void createEditorPanel(QWidget* parent);  // program editor panel
@@ -542,6 +524,8 @@ private:
     void finishPendingClose();
     QString text(int id) const;
 
+    ChannelWindowHost* host_ = nullptr;
+    ConnectionPage* connectionPage_ = nullptr;
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;

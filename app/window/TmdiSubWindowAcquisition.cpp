@@ -6,7 +6,7 @@
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -185,8 +185,8 @@ bool TmdiSubWindow::holdProgramOnFault()
         actSegCancel->setEnabled(false);
     segmentHeld = true;
     programRunning = false;
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include "Classprogrammer.h"
 #include "ProgramValues.h"
 #include "ProgramRunControl.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Prompts.h"
 
@@ -49,16 +49,16 @@ void warn(TmdiSubWindow* w, int textId)
 bool ask(TmdiSubWindow* w, int textId)
 {
     const QString question = w->language->getText(textId);
-    if (frmMainWindow)
-        return frmMainWindow->askYesNo(question);
+    if (ChannelWindowHost* host = w->host())
+        return host->askYesNo(question);
     return platform::prompter().askYesNo(w, w->language->getText(198), question, w->language->getText(196),
                                          w->language->getText(197));
 }
 
-void refreshMainWindow()
+void refreshMainWindow(const TmdiSubWindow* w)
 {
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (ChannelWindowHost* host = w->host())
+        host->updateControls();
 }
 
 QTreeWidgetItem* makeSegmentItem(const QString& name)
@@ -132,7 +132,7 @@ void TmdiSubWindow::treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton
 {
     // A refused move leaves the selection on the node with the pending edits.
     if (!node || treeTProgram->currentItem() != node) {
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
     editorNode = node;
@@ -168,7 +168,7 @@ void TmdiSubWindow::treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton
         showProgramProperties(node);
         puProgrammer->popup(QCursor::pos());
     }
-    refreshMainWindow();
+    refreshMainWindow(this);
 }
 
 bool TmdiSubWindow::btnApplyValuesClick()
@@ -345,5 +345,5 @@ void TmdiSubWindow::actSegDeleteExecute()
     showProgramProperties(sel2);
     if (imageIndex(sel2) == 1)
         enableEditorFields();
-    refreshMainWindow();
+    refreshMainWindow(this);
 }

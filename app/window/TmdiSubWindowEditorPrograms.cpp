@@ -12,7 +12,7 @@
 #include "ProgramTp.h"
 #include "ProgramValues.h"
 #include "ProgramXml.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -52,9 +52,9 @@ QTreeWidgetItem* makeProgramItem(const QString& name)
 
 namespace {
 
-QString tempFolderOfMainWindow()
+QString tempFolderOfHost(const TmdiSubWindow* w)
 {
-    return frmMainWindow ? frmMainWindow->tempFolder : QString();
+    return w->host() ? w->host()->temporaryFolder() : QString();
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void TmdiSubWindow::actProgCreateExecute()
     treeTProgram->setCurrentItem(node);
     editorNode = nullptr;
     actSegAddExecute();
-    refreshMainWindow();
+    refreshMainWindow(this);
 }
 
 void TmdiSubWindow::actProgDeleteExecute()
@@ -86,14 +86,14 @@ void TmdiSubWindow::actProgDeleteExecute()
     const HandlerScope busy(this);
     QTreeWidgetItem* node = treeTProgram->currentItem();
     if (!node || !programmer) {
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
     if (node->parent())
         node = node->parent();
     // The run points into its program's nodes: nothing is freed while a run exists.
     if (!mayChangePrograms() || !ask(this, 267)) {
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
     const int k = treeTProgram->indexOfTopLevelItem(node);
@@ -114,7 +114,7 @@ void TmdiSubWindow::actProgDeleteExecute()
     } else if (QTreeWidgetItem* next = treeTProgram->currentItem()) {
         treeTProgramChange(next);
     }
-    refreshMainWindow();
+    refreshMainWindow(this);
 }
 
 void TmdiSubWindow::actProgLoadExecute()
@@ -124,7 +124,7 @@ void TmdiSubWindow::actProgLoadExecute()
         return;
     const HandlerScope busy(this);
     if (!programmer) {
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
     if (windowKind == WindowKind::programEditor) {
@@ -142,20 +142,20 @@ void TmdiSubWindow::actProgLoadExecute()
                     a->setEnabled(true);
         }
         treeTProgram->viewport()->update();
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
 
     // A programmer window holds one program; a run keeps it until it ended normally.
     if (programRunning || (runControl && !runControl->mayLoadProgram())) {
-        refreshMainWindow();
+        refreshMainWindow(this);
         return;
     }
     const bool hadProgram = programmer->findFreeSlot() != 0;
     if (hadProgram) {
         // Asked again after the answer: the tick may have moved the run on meanwhile.
         if (!ask(this, 266) || programRunning || (runControl && !runControl->releaseEndedProgram())) {
-            refreshMainWindow();
+            refreshMainWindow(this);
             return;
         }
         programmer->freeProgram(0);
@@ -180,7 +180,7 @@ void TmdiSubWindow::actProgLoadExecute()
         }
     }
     treeTProgram->viewport()->update();
-    refreshMainWindow();
+    refreshMainWindow(this);
 }
 
 bool TmdiSubWindow::loadProgramFile(int slot, const QString& path)
@@ -201,7 +201,7 @@ bool TmdiSubWindow::loadProgramFile(int slot, const QString& path)
     }
     ProgramFileData data = read.program;
     if (!tp) {
-        const programs::AppParameterRead app = programs::loadAppParameterFile(tempFolderOfMainWindow());
+        const programs::AppParameterRead app = programs::loadAppParameterFile(tempFolderOfHost(this));
         if (app.status == programs::AppParameterRead::Faulty) {
             warn(this, 153);
             return false;
@@ -289,7 +289,7 @@ void TmdiSubWindow::saveSelectedProgram()
     if (programs::needsOverwriteQuestion(chosen, path) && !ask(this, 333))
         return;
     const programs::ProgramSaveResult result = programs::saveProgramXML(
-        *programmer, first, path, name, k, appliedProgramSettings(k), tempFolderOfMainWindow());
+        *programmer, first, path, name, k, appliedProgramSettings(k), tempFolderOfHost(this));
     if (result.textId != 0) {
         warn(this, result.textId);
         return;

@@ -31,6 +31,6 @@ bool calendarArmed(const TmdiSubWindow* w);
 // Plain message (caption "Warning") and the yes/no question, in the window's language.
 void warn(TmdiSubWindow* w, int textId);
 bool ask(TmdiSubWindow* w, int textId);
-void refreshMainWindow();
+void refreshMainWindow(const TmdiSubWindow* w);
 
 } // namespace editorpanel

@@ -5,7 +5,7 @@
 
 #include "Classlanguage.h"
 #include "DataFileView.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -18,10 +18,10 @@
 
 namespace {
 
-int currentLanguage(const CLanguage* language)
+int currentLanguage(const ChannelWindowHost* host, const CLanguage* language)
 {
-    if (frmMainWindow)
-        return frmMainWindow->languageIndex;
+    if (host)
+        return host->currentLanguage();
     return language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
 }
 
@@ -42,7 +42,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
     const HandlerScope busy(this);
-    const int lang = currentLanguage(language);
+    const int lang = currentLanguage(host_, language);
     try {
         if (!append) {
             fileViewState.beginOpen();
@@ -93,8 +93,8 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         platform::prompter().message(this, CLanguage::getTextForLanguage(lang, 125),
                                      CLanguage::getTextForLanguage(lang, 517), platform::MessageIcon::Error);
     }
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::emptyFileView()
@@ -120,8 +120,8 @@ void TmdiSubWindow::emptyFileView()
     setTabShown(tabDataInfo, false);
     setTabShown(tabDataStatus, false);
     tabDataControl->setCurrentWidget(tabScope);
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::showDataFileTabs()

@@ -2,7 +2,8 @@
 // program tabs, the program actions and the timers, with their texts bound to the text table.
 #include "TmdiSubWindow.h"
 
-#include "ChannelSettings.h"
+#include "ConnectionPage.h"
+#include "ListTexts.h"
 
 #include "FileFilter.h"
 
@@ -27,18 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QComboBox* dropDown(QWidget* parent, const QByteArray& name, const QStringList& items, int selected)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    // Grows with its entries, so a language switch never cuts one ("12 Stunden").
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box->addItems(items);
-    if (selected < box->count())
-        box->setCurrentIndex(selected);
-    return box;
-}
 
 QLabel* caption(QWidget* parent, const QByteArray& name)
 {
@@ -83,7 +72,10 @@ void TmdiSubWindow::createForm()
     tabDataControl->setObjectName(QStringLiteral("tabDataControl"));
     column->addWidget(tabDataControl);
 
-    tabDataConnection = sheet(tabDataControl, "tabDataConnection");
+    // The connection tab is a page of its own, the first sheet.
+    connectionPage_ = new ConnectionPage(host_, tabDataControl);
+    tabDataControl->addTab(connectionPage_, QStringLiteral("tabDataConnection"));
+    tabDataConnection = connectionPage_;
     tabScope = sheet(tabDataControl, "tabScope");
     tabOptions = sheet(tabDataControl, "tabOptions");
     tabDataInfo = sheet(tabDataControl, "tabDataInfo");
@@ -97,7 +89,7 @@ void TmdiSubWindow::createForm()
         fill->setContentsMargins(0, 0, 0, 0);
     }
 
-    createConnectionTab();
+    wireConnectionTab();
 
     auto* info = new QHBoxLayout(tabDataInfo);
     memMemo = memo(tabDataInfo, "memMemo", false);
@@ -119,96 +111,6 @@ void TmdiSubWindow::createForm()
     setWidget(client);
     setMinimumSize(860, 510);
     resize(883, 501);
-}
-
-void TmdiSubWindow::createConnectionTab()
-{
-    auto* grid = new QGridLayout(tabDataConnection);
-
-    commParam = new QGroupBox(tabDataConnection);
-    commParam->setObjectName(QStringLiteral("commParam"));
-    auto* commColumn = new QVBoxLayout(commParam);
-    interfaceControl = new QTabWidget(commParam);
-    interfaceControl->setObjectName(QStringLiteral("interfaceControl"));
-    commColumn->addWidget(interfaceControl);
-
-    const ChannelSettings defaults;
-    const QStringList baudRates{"19200", "14400", "9600", "4800", "2400", "1200"};
-    const QStringList dataBits{"8", "7", "6", "5"};
-    const QStringList stopBits{"1", "1.5", "2"};
-    const QStringList parities{"NO", "ODD", "EVEN", "MARK"};
-
-    auto* tcpipPage = new QWidget(interfaceControl);
-    tcpipPage->setObjectName(QStringLiteral("tcpipPage"));
-    auto* tcpip = new QFormLayout(tcpipPage);
-    ipHost = new QLineEdit(defaults.ipAddress, tcpipPage);
-    ipHost->setObjectName(QStringLiteral("ipHost"));
-    ipPort = new QLineEdit(defaults.ipPort, tcpipPage);
-    ipPort->setObjectName(QStringLiteral("ipPort"));
-    ipPort->setMaxLength(4);
-    ipPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ipPort));
-    tcpip->addRow(QStringLiteral("IP"), ipHost);
-    tcpip->addRow(QStringLiteral("Port"), ipPort);
-    interfaceControl->addTab(tcpipPage, QStringLiteral("TCP/IP"));
-
-    auto linePage = [&](const char* pageName, QComboBox*& port, QComboBox*& baud, QComboBox*& data,
-                        QComboBox*& stop, QComboBox*& parity, const char* prefix) {
-        auto* page = new QWidget(interfaceControl);
-        page->setObjectName(QLatin1String(pageName));
-        auto* form = new QFormLayout(page);
-        const QByteArray p(prefix);
-        port = dropDown(page, p + "Port", {}, 0);
-        baud = dropDown(page, p + "Baudrate", baudRates, defaults.baudrateIndex);
-        data = dropDown(page, p + "Databits", dataBits, defaults.databitsIndex);
-        stop = dropDown(page, p + "Stopbits", stopBits, defaults.stopbitsIndex);
-        parity = dropDown(page, p + "Parity", parities, defaults.parityIndex);
-        form->addRow(QStringLiteral("Port"), port);
-        form->addRow(caption(page, p + "BaudrateTxt"), baud);
-        form->addRow(caption(page, p + "DatabitsTxt"), data);
-        form->addRow(caption(page, p + "StopbitsTxt"), stop);
-        form->addRow(caption(page, p + "ParityTxt"), parity);
-        return page;
-    };
-    interfaceControl->addTab(linePage("serialPage", serialPort, serialBaudrate, serialDatabits, serialStopbits,
-                                      serialParity, "serial"),
-                             QStringLiteral("RS232 / USB"));
-    QWidget* rs485Page = linePage("rs485Page", rs485Port, rs485Baudrate, rs485Databits, rs485Stopbits,
-                                  rs485Parity, "rs485");
-    QStringList clients;
-    for (int c = 1; c <= 30; ++c)
-        clients << QString::number(c);
-    rs485Client = dropDown(rs485Page, "rs485Client", clients, 0);
-    static_cast<QFormLayout*>(rs485Page->layout())->addRow(caption(rs485Page, "rs485ClientTxt"), rs485Client);
-    interfaceControl->addTab(rs485Page, QStringLiteral("RS485"));
-
-    recordParam = new QGroupBox(tabDataConnection);
-    recordParam->setObjectName(QStringLiteral("recordParam"));
-    auto* record = new QFormLayout(recordParam);
-    recordRateList = dropDown(recordParam, "recordRate", {"1", "3", "5", "10", "20", "30"}, 1);
-    recordAxisStyle = dropDown(recordParam, "recordAxisStyle", {}, 0);
-    recordSize = dropDown(recordParam, "recordSize", {}, 0);
-    recordSegment = new QCheckBox(recordParam);
-    recordSegment->setObjectName(QStringLiteral("recordSegment"));
-    record->addRow(caption(recordParam, "recordRateTxt"), recordRateList);
-    record->addRow(caption(recordParam, "recordAxisStyleTxt"), recordAxisStyle);
-    record->addRow(caption(recordParam, "recordSizeTxt"), recordSize);
-    record->addRow(recordSegment);
-
-    startRecord = new QPushButton(tabDataConnection);
-    startRecord->setObjectName(QStringLiteral("startRecord"));
-
-    grpConnections = new QGroupBox(tabDataConnection);
-    grpConnections->setObjectName(QStringLiteral("grpConnections"));
-    auto* connections = new QVBoxLayout(grpConnections);
-    memConnections = memo(grpConnections, "memConnections", true);
-    connections->addWidget(memConnections);
-
-    grid->addWidget(commParam, 0, 0);
-    grid->addWidget(recordParam, 0, 1);
-    grid->addWidget(startRecord, 1, 1, Qt::AlignRight);
-    grid->addWidget(grpConnections, 2, 0, 1, 2);
-    grid->setRowStretch(2, 1);
-    wireConnectionTab();
 }
 
 void TmdiSubWindow::createProgramTabs()
@@ -301,28 +203,7 @@ void TmdiSubWindow::bindTexts()
     });
     tabCaption(tabProgrammerGraph, 208);
 
-    texts_.bind(commParam, "title", 204);
-    for (const char* prefix : {"serial", "rs485"}) {
-        const QString p = QLatin1String(prefix);
-        texts_.bind(findChild<QLabel*>(p + "BaudrateTxt"), "text", 72);
-        texts_.bind(findChild<QLabel*>(p + "DatabitsTxt"), "text", 73);
-        texts_.bind(findChild<QLabel*>(p + "StopbitsTxt"), "text", 74);
-        texts_.bind(findChild<QLabel*>(p + "ParityTxt"), "text", 75);
-    }
-    texts_.bind(findChild<QLabel*>(QStringLiteral("rs485ClientTxt")), "text", 79);
-    texts_.bind(recordParam, "title", 547);
-    texts_.bind(findChild<QLabel*>(QStringLiteral("recordRateTxt")), "text", 77);
-    texts_.bind(findChild<QLabel*>(QStringLiteral("recordAxisStyleTxt")), "text", 78);
-    texts_.bindCustom(recordAxisStyle, [this](const TextBindings::Lookup& t) {
-        retranslateItems(recordAxisStyle, {t(84), t(85)}, 1);
-    });
-    texts_.bind(findChild<QLabel*>(QStringLiteral("recordSizeTxt")), "text", 530);
-    texts_.bindCustom(recordSize, [this](const TextBindings::Lookup& t) {
-        retranslateItems(recordSize, {QStringLiteral("12 ") + t(532), QStringLiteral("24 ") + t(532)}, 0);
-    });
-    texts_.bind(recordSegment, "text", 350);
-    texts_.bind(startRecord, "text", 83);
-    texts_.bind(grpConnections, "title", 82);
+    connectionPage_->bindTexts(texts_);
     texts_.bind(txtHint1, "text", 219);
 
     texts_.bind(actProgDelete, "text", 403);
@@ -348,17 +229,7 @@ void TmdiSubWindow::bindTexts()
 
 void TmdiSubWindow::retranslateItems(QComboBox* box, const QStringList& items, int firstSelection)
 {
-    // The first fill selects the starting entry; a language switch keeps the user's entry.
-    const int keep = box->count() == items.size() ? box->currentIndex() : firstSelection;
-    const QSignalBlocker quiet(box);
-    if (box->count() == items.size()) {
-        for (int i = 0; i < items.size(); ++i)
-            box->setItemText(i, items[i]);
-    } else {
-        box->clear();
-        box->addItems(items);
-    }
-    box->setCurrentIndex(keep >= 0 && keep < box->count() ? keep : -1);
+    retranslateListItems(box, items, firstSelection);
 }
 
 void TmdiSubWindow::setTabShown(QWidget* tab, bool shown)

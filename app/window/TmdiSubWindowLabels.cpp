@@ -2,15 +2,16 @@
 // Parsing is operation::ChartLabels'; here the texts reach the chart view and the value rows.
 #include "TmdiSubWindow.h"
 
+#include "ChannelWindowHost.h"
 #include "Classlanguage.h"
-#include "classMainWindow.h"
 
 #include "ChartLabels.h"
 #include "Cp1252.h"
+#include "Folders.h"
 
 bool TmdiSubWindow::readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels)
 {
-    const QString folder = frmMainWindow ? frmMainWindow->programFolderPath() : platform::fromCp1252(programFolder);
+    const QString folder = host_ ? host_->programFolderPath() : platform::programFolder();
     const operation::ChartLabels labels = operation::readChartLabels(operation::chartLabelsPath(folder));
     static_assert(std::tuple_size_v<LabelTexts> == operation::labelEntryCount);
     // Entries the file does not reach stay empty, as the caller made them.

@@ -6,8 +6,9 @@
 #include "Classcommandinterpreter.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
+#include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 #include "ProgramRunControl.h"
-#include "classMainWindow.h"
 
 #include "DateTime.h"
 #include "Prompts.h"
@@ -21,8 +22,9 @@
 
 #include <exception>
 
-TmdiSubWindow::TmdiSubWindow(QWidget* owner)
+TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     : QMdiSubWindow(owner)
+    , host_(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
@@ -55,7 +57,7 @@ void TmdiSubWindow::FormCreate()
     serialNumberKnown = false;
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
-    fillSerialPortList();
+    connectionPage_->fillSerialPortList();
 }
 
 TmdiSubWindow::~TmdiSubWindow()
@@ -84,8 +86,8 @@ TmdiSubWindow::~TmdiSubWindow()
     dataProcess.reset();
     deleteFrames = nullptr;
     encryptBlob = nullptr;
-    if (Tag >= 1 && Tag <= TfrmMainWindow::channelCount && channelWindows[Tag - 1] == this)
-        channelWindows[Tag - 1] = nullptr;
+    if (host_ && Tag >= 1 && Tag <= ChannelWindowHost::channelCount)
+        host_->forgetChannelWindow(Tag, this);
 }
 
 QString TmdiSubWindow::text(int id) const
@@ -95,15 +97,15 @@ QString TmdiSubWindow::text(int id) const
 
 void TmdiSubWindow::FormActivate()
 {
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
     tabDataConnectionShow();
 }
 
 void TmdiSubWindow::activateChannel(int n, bool activate)
 {
-    if (frmMainWindow && frmMainWindow->isChannelInUse(n) && activate) {
-        if (TmdiSubWindow* w = channelWindow(n))
+    if (host_ && host_->isChannelInUse(n) && activate) {
+        if (TmdiSubWindow* w = host_->channelWindowOf(n))
             w->FormActivate();
     }
     QApplication::processEvents();
@@ -161,7 +163,7 @@ void TmdiSubWindow::closeEvent(QCloseEvent* event)
     }
     CloseAction action = forceClose_ ? CloseAction::caHide : CloseAction::caFree;
     forceClose_ = false;
-    FormClose(frmMainWindow, action);
+    FormClose(nullptr, action);
     if (action != CloseAction::caFree) {
         event->ignore();
         return;
@@ -189,7 +191,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
     } else {
         QString question = text(122);
         question.replace(QLatin1Char('$'), QString::number(Tag));
-        const bool yes = frmMainWindow ? frmMainWindow->askYesNo(question)
+        const bool yes = host_ ? host_->askYesNo(question)
                                        : platform::prompter().askYesNo(this, text(198), question, text(196), text(197),
                                                                        platform::MessageIcon::Warning);
         if (yes && !saveRecordingBeforeClose()) {
@@ -202,8 +204,8 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
             action = CloseAction::caNone;
         }
     }
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::closeSession()
@@ -260,7 +262,7 @@ void TmdiSubWindow::closeEditorSession()
                 }
                 if (programmer->isSlotFree(slot) || programmer->isProgramSaved(slot))
                     continue;
-                if (frmMainWindow && frmMainWindow->askYesNo(text(261)) && actProgSaveExecute)
+                if (host_ && host_->askYesNo(text(261)) && actProgSaveExecute)
                     actProgSaveExecute();
             }
         } catch (...) {
@@ -269,21 +271,21 @@ void TmdiSubWindow::closeEditorSession()
     }
     if (programmer)
         programmer->freeAllPrograms();
-    if (frmMainWindow)
-        frmMainWindow->editorWindowOpen = false;
+    if (host_)
+        host_->editorWindowClosed();
 }
 
 void TmdiSubWindow::releaseSlot()
 {
-    if (!frmMainWindow)
+    if (!host_)
         return;
     const int n = Tag;
-    if (n >= 1 && n <= TfrmMainWindow::channelCount) {
+    if (n >= 1 && n <= ChannelWindowHost::channelCount) {
         // Only the editor's panel leaves the bar; the others stay with their last caption, in grey.
         if (windowKind == WindowKind::programEditor)
-            frmMainWindow->channelPanels[n]->Tag = 0;
-        frmMainWindow->setChannelInUse(n, false);
+            host_->setChannelPanelTag(n, 0);
+        host_->setChannelInUse(n, false);
     }
-    frmMainWindow->updateChannelBar();
-    frmMainWindow->updateControls();
+    host_->updateChannelBar();
+    host_->updateControls();
 }

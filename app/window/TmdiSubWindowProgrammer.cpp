@@ -8,8 +8,7 @@
 #include "classChannelInterface.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
-#include "classInfoWindow.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -79,16 +78,14 @@ void ProgrammerWindowHost::clearNotice(const QString& text)
 
 void ProgrammerWindowHost::showWaitBox(const QString& waitText)
 {
-    if (!frmWait)
-        return;
-    frmWait->txtWait->setText(waitText);
-    frmWait->showCentred();
+    if (ChannelWindowHost* host = w.host())
+        host->showWaitBox(waitText);
 }
 
 void ProgrammerWindowHost::hideWaitBox()
 {
-    if (frmWait)
-        frmWait->hide();
+    if (ChannelWindowHost* host = w.host())
+        host->hideWaitBox();
 }
 
 void ProgrammerWindowHost::resetSetpointLimits()
@@ -177,8 +174,8 @@ void TmdiSubWindow::actSegPauseExecute()
         return;
     const HandlerScope busy(this);
     runControl->holdOrContinueSegment();
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::actSegCancelExecute()
@@ -254,8 +251,8 @@ void TmdiSubWindow::applyRunState()
     // The panel's apply stays off while a run exists.
     if (btnApplyValues && runControl->runExists())
         btnApplyValues->setEnabled(false);
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::runSingleRamp(double& startTemperature, double& endTemperature, int& duration,

@@ -5,7 +5,7 @@
 
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -130,7 +130,7 @@ void ProgrammerWindowHost::restartRecord(const QString& faultText)
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     w.recordSaving = false;
-    if (frmMainWindow)
-        frmMainWindow->actFileSave->setEnabled(true);
+    if (ChannelWindowHost* host = w.host())
+        host->setFileSaveEnabled(true);
     w.tmrProgrammer->start(w.recordRate * 1000);
 }

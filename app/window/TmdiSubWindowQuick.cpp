@@ -5,7 +5,7 @@
 
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
 
 #include "Prompts.h"
 #include "ReentryGuard.h"
@@ -33,8 +33,8 @@ static void showRefusal(TmdiSubWindow& w, int textId, int captionId, const std::
 
 static bool askQuestion(TmdiSubWindow& w, int textId, const std::function<QString(int)>& text)
 {
-    if (frmMainWindow)
-        return frmMainWindow->askYesNo(text(textId));
+    if (ChannelWindowHost* host = w.host())
+        return host->askYesNo(text(textId));
     return platform::prompter().askYesNo(&w, text(198), text(textId), text(196), text(197),
                                          platform::MessageIcon::Warning);
 }

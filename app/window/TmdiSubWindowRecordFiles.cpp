@@ -6,7 +6,8 @@
 
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -116,7 +117,7 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
 
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
-            w.programmerMode, w.recordSegment && w.recordSegment->isChecked(),
+            w.programmerMode, w.connectionPage().segmentLog(),
             w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.memoChanged,
             w.memMemo ? w.memMemo->toPlainText() : QString());
         for (const QString& entry : memo)
@@ -219,11 +220,11 @@ void TmdiSubWindow::setRecordSaving(bool saving)
     recordSaving = saving;
     if (saving) {
         recordPath = recordBasePath + ".csv";
-        if (frmMainWindow && frmMainWindow->actFileSave)
-            frmMainWindow->actFileSave->setEnabled(false);
-    } else if (frmMainWindow) {
+        if (host_)
+            host_->setFileSaveEnabled(false);
+    } else if (host_) {
         // The main window knows what Save means for the window that is active now.
-        frmMainWindow->updateControls();
+        host_->updateControls();
     }
 }
 

@@ -6,7 +6,8 @@
 #include "Classprogrammer.h"
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -100,7 +101,7 @@ void TmdiSubWindow::bindLibraries()
     fitFrames(tabScope);
     fitFrames(tabOptions);
     scope->setCaldimorex();
-    scope->setupLanguage(frmMainWindow ? frmMainWindow->languageIndex : language->getLanguage());
+    scope->setupLanguage(host_ ? host_->currentLanguage() : language->getLanguage());
     tabDataControl->setTabText(tabDataControl->indexOf(tabScope), text(66));
     tabDataControl->setTabText(tabDataControl->indexOf(tabOptions), text(67));
 }
@@ -134,14 +135,14 @@ void TmdiSubWindow::setProgramActions(bool editor)
 // Activation of the window of channel n, then the pending messages, as every set-up ends.
 static void activateAfterSetup(TmdiSubWindow* self, int n)
 {
-    if (frmMainWindow && frmMainWindow->isChannelInUse(n)) {
-        if (TmdiSubWindow* w = channelWindow(n)) {
+    ChannelWindowHost* host = self->host();
+    if (host && host->isChannelInUse(n)) {
+        if (TmdiSubWindow* w = host->channelWindowOf(n)) {
             if (QMdiArea* area = w->mdiArea())
                 area->setActiveSubWindow(w);
             w->FormActivate();
         }
     }
-    Q_UNUSED(self);
     QApplication::processEvents();
 }
 
@@ -171,9 +172,9 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     setTabShown(tabExplorer, false);
     setTabShown(tabFunctions, false);
     setTabShown(tabProgrammerGraph, false);
-    recordSegment->hide();
+    connectionPage_->setSegmentLogShown(false);
     activateAfterSetup(this, n);
-    startRecord->setFocus();
+    connectionPage_->focusStart();
 }
 
 void TmdiSubWindow::setupProgrammerWindow(int n)
@@ -184,12 +185,8 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     createProgrammer(n);
     createRunControl();
     treeTProgram->clear();
-    {
-        // A programmer window offers 3 s and slower.
-        const QSignalBlocker quiet(recordRateList);
-        if (recordRateList->count() > 0 && recordRateList->itemText(0) == QLatin1String("1"))
-            recordRateList->removeItem(0);
-    }
+    // A programmer window offers 3 s and slower.
+    connectionPage_->dropFastestRate();
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
@@ -204,10 +201,10 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     setTabShown(tabFunctions, false);
     txtHint1->show();
     tabDataControl->setCurrentWidget(tabDataConnection);
-    recordSegment->show();
+    connectionPage_->setSegmentLogShown(true);
     programmerMode = true;
     activateAfterSetup(this, n);
-    startRecord->setFocus();
+    connectionPage_->focusStart();
 }
 
 void TmdiSubWindow::setupEditorWindow(int n)

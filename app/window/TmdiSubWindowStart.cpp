@@ -11,7 +11,9 @@
 #include "RecordFileNames.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
-#include "classMainWindow.h"
+#include "ChannelWindowHost.h"
+#include "ConnectionPage.h"
+#include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
 
 #include "Clock.h"
@@ -45,7 +47,7 @@ public:
     void setDataTimerTag(int n) override { w->tmrDataUpdateTag = n; }
     QString unknownDeviceText() const override
     {
-        const int lang = frmMainWindow ? frmMainWindow->languageIndex : CLanguage::getInstance()->getLanguage();
+        const int lang = w->host() ? w->host()->currentLanguage() : CLanguage::getInstance()->getLanguage();
         return CLanguage::getTextForLanguage(lang, 176);
     }
     QString deviceInterfaceLabel() const override { return languageText(177); }
@@ -56,7 +58,7 @@ public:
     void setIdentifiedDevice(const QByteArray& text, int n) override { w->setIdentifiedDevice(text, n); }
     void setConnectionText(const QString& text) override { w->connectionText = text; }
     void addChartTitle(const QString& caption) override { w->addChartTitle(platform::toCp1252(caption)); }
-    void appendConnectionLine(const QString& line) override { w->memConnections->appendPlainText(line); }
+    void appendConnectionLine(const QString& line) override { w->connectionPage().appendConnectionLine(line); }
     void appendInfoLine(const QString& line) override { w->memInfo->appendPlainText(line); }
     void setDeviceControlState(const QByteArray& letter) override { w->deviceControlState = letter; }
     void setSetpointLimits(double minimum, double maximum) override
@@ -100,22 +102,13 @@ void deleteChannel(ChannelInterface* channel)
     delete channel;
 }
 
-// Series k of the standard rows shows element valueSlot[k] of the channel's current values.
-constexpr std::array<int, standardValueRowCount> valueSlot{0, 1, 5, 7, 3, 4, 2, 14, 6, 8,
-                                                           9, 10, 11, 12, 13, 15, 16, 17, 18, 19};
-
-int wholeNumber(const QString& text)
-{
-    return text.trimmed().toInt();
-}
-
 } // namespace
 
 void TmdiSubWindow::wireAcquisition()
 {
-    if (!startRecordWired && startRecord) {
+    if (!startRecordWired && connectionPage_) {
         startRecordWired = true;
-        connect(startRecord, &QPushButton::clicked, this, [this] { startRecordClick(); });
+        connect(connectionPage_, &ConnectionPage::startClicked, this, [this] { startRecordClick(); });
     }
     // The form makes its timers after the connection tab: they are wired at the first start.
     if (timersWired || !tmrDataUpdate || !tmrMessage || !tmrTimeout || !tmrAbort)
@@ -125,39 +118,6 @@ void TmdiSubWindow::wireAcquisition()
     connect(tmrMessage, &QTimer::timeout, this, [this] { tmrMessageTimer(); });
     connect(tmrTimeout, &QTimer::timeout, this, [this] { tmrTimeoutTimer(); });
     connect(tmrAbort, &QTimer::timeout, this, [this] { tmrAbortTimer(); });
-}
-
-ConnectionParameters TmdiSubWindow::collectConnectionParameters() const
-{
-    ConnectionParameters p;
-    switch (interfaceControl->currentIndex()) {
-    case 0:
-        p.interfaceType = 2;
-        p.port = ipPort->text();
-        p.host = ipHost->text();
-        break;
-    case 1:
-        p.interfaceType = 0;
-        p.port = serialPort->currentText();
-        p.baudRate = wholeNumber(serialBaudrate->currentText());
-        p.dataBits = wholeNumber(serialDatabits->currentText());
-        p.stopBits = wholeNumber(serialStopbits->currentText());
-        p.parity = serialParity->currentIndex();
-        break;
-    case 2:
-        p.interfaceType = 1;
-        p.port = rs485Port->currentText();
-        p.baudRate = wholeNumber(rs485Baudrate->currentText());
-        p.dataBits = wholeNumber(rs485Databits->currentText());
-        p.stopBits = wholeNumber(rs485Stopbits->currentText());
-        p.parity = rs485Parity->currentIndex();
-        p.slaveNumber = wholeNumber(rs485Client->currentText());
-        break;
-    default:
-        break;
-    }
-    p.timeAxisStyle = recordAxisStyle->currentIndex();
-    return p;
 }
 
 void TmdiSubWindow::startRecordClick()
@@ -174,7 +134,7 @@ void TmdiSubWindow::startRecordClick()
         return;
 
     wireAcquisition();
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     identifying = true;
     if (identificationFailed) {
         identificationFailed = false;
@@ -182,11 +142,9 @@ void TmdiSubWindow::startRecordClick()
         channel.reset();
     }
     memInfo->clear();
-    const ConnectionParameters parameters = collectConnectionParameters();
-    bool ok = false;
-    const int rate = recordRateList->currentText().toInt(&ok);
-    if (ok && rate > 0)
-        recordRate = requestedRecordRate = rate;
+    const ConnectionParameters parameters = connectionPage_->connectionParameters();
+    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
+        recordRate = requestedRecordRate = *rate;
     recordSizeChange();
 
     if (!channelOwner)
@@ -200,7 +158,7 @@ void TmdiSubWindow::startRecordClick()
         platform::prompter().message(this, text(125), text(124), platform::MessageIcon::Error);
         channel.reset();
         identifying = false;
-        startRecord->setEnabled(true);
+        connectionPage_->setStartEnabled(true);
         return;
     }
     if (channel->startConnection())
@@ -230,7 +188,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         identificationFailed = true;
         // The send thread has nothing to send; the link stays closed until the next start or the close.
         channel->controlTransceiver(1);
-        startRecord->setEnabled(true);
+        connectionPage_->setStartEnabled(true);
         return;
     }
 
@@ -247,7 +205,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         scope->addChartTitle(text(199) + QString::number(deviceSerialNumber), false);
     }
     startAcquisition();
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     if (programmerMode) {
         tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(9));
         setTabShown(tabExplorer, true);
@@ -262,7 +220,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         channel->startPolling();
         pollingStarted = true;
     }
-    if (frmMainWindow && frmMainWindow->isChannelInUse(n))
+    if (host_ && host_->isChannelInUse(n))
         activateChannel(n, true);
     tabDataControl->setCurrentWidget(tabScope);
 }
@@ -275,8 +233,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         serialNumberKnown = true;
     }
     const QString proposal = operation::recordNameProposal(deviceSerialNumber, n);
-    const QString caption = frmMainWindow ? frmMainWindow->dlgSaveDialog.title : text(362);
-    const QString filter = frmMainWindow ? frmMainWindow->dlgSaveDialog.filter : platform::qtFileFilter(text(363));
+    const QString caption = host_ ? host_->dataFileSaveTitle() : text(362);
+    const QString filter = host_ ? host_->dataFileSaveFilter() : platform::qtFileFilter(text(363));
     for (;;) {
         const QString chosen = platform::prompter().saveFileName(this, caption, proposal, filter);
         if (chosen.isEmpty())
@@ -284,7 +242,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         const operation::RecordNames names =
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
         if (QFileInfo::exists(names.firstPath)) {
-            const bool overwrite = frmMainWindow ? frmMainWindow->askYesNo(text(333))
+            const bool overwrite = host_ ? host_->askYesNo(text(333))
                                                  : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
             if (!overwrite)
                 continue;
@@ -307,11 +265,12 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 
 void TmdiSubWindow::setupAcquisitionLayout()
 {
-    startRecord->setEnabled(false);
+    connectionPage_->setStartEnabled(false);
     for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
         setTabShown(tab, true);
     for (int k = 0; k < standardValueRowCount; ++k)
-        valuePointers[std::size_t(k)] = channel ? &channel->latestValues[std::size_t(valueSlot[std::size_t(k)])] : nullptr;
+        valuePointers[std::size_t(k)] =
+            channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr;
     tmrDataUpdate->setInterval(recordRate * 1000);
     tmrProgrammer->setInterval(recordRate * 1000);
 }
@@ -323,7 +282,7 @@ void TmdiSubWindow::startAcquisition()
     startRecordFiles();
     tickCount = 0;
     skippedRows = 0;
-    if (recordAxisStyle->currentIndex() != 0) {
+    if (connectionPage_->timeAxisStyle() != 0) {
         timeBase = 0;
         absoluteTimeAxis = true;
     } else {
@@ -351,17 +310,17 @@ void TmdiSubWindow::startAcquisition()
     // A programmer window's first step is the run control's (programmerAcquisitionStarted).
     if (!programmerMode)
         tmrDataUpdateTimer();
-    if (frmMainWindow)
-        frmMainWindow->updateControls();
+    if (host_)
+        host_->updateControls();
 }
 
 void TmdiSubWindow::setIdentifiedDevice(const QByteArray& name, int n)
 {
     deviceText = name;
-    if (frmMainWindow && n >= 1 && n <= TfrmMainWindow::channelCount) {
-        frmMainWindow->channelPanels[n]->setText(platform::fromCp1252(name));
-        frmMainWindow->channelPanels[n]->Tag = 2;
-        frmMainWindow->updateChannelBar();
+    if (host_ && n >= 1 && n <= ChannelWindowHost::channelCount) {
+        host_->setChannelPanelText(n, platform::fromCp1252(name));
+        host_->setChannelPanelTag(n, 2);
+        host_->updateChannelBar();
     }
     // The user's names for axes and series, before the series are built from the rows.
     loadChartLabels();

@@ -2,8 +2,8 @@
 // its channel panel by kind, and the control descriptions handed to the chart view.
 #include "TmdiSubWindow.h"
 
+#include "ChannelWindowHost.h"
 #include "Classlanguage.h"
-#include "classMainWindow.h"
 
 namespace {
 
@@ -31,20 +31,21 @@ void TmdiSubWindow::applyLanguage()
     texts_.apply(t);
 
     setWindowTitle(recaption(windowTitle(), Tag, t));
-    if (frmMainWindow && Tag >= 1 && Tag <= TfrmMainWindow::channelCount) {
-        TChannelPanel* panel = frmMainWindow->channelPanels[Tag];
-        if (panel->Tag == 1) {
+    if (host_ && Tag >= 1 && Tag <= ChannelWindowHost::channelCount) {
+        const int panelTag = host_->channelPanelTag(Tag);
+        const auto setPanel = [this](const QString& caption) { host_->setChannelPanelText(Tag, caption); };
+        if (panelTag == 1) {
             switch (windowKind) {
-            case WindowKind::dataRecord: panel->setText(t(7)); break;
-            case WindowKind::fileView: panel->setText(t(8)); break;
-            case WindowKind::programmer: panel->setText(t(9)); break;
-            case WindowKind::programEditor: panel->setText(QStringLiteral("TPSegmora")); break;
-            case WindowKind::serviceRecord: panel->setText(t(549)); break;
-            case WindowKind::closed: panel->setText(t(127) + QString::number(Tag)); break;
+            case WindowKind::dataRecord: setPanel(t(7)); break;
+            case WindowKind::fileView: setPanel(t(8)); break;
+            case WindowKind::programmer: setPanel(t(9)); break;
+            case WindowKind::programEditor: setPanel(QStringLiteral("TPSegmora")); break;
+            case WindowKind::serviceRecord: setPanel(t(549)); break;
+            case WindowKind::closed: setPanel(t(127) + QString::number(Tag)); break;
             default: break;
             }
-        } else if (panel->Tag == 0) {
-            panel->setText(t(138 + Tag));
+        } else if (panelTag == 0) {
+            setPanel(t(138 + Tag));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "ValueRows.h"
 
 #include "Classcommandinterpreter.h"
+#include "ValueGroups.h"
 #include "VariableCatalogue.h"
 
 namespace {
@@ -30,44 +31,29 @@ const ViewDefault viewDefaults[] = {
     {366, "2", "0x000000", u"-", 0},
 };
 
-// Which rows each answer group enables.
-struct GroupRows {
-    const char* group;
-    std::initializer_list<int> rows;
-};
-
-const GroupRows groupRows[] = {
-    {"G", {0, 1, 2}},
-    {"S1", {4, 5, 6}},
-    {"S2", {3, 7, 8, 9, 10, 14}},
-    {"S3", {11, 12, 13}},
-    {"C", {15, 16, 17}},
-    {"P", {18, 19}},
-};
-
 } // namespace
 
 const std::array<StandardValueRow, standardValueRowCount> standardValueRows = {{
-    {450, "G", 0x008000, 0, celsius, 0},
-    {451, "G", 0x0000FF, 0, celsius, 0},
-    {452, "G", 0xFF0000, 0, celsius, 0},
-    {453, "S2", 0x408000, 1, u"-", 0},
-    {454, "S1", 0xFF00FF, 0, celsius, 0},
-    {455, "S1", 0x00FFFF, 0, celsius, 0},
-    {456, "S1", 0xFF8000, 0, celsius, 0},
-    {457, "S2", 0x400000, 1, u"-", 0},
-    {458, "S2", 0x8000FF, 1, u"%", 0},
-    {459, "S2", 0x0080FF, 1, u"%", 0},
-    {460, "S2", 0x808080, 1, u"A", 0},
-    {461, "S3", 0x800000, 0, u"-", 0},
-    {462, "S3", 0xFF00FF, 0, u"-", 0},
-    {463, "S3", 0x808000, 0, u"-", 0},
-    {464, "S2", 0x000080, 1, u"-", 0},
-    {465, "C", 0x0080FF, 1, u"-", 0},
-    {466, "C", 0x000000, 1, u"-", 0},
-    {467, "C", 0xFF0000, 1, u"-", 0},
-    {468, "P", 0x0080FF, 1, u"U/min", 0},
-    {469, "P", 0x808080, 1, u"mbar", 0},
+    {450, 0x008000, 0, celsius, 0},
+    {451, 0x0000FF, 0, celsius, 0},
+    {452, 0xFF0000, 0, celsius, 0},
+    {453, 0x408000, 1, u"-", 0},
+    {454, 0xFF00FF, 0, celsius, 0},
+    {455, 0x00FFFF, 0, celsius, 0},
+    {456, 0xFF8000, 0, celsius, 0},
+    {457, 0x400000, 1, u"-", 0},
+    {458, 0x8000FF, 1, u"%", 0},
+    {459, 0x0080FF, 1, u"%", 0},
+    {460, 0x808080, 1, u"A", 0},
+    {461, 0x800000, 0, u"-", 0},
+    {462, 0xFF00FF, 0, u"-", 0},
+    {463, 0x808000, 0, u"-", 0},
+    {464, 0x000080, 1, u"-", 0},
+    {465, 0x0080FF, 1, u"-", 0},
+    {466, 0x000000, 1, u"-", 0},
+    {467, 0xFF0000, 1, u"-", 0},
+    {468, 0x0080FF, 1, u"U/min", 0},
+    {469, 0x808080, 1, u"mbar", 0},
 }};
 
 std::vector<series> defaultValueRows(const TextLookup& text)
@@ -87,15 +73,13 @@ std::vector<series> defaultValueRows(const TextLookup& text)
 
 bool enableValueRows(std::vector<series>& rows, const QString& group)
 {
-    for (const GroupRows& g : groupRows) {
-        if (group != QLatin1String(g.group))
-            continue;
-        for (int k : g.rows)
-            if (k < int(rows.size()))
-                rows[k].tag = 1;
-        return true;
-    }
-    return false;
+    const valuegroups::ValueGroup* g = valuegroups::find(group);
+    if (!g)
+        return false;
+    for (int k : g->rows)
+        if (k < int(rows.size()))
+            rows[k].tag = 1;
+    return true;
 }
 
 void fillRecordMetaMaps(ValueMaps& maps)

@@ -18,7 +18,6 @@ struct VariableDescription;
 // One of the 20 standard values that devices with fixed command groups deliver.
 struct StandardValueRow {
     int textId;          // short name; its description is textId + 20
-    const char* group;   // answer group that enables the row
     quint32 colour;      // TColor
     quint8 axis;         // 0 left, 1 right
     const char16_t* unit;

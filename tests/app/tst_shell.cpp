@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(w->channelPanels[10]->objectName(), QStringLiteral("pnlChannel10"));
         QVERIFY(!w->pnlBigPanel->isVisible());
         QVERIFY(!w->editorWindowOpen && !w->bannerShown);
-        QCOMPARE(w->channelSettings.ipPort, QStringLiteral("8101"));
+        // The connection record a new window starts from.
+        QCOMPARE(ChannelSettings().ipPort, QStringLiteral("8101"));
         const platform::FormatSettings& fs = platform::formatSettings();
         QCOMPARE(fs.decimalSeparator, QLatin1Char(','));
         QCOMPARE(fs.listSeparator, QLatin1Char(';'));

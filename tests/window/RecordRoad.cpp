@@ -153,24 +153,24 @@ bool Road::openWindow()
     if (!window)
         return false;
     if (device.link == Link::Tcp) {
-        window->interfaceControl->setCurrentIndex(0);
-        window->ipHost->setText(QStringLiteral("127.0.0.1"));
-        window->ipPort->setText(QString::number(device.tcpPort));
+        windowtest::connectionTab(window).interfaceControl->setCurrentIndex(0);
+        windowtest::connectionTab(window).ipHost->setText(QStringLiteral("127.0.0.1"));
+        windowtest::connectionTab(window).ipPort->setText(QString::number(device.tcpPort));
     } else {
-        window->interfaceControl->setCurrentIndex(1);
-        window->fillSerialPortList();
-        const int index = window->serialPort->findText(QStringLiteral("COM%1").arg(device.com));
+        windowtest::connectionTab(window).interfaceControl->setCurrentIndex(1);
+        window->connectionPage().fillSerialPortList();
+        const int index = windowtest::connectionTab(window).serialPort->findText(QStringLiteral("COM%1").arg(device.com));
         if (index < 0)
             return false;
-        window->serialPort->setCurrentIndex(index);
-        window->serialBaudrate->setCurrentIndex(window->serialBaudrate->findText(QStringLiteral("9600")));
-        window->serialDatabits->setCurrentIndex(window->serialDatabits->findText(QStringLiteral("8")));
-        window->serialStopbits->setCurrentIndex(window->serialStopbits->findText(QStringLiteral("1")));
-        window->serialParity->setCurrentIndex(0);
+        windowtest::connectionTab(window).serialPort->setCurrentIndex(index);
+        windowtest::connectionTab(window).serialBaudrate->setCurrentIndex(windowtest::connectionTab(window).serialBaudrate->findText(QStringLiteral("9600")));
+        windowtest::connectionTab(window).serialDatabits->setCurrentIndex(windowtest::connectionTab(window).serialDatabits->findText(QStringLiteral("8")));
+        windowtest::connectionTab(window).serialStopbits->setCurrentIndex(windowtest::connectionTab(window).serialStopbits->findText(QStringLiteral("1")));
+        windowtest::connectionTab(window).serialParity->setCurrentIndex(0);
     }
-    const int rate = window->recordRateList->findText(options.recordRate);
+    const int rate = windowtest::connectionTab(window).recordRateList->findText(options.recordRate);
     if (rate >= 0)
-        window->recordRateList->setCurrentIndex(rate);
+        windowtest::connectionTab(window).recordRateList->setCurrentIndex(rate);
     return true;
 }
 
@@ -191,9 +191,9 @@ bool Road::pressStart()
     }
     const QString answer = options.fileAnswer ? *options.fileAnswer : records.filePath(QStringLiteral("rec"));
     program.prompts.fileAnswers.push_back(answer.isEmpty() ? QStringList{} : QStringList{answer});
-    if (!window->startRecord->isEnabled())
+    if (!windowtest::connectionTab(window).startRecord->isEnabled())
         return false;
-    window->startRecord->click();
+    windowtest::connectionTab(window).startRecord->click();
     return true;
 }
 

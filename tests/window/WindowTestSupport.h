@@ -6,15 +6,22 @@
 #include "Classlanguage.h"
 #include "classMainWindow.h"
 
+#include "ConnectionPage.h"
 #include "TmdiSubWindow.h"
 
 #include "Colors.h"
 #include "Prompts.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,6 +56,75 @@ inline bool useTempFolderIn(const QTemporaryDir& temp)
         return false;
     qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("tmp"))));
     return QDir().mkpath(temp.filePath(QStringLiteral("tmp")));
+}
+
+// The connection tab's controls of window w, found by their names as a user finds them on screen.
+struct ConnectionControls {
+    explicit ConnectionControls(const QWidget* w)
+        : interfaceControl(find<QTabWidget>(w, "interfaceControl"))
+        , ipHost(find<QLineEdit>(w, "ipHost"))
+        , ipPort(find<QLineEdit>(w, "ipPort"))
+        , serialPort(find<QComboBox>(w, "serialPort"))
+        , serialBaudrate(find<QComboBox>(w, "serialBaudrate"))
+        , serialDatabits(find<QComboBox>(w, "serialDatabits"))
+        , serialStopbits(find<QComboBox>(w, "serialStopbits"))
+        , serialParity(find<QComboBox>(w, "serialParity"))
+        , rs485Port(find<QComboBox>(w, "rs485Port"))
+        , rs485Baudrate(find<QComboBox>(w, "rs485Baudrate"))
+        , rs485Databits(find<QComboBox>(w, "rs485Databits"))
+        , rs485Stopbits(find<QComboBox>(w, "rs485Stopbits"))
+        , rs485Parity(find<QComboBox>(w, "rs485Parity"))
+        , rs485Client(find<QComboBox>(w, "rs485Client"))
+        , recordRateList(find<QComboBox>(w, "recordRate"))
+        , recordAxisStyle(find<QComboBox>(w, "recordAxisStyle"))
+        , recordSize(find<QComboBox>(w, "recordSize"))
+        , recordSegment(find<QCheckBox>(w, "recordSegment"))
+        , startRecord(find<QPushButton>(w, "startRecord"))
+        , memConnections(find<QPlainTextEdit>(w, "memConnections"))
+        , commParam(find<QGroupBox>(w, "commParam"))
+        , recordParam(find<QGroupBox>(w, "recordParam"))
+        , grpConnections(find<QGroupBox>(w, "grpConnections"))
+    {
+    }
+    QTabWidget* interfaceControl;
+    QLineEdit* ipHost;
+    QLineEdit* ipPort;
+    QComboBox* serialPort;
+    QComboBox* serialBaudrate;
+    QComboBox* serialDatabits;
+    QComboBox* serialStopbits;
+    QComboBox* serialParity;
+    QComboBox* rs485Port;
+    QComboBox* rs485Baudrate;
+    QComboBox* rs485Databits;
+    QComboBox* rs485Stopbits;
+    QComboBox* rs485Parity;
+    QComboBox* rs485Client;
+    QComboBox* recordRateList;
+    QComboBox* recordAxisStyle;
+    QComboBox* recordSize;
+    QCheckBox* recordSegment;
+    QPushButton* startRecord;
+    QPlainTextEdit* memConnections;
+    QGroupBox* commParam;
+    QGroupBox* recordParam;
+    QGroupBox* grpConnections;
+
+private:
+    // A missing control fails loudly rather than as a null pointer deep in a test.
+    template <class T>
+    static T* find(const QWidget* w, const char* name)
+    {
+        T* control = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+};
+
+inline ConnectionControls connectionTab(const QWidget* w)
+{
+    return ConnectionControls(w);
 }
 
 // Runs the deletions the closed windows asked for.

@@ -114,38 +114,38 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
-        QCOMPARE(w->serialPort->currentIndex(), 0);
+        QCOMPARE(items(connectionTab(w).serialPort), (QStringList{"COM3", "COM7"}));
+        QCOMPARE(connectionTab(w).serialPort->currentIndex(), 0);
 
-        w->interfaceControl->setCurrentIndex(2);
-        QCOMPARE(items(w->rs485Port), (QStringList{"COM3", "COM7"}));
-        QCOMPARE(w->rs485Client->count(), 30);
-        QCOMPARE(w->rs485Client->currentText(), QStringLiteral("1"));
+        connectionTab(w).interfaceControl->setCurrentIndex(2);
+        QCOMPARE(items(connectionTab(w).rs485Port), (QStringList{"COM3", "COM7"}));
+        QCOMPARE(connectionTab(w).rs485Client->count(), 30);
+        QCOMPARE(connectionTab(w).rs485Client->currentText(), QStringLiteral("1"));
 
         // A port someone holds is not offered.
         {
             const Holder held(pty3.slavePath);
             QVERIFY(held.fd >= 0);
-            w->interfaceControl->setCurrentIndex(1);
-            QCOMPARE(items(w->serialPort), (QStringList{"COM7"}));
-            w->interfaceControl->setCurrentIndex(2);
-            QCOMPARE(items(w->rs485Port), (QStringList{"COM7"}));
+            connectionTab(w).interfaceControl->setCurrentIndex(1);
+            QCOMPARE(items(connectionTab(w).serialPort), (QStringList{"COM7"}));
+            connectionTab(w).interfaceControl->setCurrentIndex(2);
+            QCOMPARE(items(connectionTab(w).rs485Port), (QStringList{"COM7"}));
         }
-        w->interfaceControl->setCurrentIndex(1);
-        QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
+        connectionTab(w).interfaceControl->setCurrentIndex(1);
+        QCOMPARE(items(connectionTab(w).serialPort), (QStringList{"COM3", "COM7"}));
 
         // A changed port returns the client list to its first item.
-        w->interfaceControl->setCurrentIndex(2);
-        w->rs485Client->setCurrentIndex(9);
-        w->rs485Port->setCurrentIndex(1);
-        QCOMPARE(w->rs485Client->currentIndex(), 0);
+        connectionTab(w).interfaceControl->setCurrentIndex(2);
+        connectionTab(w).rs485Client->setCurrentIndex(9);
+        connectionTab(w).rs485Port->setCurrentIndex(1);
+        QCOMPARE(connectionTab(w).rs485Client->currentIndex(), 0);
 
         // A disabled list is not refilled.
         w->enableConnectionControls(false);
         {
             const Holder held(pty7.slavePath);
-            w->fillSerialPortList();
-            QCOMPARE(items(w->serialPort), (QStringList{"COM3", "COM7"}));
+            w->connectionPage().fillSerialPortList();
+            QCOMPARE(items(connectionTab(w).serialPort), (QStringList{"COM3", "COM7"}));
         }
     }
 
@@ -156,11 +156,11 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         QCOMPARE(w->maxRecordSpan, 43200);
-        w->recordSize->setCurrentIndex(1);
+        connectionTab(w).recordSize->setCurrentIndex(1);
         QCOMPARE(w->maxRecordSpan, 86400);
-        w->recordSize->setCurrentIndex(0);
+        connectionTab(w).recordSize->setCurrentIndex(0);
         QCOMPARE(w->maxRecordSpan, 43200);
-        w->recordRateList->setCurrentText(QStringLiteral("20"));
+        connectionTab(w).recordRateList->setCurrentText(QStringLiteral("20"));
         QCOMPARE(w->requestedRecordRate, 20);
         // The rate in force changes only with the next tick.
         QCOMPARE(w->recordRate, 3);
@@ -184,14 +184,14 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         w->enableConnectionControls(false);
-        for (QWidget* c : std::initializer_list<QWidget*>{w->ipHost, w->ipPort, w->serialPort, w->serialBaudrate,
-                                                          w->serialStopbits, w->rs485Port, w->rs485Client,
-                                                          w->interfaceControl, w->recordAxisStyle})
+        for (QWidget* c : std::initializer_list<QWidget*>{connectionTab(w).ipHost, connectionTab(w).ipPort, connectionTab(w).serialPort, connectionTab(w).serialBaudrate,
+                                                          connectionTab(w).serialStopbits, connectionTab(w).rs485Port, connectionTab(w).rs485Client,
+                                                          connectionTab(w).interfaceControl, connectionTab(w).recordAxisStyle})
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
-        QCOMPARE(w->recordRateList->isEnabled(), !rateFrozen);
-        QVERIFY(w->recordSize->isEnabled());
-        QVERIFY(w->recordSegment->isEnabled());
-        QVERIFY(w->startRecord->isEnabled());
+        QCOMPARE(connectionTab(w).recordRateList->isEnabled(), !rateFrozen);
+        QVERIFY(connectionTab(w).recordSize->isEnabled());
+        QVERIFY(connectionTab(w).recordSegment->isEnabled());
+        QVERIFY(connectionTab(w).startRecord->isEnabled());
     }
 
     void settingsRoundTrip_data()
@@ -209,24 +209,24 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->interfaceControl->setCurrentIndex(page);
-        w->ipHost->setText(QStringLiteral("127.000.000.001"));
-        w->ipPort->setText(QStringLiteral("9101"));
-        QComboBox* port = page == 2 ? w->rs485Port : w->serialPort;
+        connectionTab(w).interfaceControl->setCurrentIndex(page);
+        connectionTab(w).ipHost->setText(QStringLiteral("127.000.000.001"));
+        connectionTab(w).ipPort->setText(QStringLiteral("9101"));
+        QComboBox* port = page == 2 ? connectionTab(w).rs485Port : connectionTab(w).serialPort;
         port->setCurrentText(QStringLiteral("COM7"));
-        for (QComboBox* baud : {w->serialBaudrate, w->rs485Baudrate})
+        for (QComboBox* baud : {connectionTab(w).serialBaudrate, connectionTab(w).rs485Baudrate})
             baud->setCurrentIndex(4);
-        for (QComboBox* stop : {w->serialStopbits, w->rs485Stopbits})
+        for (QComboBox* stop : {connectionTab(w).serialStopbits, connectionTab(w).rs485Stopbits})
             stop->setCurrentIndex(2);
-        for (QComboBox* parity : {w->serialParity, w->rs485Parity})
+        for (QComboBox* parity : {connectionTab(w).serialParity, connectionTab(w).rs485Parity})
             parity->setCurrentIndex(3);
-        w->rs485Client->setCurrentText(QStringLiteral("7"));
-        w->recordRateList->setCurrentText(QStringLiteral("10"));
-        w->recordAxisStyle->setCurrentIndex(0);
-        w->recordSize->setCurrentIndex(1);
-        w->recordSegment->setChecked(true);
+        connectionTab(w).rs485Client->setCurrentText(QStringLiteral("7"));
+        connectionTab(w).recordRateList->setCurrentText(QStringLiteral("10"));
+        connectionTab(w).recordAxisStyle->setCurrentIndex(0);
+        connectionTab(w).recordSize->setCurrentIndex(1);
+        connectionTab(w).recordSegment->setChecked(true);
 
-        const ChannelSettings s = w->collectChannelSettings();
+        const ChannelSettings s = w->connectionPage().settings();
         QCOMPARE(s.interfacePage, page);
         // Pages not in use keep the defaults rather than what an earlier file held.
         QCOMPARE(s.port, page == 0 ? QStringLiteral("COM1") : QStringLiteral("COM7"));
@@ -245,23 +245,23 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* again = channelWindow(1);
         QVERIFY(again);
-        QCOMPARE(again->interfaceControl->currentIndex(), page);
+        QCOMPARE(connectionTab(again).interfaceControl->currentIndex(), page);
         if (page == 0) {
-            QCOMPARE(again->ipHost->text(), QStringLiteral("127.000.000.001"));
-            QCOMPARE(again->ipPort->text(), QStringLiteral("9101"));
+            QCOMPARE(connectionTab(again).ipHost->text(), QStringLiteral("127.000.000.001"));
+            QCOMPARE(connectionTab(again).ipPort->text(), QStringLiteral("9101"));
         } else {
-            QComboBox* portAgain = page == 2 ? again->rs485Port : again->serialPort;
+            QComboBox* portAgain = page == 2 ? connectionTab(again).rs485Port : connectionTab(again).serialPort;
             QCOMPARE(portAgain->currentText(), QStringLiteral("COM7"));
-            QCOMPARE((page == 2 ? again->rs485Baudrate : again->serialBaudrate)->currentIndex(), 4);
-            QCOMPARE((page == 2 ? again->rs485Stopbits : again->serialStopbits)->currentIndex(), 2);
-            QCOMPARE((page == 2 ? again->rs485Parity : again->serialParity)->currentIndex(), 3);
+            QCOMPARE((page == 2 ? connectionTab(again).rs485Baudrate : connectionTab(again).serialBaudrate)->currentIndex(), 4);
+            QCOMPARE((page == 2 ? connectionTab(again).rs485Stopbits : connectionTab(again).serialStopbits)->currentIndex(), 2);
+            QCOMPARE((page == 2 ? connectionTab(again).rs485Parity : connectionTab(again).serialParity)->currentIndex(), 3);
         }
         if (page == 2)
-            QCOMPARE(again->rs485Client->currentText(), QStringLiteral("7"));
-        QCOMPARE(again->recordRateList->currentText(), QStringLiteral("10"));
-        QCOMPARE(again->recordAxisStyle->currentIndex(), 0);
-        QCOMPARE(again->recordSize->currentIndex(), 1);
-        QVERIFY(again->recordSegment->isChecked());
+            QCOMPARE(connectionTab(again).rs485Client->currentText(), QStringLiteral("7"));
+        QCOMPARE(connectionTab(again).recordRateList->currentText(), QStringLiteral("10"));
+        QCOMPARE(connectionTab(again).recordAxisStyle->currentIndex(), 0);
+        QCOMPARE(connectionTab(again).recordSize->currentIndex(), 1);
+        QVERIFY(connectionTab(again).recordSegment->isChecked());
         // Selections made by the program run no handler.
         QCOMPARE(again->maxRecordSpan, 43200);
         QCOMPARE(again->requestedRecordRate, 3);
@@ -305,14 +305,14 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(w->interfaceControl->currentIndex(), page);
-        QComboBox* baudList = page == 2 ? w->rs485Baudrate : w->serialBaudrate;
-        QComboBox* stopList = page == 2 ? w->rs485Stopbits : w->serialStopbits;
+        QCOMPARE(connectionTab(w).interfaceControl->currentIndex(), page);
+        QComboBox* baudList = page == 2 ? connectionTab(w).rs485Baudrate : connectionTab(w).serialBaudrate;
+        QComboBox* stopList = page == 2 ? connectionTab(w).rs485Stopbits : connectionTab(w).serialStopbits;
         QCOMPARE(baudList->currentIndex(), baud);
         QCOMPARE(stopList->currentIndex(), stop);
         QVERIFY(!baudList->currentText().isEmpty());
-        QCOMPARE(w->rs485Client->currentText(), client);
-        QCOMPARE(w->recordAxisStyle->currentIndex(), axis);
+        QCOMPARE(connectionTab(w).rs485Client->currentText(), client);
+        QCOMPARE(connectionTab(w).recordAxisStyle->currentIndex(), axis);
 
         // The start writes its keys and keeps the foreign section.
         QVERIFY(w->storeChannelSettings());
@@ -334,14 +334,14 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->interfaceControl->setCurrentIndex(page);
-        (page == 2 ? w->rs485Stopbits : w->serialStopbits)->setCurrentText(QStringLiteral("1.5"));
+        connectionTab(w).interfaceControl->setCurrentIndex(page);
+        (page == 2 ? connectionTab(w).rs485Stopbits : connectionTab(w).serialStopbits)->setCurrentText(QStringLiteral("1.5"));
         QVERIFY(!w->storeChannelSettings());
         QCOMPARE(p.prompts.messages().size(), 1);
         QVERIFY2(p.prompts.messages().first().contains(QLatin1String("1.5")), qPrintable(p.prompts.messages().first()));
         QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
         // On TCP/IP the serial lists do not matter.
-        w->interfaceControl->setCurrentIndex(0);
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
         QVERIFY(w->storeChannelSettings());
         QVERIFY(QFile::exists(settingsPath(*p.main, 1)));
     }
@@ -366,7 +366,7 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->interfaceControl->setCurrentIndex(2);
+        connectionTab(w).interfaceControl->setCurrentIndex(2);
         w->tabDataControl->setCurrentWidget(w->tabDataConnection);
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/connection_tab_rs485.png")));

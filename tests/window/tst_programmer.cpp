@@ -625,7 +625,7 @@ void ProgrammerWindow::close_stops_the_run()
     QString lines;
     connect(protocol, &QPlainTextEdit::textChanged, this, [&] { lines = protocol->toPlainText(); });
     const QString recordFile = QFile::decodeName(w->firstRecordPath);
-    w->recordSegment->setChecked(true);  // the program's protocol goes into the record file
+    connectionTab(w).recordSegment->setChecked(true);  // the program's protocol goes into the record file
     program->prompts.yesNoAnswers.push_back(true);  // the window's close question
     QVERIFY(w->close());
     w = nullptr;

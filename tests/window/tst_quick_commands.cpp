@@ -171,7 +171,7 @@ private slots:
         QVERIFY(w);
         p.main->mdiArea->setActiveSubWindow(w);
         w->deviceConnected = true;
-        w->startRecord->setEnabled(false);  // what a running recording looks like to the tool bar
+        connectionTab(w).startRecord->setEnabled(false);  // what a running recording looks like to the tool bar
         p.main->updateControls();
         QVERIFY(p.main->actTempSet->isEnabled());
         p.prompts.yesNoAnswers = {false, false, false, false};

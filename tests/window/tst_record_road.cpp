@@ -120,14 +120,14 @@ private slots:
         QVERIFY(road.openWindow());
         QVERIFY(road.pressStart());
         // From the click on, a second click cannot make a second channel.
-        QVERIFY(!road.window->startRecord->isEnabled());
+        QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         ChannelInterface* first = road.window->channel.get();
         road.window->startRecordClick();
         QCOMPARE(road.window->channel.get(), first);
         QVERIFY(road.confirmIdentification());
-        QVERIFY(!road.window->startRecord->isEnabled());
+        QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         QVERIFY(road.waitIdentified());
-        QVERIFY(!road.window->startRecord->isEnabled());
+        QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         QCOMPARE(road.window->extendedValueList, listing);
 
         // The first tick came before polling: no row from it, but the start line.
@@ -159,8 +159,8 @@ private slots:
         QCOMPARE(QFile::decodeName(road.window->firstRecordPath),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
         // The connection is frozen while the device runs.
-        QVERIFY(!road.window->ipHost->isEnabled());
-        QVERIFY(!road.window->serialPort->isEnabled());
+        QVERIFY(!connectionTab(road.window).ipHost->isEnabled());
+        QVERIFY(!connectionTab(road.window).serialPort->isEnabled());
     }
 
     // A row that does not fit the live series is not handed to the chart; the fault watch still runs.
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(tabShown(w, w->tabProgrammerGraph));
         QCOMPARE(tabText(w, w->tabExplorer), p.text(9));
         QVERIFY(!w->tmrDataUpdate->isActive());
-        QVERIFY(!w->startRecord->isEnabled());
+        QVERIFY(!connectionTab(w).startRecord->isEnabled());
     }
 
     // A failed identification keeps the channel with its link closed; the next Start frees it and
@@ -416,8 +416,8 @@ private slots:
         QVERIFY(road.serveUntil([&] { return w->identificationFailed; }));
         QVERIFY(w->channel);
         QVERIFY(!w->deviceConnected);
-        QVERIFY(w->startRecord->isEnabled());
-        QVERIFY(w->ipHost->isEnabled());
+        QVERIFY(connectionTab(w).startRecord->isEnabled());
+        QVERIFY(connectionTab(w).ipHost->isEnabled());
         QVERIFY(w->memInfo->toPlainText().isEmpty());
         QVERIFY(!road.device.control("fault none").isEmpty());
         QVERIFY(road.pressStart());

@@ -41,9 +41,9 @@ struct TabState {
 
 TabState stateOf(TmdiSubWindow* w)
 {
-    return {w->interfaceControl->currentIndex(), w->ipHost->text(), w->ipPort->text(),
-            w->serialBaudrate->currentIndex(), w->rs485Parity->currentIndex(), w->recordAxisStyle->currentIndex(),
-            w->recordSize->currentIndex(), w->recordRateList->currentText(), w->recordSegment->isChecked(),
+    return {connectionTab(w).interfaceControl->currentIndex(), connectionTab(w).ipHost->text(), connectionTab(w).ipPort->text(),
+            connectionTab(w).serialBaudrate->currentIndex(), connectionTab(w).rs485Parity->currentIndex(), connectionTab(w).recordAxisStyle->currentIndex(),
+            connectionTab(w).recordSize->currentIndex(), connectionTab(w).recordRateList->currentText(), connectionTab(w).recordSegment->isChecked(),
             w->memMemo->toPlainText()};
 }
 
@@ -100,15 +100,15 @@ private slots:
         std::map<int, TabState> wanted;
         for (int n = 1; n <= 5; ++n) {
             TmdiSubWindow* w = channelWindow(n);
-            w->interfaceControl->setCurrentIndex(0);
-            w->ipHost->setText(QStringLiteral("127.000.000.%1").arg(n, 3, 10, QLatin1Char('0')));
-            w->ipPort->setText(QStringLiteral("900%1").arg(n));
-            w->serialBaudrate->setCurrentIndex(4);
-            w->rs485Parity->setCurrentIndex(2);
-            w->recordAxisStyle->setCurrentIndex(0);
-            w->recordSize->setCurrentIndex(1);
-            w->recordRateList->setCurrentText(QStringLiteral("10"));
-            w->recordSegment->setChecked(n == 3);
+            connectionTab(w).interfaceControl->setCurrentIndex(0);
+            connectionTab(w).ipHost->setText(QStringLiteral("127.000.000.%1").arg(n, 3, 10, QLatin1Char('0')));
+            connectionTab(w).ipPort->setText(QStringLiteral("900%1").arg(n));
+            connectionTab(w).serialBaudrate->setCurrentIndex(4);
+            connectionTab(w).rs485Parity->setCurrentIndex(2);
+            connectionTab(w).recordAxisStyle->setCurrentIndex(0);
+            connectionTab(w).recordSize->setCurrentIndex(1);
+            connectionTab(w).recordRateList->setCurrentText(QStringLiteral("10"));
+            connectionTab(w).recordSegment->setChecked(n == 3);
             w->memMemo->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->maxRecordSpan, 86400);
@@ -125,11 +125,11 @@ private slots:
                 QCOMPARE(w->maxRecordSpan, 86400);
                 QCOMPARE(w->requestedRecordRate, 10);
                 // The items follow the language.
-                QCOMPARE(w->recordSize->itemText(1), QStringLiteral("24 ") + t(532));
-                QCOMPARE(w->recordAxisStyle->currentText(), t(84));
+                QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
+                QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));
                 QCOMPARE(tabText(w, w->tabDataConnection), t(65));
-                QCOMPARE(w->commParam->title(), t(204));
-                QCOMPARE(w->recordSegment->text(), t(350));
+                QCOMPARE(connectionTab(w).commParam->title(), t(204));
+                QCOMPARE(connectionTab(w).recordSegment->text(), t(350));
                 QCOMPARE(w->findChild<QLabel*>(QStringLiteral("rs485ClientTxt"))->text(), t(79));
                 QCOMPARE(w->dlgOpenDialog2.title, t(348));
                 QCOMPARE(w->dlgSaveDialog2.title, t(246));
@@ -170,9 +170,9 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(w->recordAxisStyle->currentIndex(), 1);
-        QCOMPARE(w->recordSize->currentIndex(), 0);
-        QCOMPARE(w->recordSize->count(), 2);
+        QCOMPARE(connectionTab(w).recordAxisStyle->currentIndex(), 1);
+        QCOMPARE(connectionTab(w).recordSize->currentIndex(), 0);
+        QCOMPARE(connectionTab(w).recordSize->count(), 2);
         QCOMPARE(w->maxRecordSpan, 43200);
     }
 
@@ -233,7 +233,8 @@ private slots:
         QCoreApplication::processEvents();
         switchTo(*p.main, CLanguage::German);
         QCoreApplication::processEvents();
-        for (QComboBox* box : {w->recordSize, w->recordAxisStyle, w->recordRateList}) {
+        const ConnectionControls tab = connectionTab(w);
+        for (QComboBox* box : {tab.recordSize, tab.recordAxisStyle, tab.recordRateList}) {
             QStyleOptionComboBox option;
             option.initFrom(box);
             option.editable = box->isEditable();

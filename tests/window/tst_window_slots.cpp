@@ -98,9 +98,9 @@ private slots:
             QCOMPARE(tabText(w, w->tabOptions), QStringLiteral("Graph options"));
         }
         if (kind == WindowKind::programmer)
-            QCOMPARE(w->recordRateList->itemText(0), QStringLiteral("3"));
+            QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("3"));
         else
-            QCOMPARE(w->recordRateList->itemText(0), QStringLiteral("1"));
+            QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("1"));
         if (kind == WindowKind::programEditor) {
             QCOMPARE(w->grpProgrammerGraph->title(), p.text(263));
             QVERIFY(w->graProgrammerGraph->isHidden());
@@ -111,11 +111,11 @@ private slots:
         if (kind == WindowKind::programmer) {
             QVERIFY(!w->actProgSave->isVisible());
             QVERIFY(w->actProgStartStop->isEnabled());
-            QVERIFY(w->recordSegment->isVisibleTo(w));
+            QVERIFY(connectionTab(w).recordSegment->isVisibleTo(w));
         }
         if (kind == WindowKind::dataRecord || kind == WindowKind::serviceRecord) {
-            QVERIFY(!w->recordSegment->isVisibleTo(w));
-            QVERIFY(w->startRecord->isEnabled());
+            QVERIFY(!connectionTab(w).recordSegment->isVisibleTo(w));
+            QVERIFY(connectionTab(w).startRecord->isEnabled());
             QCOMPARE(w->metaUnits.size(), size_t(20));
         }
         if (kind == WindowKind::fileView)
@@ -300,7 +300,7 @@ private slots:
         p.main->actDataRecordExecute();
         channelWindow(1)->deviceConnected = true;
         channelWindow(2)->tabDataConnectionShow();
-        QCOMPARE(channelWindow(2)->memConnections->toPlainText(), QString());
+        QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QString());
         channelWindow(1)->deviceConnected = false;
     }
 
@@ -313,7 +313,7 @@ private slots:
         first->addChartTitle("Thermostat A");
         first->deviceConnected = true;
         channelWindow(2)->tabDataConnectionShow();
-        QCOMPARE(channelWindow(2)->memConnections->toPlainText(), QStringLiteral("Thermostat A"));
+        QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QStringLiteral("Thermostat A"));
         first->deviceConnected = false;
     }
 
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!p.main->cmdTPStartStop->isEnabled());
         QVERIFY(!p.main->mnuTotalFocus->isEnabled());
         // Acquiring: the device controls and the program start.
-        channelWindow(3)->startRecord->setEnabled(false);
+        connectionTab(channelWindow(3)).startRecord->setEnabled(false);
         p.main->updateControls();
         QVERIFY(p.main->actTempStart->isEnabled());
         QVERIFY(p.main->cmdTPStartStop->isEnabled());
