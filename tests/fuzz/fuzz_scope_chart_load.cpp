@@ -12,6 +12,7 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -134,6 +135,15 @@ Application& application()
     return a;
 }
 
+// A broken promise stops the run, saying which.
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_scope_chart_load: %s\n", what);
+        __builtin_trap();
+    }
+}
+
 // Runs the deletions the chart asked for, as the event loop would between two loads.
 void flushDeletes()
 {
@@ -177,19 +187,17 @@ struct Frames {
     // Back to the empty chart: no series, tools, zoom steps or titles of the input before.
     void reset()
     {
-        if (!frame->loadChartFromStream(streamOf(empty), false))
-            __builtin_trap();
+        check(frame->loadChartFromStream(streamOf(empty), false), "the empty chart does not load");
         frame->clearZoomHistory();
         frame->correctHeader(false);
-        frame->replotNow();
         flushDeletes();
     }
     // Reset, and proven to be where every reset ends: the same chart and not one object more.
     void resetChecked()
     {
         reset();
-        if (objects() != resetObjects || saved() != resetTo)
-            __builtin_trap();
+        check(objects() == resetObjects, "a reset frame holds more or fewer objects than after its first reset");
+        check(saved() == resetTo, "a reset frame saves another chart than after its first reset");
     }
 };
 
@@ -255,6 +263,16 @@ bool sameChart(const QByteArray& a, const QByteArray& b)
     return x == y;
 }
 
+// A saved chart without its title, which names the frame ("View / Channel <n>", a number per frame built).
+QByteArray withoutTitle(const QByteArray& saved)
+{
+    platform::ChartStreamData d;
+    if (!platform::decodeChartStream(saved, d))
+        return saved;
+    d.title.clear();
+    return platform::encodeChartStream(d);
+}
+
 // What a frame in the reset state makes of the input: whether it loaded, the chart it then saves.
 bool loadInto(Frames& f, const QByteArray& bytes, QByteArray& saved)
 {
@@ -285,14 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (h.inputs++ % 32 == 0) {
         Frames fresh;
         QByteArray freshSaved;
-        if (loadInto(fresh, bytes, freshSaved) != loaded || freshSaved != saved)
-            __builtin_trap();
+        check(loadInto(fresh, bytes, freshSaved) == loaded, "a new frame loads what the reused one refused, or not");
+        check(withoutTitle(freshSaved) == withoutTitle(saved), "a new frame saves another chart than the reused one");
     }
     if (loaded) {
         // A saved chart loads back and saves the same again.
         h.second.resetChecked();
-        if (!h.second.frame->loadChartFromStream(streamOf(saved), false) || !sameChart(h.second.saved(), saved))
-            __builtin_trap();
+        check(h.second.frame->loadChartFromStream(streamOf(saved), false), "a saved chart does not load back");
+        check(sameChart(h.second.saved(), saved), "a saved chart loads back as another chart");
     }
     h.first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
     h.first.frame->correctHeader(data[0] & 4);
