@@ -54,9 +54,11 @@ void TfrmMainWindow::connectCommands()
     connect(actVisualization, &QAction::triggered, this, [this] { actFileOpenExecute(actVisualization); });
     connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
     connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && channel->windowKind != WindowKind::closed)
             channel->FormActivate();
+        else
+            updateControls();
     });
     connectFileCommands();
     connectQuickCommands();
@@ -136,13 +138,13 @@ void TfrmMainWindow::actSegmoraExecute()
     pnlBigPanel->hide();
 }
 
-void TfrmMainWindow::openViewWindow()
+TmdiSubWindow* TfrmMainWindow::openViewWindow()
 {
     if (mdiChildCount() >= channelCount)
-        return;
+        return nullptr;
     const int n = firstFreeSlot();
     if (n == 0)
-        return;
+        return nullptr;
     QApplication::processEvents();
     QPalette face = pnlBigPanel->palette();
     face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
@@ -160,6 +162,9 @@ void TfrmMainWindow::openViewWindow()
     QPalette grey = pnlBigPanel->palette();
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     pnlBigPanel->setPalette(grey);
+    // The set-up processes messages: the window may have gone meanwhile.
+    TmdiSubWindow* still = channelWindow(n);
+    return still == w ? w : nullptr;
 }
 
 bool TfrmMainWindow::askYesNo(const QString& question)

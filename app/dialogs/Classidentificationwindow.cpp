@@ -301,6 +301,7 @@ void TIdentificationWindow::showResult(bool failed, int interfaceType, const QSt
             }
             clbSeriesClickCheck();
         }
+        fitSeriesScrollWidth();
         clbSeries->setEnabled(true);
         btnSelectAll->setEnabled(true);
     }
@@ -358,6 +359,27 @@ void TIdentificationWindow::buttonClick()
     }
     okPressed = true;
     button->setEnabled(false);
+}
+
+void TIdentificationWindow::fitSeriesScrollWidth()
+{
+    // Each entry can be scrolled into view whole: the list's scroll width grows with each entry
+    // wider than it to that entry's text plus 40 pixels (room for the check box).
+    const QFontMetrics metrics(clbSeries->font());
+    int scrollWidth = 0;
+    for (int i = 0; i < clbSeries->count(); ++i) {
+        const int textWidth = metrics.horizontalAdvance(clbSeries->item(i)->text());
+        if (textWidth > scrollWidth)
+            scrollWidth = textWidth + 40;
+    }
+    if (scrollWidth == 0)
+        return;
+    // A size is no check change: the count caption stays as it is.
+    const QSignalBlocker quiet(clbSeries);
+    for (int i = 0; i < clbSeries->count(); ++i) {
+        QListWidgetItem* item = clbSeries->item(i);
+        item->setSizeHint(QSize(scrollWidth, clbSeries->sizeHintForRow(i)));
+    }
 }
 
 void TIdentificationWindow::clbSeriesClickCheck()

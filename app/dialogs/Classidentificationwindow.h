@@ -78,6 +78,8 @@ public:
 public slots:
     void buttonClick();
     void clbSeriesClickCheck();
+    // Widens the list's scroll range so that the widest entry text fits (plus 40 pixels).
+    void fitSeriesScrollWidth();
     void btnSelectAllClick();
 
 protected:

@@ -270,6 +270,9 @@ public:
     // reported here; no exception leaves the call.
     void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
     void showDataFileTabs();
+    // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier
+    // file left (chart title, series, axes, marks, memos, device and serial number).
+    void emptyFileView();
     // Save of a file view: a file of the current layout is loaded and no append was refused since.
     bool fileSaveEnabled() const;
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.

@@ -92,6 +92,33 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         frmMainWindow->updateControls();
 }
 
+void TmdiSubWindow::emptyFileView()
+{
+    fileViewState = operation::FileViewState();
+    fileLoaded = false;
+    dataFileFormat = -1;
+    deviceText.clear();
+    connectionText.clear();
+    deviceSerialNumber = 0;
+    memInfo->clear();
+    memSerialData->clear();
+    memMemo->clear();
+    memoChanged = false;
+    valueRows.clear();
+    if (scope) {
+        scope->clearMarks();
+        scope->setupDataVisual();
+        const std::map<int, QString> noUnits;
+        scope->setUnits(&noUnits);
+        scope->setControlDescriptions(&controlDescriptions);
+    }
+    setTabShown(tabDataInfo, false);
+    setTabShown(tabDataStatus, false);
+    tabDataControl->setCurrentWidget(tabScope);
+    if (frmMainWindow)
+        frmMainWindow->updateControls();
+}
+
 void TmdiSubWindow::showDataFileTabs()
 {
     if (scope) {

@@ -32,6 +32,8 @@ QComboBox* dropDown(QWidget* parent, const QByteArray& name, const QStringList& 
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
+    // Grows with its entries, so a language switch never cuts one ("12 Stunden").
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->addItems(items);
     if (selected < box->count())
         box->setCurrentIndex(selected);

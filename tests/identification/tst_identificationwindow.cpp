@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -94,6 +95,29 @@ private slots:
         window.setLimitsUnknown();
         QCOMPARE(window.pnlHigherLimitValue->text(), QStringLiteral("Unknown"));
         QCOMPARE(window.pnlLowerLimitValue->text(), QStringLiteral("Unknown"));
+    }
+
+    // After the listing every entry can be scrolled into view whole: the scroll width grows with each
+    // entry wider than it to that entry's text plus 40 pixels.
+    void seriesListScrollsToItsWidestEntry()
+    {
+        TIdentificationWindow window;
+        const QString wide = QStringLiteral("Externe Prozesstemperatur am Messeingang 2 des Zusatzmoduls / External");
+        window.addVariable(variable(1, "TI"), false);
+        window.addVariable(variable(2, "TE", wide), false);
+        window.addVariable(variable(3, "TR"), false);
+        window.showResult(false, 0, QString());
+        const QFontMetrics metrics(window.clbSeries->font());
+        const int widest = metrics.horizontalAdvance(window.clbSeries->item(1)->text());
+        const int first = metrics.horizontalAdvance(window.clbSeries->item(0)->text());
+        // The first entry sets the width; only a wider one raises it.
+        const int expected = widest > first + 40 ? widest + 40 : first + 40;
+        for (int i = 0; i < window.clbSeries->count(); ++i)
+            QCOMPARE(window.clbSeries->item(i)->sizeHint().width(), expected);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.clbSeries->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(window.clbSeries->horizontalScrollBar()->maximum() + window.clbSeries->viewport()->width() >= widest);
     }
 
     void pumpControlModesOnePerLine()
