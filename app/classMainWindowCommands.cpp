@@ -10,6 +10,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 #include "UiThread.h"
 
 #include <QAction>
@@ -116,6 +117,9 @@ void TfrmMainWindow::actProgrammerExecute()
 
 void TfrmMainWindow::actSegmoraExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     if (editorWindowOpen) {
         platform::prompter().message(this, language->getText(200), language->getText(490), platform::MessageIcon::None);
         return;
@@ -179,6 +183,9 @@ bool TfrmMainWindow::askYesNo(const QString& question)
 
 void TfrmMainWindow::actHelpHandbookExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const QString name = languageIndex != CLanguage::German ? QStringLiteral("Manual_Caldimorex_EN.pdf")
                                                            : QStringLiteral("Manual_Caldimorex_DE.pdf");
     const QString path = folder_ + name;
@@ -282,6 +289,9 @@ void TfrmMainWindow::closeTitleBanner()
 
 bool TfrmMainWindow::FormCloseQueryMain()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return false;
     if (mdiChildCount() == 0)
         return true;
     if (!closeAfterChannels && !askYesNo(CLanguage::getTextForLanguage(languageIndex, 123)))

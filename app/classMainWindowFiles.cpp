@@ -9,6 +9,7 @@
 #include "ProtocolPrinting.h"
 
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,6 +197,9 @@ void TfrmMainWindow::actFileAppendExecute()
 
 void TfrmMainWindow::actFileSaveExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
@@ -267,6 +271,9 @@ void TfrmMainWindow::actFuncErrorsExecute()
 
 void TfrmMainWindow::actFuncChannelCaptionExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
         const int n = w ? w->Tag : 0;

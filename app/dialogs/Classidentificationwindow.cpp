@@ -3,6 +3,7 @@
 #include <Classlanguage.h>
 #include <FormatSettings.h>
 #include <Prompts.h>
+#include <ReentryGuard.h>
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -334,10 +335,29 @@ void TIdentificationWindow::dispose()
 {
     blockOwner(false);
     hide();
-    deleteLater();
+    // Freed under a handler that still runs (its warning box open) the window would be used after
+    // its deletion: it goes when that handler has returned.
+    if (platform::ReentryGuard::anyRunning(this))
+        disposePending = true;
+    else
+        deleteLater();
 }
 
 void TIdentificationWindow::buttonClick()
+{
+    {
+        const platform::ReentryGuard guard(this, __func__);
+        if (!guard)
+            return;
+        confirmChoice();
+    }
+    if (disposePending && !platform::ReentryGuard::anyRunning(this)) {
+        disposePending = false;
+        deleteLater();
+    }
+}
+
+void TIdentificationWindow::confirmChoice()
 {
     if (okPressed)
         return;

@@ -89,6 +89,7 @@ protected:
 private:
     QLabel* addRow(QWidget* parent, int captionId, bool bold, int pixelSize);
     int checkedCount() const;
+    void confirmChoice();
     void blockOwner(bool block);
 
     std::vector<VariableDescription> listedVariables;
@@ -102,4 +103,5 @@ private:
     CLanguage* language;
     QPointer<QWidget> owner;
     bool ownerBlocked = false;
+    bool disposePending = false;
 };

@@ -48,6 +48,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
@@ -207,6 +208,8 @@ public:
     QString pendingMessage;
     bool timeoutReportArmed = false;
     bool configErrorReported = false;
+    // The channel whose polling thread ended on an error and has been reported (once per channel).
+    const ChannelInterface* threadFaultReported = nullptr;
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
@@ -308,6 +311,10 @@ public:
     // The fault watch: the text of an error mark, empty when there is none.
     QString checkChannelFaults();
     void tmrMessageTimer();
+    // The polling thread ended on an error: the event line, the run held, no more rows; the message
+    // follows outside the tick.
+    void reportThreadFault();
+    void showThreadFaultMessage();
     void tmrTimeoutTimer();
     void tmrAbortTimer();
     void showErrorMarks();
@@ -379,7 +386,7 @@ public:
     QTreeWidget* treeTProgram = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* txtHint1 = nullptr;
-    QPushButton* btnSaveTP = nullptr;
+    QToolButton* btnSaveTP = nullptr;  // the button of actProgSave
     QSplitter* Splitter2 = nullptr;
     QGroupBox* grpProgrammerGraph = nullptr;
     QWidget* graProgrammerGraph = nullptr;

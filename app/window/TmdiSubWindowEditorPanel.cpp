@@ -234,7 +234,6 @@ void TmdiSubWindow::wireEditorPanel()
     connect(actProgDelete, &QAction::triggered, this, [this] { actProgDeleteExecute(); });
     connect(actProgLoad, &QAction::triggered, this, [this] { actProgLoadExecute(); });
     connect(actProgSave, &QAction::triggered, this, [this] { if (actProgSaveExecute) actProgSaveExecute(); });
-    connect(btnSaveTP, &QPushButton::clicked, this, [this] { if (actProgSaveExecute) actProgSaveExecute(); });
     connect(actSegAdd, &QAction::triggered, this, [this] { actSegAddExecute(); });
     connect(actSegInsert, &QAction::triggered, this, [this] { actSegInsertExecute(); });
     connect(actSegDelete, &QAction::triggered, this, [this] { actSegDeleteExecute(); });

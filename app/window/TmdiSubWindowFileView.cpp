@@ -9,6 +9,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -33,6 +34,10 @@ void setLines(QPlainTextEdit* memo, const QStringList& lines)
 
 void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append)
 {
+    // Once at a time: a second call while this one's box is open would act on what it still holds.
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     if (!scope || !dataProcess || !stream)
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.

@@ -198,7 +198,6 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
         scope->setupDataRecord();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    btnSaveTP->hide();
     setProgramActions(false);
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
