@@ -1,33 +1,90 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UBSan, runs every test headless,
-# then runs each fuzz harness for a short, bounded time.
+# Installs what is missing, builds once with clang, AddressSanitizer and UBSan (the fuzz harnesses from the
+# same objects), runs every test headless, then runs each fuzz harness for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
 jobs=$(nproc)
+seconds=${FUZZ_SECONDS:-20}
+build=build-test
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALDI_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
+phases=()
+phase_start=$SECONDS
+phase() {
+  phases+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
+  phase_start=$SECONDS
+}
+report() {
+  local status=$?
+  if [ ${#phases[@]} -gt 0 ]; then
+    echo "== time per phase"
+    printf '   %s\n' "${phases[@]}"
+    printf '   %-34s %4d s\n' "total" "$SECONDS"
+  fi
+  return $status
+}
+trap report EXIT
+
+./scripts/install-deps.sh
+phase "dependencies"
+
+# The first run builds the whole tree (several minutes); ninja shows its progress as [done/total].
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
+cmake --build "$build" -j "$jobs"
+phase "build (tests, programs, harnesses)"
 
 export QT_QPA_PLATFORM=offscreen
 export CALDIMOREX_NO_DIALOGS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600)
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 600)
+phase "tests (ctest)"
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
-cmake --build build-fuzz -j "$jobs" --target fuzzers
-seconds=${FUZZ_SECONDS:-20}
-shopt -s nullglob
-for fuzzer in build-fuzz/fuzz/*; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
-  echo "== fuzzing $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+# Each harness runs for the same bounded time, up to one per core at once; a new input it finds stays in the
+# build folder, the committed corpus is where every run starts.
+fuzzers=()
+for fuzzer in "$build"/fuzz/*; do
+  [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
 done
+if [ ${#fuzzers[@]} -eq 0 ]; then
+  echo "No fuzz harness was built." >&2
+  exit 1
+fi
+logs=$build/fuzz-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+fuzz_one() {
+  local fuzzer=$1 name corpus seeds=()
+  name=$(basename "$fuzzer")
+  corpus=$build/corpus/$name
+  mkdir -p "$corpus"
+  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+  # One write per harness, so the reports of harnesses ending together do not interleave.
+  if "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$logs/$name-" "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1; then
+    printf '== fuzzed %s for %ss\n%s\n' "$name" "$seconds" "$(tail -n 12 "$logs/$name.log")"
+  else
+    printf '== %s FAILED\n%s\n' "$name" "$(tail -n 60 "$logs/$name.log")" >&2
+    return 1
+  fi
+}
+running=0
+failed=0
+for fuzzer in "${fuzzers[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=$((failed + 1))
+    running=$((running - 1))
+  fi
+  fuzz_one "$fuzzer" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=$((failed + 1))
+  running=$((running - 1))
+done
+phase "fuzzing (${#fuzzers[@]} harnesses, ${seconds} s each)"
+if [ "$failed" -gt 0 ]; then
+  echo "$failed fuzz harness(es) failed; their inputs are in $logs/." >&2
+  exit 1
+fi
 echo "All tests and fuzz runs passed."

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the fuzz runs need; skips what is present.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-serialport-dev libqcustomplot-dev libtomcrypt-dev libgl-dev
   xvfb qt6-translations-l10n
 )

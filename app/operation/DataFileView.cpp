@@ -185,7 +185,8 @@ std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileNa
             *errorText = QStringLiteral("File too large: ") + fileName;
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxDataFileBytes + 1);
+    // The file's own size, not the limit: read(limit) would set aside the whole limit first.
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
         if (errorText)
             *errorText = file.error() != QFileDevice::NoError ? file.errorString()

@@ -58,41 +58,50 @@ public:
     std::vector<int> getReadList() const override { return {945, 10174, 998}; }
 };
 
-struct Harness {
-    Harness()
-    {
-        static int argc = 1;
-        static char name[] = "fuzz_answer_handling";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        channel = std::make_unique<ChannelInterface>(&owner, nullptr, std::make_unique<IdleIdentification>());
-        ConnectionParameters parameters;
-        parameters.interfaceType = 0;
-        parameters.port = QStringLiteral("COM1");
-        channel->createConnection(parameters);
-        auto interpreter = channel->getInterpreter();
-        interpreter->setExponents({{1, -2}, {3, -2}, {100, -2}, {945, 0}});
-        interpreter->setFormats({{311, {2, 8}}, {1, {1, 4}}});
-        interpreter->buildCommandX(1, {945, 1, 3, 100, 311});
-        interpreter->buildCommandT(1, {945, 10174, 998});
-    }
-    std::unique_ptr<QCoreApplication> app;
-    QuietOwner owner;
-    std::unique_ptr<ChannelInterface> channel;
-};
+// A channel as the window sets it up before its first answer.
+std::unique_ptr<ChannelInterface> makeChannel(QuietOwner& owner)
+{
+    auto channel = std::make_unique<ChannelInterface>(&owner, nullptr, std::make_unique<IdleIdentification>());
+    ConnectionParameters parameters;
+    parameters.interfaceType = 0;
+    parameters.port = QStringLiteral("COM1");
+    channel->createConnection(parameters);
+    auto interpreter = channel->getInterpreter();
+    interpreter->setExponents({{1, -2}, {3, -2}, {100, -2}, {945, 0}});
+    interpreter->setFormats({{311, {2, 8}}, {1, {1, 4}}});
+    interpreter->buildCommandX(1, {945, 1, 3, 100, 311});
+    interpreter->buildCommandT(1, {945, 10174, 998});
+    return channel;
+}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_answer_handling";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
 
 } // namespace
 
+// Each input meets a channel of its own, so what a crash or a finding shows does not depend on the
+// inputs before it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Harness harness;
+    application();
     if (size > 4096)
         return 0;
+    static QuietOwner owner;
+    std::unique_ptr<ChannelInterface> channel = makeChannel(owner);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    harness.channel->handleAnswer(bytes, 1);
+    channel->handleAnswer(bytes, 1);
     // The same text as a link hands it over (CR already cut off on TCP/IP).
-    harness.channel->receiveMessage(1, QString::fromLatin1(bytes), 0);
+    channel->receiveMessage(1, QString::fromLatin1(bytes), 0);
     // The wake-ups the channel hands over after the link's call.
     QCoreApplication::sendPostedEvents();
+    channel.reset();
+    // What the channel left behind for later (deferred deletions) goes with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

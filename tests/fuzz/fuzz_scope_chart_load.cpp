@@ -1,7 +1,9 @@
 // Chart streams loaded into a chart frame: raw bytes, and well-formed streams whose values are taken
 // from the input (NaN and infinite ranges, stray axis indexes and group members, empty series).
-// Each input gets a fresh frame, which must refuse or load it without crashing; what it loaded it saves,
-// and that saved chart loads back equal.
+// The frames are built once and reset between inputs (a load of the empty chart); a reset frame must be
+// the same as after its first reset, and now and then a newly built frame must give the same result as
+// the reused one, so no input builds on the ones before. A frame must refuse or load its input without
+// crashing; what it loaded it saves, and that saved chart loads back equal.
 #include "ChartStream.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
@@ -10,6 +12,7 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -115,27 +118,46 @@ QApplication* makeApp(int& argc, char** argv)
     return new QApplication(argc, argv);
 }
 
-// The application lives for the run; each input gets a frame of its own, so no input builds on another.
-struct Harness {
+// The application lives for the run.
+struct Application {
     int argc = 1;
     char name[8] = "fuzz";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app{makeApp(argc, argv)};
     platform::ScriptedPrompter prompts;
 
-    Harness() { platform::setPrompter(&prompts); }
+    Application() { platform::setPrompter(&prompts); }
 };
 
-Harness& harness()
+Application& application()
 {
-    static Harness h;
-    return h;
+    static Application a;
+    return a;
+}
+
+// A broken promise stops the run, saying which.
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_scope_chart_load: %s\n", what);
+        __builtin_trap();
+    }
+}
+
+// Runs the deletions the chart asked for, as the event loop would between two loads.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A chart frame and its options frame on two pages, as the program makes them.
 struct Frames {
     QWidget chartTab, optionsTab;
     TframeScope* frame;
+    QByteArray empty;     // the chart of a frame just built
+    QByteArray resetTo;   // the chart, and the number of objects, after a reset
+    qsizetype resetObjects = 0;
     Frames()
     {
         chartTab.resize(600, 400);
@@ -143,8 +165,14 @@ struct Frames {
         frame->setupDataVisual();
         // Slides go nowhere: an unwritable folder makes the snapshot a no-op.
         frame->setTempDir(QStringLiteral("/nonexistent-caldimorex-fuzz/"), 1);
+        empty = saved();
+        reset();
+        resetTo = saved();
+        resetObjects = objects();
     }
     ~Frames() { deleteFrames(frame); }
+    Frames(const Frames&) = delete;
+    Frames& operator=(const Frames&) = delete;
     QByteArray saved()
     {
         QBuffer out;
@@ -152,7 +180,37 @@ struct Frames {
         frame->saveChartToStream(&out);
         return out.data();
     }
+    qsizetype objects() const
+    {
+        return chartTab.findChildren<QObject*>().size() + optionsTab.findChildren<QObject*>().size();
+    }
+    // Back to the empty chart: no series, tools, zoom steps or titles of the input before.
+    void reset()
+    {
+        check(frame->loadChartFromStream(streamOf(empty), false), "the empty chart does not load");
+        frame->clearZoomHistory();
+        frame->correctHeader(false);
+        flushDeletes();
+    }
+    // Reset, and proven to be where every reset ends: the same chart and not one object more.
+    void resetChecked()
+    {
+        reset();
+        check(objects() == resetObjects, "a reset frame holds more or fewer objects than after its first reset");
+        check(saved() == resetTo, "a reset frame saves another chart than after its first reset");
+    }
 };
+
+struct Harness {
+    Frames first, second;
+    unsigned long inputs = 0;
+};
+
+Harness& harness()
+{
+    static Harness h;
+    return h;
+}
 
 // Equal as far as a load keeps a chart: a load sets the label increments of its own (the value axes'
 // follow their new ranges), so those are not compared. NaN points compare by their bits.
@@ -205,12 +263,31 @@ bool sameChart(const QByteArray& a, const QByteArray& b)
     return x == y;
 }
 
+// A saved chart without its title, which names the frame ("View / Channel <n>", a number per frame built).
+QByteArray withoutTitle(const QByteArray& saved)
+{
+    platform::ChartStreamData d;
+    if (!platform::decodeChartStream(saved, d))
+        return saved;
+    d.title.clear();
+    return platform::encodeChartStream(d);
+}
+
+// What a frame in the reset state makes of the input: whether it loaded, the chart it then saves.
+bool loadInto(Frames& f, const QByteArray& bytes, QByteArray& saved)
+{
+    const bool loaded = f.frame->loadChartFromStream(streamOf(bytes), false);
+    f.frame->replotNow();
+    saved = f.saved();
+    return loaded;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    application().prompts.clear();
     Harness& h = harness();
-    h.prompts.clear();
     if (size == 0)
         return 0;
     QByteArray bytes;
@@ -219,17 +296,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     else
         bytes = platform::encodeChartStream(chartFrom(in));
-    Frames first;
-    const bool loaded = first.frame->loadChartFromStream(streamOf(bytes), false);
-    first.frame->replotNow();
-    const QByteArray saved = first.saved();
+    h.first.resetChecked();
+    QByteArray saved;
+    const bool loaded = loadInto(h.first, bytes, saved);
+    // Every 32nd input also goes to a newly built frame, which must make the same of it.
+    if (h.inputs++ % 32 == 0) {
+        Frames fresh;
+        QByteArray freshSaved;
+        check(loadInto(fresh, bytes, freshSaved) == loaded, "a new frame loads what the reused one refused, or not");
+        check(withoutTitle(freshSaved) == withoutTitle(saved), "a new frame saves another chart than the reused one");
+    }
     if (loaded) {
         // A saved chart loads back and saves the same again.
-        Frames second;
-        if (!second.frame->loadChartFromStream(streamOf(saved), false) || !sameChart(second.saved(), saved))
-            __builtin_trap();
+        h.second.resetChecked();
+        check(h.second.frame->loadChartFromStream(streamOf(saved), false), "a saved chart does not load back");
+        check(sameChart(h.second.saved(), saved), "a saved chart loads back as another chart");
     }
-    first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
-    first.frame->correctHeader(data[0] & 4);
+    h.first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
+    h.first.frame->correctHeader(data[0] & 4);
     return 0;
 }

@@ -188,7 +188,9 @@ private slots:
         peer->onRequest = [this](const QByteArray& r) { peer->write(answer(r.mid(2, 2).toInt(), "0B55")); };
         std::vector<std::unique_ptr<QThread>> workers;
         for (const auto& [slot, address] : {std::pair{3u, 7}, std::pair{5u, 8}})
-            workers.emplace_back(QThread::create([this, slot, address] { bus->sendMessage(slot, request(address, 'T')); }));
+            // Copies: clang 14 cannot capture structured bindings.
+            workers.emplace_back(
+                QThread::create([this, s = slot, a = address] { bus->sendMessage(s, request(a, 'T')); }));
         for (auto& w : workers)
             w->start();
         for (auto& w : workers)

@@ -1,0 +1,1 @@
+// Owner of the precompiled Qt headers that the other targets reuse.
