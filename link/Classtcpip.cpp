@@ -31,7 +31,7 @@ bool isConnectionFault(QAbstractSocket::SocketError error)
 // "Kälteleistung". A line that is no UTF-8 is read in the code page, byte for byte, so nothing is lost.
 QString decodeAnswer(const QByteArray& line)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(line);
     if (!utf8.hasError())
         return text;

@@ -89,27 +89,38 @@ private:
     QTemporaryDir dir_;
 };
 
-// Keeps each answer of each channel as the bytes that came over the line.
+// Keeps each answer of each channel as the bytes that came over the line (in the code page, as the
+// serial links hand them on) and as the text the link handed out.
 class Collector : public CCallback {
 public:
     void receiveMessage(unsigned channel, QString answer, qint64) override
     {
-        if (channel >= answers.size())
+        if (channel >= answers.size()) {
             answers.resize(channel + 1);
+            texts.resize(channel + 1);
+        }
         answers[channel].append(platform::toCp1252(answer));
+        texts[channel].append(answer);
     }
     void receiveTimeout(unsigned) override {}
     void receiveTrace(unsigned, QString) override {}
 
     std::vector<QList<QByteArray>> answers;
+    std::vector<QList<QString>> texts;
 
     QList<QByteArray>& of(unsigned channel)
     {
-        if (channel >= answers.size())
+        if (channel >= answers.size()) {
             answers.resize(channel + 1);
+            texts.resize(channel + 1);
+        }
         return answers[channel];
     }
-    void clear() { answers.clear(); }
+    void clear()
+    {
+        answers.clear();
+        texts.clear();
+    }
 };
 
 // Hands bytes to the line through writeSome while serving the event loop, then serves it until done() or the

@@ -58,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->flush();
         return qsizetype(std::max<qint64>(n, 0));
     }, [&] { return got.size() >= expected.size(); });
-    check(got == expected);
-    for (const QByteArray& line : got) {
+    check(got.size() == expected.size());
+    // The device's texts are UTF-8; a line that is not is handed on in the code page. Either way the
+    // text turns back into exactly the bytes of the line.
+    const QList<QString>& texts = collector.texts[kChannel];
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QByteArray& line = expected[i];
+        check((line.isValidUtf8() ? texts[i].toUtf8() : platform::toCp1252(texts[i])) == line);
         check(line.size() < kMaxAnswerBytes);
         check(!line.contains('\r'));
     }
