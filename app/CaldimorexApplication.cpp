@@ -68,12 +68,18 @@ int runCaldimorex(int argc, char** argv)
     CaldimorexApplication app(argc, argv);
     const unsigned short languageId = platform::systemDefaultLangId();
 
-    const SingleInstance instance(platform::userTempFolder());
+    const QString tempFolder = platform::userTempFolder();
+    const SingleInstance instance(tempFolder);
     if (instance.state() == SingleInstance::State::AlreadyRunning) {
         // The other instance serves the user; this one ends before building anything.
         const AlreadyRunningMessage m = alreadyRunningMessage(languageId);
         platform::prompter().message(nullptr, m.caption, m.text, platform::MessageIcon::None);
         return 0;
+    }
+    if (tempFolder.isEmpty()) {
+        // Said once here; the users of the folder then quietly write nothing.
+        const AlreadyRunningMessage m = noTempFolderMessage(languageId);
+        platform::prompter().message(nullptr, m.caption, m.text, platform::MessageIcon::None);
     }
 
     return runStartupSteps([&app] {

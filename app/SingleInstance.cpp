@@ -27,3 +27,14 @@ AlreadyRunningMessage alreadyRunningMessage(unsigned short languageId)
         return {QStringLiteral("Anwendung wurde bereits gestartet!"), QStringLiteral("Hinweis")};
     return {QStringLiteral("Program is already running!"), QStringLiteral("Attention")};
 }
+
+AlreadyRunningMessage noTempFolderMessage(unsigned short languageId)
+{
+    if (platform::isGermanLanguageId(languageId))
+        return {QStringLiteral("Kein nutzbarer temporärer Ordner (TMPDIR prüfen): Einstellungen, Sperrdatei und "
+                               "Aufzeichnungen ohne gewählten Namen werden nicht gespeichert."),
+                QStringLiteral("Hinweis")};
+    return {QStringLiteral("No usable temporary folder (check TMPDIR): settings, the lock file and recordings "
+                           "without a chosen name are not written."),
+            QStringLiteral("Notice")};
+}

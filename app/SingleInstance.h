@@ -34,3 +34,7 @@ struct AlreadyRunningMessage {
     QString caption;
 };
 AlreadyRunningMessage alreadyRunningMessage(unsigned short languageId);
+
+// The notice of a start without a usable temporary folder (nothing is then written there), for a
+// Windows language id.
+AlreadyRunningMessage noTempFolderMessage(unsigned short languageId);

@@ -112,6 +112,8 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
 
 TfrmMainWindow::~TfrmMainWindow()
 {
+    // No enabling is recomputed while the frame and its windows go.
+    disconnect(mdiArea, nullptr, this, nullptr);
     // The banner thread may be waiting for a hand-over to this window: end it while serving those.
     stopBanner();
     // Channel windows hold chart frames and record-file objects of the libraries: they go first,
@@ -123,6 +125,13 @@ TfrmMainWindow::~TfrmMainWindow()
         frmWait = nullptr;
     if (frmMainWindow == this)
         frmMainWindow = nullptr;
+}
+
+void TfrmMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mdiArea)
+        updateControls();
 }
 
 bool TfrmMainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,7 @@ class QPrinter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 class TfrmDateTimePicker;
 class TfrmSingleRamp;
 class QWidget;
@@ -38,11 +39,15 @@ public:
     int Tag = 0;
 
     void setColour(unsigned tcolor);
+    // The caption as the panel shows it: elided with an ellipsis when it does not fit.
+    QString shownText() const;
 
 signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -75,7 +80,8 @@ public:
     // Handler of actFileOpen and actVisualization: a view window for the latter or when no channel
     // window exists (reading the file is the view window's).
     void actFileOpenExecute(QObject* sender);
-    void openViewWindow();
+    // Opens a file view on the first free slot; the new window, or null when none was opened.
+    TmdiSubWindow* openViewWindow();
     TmdiSubWindow* openChannelWindow(const QString& caption, int n);
     void readChannelSettings(int n);
     void applyChannelSettings(TmdiSubWindow* window);
@@ -256,6 +262,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The activation coming back (a dialog closed) refreshes the enabling for the current window.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -268,6 +276,9 @@ private:
     void connectFileCommands();
 
     void markLanguage(int language);
+    // Loads Qt's own German texts for German, removes them for English.
+    void applyQtTranslations(int language);
+    QTranslator* qtTranslator = nullptr;
     void startBanner();
     void stopBanner();
     // The program's closing question; false keeps the window open.

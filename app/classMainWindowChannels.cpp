@@ -121,7 +121,12 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
 {
     if (mdiChildCount() == 0)
         return nullptr;
-    auto* active = qobject_cast<TmdiSubWindow*>(mdiArea->activeSubWindow());
+    // While a dialog or another window holds the activation the area reports no active child; the
+    // window the user works with is still its current one.
+    QMdiSubWindow* current = mdiArea->activeSubWindow();
+    if (!current)
+        current = mdiArea->currentSubWindow();
+    auto* active = qobject_cast<TmdiSubWindow*>(current);
     if (!active || active->Tag <= 0)
         return nullptr;
     TmdiSubWindow* w = channelWindow(active->Tag);
@@ -144,6 +149,8 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
     w->applyLanguage();
     cmbTempMode->setCurrentIndex(0);
     w->showMaximized();
+    // The new window is the current one at once, also while the frame itself is not active.
+    mdiArea->setActiveSubWindow(w);
     return w;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 #include "UiThread.h"
 
 #include <QAction>
@@ -54,9 +55,11 @@ void TfrmMainWindow::connectCommands()
     connect(actVisualization, &QAction::triggered, this, [this] { actFileOpenExecute(actVisualization); });
     connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
     connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && channel->windowKind != WindowKind::closed)
             channel->FormActivate();
+        else
+            updateControls();
     });
     connectFileCommands();
     connectQuickCommands();
@@ -114,6 +117,9 @@ void TfrmMainWindow::actProgrammerExecute()
 
 void TfrmMainWindow::actSegmoraExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     if (editorWindowOpen) {
         platform::prompter().message(this, language->getText(200), language->getText(490), platform::MessageIcon::None);
         return;
@@ -136,13 +142,13 @@ void TfrmMainWindow::actSegmoraExecute()
     pnlBigPanel->hide();
 }
 
-void TfrmMainWindow::openViewWindow()
+TmdiSubWindow* TfrmMainWindow::openViewWindow()
 {
     if (mdiChildCount() >= channelCount)
-        return;
+        return nullptr;
     const int n = firstFreeSlot();
     if (n == 0)
-        return;
+        return nullptr;
     QApplication::processEvents();
     QPalette face = pnlBigPanel->palette();
     face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
@@ -160,6 +166,9 @@ void TfrmMainWindow::openViewWindow()
     QPalette grey = pnlBigPanel->palette();
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     pnlBigPanel->setPalette(grey);
+    // The set-up processes messages: the window may have gone meanwhile.
+    TmdiSubWindow* still = channelWindow(n);
+    return still == w ? w : nullptr;
 }
 
 bool TfrmMainWindow::askYesNo(const QString& question)
@@ -174,6 +183,9 @@ bool TfrmMainWindow::askYesNo(const QString& question)
 
 void TfrmMainWindow::actHelpHandbookExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const QString name = languageIndex != CLanguage::German ? QStringLiteral("Manual_Caldimorex_EN.pdf")
                                                            : QStringLiteral("Manual_Caldimorex_DE.pdf");
     const QString path = folder_ + name;
@@ -277,6 +289,9 @@ void TfrmMainWindow::closeTitleBanner()
 
 bool TfrmMainWindow::FormCloseQueryMain()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return false;
     if (mdiChildCount() == 0)
         return true;
     if (!closeAfterChannels && !askYesNo(CLanguage::getTextForLanguage(languageIndex, 123)))

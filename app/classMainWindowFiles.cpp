@@ -9,6 +9,7 @@
 #include "ProtocolPrinting.h"
 
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,9 +135,8 @@ bool TfrmMainWindow::loadDataFile(TmdiSubWindow* w, const QString& fileName, boo
     if ((*stream)->size() > 0) {
         w->openDataFile(fileName, *stream, append);
     } else if (!append) {
-        // The chart has been emptied: nothing of the earlier file is left to append to or save.
-        w->fileViewState.beginOpen();
-        w->fileLoaded = false;
+        // Nothing of the earlier file may stay on the view, neither to be read nor to be saved.
+        w->emptyFileView();
     }
     return true;
 }
@@ -145,9 +145,11 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
 {
     guarded(this, [this, sender] {
         QApplication::processEvents();
+        TmdiSubWindow* opened = nullptr;
         if (mdiChildCount() == 0 || sender == actVisualization)
-            openViewWindow();
-        TmdiSubWindow* w = activeChannelWindow();
+            opened = openViewWindow();
+        // The view just opened is the one to load into, whether or not it has become active yet.
+        TmdiSubWindow* w = opened ? opened : activeChannelWindow();
         if (!w) {
             pnlBigPanel->hide();
             return;
@@ -195,6 +197,9 @@ void TfrmMainWindow::actFileAppendExecute()
 
 void TfrmMainWindow::actFileSaveExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
@@ -266,6 +271,9 @@ void TfrmMainWindow::actFuncErrorsExecute()
 
 void TfrmMainWindow::actFuncChannelCaptionExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
         const int n = w ? w->Tag : 0;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,6 +122,34 @@ void TChannelPanel::setColour(unsigned tcolor)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::toQColor(tcolor));
     setPalette(pal);
+}
+
+QString TChannelPanel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
+}
+
+void TChannelPanel::paintEvent(QPaintEvent* event)
+{
+    // A caption too long for the panel ends in an ellipsis, never cut silently (a device "V1.07"
+    // must not read as "V1.0"); the whole caption is its tool tip.
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    style()->drawItemText(&painter, area, alignment().toInt(), palette(), isEnabled(), shownText(), foregroundRole());
+}
+
+bool TChannelPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString shown = shownText();
+        if (shown != text())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void TChannelPanel::mouseReleaseEvent(QMouseEvent* event)

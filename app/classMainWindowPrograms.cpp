@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -181,6 +182,9 @@ void TfrmMainWindow::presetSingleRamp(TfrmSingleRamp& dialog, std::optional<doub
 
 void TfrmMainWindow::cmdRampClick()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     TmdiSubWindow* w = activeChannelWindow();
     auto refuse = [this](int textId) {
         platform::prompter().message(this, CLanguage::getTextForLanguage(languageIndex, 130),

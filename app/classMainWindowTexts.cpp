@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -31,6 +33,30 @@ void TfrmMainWindow::applyLanguage(int lang)
 {
     language->setLanguage(lang);
     texts.apply([this](int id) { return language->getText(id); });
+    // Free slots are named by the text table; a used slot keeps what its window wrote.
+    for (int n = 1; n <= channelCount; ++n)
+        if (channelPanels[n] && channelPanels[n]->Tag == 0)
+            channelPanels[n]->setText(language->getText(138 + n));
+    applyQtTranslations(lang);
+}
+
+void TfrmMainWindow::applyQtTranslations(int lang)
+{
+    // Qt's own dialogs (file dialogs, standard buttons) speak the program's language, not the system's.
+    if (qtTranslator) {
+        QCoreApplication::removeTranslator(qtTranslator);
+        delete qtTranslator;
+        qtTranslator = nullptr;
+    }
+    if (lang != CLanguage::German)
+        return;
+    auto* translator = new QTranslator(this);
+    if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    qtTranslator = translator;
 }
 
 void TfrmMainWindow::markLanguage(int lang)

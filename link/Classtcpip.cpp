@@ -5,6 +5,7 @@
 #include <Cp1252.h>
 
 #include <QHostInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -23,6 +24,18 @@ bool isConnectionFault(QAbstractSocket::SocketError error)
     default:
         return true;
     }
+}
+
+// The device sends its texts in UTF-8 on every link (the serial answers are repaired from it by the
+// channel); the TCP/IP client decodes them itself, so units and descriptions arrive as "°C" and
+// "Kälteleistung". A line that is no UTF-8 is read in the code page, byte for byte, so nothing is lost.
+QString decodeAnswer(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    return platform::fromCp1252(line);
 }
 
 } // namespace
@@ -262,7 +275,7 @@ void TCPIP::onDataIn(unsigned n)
     const QByteArray bytes = c.socket->readAll();
     for (const QByteArray& line : c.framer.feed(bytes)) {
         try {
-            const QString text = platform::fromCp1252(line);
+            const QString text = decodeAnswer(line);
             trace(n, kAnswerTrace + text);
             if (callback_)
                 callback_->receiveMessage(n, text, c.supervision->elapsedMs());

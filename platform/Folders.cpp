@@ -10,7 +10,12 @@ namespace platform {
 
 QString userTempFolder()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/caldimorex-%1").arg(getuid());
+    // Qt gives an empty text when TMPDIR names no existing folder: the per-user folder would then
+    // land at the file-system root. Only an existing absolute folder will do.
+    const QString base = QDir::tempPath();
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        return QString();
+    const QString path = base + QStringLiteral("/caldimorex-%1").arg(getuid());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return QString();

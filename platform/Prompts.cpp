@@ -116,9 +116,20 @@ void setPrompter(Prompter* p)
     installed = p;
 }
 
+void ScriptedPrompter::runWhileOpen()
+{
+    if (whileOpen.empty())
+        return;
+    const std::function<void()> during = std::move(whileOpen.front());
+    whileOpen.pop_front();
+    if (during)
+        during();
+}
+
 void ScriptedPrompter::message(QWidget*, const QString& caption, const QString& text, MessageIcon icon)
 {
     asked.push_back({QStringLiteral("message"), caption, text, icon});
+    runWhileOpen();
     if (logToStderr)
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
 }
@@ -127,6 +138,7 @@ bool ScriptedPrompter::askYesNo(QWidget*, const QString& caption, const QString&
                                 MessageIcon icon)
 {
     asked.push_back({QStringLiteral("askYesNo"), caption, text, icon});
+    runWhileOpen();
     if (yesNoAnswers.empty())
         return false;
     const bool answer = yesNoAnswers.front();
@@ -137,6 +149,7 @@ bool ScriptedPrompter::askYesNo(QWidget*, const QString& caption, const QString&
 std::optional<QString> ScriptedPrompter::inputText(QWidget*, const QString& caption, const QString& label, const QString&)
 {
     asked.push_back({QStringLiteral("input"), caption, label, MessageIcon::None});
+    runWhileOpen();
     if (inputAnswers.empty())
         return std::nullopt;
     auto answer = inputAnswers.front();
@@ -158,6 +171,7 @@ QStringList takeFiles(std::deque<QStringList>& answers)
 QString ScriptedPrompter::openFileName(QWidget*, const QString& caption, const QString& folder, const QString&)
 {
     asked.push_back({QStringLiteral("open"), caption, folder, MessageIcon::None});
+    runWhileOpen();
     const QStringList a = takeFiles(fileAnswers);
     return a.isEmpty() ? QString() : a.first();
 }
@@ -165,12 +179,14 @@ QString ScriptedPrompter::openFileName(QWidget*, const QString& caption, const Q
 QStringList ScriptedPrompter::openFileNames(QWidget*, const QString& caption, const QString& folder, const QString&)
 {
     asked.push_back({QStringLiteral("openMany"), caption, folder, MessageIcon::None});
+    runWhileOpen();
     return takeFiles(fileAnswers);
 }
 
 QString ScriptedPrompter::saveFileName(QWidget*, const QString& caption, const QString& folder, const QString&)
 {
     asked.push_back({QStringLiteral("save"), caption, folder, MessageIcon::None});
+    runWhileOpen();
     const QStringList a = takeFiles(fileAnswers);
     return a.isEmpty() ? QString() : a.first();
 }
@@ -178,6 +194,7 @@ QString ScriptedPrompter::saveFileName(QWidget*, const QString& caption, const Q
 int ScriptedPrompter::runDialog(QDialog& dialog)
 {
     asked.push_back({QStringLiteral("dialog"), dialog.windowTitle(), QString(), MessageIcon::None});
+    runWhileOpen();
     if (logToStderr)
         std::fprintf(stderr, "[%s] dialog not shown\n", qPrintable(dialog.windowTitle()));
     if (dialogAnswers.empty())
@@ -190,6 +207,7 @@ int ScriptedPrompter::runDialog(QDialog& dialog)
 std::optional<QColor> ScriptedPrompter::chooseColour(QWidget*, const QColor& initial, const QString& caption)
 {
     asked.push_back({QStringLiteral("colour"), caption, initial.name(), MessageIcon::None});
+    runWhileOpen();
     if (colourAnswers.empty())
         return std::nullopt;
     const std::optional<QColor> answer = colourAnswers.front();

@@ -76,9 +76,17 @@ public:
     std::deque<QStringList> fileAnswers;             // default: cancelled
     std::deque<std::function<int(QDialog&)>> dialogAnswers; // default: QDialog::Rejected
     std::deque<std::optional<QColor>> colourAnswers; // default: cancelled
+    // Code a test runs while a prompt is "open" (one entry per prompt, oldest first), as a timer or
+    // an automation client could while a real box runs its nested event loop.
+    std::deque<std::function<void()>> whileOpen;
     bool logToStderr = false;
 
     void clear() { asked.clear(); }
+
+private:
+    void runWhileOpen();
+
+public:
     // The texts of every message box shown so far.
     QStringList messages() const;
 };

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev libqcustomplot-dev libtomcrypt-dev libgl-dev
-  xvfb
+  xvfb qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

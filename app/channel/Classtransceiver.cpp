@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -177,6 +178,15 @@ void Transceiver::terminate()
     answerChanged.notify_all();
 }
 
+void Transceiver::wake()
+{
+    {
+        std::lock_guard lock(gateMutex);
+        woken = true;
+    }
+    gateChanged.notify_all();
+}
+
 bool Transceiver::waitFor(int timeoutMs)
 {
     // The thread may be blocked in a hand-over to this (the user-interface) thread: serve it.
@@ -309,28 +319,7 @@ bool Transceiver::runPass()
             platform::runBlockingOn(&uiHome, [this] { closeDevice(); });
     }
 
-    // Pacing: a pass lasts until the answer came, but at least answeredPauseMs; without an answer
-    // answerChecks * answerCheckMs. Every wait wakes on the end request.
-    std::unique_lock lock(answerMutex);
-    const auto stop = [this] { return terminateRequested.load(); };
-    const qint64 answerDeadline = passStart + qint64(answerChecks) * answerCheckMs;
-    while (!answerReceived && !stop()) {
-        const qint64 left = answerDeadline - platform::monotonicMs();
-        if (left <= 0)
-            break;
-        answerChanged.wait_for(lock, std::chrono::milliseconds(left));
-    }
-    const bool answered = answerReceived;
-    if (answered) {
-        const qint64 pauseEnd = passStart + answeredPauseMs;
-        while (!stop()) {
-            const qint64 left = pauseEnd - platform::monotonicMs();
-            if (left <= 0)
-                break;
-            answerChanged.wait_for(lock, std::chrono::milliseconds(left));
-        }
-    }
-    lock.unlock();
+    const bool answered = pace(passStart, !sentFrame.isEmpty());
     if (!sentFrame.isEmpty()) {
         ++sentCount;
         if (!answered && !terminateRequested)
@@ -338,5 +327,57 @@ bool Transceiver::runPass()
     }
     if (sentQueued && !answered && !terminateRequested)
         noteDropped(sentFrame);
+    return answered;
+}
+
+void Transceiver::pauseUntil(qint64 atMs, bool idle)
+{
+    std::unique_lock lock(gateMutex);
+    if (idle && std::exchange(woken, false))
+        return;
+    woken = false;
+    while (!terminateRequested && !(idle && woken)) {
+        const qint64 left = atMs - platform::monotonicMs();
+        if (left <= 0)
+            return;
+        gateChanged.wait_for(lock, std::chrono::milliseconds(left));
+    }
+}
+
+qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
+{
+    if (!answeredAfterMs)
+        return qint64(answerChecks) * answerCheckMs;
+    if (*answeredAfterMs <= 0)
+        return answeredPauseMs;
+    const qint64 checks = (*answeredAfterMs + answerCheckMs - 1) / answerCheckMs;
+    return std::clamp<qint64>(checks, 1, answerChecks) * answerCheckMs;
+}
+
+bool Transceiver::pace(qint64 passStart, bool sent)
+{
+    // The answer flag is checked every answerCheckMs, at most answerChecks times; the pass ends at the
+    // first check that finds it set. Most answers come before the first check: that pass costs one
+    // wake-up, on the cancel gate, which the answer does not disturb. A later answer wakes the wait on
+    // the flag, and the pass still ends at the next check, so the link has marked itself ready again
+    // before the next frame goes out.
+    if (isAnswerReceived()) {
+        // A pass that sent nothing waits for the next armed cycle, at most this long.
+        pauseUntil(passStart + passLengthMs(0), !sent);
+        return true;
+    }
+    pauseUntil(passStart + answerCheckMs);
+    std::unique_lock lock(answerMutex);
+    const qint64 lastCheck = passStart + passLengthMs(std::nullopt);
+    while (!answerReceived && !terminateRequested) {
+        const qint64 left = lastCheck - platform::monotonicMs();
+        if (left <= 0)
+            break;
+        answerChanged.wait_for(lock, std::chrono::milliseconds(left));
+    }
+    const bool answered = answerReceived;
+    lock.unlock();
+    if (answered)
+        pauseUntil(passStart + passLengthMs(std::max<qint64>(1, platform::monotonicMs() - passStart)));
     return answered;
 }

@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CCallback;
@@ -36,10 +37,15 @@ public:
     // take commands for hours must not make the queue grow without end.
     static constexpr std::size_t maxQueuedFrames = 256;
     static constexpr std::size_t maxDroppedKept = 32;
-    static constexpr int answeredPauseMs = 200;
+    static constexpr int answeredPauseMs = 200; // a pass that finds the answer already there
     static constexpr int answerCheckMs = 100;
     static constexpr int answerChecks = 11;
     static constexpr int responseTimeoutMs = 1000; // given to createSocket
+
+    // How long a pass lasts: its answer came answeredAfterMs after the send (0: already at the first
+    // look, right after the send) or not at all (nullopt). The answer is checked every answerCheckMs,
+    // answerChecks times; the pass ends at the first check that finds it.
+    static qint64 passLengthMs(std::optional<qint64> answeredAfterMs);
 
     // linkModule: the dlopen handle of the link library, null when it is not loaded.
     Transceiver(std::shared_ptr<ChannelFlags> flags, void* linkModule);
@@ -73,6 +79,8 @@ public:
 
     void resume();
     void terminate();
+    // Ends an idle pause (nothing in flight) at once: a cycle was armed.
+    void wake();
     // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
     bool waitFor(int timeoutMs = 30000);
     bool hasEnded() const;
@@ -96,7 +104,10 @@ private:
     void resetCycle();
     bool cycleDone() const;
     void sendText(const QString& frame);
-    void waitForAnswer(qint64 sentAtMs);
+    // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
+    bool pace(qint64 passStart, bool sent);
+    // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
+    void pauseUntil(qint64 atMs, bool idle = false);
     void noteDropped(const QString& frame);
     unsigned channelNumber() const;
 
@@ -118,6 +129,7 @@ private:
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate and every pause
     std::condition_variable gateChanged;
     bool started = false;
+    bool woken = false; // guarded by gateMutex
     std::atomic<bool> terminateRequested{false};
     std::atomic<bool> ended{false};
     std::atomic<int> sentCount{0};

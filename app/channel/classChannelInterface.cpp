@@ -217,6 +217,13 @@ bool ChannelInterface::queueCommand(const QString& frame)
     return transceiver->queueMessage(frame);
 }
 
+void ChannelInterface::requestPoll()
+{
+    pollRequested = true;
+    if (transceiver)
+        transceiver->wake();
+}
+
 bool ChannelInterface::resendLastCommand()
 {
     QString frame;

@@ -61,6 +61,9 @@ public:
     // 4 close the link; anything else nothing.
     void controlTransceiver(unsigned code);
     bool queueCommand(const QString& frame);
+    // The acquisition tick: one polling cycle is wanted. Wakes the polling thread from an idle pause,
+    // so the cycle starts at the tick.
+    void requestPoll();
     bool resendLastCommand();
 
     std::vector<double> getRecordedValues() const;

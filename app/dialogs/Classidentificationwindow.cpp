@@ -3,6 +3,7 @@
 #include <Classlanguage.h>
 #include <FormatSettings.h>
 #include <Prompts.h>
+#include <ReentryGuard.h>
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -301,6 +302,7 @@ void TIdentificationWindow::showResult(bool failed, int interfaceType, const QSt
             }
             clbSeriesClickCheck();
         }
+        fitSeriesScrollWidth();
         clbSeries->setEnabled(true);
         btnSelectAll->setEnabled(true);
     }
@@ -333,10 +335,29 @@ void TIdentificationWindow::dispose()
 {
     blockOwner(false);
     hide();
-    deleteLater();
+    // Freed under a handler that still runs (its warning box open) the window would be used after
+    // its deletion: it goes when that handler has returned.
+    if (platform::ReentryGuard::anyRunning(this))
+        disposePending = true;
+    else
+        deleteLater();
 }
 
 void TIdentificationWindow::buttonClick()
+{
+    {
+        const platform::ReentryGuard guard(this, __func__);
+        if (!guard)
+            return;
+        confirmChoice();
+    }
+    if (disposePending && !platform::ReentryGuard::anyRunning(this)) {
+        disposePending = false;
+        deleteLater();
+    }
+}
+
+void TIdentificationWindow::confirmChoice()
 {
     if (okPressed)
         return;
@@ -358,6 +379,27 @@ void TIdentificationWindow::buttonClick()
     }
     okPressed = true;
     button->setEnabled(false);
+}
+
+void TIdentificationWindow::fitSeriesScrollWidth()
+{
+    // Each entry can be scrolled into view whole: the list's scroll width grows with each entry
+    // wider than it to that entry's text plus 40 pixels (room for the check box).
+    const QFontMetrics metrics(clbSeries->font());
+    int scrollWidth = 0;
+    for (int i = 0; i < clbSeries->count(); ++i) {
+        const int textWidth = metrics.horizontalAdvance(clbSeries->item(i)->text());
+        if (textWidth > scrollWidth)
+            scrollWidth = textWidth + 40;
+    }
+    if (scrollWidth == 0)
+        return;
+    // A size is no check change: the count caption stays as it is.
+    const QSignalBlocker quiet(clbSeries);
+    for (int i = 0; i < clbSeries->count(); ++i) {
+        QListWidgetItem* item = clbSeries->item(i);
+        item->setSizeHint(QSize(scrollWidth, clbSeries->sizeHintForRow(i)));
+    }
 }
 
 void TIdentificationWindow::clbSeriesClickCheck()

@@ -78,6 +78,8 @@ public:
 public slots:
     void buttonClick();
     void clbSeriesClickCheck();
+    // Widens the list's scroll range so that the widest entry text fits (plus 40 pixels).
+    void fitSeriesScrollWidth();
     void btnSelectAllClick();
 
 protected:
@@ -87,6 +89,7 @@ protected:
 private:
     QLabel* addRow(QWidget* parent, int captionId, bool bold, int pixelSize);
     int checkedCount() const;
+    void confirmChoice();
     void blockOwner(bool block);
 
     std::vector<VariableDescription> listedVariables;
@@ -100,4 +103,5 @@ private:
     CLanguage* language;
     QPointer<QWidget> owner;
     bool ownerBlocked = false;
+    bool disposePending = false;
 };

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ProgramValues.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -382,6 +383,9 @@ void TfrmDateTimePicker::dtpTimeChange()
 
 void TfrmDateTimePicker::btnExitClick()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     // Every checked row is checked first: a start in the past changes no channel at all, and the
     // user corrects it with the other rows as they were.
     for (int n = 1; n <= channelCount; ++n) {

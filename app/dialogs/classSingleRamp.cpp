@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 #include "ProgramValues.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -121,6 +122,9 @@ bool TfrmSingleRamp::readInputs(const QString& durationText, const QString& star
 
 void TfrmSingleRamp::btnOKClick()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     int seconds = 0;
     double start = 0, end = 0;
     if (!readInputs(edSingleDuration->displayText(), edStartTemperature->text(), edSingleTemperature->text(),

@@ -86,12 +86,26 @@ bool ProgramRunControl::ask(int textId)
 
 void ProgramRunControl::report(const QString& line)
 {
-    // A box per tick would pile up while the timer keeps firing: one protocol line and one notice.
-    if (reported.contains(line))
-        return;
-    reported.insert(line);
+    // No box from the tick: a box per tick would pile up while the timer keeps firing.
     host.addProtocolLine(stamp() + QLatin1Char(' ') + line);
     host.showNotice(line);
+}
+
+void ProgramRunControl::beginCondition(Condition c, const QString& line)
+{
+    if (conditionText[c] == line)
+        return;
+    endCondition(c);
+    conditionText[c] = line;
+    report(line);
+}
+
+void ProgramRunControl::endCondition(Condition c)
+{
+    if (conditionText[c].isEmpty())
+        return;
+    host.clearNotice(conditionText[c]);
+    conditionText[c].clear();
 }
 
 void ProgramRunControl::refuse(int textId, bool fromTick, const QString& extra)
@@ -119,6 +133,29 @@ bool ProgramRunControl::mayChangePrograms(bool reportIt)
     if (reportIt)
         message(392, 130);
     return false;
+}
+
+bool ProgramRunControl::mayLoadProgram(bool reportIt)
+{
+    if (endedNormally)
+        return true;
+    return mayChangePrograms(reportIt);
+}
+
+bool ProgramRunControl::releaseEndedProgram()
+{
+    if (!runExists())
+        return true;
+    if (!endedNormally)
+        return false;
+    if (segmentMarkCountdown > 0 && pendingSegment)
+        runSegmentActions(pendingSegment);
+    segmentMarkCountdown = 0;
+    pendingSegment = nullptr;
+    runProgramNode = nullptr;
+    store.currentSegment = nullptr;
+    store.clearRamp();
+    return true;
 }
 
 int ProgramRunControl::checkPumpControlModes(TreeNodeRef programNode) const
@@ -210,7 +247,8 @@ void ProgramRunControl::initProgramRun()
         message(277, 265);
         return;
     }
-    reported.clear();
+    for (QString& t : conditionText)
+        t.clear();
     segmentMarkCountdown = 0;
     pendingSegment = nullptr;
     store.clearRamp();
@@ -260,6 +298,7 @@ bool ProgramRunControl::stopProgram(bool forced)
     stoppedByUser = true;
     stopRequested = true;
     segmentHeld = false;
+    endCondition(deviceOffCondition);
     drawRun();
     clearCalendarStart();
     host.runStateChanged();
@@ -284,6 +323,7 @@ void ProgramRunControl::holdOrContinueSegment()
         return;
     if (segmentHeld) {
         if (ask(431) && runProgramNode && segmentHeld && !programEnded && !runEndPending) {
+            endCondition(deviceOffCondition);
             segmentHeld = false;
             store.rampActive = true;
             programRunning = true;
@@ -394,8 +434,10 @@ RunActions ProgramRunControl::actions() const
     } else if (segmentHeld) {
         a.segPause = true;
     } else if (stoppedByUser || runEndPending || endedNormally) {
-        // Until the final reset nothing but the stop that is already under way.
+        // Until the final reset nothing but the stop that is already under way; after a normal
+        // end a new program may already be loaded.
         a.segPause = a.segCancel = false;
+        a.progLoad = endedNormally;
     }
     return a;
 }

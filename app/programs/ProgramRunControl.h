@@ -7,13 +7,13 @@
 //
 // Threads: user-interface thread only, all of it. Questions and refusals of user actions go through
 // platform::prompter(); nothing that the tick does opens a modal box (its reports go to the run
-// protocol and the status line, once per run), and a tick entered while a tick runs does nothing.
+// protocol and the status line each time their condition begins; the notice goes when it ends),
+// and a tick entered while a tick runs does nothing.
 
 #include "Classprogrammer.h"
 #include "DateTime.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -61,7 +61,9 @@ public:
     // The run state changed: apply ProgramRunControl::actions() and refresh the main window.
     virtual void runStateChanged() = 0;
     virtual void showStatus(const QString& text) = 0;        // the chart's status line
-    virtual void showNotice(const QString& text) { Q_UNUSED(text); }  // non-modal; a run reports once
+    virtual void showNotice(const QString& text) { Q_UNUSED(text); }  // non-modal, on the status line
+    // The condition of a notice ended: the status line drops it if it still shows that text.
+    virtual void clearNotice(const QString& text) { Q_UNUSED(text); }
     virtual void showWaitBox(const QString& text) { Q_UNUSED(text); }
     virtual void hideWaitBox() {}
     virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
@@ -136,6 +138,12 @@ public:
     // while a run exists, held or ended runs included.
     bool runExists() const;
     bool mayChangePrograms(bool report = true);
+    // After a normal end only the final request and the final reset remain, and a new program
+    // may be loaded (the load action is offered then). Refused (text 392) otherwise while a run exists.
+    bool mayLoadProgram(bool report = true);
+    // Lets go of the ended program's nodes before the window replaces it: due segment actions run
+    // now, the final request and the final reset still follow. False while a run needs its program.
+    bool releaseEndedProgram();
 
     // Replaces the program of slot 0 by the two-segment ramp program. The window has emptied its
     // tree and made the three nodes; it then selects the ramp node and starts the program.
@@ -204,6 +212,11 @@ private:
     void countDownSegment();
     void checkCalendarStart(const QString& faultText, bool& tickEnds);
     void report(const QString& text);
+    // A lasting condition (device off, setpoint beyond the limits, frames not sent) is reported
+    // when it begins and its notice cleared when it ends.
+    enum Condition { deviceOffCondition, limitsCondition, sendCondition, conditionCount };
+    void beginCondition(Condition c, const QString& text);
+    void endCondition(Condition c);
     void message(int textId, int captionId, const QString& extra = {});
     bool ask(int textId);
     QString text(int id) const;
@@ -247,5 +260,5 @@ private:
     bool recordingEnabled = true;
 
     bool inTick = false;
-    QSet<QString> reported;  // reports of this run, each given once
+    QString conditionText[conditionCount];  // the notice of each condition that holds; empty when not
 };

@@ -43,13 +43,14 @@ private:
 bool ProgramRunControl::send(const QString& frame)
 {
     if (!host.deviceState().identified) {
-        report(text(542));
+        beginCondition(sendCondition, text(542));
         return false;
     }
     if (frame.isEmpty() || !host.queueFrame(frame)) {
-        report(text(541));
+        beginCondition(sendCondition, text(541));
         return false;
     }
+    endCondition(sendCondition);
     return true;
 }
 
@@ -111,6 +112,9 @@ void ProgramRunControl::finalReset()
     limitsRequestPending = false;
     segmentMarkCountdown = 0;
     pendingSegment = nullptr;
+    // The run's own conditions end with it; a link that takes no frames stays reported.
+    endCondition(deviceOffCondition);
+    endCondition(limitsCondition);
     host.hideWaitBox();
     host.runStateChanged();
 }
@@ -280,10 +284,11 @@ void ProgramRunControl::sendProgramSetpoint()
         if (setpoint < device.setpointMin || setpoint > device.setpointMax) {
             if (!setpointLimitWarned) {
                 setpointLimitWarned = true;
-                report(text(275));
+                beginCondition(limitsCondition, text(275));
             }
         } else {
             setpointLimitWarned = false;
+            endCondition(limitsCondition);
         }
     }
     send(CommandInterpreter::buildCommandG(address, mode, setpoint));
@@ -298,7 +303,7 @@ void ProgramRunControl::deviceOffHold(bool closing)
     drawRun();
     host.runStateChanged();
     if (!closing)
-        report(text(401));
+        beginCondition(deviceOffCondition, text(401));
 }
 
 QString ProgramRunControl::remainingTimeText() const

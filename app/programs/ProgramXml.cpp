@@ -170,10 +170,9 @@ struct Reader {
         p.processControl = mode == 1;
         p.pumpMode = 0;
         p.pumpSetpoint.reset();
-        if (withPump) {
-            const xmllite::Element* pump = e.child(QStringLiteral("PumpControl"));
-            if (!pump)
-                return fault(QStringLiteral("missing element PumpControl"));
+        // Stored files may lack the pump block or its mode: the pump is then left unchanged.
+        const xmllite::Element* pump = withPump ? e.child(QStringLiteral("PumpControl")) : nullptr;
+        if (pump && pump->child(QStringLiteral("PumpControlMode"))) {
             if (!word(*pump, QStringLiteral("PumpControlMode"), pumpWords, p.pumpMode))
                 return false;
             if (p.pumpMode != 0) {
@@ -269,10 +268,16 @@ QString programXmlPath(const QString& chosenPath)
     return chosenPath + QStringLiteral(".xml");
 }
 
-bool needsOverwriteQuestion(const QString& chosenPath)
+bool needsOverwriteQuestion(const QString& dialogPath, const QString& savePath)
 {
-    const QString path = programXmlPath(chosenPath);
-    return path != chosenPath && QFileInfo::exists(path);
+    const QFileInfo written(programXmlPath(savePath));
+    if (!written.exists())
+        return false;
+    // Same file when both name it, whatever case or folder spelling the file system folds.
+    const QFileInfo asked(dialogPath);
+    if (asked.exists())
+        return asked.canonicalFilePath() != written.canonicalFilePath();
+    return true;
 }
 
 bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* errorText)

@@ -24,8 +24,9 @@ ProgramLoadResult loadProgramXmlFile(const QString& path);
 // The path a chosen save name is written to: the chosen path, with ".xml" added unless it already
 // ends in ".xml" (any case). No other part of the name is changed.
 QString programXmlPath(const QString& chosenPath);
-// True when writing would replace a file that the save dialog did not ask about.
-bool needsOverwriteQuestion(const QString& chosenPath);
+// True when writing to savePath (the path handed to saveProgramXML) would replace an existing
+// file other than dialogPath, the one the save dialog named and asked about.
+bool needsOverwriteQuestion(const QString& dialogPath, const QString& savePath);
 
 struct ProgramSaveResult {
     int textId = 0;            // 272 when the program has no segments

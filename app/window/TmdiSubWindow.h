@@ -48,6 +48,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
@@ -207,6 +208,8 @@ public:
     QString pendingMessage;
     bool timeoutReportArmed = false;
     bool configErrorReported = false;
+    // The channel whose polling thread ended on an error and has been reported (once per channel).
+    const ChannelInterface* threadFaultReported = nullptr;
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
@@ -270,6 +273,9 @@ public:
     // reported here; no exception leaves the call.
     void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
     void showDataFileTabs();
+    // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier
+    // file left (chart title, series, axes, marks, memos, device and serial number).
+    void emptyFileView();
     // Save of a file view: a file of the current layout is loaded and no append was refused since.
     bool fileSaveEnabled() const;
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.
@@ -305,6 +311,10 @@ public:
     // The fault watch: the text of an error mark, empty when there is none.
     QString checkChannelFaults();
     void tmrMessageTimer();
+    // The polling thread ended on an error: the event line, the run held, no more rows; the message
+    // follows outside the tick.
+    void reportThreadFault();
+    void showThreadFaultMessage();
     void tmrTimeoutTimer();
     void tmrAbortTimer();
     void showErrorMarks();
@@ -376,7 +386,7 @@ public:
     QTreeWidget* treeTProgram = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* txtHint1 = nullptr;
-    QPushButton* btnSaveTP = nullptr;
+    QToolButton* btnSaveTP = nullptr;  // the button of actProgSave
     QSplitter* Splitter2 = nullptr;
     QGroupBox* grpProgrammerGraph = nullptr;
     QWidget* graProgrammerGraph = nullptr;

@@ -12,6 +12,7 @@
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -33,7 +34,9 @@ QString timeText(platform::TDateTime t)
 
 std::optional<std::vector<double>> TmdiSubWindow::tickValues() const
 {
-    if (!channel)
+    // A channel whose polling thread has ended sends no more requests: its values stand still and
+    // would be recorded as if they were read.
+    if (!channel || channel->channelFault)
         return std::nullopt;
     std::vector<double> values;
     if (extendedValueList) {
@@ -60,7 +63,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
     // The save inside the rotation may show a message box: no close frees the window under it.
     const HandlerScope busy(this);
     tickRunning = true;
-    channel->pollRequested = true;
+    channel->requestPoll();
     const QString mark = checkChannelFaults();
     const platform::TDateTime stamp = platform::now() - timeBase;
     if (scope && channel) {
@@ -104,6 +107,12 @@ QString TmdiSubWindow::checkChannelFaults()
 {
     if (!channel)
         return {};
+    if (channel->channelFault) {
+        // No requests means no time-outs either: this is the only report of a dead channel.
+        if (threadFaultReported != channel.get())
+            reportThreadFault();
+        return {};
+    }
     if (channel->errorAnswer) {
         channel->resendLastCommand();
         channel->errorAnswer = false;
@@ -184,10 +193,40 @@ bool TmdiSubWindow::holdProgramOnFault()
 void TmdiSubWindow::tmrMessageTimer()
 {
     tmrMessage->stop();
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry) {
+        // The earlier report's box is still open: this one follows it.
+        tmrMessage->start();
+        return;
+    }
     const HandlerScope busy(this);
     platform::prompter().message(this, text(125), pendingMessage, platform::MessageIcon::None);
     if (channel)
         channel->closeRequested = false;
+}
+
+void TmdiSubWindow::reportThreadFault()
+{
+    threadFaultReported = channel.get();
+    const platform::TDateTime now = platform::now();
+    memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now)
+                                   + QStringLiteral(" Fatal error (thread exception)!"));
+    // As on a lost device: a running program sends no more setpoints, so it is held.
+    holdProgramOnFault();
+    // Never a box from inside the tick.
+    QTimer::singleShot(0, this, &TmdiSubWindow::showThreadFaultMessage);
+}
+
+void TmdiSubWindow::showThreadFaultMessage()
+{
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
+    const HandlerScope busy(this);
+    platform::prompter().message(this, QStringLiteral("Warning"),
+                                 QStringLiteral("A fatal error (thread exception) has been detected. Save your data "
+                                                "and restart the application."),
+                                 platform::MessageIcon::Warning);
 }
 
 void TmdiSubWindow::tmrTimeoutTimer()
@@ -198,6 +237,9 @@ void TmdiSubWindow::tmrTimeoutTimer()
 
 void TmdiSubWindow::tmrAbortTimer()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     tmrAbort->stop();
     const HandlerScope busy(this);
     const bool stop = platform::prompter().askYesNo(this, text(125), pendingMessage, text(196), text(197),

@@ -13,6 +13,7 @@
 #include "FormatSettings.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -205,6 +206,9 @@ void TmdiSubWindow::bindEditorTexts()
         retranslateItems(cmbExecution, {t(238), t(239), t(438)}, 0);
         retranslateItems(cmbFunction, {t(434), t(435)}, 0);
         retranslateItems(cmbPumpControl, {t(524), t(525), t(526), t(527), t(528)}, 0);
+        // The drop-down is as wide as its longest German entry, in either language.
+        cmbPumpControl->view()->setMinimumWidth(
+            cmbPumpControl->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10);
         const QString stirrer = edStirrer->text();
         if (stirrer.isEmpty() || editorpanel::isUnchangedWord(stirrer)) {
             const QSignalBlocker quiet(edStirrer);
@@ -230,7 +234,6 @@ void TmdiSubWindow::wireEditorPanel()
     connect(actProgDelete, &QAction::triggered, this, [this] { actProgDeleteExecute(); });
     connect(actProgLoad, &QAction::triggered, this, [this] { actProgLoadExecute(); });
     connect(actProgSave, &QAction::triggered, this, [this] { if (actProgSaveExecute) actProgSaveExecute(); });
-    connect(btnSaveTP, &QPushButton::clicked, this, [this] { if (actProgSaveExecute) actProgSaveExecute(); });
     connect(actSegAdd, &QAction::triggered, this, [this] { actSegAddExecute(); });
     connect(actSegInsert, &QAction::triggered, this, [this] { actSegInsertExecute(); });
     connect(actSegDelete, &QAction::triggered, this, [this] { actSegDeleteExecute(); });

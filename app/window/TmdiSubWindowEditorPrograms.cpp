@@ -8,6 +8,7 @@
 #include "AppParameterFile.h"
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
+#include "ProgramRunControl.h"
 #include "ProgramTp.h"
 #include "ProgramValues.h"
 #include "ProgramXml.h"
@@ -15,6 +16,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,6 +119,9 @@ void TmdiSubWindow::actProgDeleteExecute()
 
 void TmdiSubWindow::actProgLoadExecute()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     if (!programmer) {
         refreshMainWindow();
@@ -141,14 +146,15 @@ void TmdiSubWindow::actProgLoadExecute()
         return;
     }
 
-    // A programmer window holds one program; a run (held or ending included) keeps it.
-    if (programRunning || !mayChangePrograms()) {
+    // A programmer window holds one program; a run keeps it until it ended normally.
+    if (programRunning || (runControl && !runControl->mayLoadProgram())) {
         refreshMainWindow();
         return;
     }
     const bool hadProgram = programmer->findFreeSlot() != 0;
     if (hadProgram) {
-        if (!ask(this, 266)) {
+        // Asked again after the answer: the tick may have moved the run on meanwhile.
+        if (!ask(this, 266) || programRunning || (runControl && !runControl->releaseEndedProgram())) {
             refreshMainWindow();
             return;
         }
@@ -245,15 +251,23 @@ bool TmdiSubWindow::loadProgramFile(int slot, const QString& path)
 
 void TmdiSubWindow::saveSelectedProgram()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     QTreeWidgetItem* node = treeTProgram->currentItem();
     if (!node || !programmer)
         return;
     if (imageIndex(node) == 1) {
-        treeTProgram->setCurrentItem(node->parent());
+        QTreeWidgetItem* program = node->parent();
+        treeTProgram->setCurrentItem(program);
+        // A Yes to applying pending edits keeps the segment selected while they are applied;
+        // once applied, the move goes through and the save follows.
+        if (treeTProgram->currentItem() == node && !valuesModified)
+            treeTProgram->setCurrentItem(program);
         node = treeTProgram->currentItem();
         if (!node || node->parent())
-            return;  // the move was refused for pending edits that could not be applied
+            return;  // the edits could not be applied: they are still pending
     }
     const QString name = node->text(0);
     const int k = treeTProgram->indexOfTopLevelItem(node);
@@ -271,7 +285,8 @@ void TmdiSubWindow::saveSelectedProgram()
     // it is, since it names a real folder here.
     const QString fileName = programs::fileNameOf(chosen);
     const QString path = chosen.left(chosen.size() - fileName.size()) + fileName.toLower();
-    if (programs::needsOverwriteQuestion(path) && !ask(this, 333))
+    // The dialog asked only about the name as chosen; the lower-cased name may be another file.
+    if (programs::needsOverwriteQuestion(chosen, path) && !ask(this, 333))
         return;
     const programs::ProgramSaveResult result = programs::saveProgramXML(
         *programmer, first, path, name, k, appliedProgramSettings(k), tempFolderOfMainWindow());
@@ -280,9 +295,11 @@ void TmdiSubWindow::saveSelectedProgram()
         return;
     }
     if (!result.ok()) {
-        QString detail = text(151);
+        // The failure's own words under "Fehler", as this box has always read in every language;
+        // a failure without words gets the action's own message.
         if (!result.errorText.isEmpty())
-            detail += QStringLiteral("\r\n") + result.errorText;
-        platform::prompter().message(this, text(150), detail, platform::MessageIcon::None);
+            platform::prompter().message(this, QStringLiteral("Fehler"), result.errorText, platform::MessageIcon::None);
+        else
+            warn(this, 151);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -33,6 +34,10 @@ void setLines(QPlainTextEdit* memo, const QStringList& lines)
 
 void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append)
 {
+    // Once at a time: a second call while this one's box is open would act on what it still holds.
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     if (!scope || !dataProcess || !stream)
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
@@ -88,6 +93,33 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         platform::prompter().message(this, CLanguage::getTextForLanguage(lang, 125),
                                      CLanguage::getTextForLanguage(lang, 517), platform::MessageIcon::Error);
     }
+    if (frmMainWindow)
+        frmMainWindow->updateControls();
+}
+
+void TmdiSubWindow::emptyFileView()
+{
+    fileViewState = operation::FileViewState();
+    fileLoaded = false;
+    dataFileFormat = -1;
+    deviceText.clear();
+    connectionText.clear();
+    deviceSerialNumber = 0;
+    memInfo->clear();
+    memSerialData->clear();
+    memMemo->clear();
+    memoChanged = false;
+    valueRows.clear();
+    if (scope) {
+        scope->clearMarks();
+        scope->setupDataVisual();
+        const std::map<int, QString> noUnits;
+        scope->setUnits(&noUnits);
+        scope->setControlDescriptions(&controlDescriptions);
+    }
+    setTabShown(tabDataInfo, false);
+    setTabShown(tabDataStatus, false);
+    tabDataControl->setCurrentWidget(tabScope);
     if (frmMainWindow)
         frmMainWindow->updateControls();
 }

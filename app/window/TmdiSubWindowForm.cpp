@@ -32,6 +32,8 @@ QComboBox* dropDown(QWidget* parent, const QByteArray& name, const QStringList& 
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
+    // Grows with its entries, so a language switch never cuts one ("12 Stunden").
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->addItems(items);
     if (selected < box->count())
         box->setCurrentIndex(selected);
@@ -223,32 +225,32 @@ void TmdiSubWindow::createProgramTabs()
     Panel1 = new QWidget(tabExplorer);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* panel = new QVBoxLayout(Panel1);
-    auto makeAction = [this, panel](QAction*& a, const char* name) {
+    auto makeAction = [this, panel](QAction*& a, const char* name, const char* buttonName) {
         a = new QAction(this);
         a->setObjectName(QLatin1String(name));
         auto* button = new QToolButton(Panel1);
+        button->setObjectName(QLatin1String(buttonName));
         button->setDefaultAction(a);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // A hidden action takes its button with it.
         connect(a, &QAction::changed, button, [a, button] { button->setVisible(a->isVisible()); });
         panel->addWidget(button);
+        return button;
     };
-    makeAction(actProgCreate, "actProgCreate");
-    makeAction(actProgLoad, "actProgLoad");
-    makeAction(actProgSave, "actProgSave");
-    makeAction(actProgDelete, "actProgDelete");
-    makeAction(actSegAdd, "actSegAdd");
-    makeAction(actSegInsert, "actSegInsert");
-    makeAction(actSegDelete, "actSegDelete");
-    makeAction(actProgStartStop, "actProgStartStop");
-    makeAction(actSegPause, "actSegPause");
-    makeAction(actSegCancel, "actSegCancel");
+    // One button per action: each is enabled exactly when its action can act.
+    makeAction(actProgCreate, "actProgCreate", "btnCreateTP");
+    makeAction(actProgLoad, "actProgLoad", "btnLoadTP");
+    btnSaveTP = makeAction(actProgSave, "actProgSave", "btnSaveTP");
+    makeAction(actProgDelete, "actProgDelete", "btnDeleteTP");
+    makeAction(actSegAdd, "actSegAdd", "btnAddSegment");
+    makeAction(actSegInsert, "actSegInsert", "btnPasteSegment");
+    makeAction(actSegDelete, "actSegDelete", "btnDeleteSegment");
+    makeAction(actProgStartStop, "actProgStartStop", "btnProgStartStop");
+    makeAction(actSegPause, "actSegPause", "btnSegPause");
+    makeAction(actSegCancel, "actSegCancel", "btnSegCancel");
     actSegPause->setEnabled(false);
     actSegCancel->setEnabled(false);
-    btnSaveTP = new QPushButton(Panel1);
-    btnSaveTP->setObjectName(QStringLiteral("btnSaveTP"));
-    panel->addWidget(btnSaveTP);
     txtHint1 = caption(Panel1, "txtHint1");
     txtHint1->setWordWrap(true);
     panel->addWidget(txtHint1);
@@ -331,7 +333,6 @@ void TmdiSubWindow::bindTexts()
     texts_.bind(actProgCreate, "text", 406);
     texts_.bind(actProgLoad, "text", 404);
     texts_.bind(actProgSave, "text", 405);
-    texts_.bind(btnSaveTP, "text", 405);
     texts_.bind(actSegAdd, "text", 253);
     texts_.bind(actSegInsert, "text", 251);
     texts_.bind(actProgStartStop, "text", 407);

@@ -67,6 +67,16 @@ void ProgrammerWindowHost::showNotice(const QString& text)
         w.scope->printStatusInfo(notice);
 }
 
+void ProgrammerWindowHost::clearNotice(const QString& text)
+{
+    // Another condition's notice that came later stays.
+    if (notice != text)
+        return;
+    notice.clear();
+    if (w.runControl)
+        showStatus(w.runControl->remainingTimeText());
+}
+
 void ProgrammerWindowHost::showWaitBox(const QString& waitText)
 {
     if (!frmWait)

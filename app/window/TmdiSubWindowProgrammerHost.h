@@ -22,6 +22,7 @@ public:
     void runStateChanged() override;
     void showStatus(const QString& text) override;
     void showNotice(const QString& text) override;
+    void clearNotice(const QString& text) override;
     void showWaitBox(const QString& text) override;
     void hideWaitBox() override;
     void resetSetpointLimits() override;
@@ -38,8 +39,8 @@ public:
 
     // Sees every frame the run queues on the channel, in order (the window's tests read them).
     std::function<void(const QString&)> frameObserver;
-    // The latest report of the run, kept on the status line beside the remaining time until the
-    // next start or calendar start.
+    // The latest report of the run, kept on the status line beside the remaining time until its
+    // condition ends or the next start or calendar start.
     QString notice;
 
 private:

@@ -71,7 +71,7 @@ QString ProgrammerWindowHost::armPollingAndCheckFaults()
     QApplication::processEvents();
     if (!w.channel)
         return {};
-    w.channel->pollRequested = true;
+    w.channel->requestPoll();
     return w.checkChannelFaults();
 }
 

@@ -8,6 +8,7 @@
 #include "classMainWindow.h"
 
 #include "Prompts.h"
+#include "ReentryGuard.h"
 #include "QuickCommands.h"
 
 namespace {
@@ -99,6 +100,9 @@ void TmdiSubWindow::sendSetpoint(const QString& setpointText)
 
 void TmdiSubWindow::sendCommand(const QString& request)
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     if (!deviceConnected) {
         platform::prompter().message(this, text(178), text(542), platform::MessageIcon::None);

@@ -27,6 +27,9 @@
 
 #include <dlfcn.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 using CreateFramesFn = ScopeInterface* (*)(QWidget*, QWidget*);
@@ -195,7 +198,6 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
         scope->setupDataRecord();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    btnSaveTP->hide();
     setProgramActions(false);
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
@@ -246,11 +248,27 @@ void TmdiSubWindow::setupViewWindow(int n)
     bindLibraries();
     if (dataProcess) {
         if (scope) {
+            // A mark without a time of its own belongs to the row delivered just before it: it takes
+            // that row's time, whatever series the chart has.
+            auto lastRowTime = std::make_shared<std::optional<double>>();
             dataProcess->registerScopeCallbacks(
-                [this](std::vector<series>* list) { if (scope) scope->setupSeries(list); },
-                [this](datarecord* row) { if (scope) scope->updateChart(row); },
+                [this, lastRowTime](std::vector<series>* list) {
+                    lastRowTime->reset();
+                    if (scope)
+                        scope->setupSeries(list);
+                },
+                [this, lastRowTime](datarecord* row) {
+                    if (row)
+                        *lastRowTime = row->time;
+                    if (scope)
+                        scope->updateChart(row);
+                },
                 [this](QString title, bool clearFirst) { if (scope) scope->addChartTitle(title, clearFirst); },
-                [this](QString mark, unsigned type, bool useTime, double time) {
+                [this, lastRowTime](QString mark, unsigned type, bool useTime, double time) {
+                    if (!useTime && lastRowTime->has_value()) {
+                        useTime = true;
+                        time = **lastRowTime;
+                    }
                     if (scope)
                         scope->createVerticalMark(mark, type, useTime, time);
                 },

@@ -20,6 +20,7 @@
 #include "FileFilter.h"
 #include "Folders.h"
 #include "Prompts.h"
+#include "ReentryGuard.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -161,6 +162,9 @@ ConnectionParameters TmdiSubWindow::collectConnectionParameters() const
 
 void TmdiSubWindow::startRecordClick()
 {
+    const platform::ReentryGuard reentry(this, __func__);
+    if (!reentry)
+        return;
     const HandlerScope busy(this);
     // A channel still connecting or already recording is never replaced by a second one.
     if (identifying || deviceConnected || isClosePending())

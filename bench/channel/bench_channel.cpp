@@ -1,8 +1,10 @@
 // Ten channels polling ten simulated devices on 127.0.0.1 at a 1 s cycle: CPU time of this process
 // (channels, their threads and the links) per second of run, and answers handled per second, beside an
-// idle run of the same channels with no cycle armed.
+// idle run of the same channels with no cycle armed; and how long one polling cycle of a six-request
+// list (a device without listing: G, S1, S2, S3, P, C) takes from the tick that arms it to its end.
+// Each figure is given as min / median / max over --runs runs, with its goal beside it.
 //
-//   bench_channel [--seconds N] [--channels N] [--groups G,S1,Y]
+//   bench_channel [--seconds N] [--channels N] [--groups G,S1,Y] [--runs N] [--cycles N]
 
 #include <ChannelOwner.h>
 #include <Classtransceiver.h>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <csignal>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -71,6 +74,18 @@ void serve(int ms)
     loop.exec();
 }
 
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return {};
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
 struct Totals {
     long answers = 0;
     long unanswered = 0;
@@ -95,11 +110,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption secondsOption("seconds", "Length of each run.", "s", "30");
     const QCommandLineOption channelsOption("channels", "Channels and devices.", "n", "10");
     const QCommandLineOption groupsOption("groups", "Answered groups, the polling list.", "codes", "G,S1,Y");
-    parser.addOptions({secondsOption, channelsOption, groupsOption});
+    const QCommandLineOption runsOption("runs", "Runs of each measurement.", "n", "3");
+    const QCommandLineOption cyclesOption("cycles", "Six-request cycles timed per run.", "n", "10");
+    parser.addOptions({secondsOption, channelsOption, groupsOption, runsOption, cyclesOption});
     parser.addHelpOption();
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
     const int count = std::clamp(parser.value(channelsOption).toInt(), 1, 10);
+    const int runs = std::max(3, parser.value(runsOption).toInt());
+    const int cyclesPerRun = std::max(1, parser.value(cyclesOption).toInt());
     std::vector<QString> groups;
     for (const QString& code : parser.value(groupsOption).split(',', Qt::SkipEmptyParts))
         groups.push_back(code.trimmed());
@@ -167,41 +186,109 @@ int main(int argc, char* argv[])
     }
 
     // Idle: threads running, no cycle armed.
-    serve(300);
-    double cpu = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    serve(seconds * 1000);
-    const double idleCpu = cpuSeconds() - cpu;
-    const double idleWall = double(wall.elapsed()) / 1000.0;
+    std::vector<double> idlePercent;
+    for (int run = 0; run < runs; ++run) {
+        serve(300);
+        const double cpu = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        serve(seconds * 1000);
+        idlePercent.push_back((cpuSeconds() - cpu) * 100.0 / (double(wall.elapsed()) / 1000.0));
+    }
 
     // Polling: the acquisition tick arms one cycle per second on every channel.
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&channels] {
+    std::vector<double> pollPercent;
+    std::vector<double> answerRates;
+    long unanswered = 0;
+    for (int run = 0; run < runs; ++run) {
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&channels] {
+            for (auto& channel : channels)
+                channel->requestPoll();
+        });
+        const Totals before = totals(channels);
+        const double cpu = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
         for (auto& channel : channels)
-            channel->pollRequested = true;
-    });
-    const Totals before = totals(channels);
-    cpu = cpuSeconds();
-    wall.restart();
-    for (auto& channel : channels)
-        channel->pollRequested = true;
-    tick.start(1000);
-    serve(seconds * 1000);
-    tick.stop();
-    const double pollCpu = cpuSeconds() - cpu;
-    const double pollWall = double(wall.elapsed()) / 1000.0;
-    const Totals after = totals(channels);
+            channel->requestPoll();
+        tick.start(1000);
+        serve(seconds * 1000);
+        tick.stop();
+        const double runWall = double(wall.elapsed()) / 1000.0;
+        pollPercent.push_back((cpuSeconds() - cpu) * 100.0 / runWall);
+        const Totals after = totals(channels);
+        answerRates.push_back(double(after.answers - before.answers) / runWall);
+        unanswered += after.unanswered - before.unanswered;
+        // Let the last cycle end before the next run.
+        serve(1500);
+    }
 
-    const long answers = after.answers - before.answers;
-    std::printf("channels %d, polling list %s (%zu frames), %d s per run\n", count,
-                qPrintable(parser.value(groupsOption)), groups.size(), seconds);
-    std::printf("idle    : CPU %.1f ms per s = %.3f %% of one core\n", idleCpu * 1000.0 / idleWall,
-                idleCpu * 100.0 / idleWall);
-    std::printf("polling : CPU %.1f ms per s = %.3f %% of one core, %.1f answers/s, %ld unanswered\n",
-                pollCpu * 1000.0 / pollWall, pollCpu * 100.0 / pollWall, double(answers) / pollWall,
-                after.unanswered - before.unanswered);
-    std::printf("expected answers/s at one cycle per second: %zu\n", groups.size() * std::size_t(count));
+    // Cycle time: a six-request list on every channel, one tick per second; from the tick to the end
+    // of the cycle (the pass after its last answer marks it done).
+    const std::vector<QString> sixRequests = {"G", "S1", "S2", "S3", "P", "C"};
+    for (auto& channel : channels) {
+        std::vector<QString> codes = sixRequests;
+        channel->identificationFinished(true, &codes);
+        channel->pollRequested = false;
+        channel->startPolling();
+    }
+    serve(1500);
+    std::vector<double> cycleMedians;
+    std::vector<double> cycleAll;
+    int overTick = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<double> cycles;
+        for (int c = 0; c < cyclesPerRun; ++c) {
+            QElapsedTimer since;
+            since.start();
+            for (auto& channel : channels)
+                channel->requestPoll();
+            std::vector<qint64> done(channels.size(), -1);
+            QEventLoop loop;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, [&] {
+                bool all = true;
+                for (std::size_t i = 0; i < channels.size(); ++i) {
+                    if (done[i] < 0 && !channels[i]->pollRequested)
+                        done[i] = since.elapsed();
+                    all = all && done[i] >= 0;
+                }
+                if (all || since.elapsed() > 5000)
+                    loop.quit();
+            });
+            check.start(2);
+            loop.exec();
+            for (qint64 ms : done) {
+                const double value = ms < 0 ? 5000.0 : double(ms);
+                cycles.push_back(value);
+                cycleAll.push_back(value);
+                overTick += value > 1000.0 ? 1 : 0;
+            }
+            // The rest of the 1 s tick.
+            if (since.elapsed() < 1000)
+                serve(int(1000 - since.elapsed()));
+        }
+        cycleMedians.push_back(spread(cycles).median);
+    }
+
+    const Spread idle = spread(idlePercent);
+    const Spread poll = spread(pollPercent);
+    const Spread rate = spread(answerRates);
+    const Spread cycleRuns = spread(cycleMedians);
+    const Spread cycleEach = spread(cycleAll);
+    std::printf("channels %d, polling list %s (%zu frames), %d s per run, %d runs\n", count,
+                qPrintable(parser.value(groupsOption)), groups.size(), seconds, runs);
+    std::printf("idle    CPU %% of one core  min %.3f  median %.3f  max %.3f\n", idle.min, idle.median, idle.max);
+    std::printf("polling CPU %% of one core  min %.3f  median %.3f  max %.3f   goal <= 1 %% (before: 1.5 - 2.0 %%)\n",
+                poll.min, poll.median, poll.max);
+    std::printf("polling answers/s         min %.1f  median %.1f  max %.1f   expected %zu, %ld unanswered\n",
+                rate.min, rate.median, rate.max, groups.size() * std::size_t(count), unanswered);
+    std::printf("six-request cycle, ms (median per run)  min %.0f  median %.0f  max %.0f   goal <= 1000 (one tick); "
+                "pacing 6 x 100 ms = 600 from the tick; before: about 1200\n",
+                cycleRuns.min, cycleRuns.median, cycleRuns.max);
+    std::printf("six-request cycle, ms (every cycle, %zu)  min %.0f  median %.0f  max %.0f, %d over one tick\n",
+                cycleAll.size(), cycleEach.min, cycleEach.median, cycleEach.max, overTick);
 
     channels.clear();
     for (qint64 pid : devices)

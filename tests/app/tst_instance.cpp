@@ -2,6 +2,7 @@
 // temporary folder: one instance per user, the second ends at once with its one message.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -138,6 +139,37 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         const QString error = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(error.startsWith(QStringLiteral("Caldimorex needs a desktop session")), qPrintable(error));
+    }
+
+    // A TMPDIR naming no folder: the program says once that it has no usable temporary folder,
+    // writes nothing at the file-system root and runs on.
+    void withoutATemporaryFolderItSaysSoOnce()
+    {
+        const QString atRoot = QStringLiteral("/caldimorex-%1").arg(getuid());
+        const bool rootHadIt = QFileInfo::exists(atRoot);
+        QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("TMPDIR"), userTemp.filePath(QStringLiteral("no/such/folder")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(programDir.path());
+        p.setReadChannel(QProcess::StandardError);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted(startTimeoutMs));
+        QByteArray output;
+        while (promptLines(output).size() < missingLibraryMessages.size() + 1) {
+            QVERIFY(p.waitForReadyRead(startTimeoutMs));
+            output += p.readAllStandardError();
+        }
+        QCOMPARE(p.state(), QProcess::Running);
+        stop(p);
+        output += p.readAllStandardError();
+        const QStringList lines = promptLines(output);
+        QCOMPARE(lines.first(), QStringLiteral("[Notice] No usable temporary folder (check TMPDIR): settings, the lock "
+                                               "file and recordings without a chosen name are not written."));
+        QCOMPARE(lines.mid(1), missingLibraryMessages);
+        if (!rootHadIt)
+            QVERIFY(!QFileInfo::exists(atRoot));
+        QVERIFY(!QFileInfo::exists(userTemp.filePath(QStringLiteral("no"))));
     }
 
     // A first instance that was killed leaves its lock file behind; the next start is first again.

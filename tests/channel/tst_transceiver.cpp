@@ -98,6 +98,8 @@ private slots:
     void silentDeviceTimesOutAndRecovers();
     void droppedQueuedCommandIsReported();
     void threadErrorSetsChannelFault();
+    void passEndsAtTheFirstCheckAfterTheAnswer_data();
+    void passEndsAtTheFirstCheckAfterTheAnswer();
     void destroyWhileInHandOver();
     void destroyNeverResumed();
     void controlCodes();
@@ -245,6 +247,31 @@ void TestTransceiver::threadErrorSetsChannelFault()
     QTRY_VERIFY_WITH_TIMEOUT(c.channel->getTransceiver()->hasEnded(), waitMs);
     QVERIFY(c.channel->channelFault.load());
     ::dlclose(module);
+}
+
+// Answers are looked for every 100 ms, 11 times: a six-request cycle of prompt answers takes 600 ms
+// and fits a 1 s record period (a floor of 200 ms per answered request made it 1.2 s).
+void TestTransceiver::passEndsAtTheFirstCheckAfterTheAnswer_data()
+{
+    QTest::addColumn<int>("answeredAfterMs"); // -1: no answer
+    QTest::addColumn<int>("passMs");
+    QTest::newRow("no answer") << -1 << 1100;
+    QTest::newRow("already there at the first look") << 0 << 200;
+    QTest::newRow("1 ms") << 1 << 100;
+    QTest::newRow("30 ms") << 30 << 100;
+    QTest::newRow("100 ms") << 100 << 100;
+    QTest::newRow("101 ms") << 101 << 200;
+    QTest::newRow("950 ms") << 950 << 1000;
+    QTest::newRow("1100 ms") << 1100 << 1100;
+    QTest::newRow("after the last check") << 1500 << 1100;
+}
+
+void TestTransceiver::passEndsAtTheFirstCheckAfterTheAnswer()
+{
+    QFETCH(int, answeredAfterMs);
+    QFETCH(int, passMs);
+    const std::optional<qint64> after = answeredAfterMs < 0 ? std::nullopt : std::optional<qint64>(answeredAfterMs);
+    QCOMPARE(Transceiver::passLengthMs(after), qint64(passMs));
 }
 
 void TestTransceiver::destroyWhileInHandOver()

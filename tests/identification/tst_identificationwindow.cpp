@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -94,6 +96,29 @@ private slots:
         window.setLimitsUnknown();
         QCOMPARE(window.pnlHigherLimitValue->text(), QStringLiteral("Unknown"));
         QCOMPARE(window.pnlLowerLimitValue->text(), QStringLiteral("Unknown"));
+    }
+
+    // After the listing every entry can be scrolled into view whole: the scroll width grows with each
+    // entry wider than it to that entry's text plus 40 pixels.
+    void seriesListScrollsToItsWidestEntry()
+    {
+        TIdentificationWindow window;
+        const QString wide = QStringLiteral("Externe Prozesstemperatur am Messeingang 2 des Zusatzmoduls / External");
+        window.addVariable(variable(1, "TI"), false);
+        window.addVariable(variable(2, "TE", wide), false);
+        window.addVariable(variable(3, "TR"), false);
+        window.showResult(false, 0, QString());
+        const QFontMetrics metrics(window.clbSeries->font());
+        const int widest = metrics.horizontalAdvance(window.clbSeries->item(1)->text());
+        const int first = metrics.horizontalAdvance(window.clbSeries->item(0)->text());
+        // The first entry sets the width; only a wider one raises it.
+        const int expected = widest > first + 40 ? widest + 40 : first + 40;
+        for (int i = 0; i < window.clbSeries->count(); ++i)
+            QCOMPARE(window.clbSeries->item(i)->sizeHint().width(), expected);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.clbSeries->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(window.clbSeries->horizontalScrollBar()->maximum() + window.clbSeries->viewport()->width() >= widest);
     }
 
     void pumpControlModesOnePerLine()
@@ -265,6 +290,53 @@ private slots:
         QVERIFY(window.isConfirmed());
         QCOMPARE(window.getSelection().size(), std::size_t(58));
         QCOMPARE(window.getSelection().front().variable, 3);
+    }
+
+    // OK pressed again while its own warning is open (automation reaches the button through a modal
+    // box), then the identification takes the window away: the outer call must not run on a freed
+    // window (AddressSanitizer reports it), and the inner presses must not open a second warning.
+    void okPressedAgainWhileItsWarningIsOpen()
+    {
+        QPointer<TIdentificationWindow> window = new TIdentificationWindow;
+        window->addVariable(variable(1, "TI"), false);
+        window->addVariable(variable(3, "TE"), false);
+        window->showResult(false, 0, QString());
+        setChecked(window->clbSeries, 0, false);
+        setChecked(window->clbSeries, 1, false);
+        prompter.whileOpen = {[&window] {
+            window->button->click(); // pressed again: a second warning would open here
+            window->btnSelectAll->click();
+            window->button->click();
+            window->dispose(); // what the identification does once it has its answer
+            // What the nested loop of a real box does with a deferred deletion.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }};
+        window->button->click();
+        QCOMPARE(prompter.messages(), QStringList{"At least one series has to be selected!"});
+        QVERIFY(!window.isNull()); // still on the stack of the press that just returned
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        prompter.whileOpen.clear();
+    }
+
+    // Pressed again while its warning is open, OK does nothing; once the box is closed it works.
+    void okIsRefusedOnlyWhileItsWarningIsOpen()
+    {
+        TIdentificationWindow window;
+        window.addVariable(variable(1, "TI"), false);
+        window.showResult(false, 0, QString());
+        setChecked(window.clbSeries, 0, false);
+        prompter.whileOpen = {[&window] {
+            setChecked(window.clbSeries, 0, true);
+            window.button->click();
+            QVERIFY(!window.isConfirmed());
+        }};
+        window.button->click();
+        QCOMPARE(prompter.messages().size(), 1);
+        QVERIFY(!window.isConfirmed());
+        window.button->click();
+        QVERIFY(window.isConfirmed());
+        QCOMPARE(prompter.messages().size(), 1);
     }
 
     void secondResultAfterConfirmationShowsHints()

@@ -133,6 +133,13 @@ private slots:
         QTest::newRow("lone CR") << QList<QByteArray>{"\r"} << QStringList{""};
         QTest::newRow("over-long line dropped")
             << QList<QByteArray>{QByteArray(3000, 'x'), "\r[S01C\r"} << QStringList{"[S01C"};
+        // The device sends UTF-8: a degree sign arrives as one character, also when its two bytes come
+        // in two reads; a byte that is no UTF-8 is read in the code page.
+        QTest::newRow("UTF-8 unit") << QList<QByteArray>{"[S01Z\"\xC2\xB0" "C\"\r"} << QStringList{"[S01Z\"°C\""};
+        QTest::newRow("UTF-8 umlaut") << QList<QByteArray>{"[S01Z\"K\xC3\xA4lte\"\r"} << QStringList{"[S01Z\"Kälte\""};
+        QTest::newRow("UTF-8 in two reads")
+            << QList<QByteArray>{"[S01Z\"\xC2", "\xB0" "C\"\r"} << QStringList{"[S01Z\"°C\""};
+        QTest::newRow("code page byte") << QList<QByteArray>{"[S01Z\"\xB0" "C\"\r"} << QStringList{"[S01Z\"°C\""};
     }
 
     void framing()

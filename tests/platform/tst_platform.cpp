@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using namespace platform;
 
 class TestPlatform : public QObject {
@@ -133,6 +135,25 @@ private slots:
         QVERIFY(!folder.isEmpty());
         QVERIFY(folder.endsWith('/'));
         QCOMPARE(QFile::permissions(folder) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
+    // A TMPDIR naming no folder leaves no usable temporary folder: nothing goes to the root instead.
+    void noTempFolderWithoutAnExistingTmpdir()
+    {
+        const QByteArray saved = qgetenv("TMPDIR");
+        QTemporaryDir dir;
+        const QString atRoot = QStringLiteral("/caldimorex-%1").arg(getuid());
+        const bool rootHadIt = QFileInfo::exists(atRoot);
+        qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("no/such/folder"))));
+        const QString folder = userTempFolder();
+        if (saved.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved);
+        QCOMPARE(folder, QString());
+        if (!rootHadIt)
+            QVERIFY(!QFileInfo::exists(atRoot));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
     }
 
     void scriptedPrompterAnswers()

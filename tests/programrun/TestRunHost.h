@@ -31,6 +31,7 @@ public:
     QStringList unanswered;      // frames the simulated device did not answer
     QStringList protocol;
     QStringList notices;
+    QStringList clearedNotices;  // notices whose condition ended
     QStringList marks;
     QStringList statusLines;
     QStringList events;          // recording steps and wait box, in order
@@ -63,6 +64,7 @@ public:
     void runStateChanged() override { ++stateChanges; }
     void showStatus(const QString& text) override { statusLines << text; }
     void showNotice(const QString& text) override { notices << text; }
+    void clearNotice(const QString& text) override { clearedNotices << text; }
     void showWaitBox(const QString& text) override { events << QStringLiteral("wait ") + text; }
     void hideWaitBox() override { events << QStringLiteral("hide wait"); }
     void resetSetpointLimits() override

@@ -50,6 +50,7 @@ private slots:
     void ramp_inputs();
     void ramp_dialog_hands_over();
     void ramp_dialog_error_keeps_fields();
+    void ramp_ok_pressed_again_while_its_error_is_open();
     void calendar_rows_follow_the_channels();
     void calendar_column_headers_data();
     void calendar_column_headers();
@@ -158,6 +159,25 @@ void ProgramDialogs::ramp_dialog_error_keeps_fields()
     QCOMPARE(prompter.asked.back().caption, CLanguage::getInstance()->getText(130));
     QCOMPARE(dialog.edStartTemperature->text(), QStringLiteral("20.5.1"));
     QCOMPARE(dialog.rampDuration, 0);
+}
+
+// OK pressed again while its own error box is open (automation reaches it; the box's nested loop
+// runs): nothing happens, no second box, no hand-over.
+void ProgramDialogs::ramp_ok_pressed_again_while_its_error_is_open()
+{
+    TfrmSingleRamp dialog;
+    int calls = 0;
+    dialog.startSingleRamp = [&](int&, double&, double&, int&, bool&) { ++calls; };
+    prompter.dialogAnswers.push_back([this](QDialog& d) {
+        auto& r = static_cast<TfrmSingleRamp&>(d);
+        r.edStartTemperature->setText(QStringLiteral("20.5.1"));
+        prompter.whileOpen = {[&r] { r.btnOK->click(); }};
+        r.btnOK->click();
+        return r.result();
+    });
+    QCOMPARE(dialog.run(), int(QDialog::Rejected));
+    QCOMPARE(calls, 0);
+    QCOMPARE(prompter.messages(), QStringList{CLanguage::getInstance()->getText(124)});
 }
 
 void ProgramDialogs::calendar_rows_follow_the_channels()

@@ -14,6 +14,7 @@ private slots:
     void start_selects_the_program_of_a_segment();
     void end_action_has_one_source();
     void changes_refused_while_a_run_exists();
+    void load_offered_after_a_normal_end();
     void stop_asks_unless_forced();
     void stop_once_per_run();
     void hold_after_the_run_ended_does_nothing();
@@ -21,6 +22,8 @@ private slots:
     void limits_request_stays_pending_until_queued();
     void limit_warning_reported_once();
     void transmission_errors_reported_once();
+    void every_limit_excursion_is_reported();
+    void every_transmission_fault_is_reported();
     void tick_is_not_reentered();
     void link_fault_pauses_a_running_program();
     void acquisition_start_records_once();
@@ -157,6 +160,57 @@ void ProgramRunChecks::changes_refused_while_a_run_exists()
     QVERIFY(f.run.mayChangePrograms(false));
 }
 
+// Between a normal end and the final reset a new program may be loaded; after a stop it may not.
+void ProgramRunChecks::load_offered_after_a_normal_end()
+{
+    {
+        RunFixture f;
+        f.addProgram({seg(6, 20.0), seg(3, 30.0)});
+        QVERIFY(f.run.startProgram());
+        QVERIFY(!f.run.actions().progLoad);
+        QVERIFY(!f.run.mayLoadProgram(false));
+        int guard = 0;
+        while (f.run.state() == ProgramRunControl::State::Running && ++guard < 20)
+            f.ticks(1);
+        // The tick that ends the program sends its final request; the next one resets the run.
+        QCOMPARE(f.run.state(), ProgramRunControl::State::Closing);
+        QCOMPARE(f.host.frames.last(), frameG("O"));
+        QVERIFY(f.run.actions().progLoad);
+        QVERIFY(!f.run.actions().progDelete);
+        QVERIFY(f.run.mayLoadProgram(false));
+        QVERIFY(!f.run.mayChangePrograms(false));  // delete and the single ramp wait for the reset
+
+        // The window replaces the program: the run lets go of its nodes first.
+        const int framesBefore = f.host.frames.size();
+        QVERIFY(f.run.releaseEndedProgram());
+        QVERIFY(!f.run.getRunProgramNode());
+        f.store.freeProgram(0);
+        f.store.removeSlot(0);
+        f.store.addProgram(0, node(30), QStringLiteral("Q"));
+        f.store.addSegment(node(31), QStringLiteral("T1"), 0);
+        f.store.setSegmentParameters(node(31), seg(9, 40.0));
+        f.ticks(1);
+        QCOMPARE(f.run.state(), ProgramRunControl::State::Idle);
+        QCOMPARE(f.host.frames.size(), framesBefore);
+        QCOMPARE(f.run.actions(), RunActions{});
+        QCOMPARE(f.store.getProgramName(0), QStringLiteral("Q"));
+        f.host.selection = node(30);
+        QVERIFY(f.run.startProgram());
+        QCOMPARE(f.run.getRunProgramNode(), node(30));
+    }
+    // A stopped run keeps its program until the final reset.
+    RunFixture g;
+    g.addProgram({seg(30, 20.0)});
+    QVERIFY(g.run.startProgram());
+    g.ticks(1);
+    g.prompter.yesNoAnswers.push_back(true);
+    QVERIFY(g.run.stopProgram());
+    QVERIFY(!g.run.actions().progLoad);
+    QVERIFY(!g.run.mayLoadProgram(false));
+    QVERIFY(!g.run.releaseEndedProgram());
+    QVERIFY(g.run.getRunProgramNode());
+}
+
 void ProgramRunChecks::stop_asks_unless_forced()
 {
     RunFixture f;
@@ -273,6 +327,48 @@ void ProgramRunChecks::transmission_errors_reported_once()
     f.host.device.identified = false;
     f.ticks(5);
     QCOMPARE(f.host.notices.size(), 1);  // a running program sends nothing to an unknown device
+    QVERIFY(f.prompter.asked.empty());
+}
+
+// A later excursion beyond the limits warns again; a setpoint back inside clears the notice.
+void ProgramRunChecks::every_limit_excursion_is_reported()
+{
+    RunFixture f;
+    f.host.useSimulator = false;
+    f.addProgram({seg(300, 80.0)}, 0);
+    QVERIFY(f.run.startProgram());
+    const QString warning = CLanguage::getInstance()->getText(275);
+    for (int excursion = 1; excursion <= 2; ++excursion) {
+        f.host.device.setpointMin = -10;
+        f.host.device.setpointMax = 50;
+        f.ticks(3);
+        QCOMPARE(f.host.notices.count(warning), excursion);
+        QCOMPARE(f.host.protocol.filter(warning).size(), excursion);
+        QCOMPARE(f.host.clearedNotices.count(warning), excursion - 1);
+        f.host.device.setpointMax = 90;
+        f.ticks(2);
+        QCOMPARE(f.host.clearedNotices.count(warning), excursion);
+        QCOMPARE(f.host.notices.count(warning), excursion);
+    }
+    QVERIFY(f.prompter.asked.empty());
+}
+
+// Frames refused, then taken, then refused again: two reports, the notice cleared in between.
+void ProgramRunChecks::every_transmission_fault_is_reported()
+{
+    RunFixture f;
+    f.addProgram({seg(300, 20.0)});
+    QVERIFY(f.run.startProgram());
+    const QString refused = CLanguage::getInstance()->getText(541);
+    for (int fault = 1; fault <= 2; ++fault) {
+        f.host.refuseFrames = true;
+        f.ticks(3);
+        QCOMPARE(f.host.notices.count(refused), fault);
+        QCOMPARE(f.host.protocol.filter(refused).size(), fault);
+        f.host.refuseFrames = false;
+        f.ticks(1);
+        QCOMPARE(f.host.clearedNotices.count(refused), fault);
+    }
     QVERIFY(f.prompter.asked.empty());
 }
 

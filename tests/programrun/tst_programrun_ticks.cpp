@@ -10,6 +10,7 @@ class ProgramRunTicks : public QObject {
 private slots:
     void frames_per_tick_follow_the_device();
     void device_off_holds_once_and_continue_resumes();
+    void every_device_off_episode_is_reported();
     void end_actions_data();
     void end_actions();
     void cycles_repeat_the_program_data();
@@ -76,6 +77,35 @@ void ProgramRunTicks::device_off_holds_once_and_continue_resumes()
     f.ticks(2);  // the tick that ends the start phase still carries the letter
     QCOMPARE(f.host.takeFrames(), (QStringList{frameG("E", 24.0), frameG("*", 26.0)}));
     QCOMPARE(f.run.state(), ProgramRunControl::State::Running);
+}
+
+// Each episode pauses the run with its own notice; continuing clears it.
+void ProgramRunTicks::every_device_off_episode_is_reported()
+{
+    RunFixture f;
+    f.addProgram({seg(300, 20.0, false)});
+    QVERIFY(f.run.startProgram());
+    f.ticks(2);
+    const QString off = CLanguage::getInstance()->getText(401);
+    f.host.followAnswers = false;
+    for (int episode = 1; episode <= 2; ++episode) {
+        f.host.device.controlState = "O";
+        f.ticks(1);
+        QCOMPARE(f.run.state(), ProgramRunControl::State::Held);
+        QCOMPARE(f.host.notices.count(off), episode);
+        QCOMPARE(f.host.protocol.filter(off).size(), episode);
+        QCOMPARE(f.host.clearedNotices.count(off), episode - 1);
+        f.ticks(2);  // still held: no second report of the same episode
+        QCOMPARE(f.host.notices.count(off), episode);
+
+        f.prompter.yesNoAnswers.push_back(true);
+        f.run.holdOrContinueSegment();
+        QCOMPARE(f.run.state(), ProgramRunControl::State::Running);
+        QCOMPARE(f.host.clearedNotices.count(off), episode);
+        f.host.device.controlState = "I";
+        f.ticks(2);
+    }
+    QVERIFY(f.prompter.messages().isEmpty());  // never a box from the tick
 }
 
 void ProgramRunTicks::end_actions_data()

@@ -167,6 +167,8 @@ private slots:
     void readerAnalogueOff();
     void readerErrors_data();
     void readerErrors();
+    void readerPumpBlockMissing_data();
+    void readerPumpBlockMissing();
     void appFileBytes();
     void appFileRead_data();
     void appFileRead();
@@ -174,6 +176,8 @@ private slots:
     void loadedSettings();
     void savePath_data();
     void savePath();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
     void saveMarksOnlyAfterWrite();
     void saveWithoutSegments();
     void saveTwiceSameContent();
@@ -407,7 +411,6 @@ void TestProgramFiles::readerErrors_data()
     row("pump mode unknown", "<PumpControlMode>flow</PumpControlMode>", "<PumpControlMode>speed</PumpControlMode>");
     row("pump setpoint beyond frame", ">250</PumpControlSetpoint>", ">70000</PumpControlSetpoint>");
     row("pump setpoint empty", ">250</PumpControlSetpoint>", "></PumpControlSetpoint>");
-    row("no pump block in 2.1", "<PumpControl>\r\n        <!--PumpControlMode: revs", "<PumpControlX>\r\n        <!--PumpControlMode: revs");
 }
 
 void TestProgramFiles::readerErrors()
@@ -417,8 +420,6 @@ void TestProgramFiles::readerErrors()
     QFETCH(int, textId);
     QByteArray text(expected21);
     QVERIFY2(text.contains(from), from.constData());
-    if (from == "<PumpControl>\r\n        <!--PumpControlMode: revs")
-        text.replace("</PumpControl>", "</PumpControlX>");
     if (from == "  <Segments>") {  // the whole segment list goes
         const qsizetype at = text.indexOf(from);
         text.remove(at, text.indexOf("</Program>") - at);
@@ -429,6 +430,43 @@ void TestProgramFiles::readerErrors()
     QVERIFY(!r.detail.isEmpty());
     QVERIFY(r.program.segments.empty());
     QVERIFY(r.program.name.isEmpty());
+}
+
+void TestProgramFiles::readerPumpBlockMissing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray block = "      <!--PumpControl: PumpControlMode and PumpControlSetpoint-->\r\n"
+                             "      <PumpControl>\r\n"
+                             "        <!--PumpControlMode: revs, pressure, flow, flow_pressure or unchanged-->\r\n"
+                             "        <PumpControlMode>flow</PumpControlMode>\r\n"
+                             "        <PumpControlSetpoint size=\"2\" sn=\"u\">250</PumpControlSetpoint>\r\n"
+                             "      </PumpControl>\r\n";
+    QByteArray text(expected21);
+    QVERIFY(text.contains(block));
+    QTest::newRow("no pump block") << QByteArray(text).replace(block, "");
+    QTest::newRow("other name") << QByteArray(text).replace("PumpControl>", "PumpKontrolle>");
+    QTest::newRow("block without mode")
+        << QByteArray(text).replace("<PumpControlMode>flow</PumpControlMode>", "");
+}
+
+// Stored "2.1" files without the pump block read as "pump unchanged".
+void TestProgramFiles::readerPumpBlockMissing()
+{
+    QFETCH(QByteArray, text);
+    const ProgramLoadResult r = programs::readProgramXml(text);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QCOMPARE(r.program.version, QStringLiteral("2.1"));
+    ProgramFileData expected = sampleProgram(QStringLiteral("2.1"));
+    expected.segments[0].parameters.pumpMode = 0;
+    expected.segments[0].parameters.pumpSetpoint.reset();
+    QCOMPARE(r.program.segments.size(), expected.segments.size());
+    for (size_t i = 0; i < expected.segments.size(); ++i) {
+        QCOMPARE(r.program.segments[i].name, expected.segments[i].name);
+        QVERIFY(r.program.segments[i].parameters == expected.segments[i].parameters);
+    }
+    // Saved again, it gets its pump block with "unchanged".
+    const QByteArray again = programs::writeProgramXml(r.program);
+    QCOMPARE(again.count("<PumpControlMode>unchanged</PumpControlMode>"), 2);
 }
 
 void TestProgramFiles::appFileBytes()
@@ -544,7 +582,33 @@ void TestProgramFiles::savePath()
     QCOMPARE(r.path, base + written);
     QVERIFY(QFileInfo::exists(base + written));
     // A later save to the same chosen name would replace a file the dialog never named.
-    QCOMPARE(programs::needsOverwriteQuestion(base + chosen), written != chosen);
+    QCOMPARE(programs::needsOverwriteQuestion(base + chosen, base + chosen), written != chosen);
+}
+
+void TestProgramFiles::overwriteQuestion_data()
+{
+    QTest::addColumn<QString>("dialog");  // the name the save dialog asked about
+    QTest::addColumn<QString>("save");    // the name handed to the save (lower-cased)
+    QTest::addColumn<bool>("ask");
+    QTest::newRow("other case replaces ramp.xml") << "Ramp.xml" << "ramp.xml" << true;
+    QTest::newRow("dialog asked about it") << "ramp.xml" << "ramp.xml" << false;
+    QTest::newRow("extension added") << "Ramp" << "ramp" << true;
+    QTest::newRow("extension added, same case") << "ramp" << "ramp" << true;
+    QTest::newRow("new file") << "New.xml" << "new.xml" << false;
+    QTest::newRow("other file of the same name exists") << "Keep.xml" << "keep.xml" << true;
+}
+
+void TestProgramFiles::overwriteQuestion()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, save);
+    QFETCH(bool, ask);
+    QTemporaryDir dir;
+    const QString base = dir.path() + QLatin1Char('/');
+    writeFile(base + QStringLiteral("ramp.xml"), "old");
+    writeFile(base + QStringLiteral("keep.xml"), "old");
+    writeFile(base + QStringLiteral("Keep.xml"), "old too");
+    QCOMPARE(programs::needsOverwriteQuestion(base + dialog, base + save), ask);
 }
 
 void TestProgramFiles::saveMarksOnlyAfterWrite()

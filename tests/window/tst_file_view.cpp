@@ -5,8 +5,10 @@
 #include "classInfoWindow.h"
 
 #include "ChartStream.h"
+#include "DateTime.h"
 
 #include <QBuffer>
+#include <QPen>
 
 #include <QAction>
 #include <QDirIterator>
@@ -40,6 +42,29 @@ QStringList chartMarks(TmdiSubWindow* w, int type)
             texts << m.text;
     texts.sort();
     return texts;
+}
+
+platform::ChartStreamData chartOf(TmdiSubWindow* w)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    w->scope->saveChartToStream(&buffer);
+    platform::ChartStreamData chart;
+    platform::decodeChartStream(buffer.data(), chart);
+    return chart;
+}
+
+// The chart's shown mark lines of a colour (the chart draws them as straight-line items).
+int markLines(TmdiSubWindow* w, const QColor& colour)
+{
+    int count = 0;
+    for (QObject* o : w->tabScope->findChildren<QObject*>()) {
+        if (qstrcmp(o->metaObject()->className(), "QCPItemStraightLine") != 0 || !o->property("visible").toBool())
+            continue;
+        if (o->property("pen").value<QPen>().color() == colour)
+            ++count;
+    }
+    return count;
 }
 
 QStringList memoLines(const QPlainTextEdit* memo)
@@ -306,11 +331,26 @@ private slots:
                  qPrintable(events.join(QLatin1Char('|'))));
     }
 
+    // An empty file empties the view whole: nothing of the earlier file stays, neither in the chart
+    // (title, series, axis scales, marks) nor in the memos, the device or the serial number.
     void emptyFileEmptiesTheView()
     {
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(RecordSample{})));
+        p.main->openViewWindow();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        const platform::ChartStreamData fresh = chartOf(w);
+        RecordSample s;
+        s.device = QStringLiteral("Tobrina 300 / COM3");
+        s.serial = 4711;
+        s.memo = {QStringLiteral("earlier memo")};
+        s.protocol = {{100, QStringLiteral("Segment 2")}, {200, QStringLiteral("Error 1")}};
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("a.csv"), recordFile(s))});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
         QVERIFY(w->fileLoaded);
+        QVERIFY(chartOf(w).title != fresh.title);
+
+        p.prompts.clear();
         p.prompts.fileAnswers.push_back({write(QStringLiteral("empty.csv"), QByteArray())});
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages(), QStringList());
@@ -318,6 +358,67 @@ private slots:
         QVERIFY(!w->fileLoaded);
         QVERIFY(!p.main->actFileSave->isEnabled());
         QVERIFY(!p.main->actFileAppend->isEnabled());
+        QVERIFY(!p.main->actFileExport->isEnabled());
+
+        const platform::ChartStreamData emptied = chartOf(w);
+        QCOMPARE(emptied.title, fresh.title);
+        QCOMPARE(emptied.subTitle, fresh.subTitle);
+        QCOMPARE(emptied.series.size(), size_t(0));
+        QVERIFY(emptied.marks.empty());
+        for (auto axis : {&platform::ChartStreamData::bottomAxis, &platform::ChartStreamData::leftAxis,
+                          &platform::ChartStreamData::rightAxis}) {
+            QCOMPARE((emptied.*axis).title, (fresh.*axis).title);
+            QCOMPARE((emptied.*axis).minimum, (fresh.*axis).minimum);
+            QCOMPARE((emptied.*axis).maximum, (fresh.*axis).maximum);
+        }
+        QCOMPARE(emptied.customAxes.size(), fresh.customAxes.size());
+        QVERIFY(memoText(w->memInfo).isEmpty());
+        QVERIFY(memoText(w->memSerialData).isEmpty());
+        QVERIFY(memoText(w->memMemo).isEmpty());
+        QVERIFY(w->deviceText.isEmpty());
+        QCOMPARE(w->deviceSerialNumber, 0);
+        QVERIFY(!tabShown(w, w->tabDataInfo));
+        QVERIFY(!tabShown(w, w->tabDataStatus));
+
+        // The emptied view takes the next file as a fresh one.
+        p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(RecordSample{}))});
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QVERIFY(w->fileLoaded);
+        QCOMPARE(w->deviceSerialNumber, 815);
+    }
+
+    // A segment or error mark of a file with fewer than three series is drawn at its own row's time.
+    void marksOfFilesWithFewSeriesAreDrawn_data()
+    {
+        QTest::addColumn<int>("seriesCount");
+        QTest::newRow("one series") << 1;
+        QTest::newRow("two series") << 2;
+        QTest::newRow("four series") << 4;
+    }
+    void marksOfFilesWithFewSeriesAreDrawn()
+    {
+        QFETCH(int, seriesCount);
+        RecordSample s;
+        s.seriesCount = seriesCount;
+        s.rows = 5;
+        s.protocol = {{100, QStringLiteral("Segment 2")}, {300, QStringLiteral("Error 4: level")}};
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, write(QStringLiteral("few.csv"), recordFile(s)));
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 2"});
+        const QColor yellow(255, 255, 0), red(255, 0, 0), green(0, 255, 0);
+        QCOMPARE(markLines(w, yellow), 1);
+        QCOMPARE(markLines(w, red), 1);
+        // The segment line sits at its row (10 s after the start), not elsewhere: only there does
+        // highlighting (within 3 s) find it.
+        const double start = platform::encodeDate(2024, 3, 5) + platform::encodeTime(14, 3, 7, 100);
+        w->scope->highlightMark(start + 30.0 / 86400.0, ltSegment);
+        QCOMPARE(markLines(w, green), 0);
+        w->scope->highlightMark(start + 10.0 / 86400.0, ltSegment);
+        QCOMPARE(markLines(w, green), 1);
+        QCOMPARE(markLines(w, yellow), 0);
+        w->scope->resetHighlightMark();
     }
 
     void fileNamesOutsideTheCodePage()

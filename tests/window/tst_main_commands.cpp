@@ -123,6 +123,60 @@ private slots:
         QVERIFY(p.main->actFuncChannelCaption->isEnabled());
     }
 
+    // A dialog holding the activation (the record file's save dialog, say) leaves the area without an
+    // active child for a moment: the commands still follow the current window, and the activation
+    // coming back recomputes them.
+    void commandsFollowTheCurrentWindowWhileADialogHoldsTheActivation()
+    {
+        Program p;
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        openKind(*p.main, WindowKind::fileView);
+        p.prompts.clear();
+        QVERIFY(p.main->actFileClose->isEnabled());
+        QWidget dialog;
+        dialog.resize(200, 100);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // The moment the commands went grey: the area reports no active child while the dialog
+        // holds the activation (the area's own notice of it recomputes the enabling too).
+        p.main->mdiArea->setActiveSubWindow(nullptr);
+        QVERIFY(!p.main->mdiArea->activeSubWindow());
+        QVERIFY(p.main->actFileClose->isEnabled());
+        p.main->updateControls();
+        QCOMPARE(p.main->activeChannelWindow(), channelWindow(1));
+        QVERIFY(p.main->actFileClose->isEnabled());
+        QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
+        QVERIFY(p.main->mnuTotalFocus->isEnabled());
+
+        // Whatever disabled them meanwhile, the returning activation sets them right.
+        p.main->actFileClose->setEnabled(false);
+        p.main->mnuPrint->menuAction()->setEnabled(false);
+        dialog.hide();
+        p.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        QTRY_VERIFY(p.main->actFileClose->isEnabled());
+        QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
+    }
+
+    // File › Open without any window asks for the file in the new view, also while the main window
+    // is not the active one when the view opens.
+    void openWithoutWindowAsksAlsoWhileInactive()
+    {
+        Program p;
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        p.main->actFileOpenExecute(p.main->actFileOpen);
+        QCOMPARE(p.main->mdiChildCount(), 1);
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
+        QCOMPARE(p.prompts.asked[0].caption, p.main->dlgOpenDialog.title);
+        QCOMPARE(p.main->activeChannelWindow(), channelWindow(1));
+    }
+
     // Open and append ask for a file only where a data file can go.
     void openAndAppendByKind_data()
     {

@@ -10,6 +10,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
 
 class TestProgramEditor : public QObject {
     Q_OBJECT
@@ -241,6 +250,123 @@ private slots:
         QCOMPARE(p.prompts.messages().size(), 1);
         QCOMPARE(w->treeTProgram->topLevelItemCount(), 2);
         verifyInStep(w);
+    }
+
+    // The dialog asked about "Ramp.xml"; "ramp.xml" is written, and it is another file.
+    void saveAsksBeforeReplacingTheLowerCasedFile()
+    {
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        w->actProgCreateExecute();
+        const QString folder = temp.filePath(QStringLiteral("Replace"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString existing = folder + QStringLiteral("/ramp.xml");
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("another program");
+        old.close();
+
+        p.prompts.fileAnswers.push_back({folder + QStringLiteral("/Ramp.xml")});
+        p.prompts.yesNoAnswers.push_back(false);
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.asked.size(), size_t(2));
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
+        QCOMPARE(p.prompts.asked[1].text, p.text(333));
+        QCOMPARE(readAll(existing), QByteArray("another program"));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/Ramp.xml")));
+        QVERIFY(!w->programmer->isProgramSaved(0));
+
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({folder + QStringLiteral("/Ramp.xml")});
+        p.prompts.yesNoAnswers.push_back(true);
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QVERIFY(readAll(existing).contains("<ProgramName size=\"22\" sn=\"u\">Temperature program 1</ProgramName>"));
+        QVERIFY(w->programmer->isProgramSaved(0));
+
+        // The file the dialog itself asked about is not asked about twice.
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({existing});
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("save"));
+    }
+
+    // Save with edits not yet applied: a Yes applies them, and the save follows with them.
+    void saveAppliesPendingEditsThenSaves()
+    {
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        w->actProgCreateExecute();
+        QVERIFY(w->btnApplyValuesClick());
+        QTreeWidgetItem* segment = w->treeTProgram->currentItem();
+        QCOMPARE(segment, root(w, 0)->child(0));
+        typeInto(w, w->edIterations, QStringLiteral("7"));
+        QVERIFY(w->valuesModified);
+
+        const QString folder = temp.filePath(QStringLiteral("Pending"));
+        QVERIFY(QDir().mkpath(folder));
+        p.prompts.yesNoAnswers.push_back(true);  // apply modified values?
+        p.prompts.fileAnswers.push_back({folder + QStringLiteral("/seven.xml")});
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(p.prompts.asked.size(), size_t(2));
+        QCOMPARE(p.prompts.asked[0].text, p.text(269));
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("save"));
+        QCOMPARE(w->programmer->getCycles(0), 7);
+        QVERIFY(w->programmer->isProgramSaved(0));
+        QVERIFY(readAll(folder + QStringLiteral("/seven.xml")).contains("<ProgramCycles size=\"2\" sn=\"u\">7</ProgramCycles>"));
+        QCOMPARE(w->treeTProgram->currentItem(), root(w, 0));
+
+        // Edits that cannot be applied stay pending, and nothing is saved.
+        w->treeTProgram->setCurrentItem(segment);
+        typeInto(w, w->edTemperature, QStringLiteral("warm"));
+        p.prompts.clear();
+        p.prompts.yesNoAnswers.push_back(true);
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.messages(), QStringList{p.text(124)});
+        QVERIFY(w->valuesModified);
+        QCOMPARE(w->treeTProgram->currentItem(), segment);
+        for (const auto& a : p.prompts.asked)
+            QVERIFY(a.kind != QLatin1String("save"));
+    }
+
+    // A failed write shows the file system's own words under "Fehler".
+    void failedSaveShowsTheFailuresOwnText()
+    {
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        w->actProgCreateExecute();
+        p.prompts.fileAnswers.push_back({temp.filePath(QStringLiteral("no such folder/ramp.xml"))});
+        w->actProgSaveExecute();
+        QCOMPARE(p.prompts.asked.size(), size_t(2));
+        const auto& box = p.prompts.asked[1];
+        QCOMPARE(box.kind, QStringLiteral("message"));
+        QCOMPARE(box.caption, QStringLiteral("Fehler"));
+        QVERIFY(!box.text.isEmpty());
+        QVERIFY(!box.text.contains(p.text(151)));
+        QVERIFY(!w->programmer->isProgramSaved(0));
+    }
+
+    // One save button, the action's own, enabled when it can act.
+    void oneSaveButton()
+    {
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        QStringList saveButtons;
+        for (QAbstractButton* b : w->Panel1->findChildren<QAbstractButton*>())
+            if (b->text() == p.text(405))
+                saveButtons << b->objectName();
+        QCOMPARE(saveButtons, QStringList{QStringLiteral("btnSaveTP")});
+        QCOMPARE(w->btnSaveTP->defaultAction(), w->actProgSave);
+        QVERIFY(!w->btnSaveTP->isEnabled());
+        w->actProgCreateExecute();
+        QVERIFY(w->btnSaveTP->isEnabled());
+        const QString folder = temp.filePath(QStringLiteral("Button"));
+        QVERIFY(QDir().mkpath(folder));
+        p.prompts.fileAnswers.push_back({folder + QStringLiteral("/b.xml")});
+        w->btnSaveTP->click();
+        QVERIFY(QFile::exists(folder + QStringLiteral("/b.xml")));
     }
 
     void versionTwoProgramsHideThePumpRows()

@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("constant 194400") << "constant" << "194400" << 0 << "constant" << 194400.0;
         QTest::newRow("constant 0") << "constant" << "0" << 270 << "" << 0.0;
         QTest::newRow("constant 194401") << "constant" << "194401" << 270 << "" << 0.0;
+        QTest::newRow("constant 99999 h") << "constant" << "359996400" << 270 << "" << 0.0;
         QTest::newRow("constant typo") << "constant" << "6o" << 124 << "" << 0.0;
         QTest::newRow("duration 99:99") << "duration" << "99:99" << 0 << "duration" << 362340.0;
         QTest::newRow("duration 00:00") << "duration" << "00:00" << 0 << "duration" << 0.0;
@@ -159,6 +160,10 @@ private slots:
                                                          << 270 << 180 << 20.0 << -1 << 1 << -1;
         QTest::newRow("constant too long") << "00:10" << "30" << "0" << "194401" << 0 << "" << 270 << 600 << 30.0
                                            << 0 << 1 << -1;
+        QTest::newRow("constant at the top") << "00:10" << "30" << "0" << "194400" << 0 << "" << 0 << 600 << 30.0
+                                             << 0 << 194400 << -1;
+        QTest::newRow("constant of 99999 h") << "00:10" << "30" << "0" << "359996400" << 0 << "" << 270 << 600
+                                             << 30.0 << 0 << 1 << -1;
         QTest::newRow("duration no number ends the reading") << "xx:10" << "30" << "500" << "30" << 1 << "1200"
                                                              << 124 << 180 << 20.0 << -1 << 1 << -1;
         QTest::newRow("temperature with point") << "00:10" << "20.5" << "500" << "30" << 0 << "" << 124 << 600

@@ -10,6 +10,7 @@
 #include "Classcommandinterpreter.h"
 #include "Classprogrammer.h"
 #include "ProgramRunControl.h"
+#include "ProgramXml.h"
 #include "RecordFileNames.h"
 #include "TmdiSubWindowProgrammerHost.h"
 #include "classChannelInterface.h"
@@ -152,7 +153,8 @@ private slots:
     }
 
     void run_sends_setpoints_outputs_and_ends();
-    void device_off_holds_the_run_once();
+    void device_off_holds_the_run_once_per_episode();
+    void polling_thread_error_holds_the_run();
     void stop_sends_keep_only_and_resets();
     void cycles_repeat_the_program();
     void waiting_segment_ends_on_next_segment();
@@ -163,6 +165,7 @@ private slots:
     void calendar_restart_keeps_the_chart_when_the_save_fails();
     void missed_calendar_start_is_disarmed();
     void refusals_while_a_run_exists();
+    void load_after_a_normal_end_replaces_the_program();
     void close_stops_the_run();
     void end_check_and_run_read_the_applied_end_action();
     void screenshots();
@@ -211,6 +214,11 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(tickFrames(), QStringList{g("O")});
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
     QVERIFY(!w->programRunning);
+    // Ended: another program may be loaded before the final reset; the run's own controls stay off.
+    QVERIFY(w->actProgLoad->isEnabled());
+    QVERIFY(!w->actProgDelete->isEnabled());
+    QVERIFY(!w->actSegPause->isEnabled());
+    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 0);
     // Tick 7: the final reset, nothing sent; the controls are back.
     QCOMPARE(tickFrames(), QStringList{});
     QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
@@ -229,7 +237,7 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(int(report.count(QStringLiteral("  Segment: Up"))), 1);
 }
 
-void ProgrammerWindow::device_off_holds_the_run_once()
+void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P2"), {{"Long", 22.0, 60, false}}, 1, true);
@@ -261,7 +269,46 @@ void ProgrammerWindow::device_off_holds_the_run_once()
     program->main->cmdHoldSegment->click();
     QCOMPARE(program->prompts.asked.back().text, text(431));
     QVERIFY(w->programRunning);
+    auto* host = static_cast<ProgrammerWindowHost*>(w->runHost.get());
+    QVERIFY(host->notice.isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+
+    // A second episode, after the device reported its control again: held and reported again.
+    for (int i = 0; i < 5 && w->runControl->isStartPhase(); ++i)
+        tickFrames();
+    QVERIFY(!w->runControl->isStartPhase());
+    QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
+    road->device.control("mode O");
+    f = tickFrames();
+    if (!f.isEmpty())
+        f = tickFrames();
+    QCOMPARE(f, QStringList{});
+    QVERIFY(w->segmentHeld);
+    QCOMPARE(protocolCount(w, text(401)), 2);
+    QCOMPARE(host->notice, text(401));
+    QVERIFY(program->prompts.messages().isEmpty());
+}
+
+// The polling thread ended on an error: no setpoint reaches the device any more, so the run is held
+// as on a lost device, and the user hears of it once.
+void ProgrammerWindow::polling_thread_error_holds_the_run()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, true);
+    w->startProgram();
+    QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
+    QVERIFY(w->programRunning);
+    const int rows = w->scope->getValueCount();
+    program->prompts.clear();
+    w->channel->channelFault = true; // what the polling thread leaves when its loop ends on an error
+    tickFrames();
+    QVERIFY(w->segmentHeld);
+    QVERIFY(!w->programRunning);
+    tickFrames();
+    QCOMPARE(w->scope->getValueCount(), rows);
+    QCOMPARE(program->prompts.messages(),
+             QStringList{"A fatal error (thread exception) has been detected. Save your data and restart the application."});
+    QCOMPARE(int(w->memSerialData->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
 }
 
 void ProgrammerWindow::stop_sends_keep_only_and_resets()
@@ -519,6 +566,53 @@ void ProgrammerWindow::refusals_while_a_run_exists()
     program->prompts.yesNoAnswers.push_back(true);
     w->actSegPauseExecute();
     QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
+}
+
+// Between a normal end and the final reset the load is offered and replaces the ended program.
+void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
+{
+    QVERIFY(openIdentified());
+    addProgram(w, QStringLiteral("Short"), {{"S", 21.0, 3, false}}, 1, true);
+    w->startProgram();
+    for (int i = 0; i < 8 && w->programRunning; ++i)
+        tickFrames();
+    QVERIFY(!w->programRunning);
+    QVERIFY(w->runControl->runExists());  // the final reset is the next tick's
+    QVERIFY(w->actProgLoad->isEnabled());
+
+    ProgramFileData next;
+    next.name = QStringLiteral("Next");
+    next.cycles = 1;
+    next.endActionContinue = true;
+    SegmentParameters p;
+    p.duration = 60;
+    p.endTemperature = 25.0;
+    p.analogueOut = -1;
+    p.contact = 2;
+    p.processControl = false;
+    p.type = 0;
+    p.timeConstant = 1;
+    next.segments = {{QStringLiteral("N1"), p}};
+    const QString path = tmp.filePath(QStringLiteral("next.xml"));
+    QVERIFY(programs::writeFileSafely(path, programs::writeProgramXml(next), nullptr));
+
+    program->prompts.clear();
+    program->prompts.yesNoAnswers.push_back(true);  // replace the program?
+    program->prompts.fileAnswers.push_back({path});
+    w->actProgLoad->trigger();
+    QCOMPARE(program->prompts.messages(), QStringList());
+    QCOMPARE(program->prompts.asked.front().text, text(266));
+    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
+    QCOMPARE(w->treeTProgram->topLevelItem(0)->text(0), QStringLiteral("Next"));
+    QVERIFY(!w->runControl->getRunProgramNode());
+
+    // The old run's reset, then the new program runs.
+    QCOMPARE(tickFrames(), QStringList{});
+    QVERIFY(!w->runControl->runExists());
+    QVERIFY(w->edIterations->isEnabled());
+    w->startProgram();
+    QVERIFY(w->programRunning);
+    QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
 }
 
 void ProgrammerWindow::close_stops_the_run()

@@ -5,8 +5,13 @@
 #include "RecordRoad.h"
 
 #include "RecordFileNames.h"
+#include "classChannelInterface.h"
+
+#include <map>
 
 #include <QPlainTextEdit>
+
+Q_DECLARE_METATYPE(recordroad::Link)
 
 using namespace windowtest;
 using recordroad::Options;
@@ -89,6 +94,97 @@ private slots:
         flushDeletes();
         QVERIFY(recordtest::dataRows(second) >= 1);
         QVERIFY(p.prompts.messages().isEmpty());
+    }
+
+    // The device sends its texts in UTF-8 on every link; over TCP/IP as over RS232 the file holds the
+    // degree sign and the umlaut as they are, not as two characters each ("Â°C", "KÃ¤lteleistung").
+    void unitsAndDescriptionsArriveWhole_data()
+    {
+        QTest::addColumn<recordroad::Link>("link");
+        QTest::newRow("tcp") << recordroad::Link::Tcp;
+        QTest::newRow("pty") << recordroad::Link::Pty;
+    }
+    void unitsAndDescriptionsArriveWhole()
+    {
+        QFETCH(recordroad::Link, link);
+        Program p;
+        Options o;
+        o.link = link;
+        Road road(p, o);
+        QVERIFY(road.device.started());
+        QVERIFY(road.startAndIdentify());
+        TmdiSubWindow* w = road.window;
+        const QString first = operation::recordFileName(QFile::decodeName(w->recordBasePath), road.slot, 1);
+        QVERIFY(road.tick(2));
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
+        const QByteArray file = recordtest::readAll(first);
+        QVERIFY(!file.isEmpty());
+        const auto line = [&file](const QByteArray& tag) {
+            for (const QByteArray& l : file.split('\n')) {
+                if (l.startsWith(tag))
+                    return l.trimmed();
+            }
+            return QByteArray();
+        };
+        // Each column's unit, byte for byte, as the device lists it for the variable of that column.
+        const std::map<QByteArray, QByteArray> units = {
+            {"100", "\xC2\xB0" "C"}, {"1", "\xC2\xB0" "C"}, {"2", "\xC2\xB0" "C"}, {"3", "\xC2\xB0" "C"},
+            {"445", "%"}, {"448", "%"}, {"411", "1/min"}, {"201", "mbar"}};
+        const QList<QByteArray> titles = line("[SIGNAL];").split(';');
+        const QList<QByteArray> unitCells = line("[UNIT];").split(';');
+        QCOMPARE(unitCells.size(), titles.size());
+        int degreeColumns = 0;
+        for (int i = 0; i < titles.size(); ++i) {
+            const auto unit = units.find(titles[i]);
+            if (unit == units.end())
+                continue;
+            QCOMPARE(unitCells[i], unit->second);
+            degreeColumns += unit->second.startsWith("\xC2\xB0") ? 1 : 0;
+        }
+        QVERIFY2(degreeColumns == 4, (line("[SIGNAL];") + " | " + line("[UNIT];")).constData());
+        const QList<QByteArray> descriptions = line("[DESCRIPTION];").split(';');
+        QVERIFY2(descriptions.contains("Cooling power compressor / K\xC3\xA4lteleistung Kompressor"),
+                 line("[DESCRIPTION];").constData());
+        QVERIFY(descriptions.contains("Internal temperature / Interntemperatur"));
+        QVERIFY(!file.contains("\xC3\x82") && !file.contains("\xC3\x83"));
+    }
+
+    // The polling thread ended on an error: one message, one event line, no more rows (those recorded
+    // stay and the close saves them), and the fault watch reports nothing else for the dead channel.
+    void pollingThreadErrorIsReportedOnce()
+    {
+        Program p;
+        Road road(p, {});
+        QVERIFY(road.device.started());
+        QVERIFY(road.startAndIdentify());
+        TmdiSubWindow* w = road.window;
+        const QString first = operation::recordFileName(QFile::decodeName(w->recordBasePath), road.slot, 1);
+        QVERIFY(road.tick(3));
+        const int rows = w->scope->getValueCount();
+        QVERIFY(rows >= 2);
+        p.prompts.clear();
+        // What the polling thread leaves when its loop ends on an error.
+        w->channel->channelFault = true;
+        w->tmrDataUpdateTimer();
+        QVERIFY(p.prompts.asked.empty()); // no box from inside the tick
+        for (int i = 0; i < 3; ++i) {
+            road.serveUntil([] { return false; }, 50);
+            w->tmrDataUpdateTimer();
+        }
+        road.serveUntil([] { return false; }, 50);
+        QCOMPARE(w->scope->getValueCount(), rows);
+        const QStringList report = w->memSerialData->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(int(report.filter(QStringLiteral(" Fatal error (thread exception)!")).size()), 1);
+        QCOMPARE(p.prompts.asked.size(), std::size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Warning"));
+        QCOMPARE(p.prompts.asked.front().text,
+                 QStringLiteral("A fatal error (thread exception) has been detected. Save your data and restart the application."));
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QCOMPARE(recordtest::dataRows(first), rows);
     }
 
 private:

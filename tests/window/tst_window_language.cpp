@@ -3,8 +3,13 @@
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -169,6 +174,109 @@ private slots:
         QCOMPARE(w->recordSize->currentIndex(), 0);
         QCOMPARE(w->recordSize->count(), 2);
         QCOMPARE(w->maxRecordSpan, 43200);
+    }
+
+    // Qt's own dialogs (file dialogs, standard buttons) speak the program's language.
+    void qtDialogTextsFollowTheLanguage()
+    {
+        Program p;
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        QCOMPARE(lookIn, QStringLiteral("Look in:"));
+        switchTo(*p.main, CLanguage::German);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != lookIn);
+        {
+            // Qt's own open dialog, as the open command shows it: no English label or button left.
+            QFileDialog dialog(p.main.get(), p.main->dlgOpenDialog.title);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            QStringList shown;
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                shown << label->text();
+            for (const QAbstractButton* button : dialog.findChildren<QDialogButtonBox*>().value(0)->buttons())
+                shown << button->text();
+            for (const QString& english : {QStringLiteral("Look in:"), QStringLiteral("File &name:"),
+                                           QStringLiteral("File name:"), QStringLiteral("Files of type:"),
+                                           QStringLiteral("&Open"), QStringLiteral("Open"), QStringLiteral("Cancel")})
+                QVERIFY2(!shown.contains(english), qPrintable(shown.join(QLatin1Char('|'))));
+            QVERIFY2(shown.contains(QStringLiteral("Abbrechen")), qPrintable(shown.join(QLatin1Char('|'))));
+        }
+        switchTo(*p.main, CLanguage::English);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
+    // Free slots are named from the text table in the session's language; a used slot keeps its name.
+    void freeSlotsFollowTheLanguage()
+    {
+        Program p;
+        for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+            QCOMPARE(p.main->channelPanels[n]->text(), QStringLiteral("Channel %1").arg(n));
+        openKind(*p.main, WindowKind::fileView);
+        switchTo(*p.main, CLanguage::German);
+        QCOMPARE(p.main->channelPanels[1]->text(), textIn(CLanguage::German, 8));
+        for (int n = 2; n <= TfrmMainWindow::channelCount; ++n)
+            QCOMPARE(p.main->channelPanels[n]->text(), QStringLiteral("Kanal %1").arg(n));
+        switchTo(*p.main, CLanguage::English);
+        QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("Channel 2"));
+    }
+
+    // After a switch no text is cut: the connection tab's lists grow with their entries, and a
+    // channel panel whose caption does not fit ends it with an ellipsis.
+    void textsFitAfterTheSwitch()
+    {
+        Program p;
+        openKind(*p.main, WindowKind::dataRecord);
+        openKind(*p.main, WindowKind::serviceRecord);
+        TmdiSubWindow* w = channelWindow(1);
+        p.main->showChannel(1);
+        w->tabDataControl->setCurrentWidget(w->tabDataConnection);
+        QCoreApplication::processEvents();
+        switchTo(*p.main, CLanguage::German);
+        QCoreApplication::processEvents();
+        for (QComboBox* box : {w->recordSize, w->recordAxisStyle, w->recordRateList}) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i)
+                QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                         qPrintable(QStringLiteral("%1: %2 px for \"%3\"")
+                                        .arg(box->objectName())
+                                        .arg(field.width())
+                                        .arg(box->itemText(i))));
+        }
+        QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
+        QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/connection_tab_after_switch_de.png")));
+
+        // The German service panel and a long device name: whole or visibly shortened, never cut.
+        TChannelPanel* service = p.main->channelPanels[2];
+        QCOMPARE(service->text(), textIn(CLanguage::German, 549));
+        QVERIFY(service->shownText() == service->text() || service->shownText().endsWith(QChar(0x2026)));
+        TChannelPanel* device = p.main->channelPanels[1];
+        device->setText(QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
+        QVERIFY2(device->shownText().endsWith(QChar(0x2026)), qPrintable(device->shownText()));
+        QCOMPARE(device->text(), QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
+        device->setText(QStringLiteral("DEV V1.07"));
+        QCOMPARE(device->shownText(), QStringLiteral("DEV V1.07"));
+        device->setText(QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
+        QCoreApplication::processEvents();
+        QVERIFY(p.main->fpnlGroup->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/channel_bar_de.png")));
+    }
+
+    // The pump-control list drops down as wide as its longest German entry, in both languages.
+    void pumpControlListWidth()
+    {
+        Program p;
+        openKind(*p.main, WindowKind::programEditor);
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
+            switchTo(*p.main, lang);
+            const int wanted =
+                w->cmbPumpControl->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10;
+            QCOMPARE(w->cmbPumpControl->view()->minimumWidth(), wanted);
+        }
     }
 
 private:

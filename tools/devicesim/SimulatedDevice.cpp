@@ -387,6 +387,7 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
     if (!data0)
         return reply;
     const int checksumOffset = faulty && faults.kind == FaultKind::BadChecksum ? 1 : 0;
+    // The device speaks UTF-8 on every link: a unit "°C" leaves it as the bytes C2 B0 43.
     reply.bytes = answerFrame(address, letter, *data0, checksumOffset).toUtf8();
     if (faulty && faults.kind == FaultKind::Late)
         reply.delayMs = faults.lateMs;
