@@ -1,6 +1,7 @@
 #include "Classdataprocess.h"
 
 #include "DateTime.h"
+#include "LargeBuffer.h"
 
 using dataprocess::appendInt;
 using dataprocess::cellText;
@@ -159,6 +160,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
     if (!chart.rowTimesInCalendar(rows))
         return finish(DateTimeInvalid);
     out.reserve(out.size() + qsizetype(rows) * (8 + 10 * chart.getSeriesCount()));
+    platform::preferHugePages(out.data(), size_t(out.capacity()));
     chart.dataRows(rows, out);
     return finish(Ok);
 }

@@ -10,6 +10,7 @@
 
 #include "DateTime.h"
 #include "FloatText.h"
+#include "LargeBuffer.h"
 
 using platform::ChartStreamHAxis;
 using platform::ChartStreamSeries;
@@ -416,8 +417,10 @@ void TDataChart::dataRows(int rows, QByteArray& out)
         const int r1 = std::min(rows, r0 + blockRows);
         const qsizetype start = out.size();
         const qsizetype needed = start + maxRow * (r1 - r0);
-        if (needed > out.capacity())
+        if (needed > out.capacity()) {
             out.reserve(std::max(needed, out.capacity() + out.capacity() / 4));
+            platform::preferHugePages(out.data(), size_t(out.capacity()));
+        }
         out.resize(needed);
         char* w = out.data() + start;
         for (int r = r0; r < r1; ++r) {

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "DateTime.h"
+#include "LargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,13 @@ namespace {
 
 // ---- writing --------------------------------------------------------------------------------------
 
+// Writes at a pointer, or only counts when there is none: the first pass sizes the stream, the
+// second fills a buffer allocated once at that size.
 class Writer {
 public:
-    explicit Writer(QByteArray& out) : m_out(out) {}
+    explicit Writer(char* at) : m_at(at) {}
+
+    qsizetype written() const { return m_n; }
 
     template <typename T>
     void scalar(T v)
@@ -25,14 +30,14 @@ public:
         static_assert(std::is_arithmetic_v<T>);
         if constexpr (std::is_same_v<T, bool>) {
             const char c = v ? 1 : 0;
-            m_out.append(&c, 1);
+            raw(&c, 1);
         } else if constexpr (std::is_floating_point_v<T>) {
             quint64 bits;
             std::memcpy(&bits, &v, sizeof bits);
             scalar(bits);
         } else {
             const T le = qToLittleEndian(v);
-            m_out.append(reinterpret_cast<const char*>(&le), sizeof le);
+            raw(&le, sizeof le);
         }
     }
 
@@ -53,27 +58,49 @@ public:
 
     // Arrays of fixed-size numbers go out in one piece.
     template <typename T>
+    void array(const T* data, qsizetype n)
+    {
+        count(n);
+        block(data, n);
+    }
+
+    template <typename T>
     void array(const std::vector<T>& v)
     {
-        count(qsizetype(v.size()));
-        block(v.data(), qsizetype(v.size()));
+        array(v.data(), qsizetype(v.size()));
+    }
+
+    // Room for n bytes that the caller fills; null while counting.
+    char* skip(qsizetype n)
+    {
+        char* at = m_at ? m_at + m_n : nullptr;
+        m_n += n;
+        return at;
     }
 
 private:
+    void raw(const void* p, qsizetype n)
+    {
+        if (m_at)
+            std::memcpy(m_at + m_n, p, size_t(n));
+        m_n += n;
+    }
+
     template <typename T>
     void block(const T* data, qsizetype n)
     {
         if (n == 0)
             return;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        m_out.append(reinterpret_cast<const char*>(data), n * qsizetype(sizeof(T)));
+        raw(data, n * qsizetype(sizeof(T)));
 #else
         for (qsizetype i = 0; i < n; ++i)
             scalar(data[i]);
 #endif
     }
 
-    QByteArray& m_out;
+    char* m_at;
+    qsizetype m_n = 0;
 };
 
 void writeAxis(Writer& w, const ChartStreamAxis& a)
@@ -96,7 +123,23 @@ void writeAxis(Writer& w, const ChartStreamAxis& a)
     w.scalar(a.otherSide);
 }
 
-void writeSeries(Writer& w, const ChartStreamSeries& s)
+// Doubles filled in by a point source, put into the stream's byte order where it is not the machine's.
+void toStreamOrder(char* at, qsizetype n)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    Q_UNUSED(at);
+    Q_UNUSED(n);
+#else
+    for (qsizetype i = 0; i < n; ++i, at += 8) {
+        quint64 v;
+        std::memcpy(&v, at, 8);
+        v = qToLittleEndian(v);
+        std::memcpy(at, &v, 8);
+    }
+#endif
+}
+
+void writeSeries(Writer& w, const ChartStreamSeries& s, size_t index, const ChartStreamPoints* points)
 {
     w.scalar(quint8(s.kind));
     w.text(s.title);
@@ -110,13 +153,23 @@ void writeSeries(Writer& w, const ChartStreamSeries& s)
     w.scalar(s.showInLegend);
     w.scalar(s.showInEditor);
     // y is written with the count of x: both always have the same length.
-    const qsizetype n = qMin(s.x.size(), s.y.size());
-    if (qsizetype(s.x.size()) == n && qsizetype(s.y.size()) == n) {
-        w.array(s.x);
-        w.array(s.y);
+    qsizetype n = 0;
+    if (points) {
+        n = qsizetype(points->pointCount(index));
+        for (int part = 0; part < 2; ++part) {
+            w.count(n);
+            if (char* at = w.skip(n * 8)) {
+                if (part == 0)
+                    points->copyTimes(index, at);
+                else
+                    points->copyValues(index, at);
+                toStreamOrder(at, n);
+            }
+        }
     } else {
-        w.array(std::vector<double>(s.x.begin(), s.x.begin() + n));
-        w.array(std::vector<double>(s.y.begin(), s.y.begin() + n));
+        n = qMin(qsizetype(s.x.size()), qsizetype(s.y.size()));
+        w.array(s.x.data(), n);
+        w.array(s.y.data(), n);
     }
     if (s.labels.size() == n)
         w.texts(s.labels);
@@ -126,6 +179,76 @@ void writeSeries(Writer& w, const ChartStreamSeries& s)
         w.array(s.pointColors);
     else
         w.count(0);
+}
+
+void writeChart(Writer& w, const ChartStreamData& c, const ChartStreamPoints* points)
+{
+    w.scalar(quint64(0));  // the magic, put in place by the caller
+    w.scalar(chartStreamVersion);
+    w.scalar(quint16(0));
+
+    w.texts(c.title);
+    w.texts(c.subTitle);
+    w.texts(c.foot);
+    w.texts(c.subFoot);
+    w.scalar(c.legendVisible);
+    w.text(c.legendTitle);
+    w.scalar(quint32(c.backgroundColor));
+    w.scalar(quint32(c.panelColor));
+    w.scalar(quint32(c.backWallColor));
+    w.scalar(c.backWallTransparent);
+    w.scalar(c.allowZoom);
+    w.scalar(c.zoomHistory);
+    w.scalar(c.panning);
+
+    writeAxis(w, c.bottomAxis);
+    writeAxis(w, c.topAxis);
+    writeAxis(w, c.leftAxis);
+    writeAxis(w, c.rightAxis);
+    w.count(qsizetype(c.customAxes.size()));
+    for (const ChartStreamAxis& a : c.customAxes)
+        writeAxis(w, a);
+
+    w.count(qsizetype(c.groups.size()));
+    for (const ChartStreamGroup& g : c.groups) {
+        w.text(g.name);
+        w.array(g.members);
+    }
+
+    w.count(qsizetype(c.series.size()));
+    for (size_t i = 0; i < c.series.size(); ++i)
+        writeSeries(w, c.series[i], i, points);
+
+    w.count(qsizetype(c.lines.size()));
+    for (const ChartStreamLine& l : c.lines) {
+        w.scalar(quint8(l.role));
+        w.scalar(l.index);
+        w.scalar(l.axis);
+        w.scalar(l.value);
+        w.scalar(quint32(l.color));
+        w.scalar(l.penWidth);
+        w.scalar(l.active);
+    }
+
+    w.count(qsizetype(c.marks.size()));
+    for (const ChartStreamMark& m : c.marks) {
+        w.scalar(m.type);
+        w.scalar(m.position);
+        w.text(m.text);
+    }
+}
+
+QByteArray encode(const ChartStreamData& c, const ChartStreamPoints* points)
+{
+    Writer sizing(nullptr);
+    writeChart(sizing, c, points);
+    QByteArray out(sizing.written(), Qt::Uninitialized);
+    preferHugePages(out.data(), size_t(out.size()));
+    Writer w(out.data());
+    writeChart(w, c, points);
+    Q_ASSERT(w.written() == out.size());
+    std::memcpy(out.data(), chartStreamMagic, sizeof chartStreamMagic);
+    return out;
 }
 
 // ---- reading --------------------------------------------------------------------------------------
@@ -222,6 +345,9 @@ public:
         std::vector<T> v;
         if (failed() || n == 0)
             return v;
+        // Allocated, advised while untouched, then filled.
+        v.reserve(size_t(n));
+        preferHugePages(v.data(), size_t(n) * sizeof(T));
         v.resize(size_t(n));
         copyBlock(v.data(), n);
         return v;
@@ -324,68 +450,14 @@ ChartStreamSeries readSeries(Reader& r)
 
 } // namespace
 
-QByteArray encodeChartStream(const ChartStreamData& c)
+QByteArray encodeChartStream(const ChartStreamData& chart)
 {
-    qsizetype points = 0;
-    for (const ChartStreamSeries& s : c.series)
-        points += qsizetype(s.x.size());
-    QByteArray out;
-    out.reserve(1024 + points * 16 + qsizetype(c.series.size()) * 128);
-    Writer w(out);
-    out.append(chartStreamMagic, sizeof chartStreamMagic);
-    w.scalar(chartStreamVersion);
-    w.scalar(quint16(0));
+    return encode(chart, nullptr);
+}
 
-    w.texts(c.title);
-    w.texts(c.subTitle);
-    w.texts(c.foot);
-    w.texts(c.subFoot);
-    w.scalar(c.legendVisible);
-    w.text(c.legendTitle);
-    w.scalar(quint32(c.backgroundColor));
-    w.scalar(quint32(c.panelColor));
-    w.scalar(quint32(c.backWallColor));
-    w.scalar(c.backWallTransparent);
-    w.scalar(c.allowZoom);
-    w.scalar(c.zoomHistory);
-    w.scalar(c.panning);
-
-    writeAxis(w, c.bottomAxis);
-    writeAxis(w, c.topAxis);
-    writeAxis(w, c.leftAxis);
-    writeAxis(w, c.rightAxis);
-    w.count(qsizetype(c.customAxes.size()));
-    for (const ChartStreamAxis& a : c.customAxes)
-        writeAxis(w, a);
-
-    w.count(qsizetype(c.groups.size()));
-    for (const ChartStreamGroup& g : c.groups) {
-        w.text(g.name);
-        w.array(g.members);
-    }
-
-    w.count(qsizetype(c.series.size()));
-    for (const ChartStreamSeries& s : c.series)
-        writeSeries(w, s);
-
-    w.count(qsizetype(c.lines.size()));
-    for (const ChartStreamLine& l : c.lines) {
-        w.scalar(quint8(l.role));
-        w.scalar(l.index);
-        w.scalar(l.axis);
-        w.scalar(l.value);
-        w.scalar(quint32(l.color));
-        w.scalar(l.penWidth);
-        w.scalar(l.active);
-    }
-
-    w.count(qsizetype(c.marks.size()));
-    for (const ChartStreamMark& m : c.marks) {
-        w.scalar(m.type);
-        w.scalar(m.position);
-        w.text(m.text);
-    }
-    return out;
+QByteArray encodeChartStream(const ChartStreamData& chart, const ChartStreamPoints& points)
+{
+    return encode(chart, &points);
 }
 
 bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* error)

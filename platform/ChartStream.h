@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <vector>
 
 #include "ColorValue.h"
@@ -140,8 +141,26 @@ struct ChartStreamData {
     bool operator==(const ChartStreamData&) const = default;  // note: NaN != NaN here
 };
 
-// Writes the chart; never fails.
+// Writes the chart; never fails. The stream is sized first and allocated once.
 QByteArray encodeChartStream(const ChartStreamData& chart);
+
+// The points of a chart kept elsewhere (a chart's own storage), written straight into the stream
+// rather than copied into ChartStreamSeries first.
+class ChartStreamPoints {
+public:
+    virtual std::size_t pointCount(std::size_t series) const = 0;
+    // Writes the series' times / values as raw doubles in machine order to at (pointCount x 8 bytes,
+    // not aligned).
+    virtual void copyTimes(std::size_t series, char* at) const = 0;
+    virtual void copyValues(std::size_t series, char* at) const = 0;
+
+protected:
+    ~ChartStreamPoints() = default;
+};
+
+// The same stream as encodeChartStream(chart) with each series' points taken from points instead of
+// its x and y (which are not read); one series of points per series of chart.
+QByteArray encodeChartStream(const ChartStreamData& chart, const ChartStreamPoints& points);
 
 // Reads a whole stream (nothing may follow it). Every count is checked against the bytes left before
 // anything is allocated. On failure returns false, leaves out untouched and, when error is given,

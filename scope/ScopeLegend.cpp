@@ -109,8 +109,12 @@ QSize ScopeLegend::minimumOuterSizeHint() const
     if (key != widthKey_) {
         const QFontMetrics fm(font_);
         int w = fm.horizontalAdvance(QLatin1Char('W')) * 8;
-        for (const QString& t : texts)
-            w = std::max(w, fm.horizontalAdvance(t));
+        if (!forPaper)
+            glyphs_.setFont(font_);
+        for (const QString& t : texts) {
+            const qreal fromGlyphs = forPaper ? -1 : glyphs_.width(t);
+            w = std::max(w, fromGlyphs >= 0 ? int(std::ceil(fromGlyphs)) : fm.horizontalAdvance(t));
+        }
         if (forPaper) {
             // A printer draws the font unhinted: its texts can come out wider than the screen measures.
             QFont unhinted = font_;
@@ -163,7 +167,7 @@ void ScopeLegend::draw(QCPPainter* painter)
         pm.setDevicePixelRatio(dpr);
         pm.fill(Qt::white);
         QCPPainter p(&pm);
-        paintBox(&p, box.size(), rows, texts);
+        paintBox(&p, box.size(), rows, texts, !forPaper);
         p.end();
         cache_ = pm;
         cacheKey_ = key;
@@ -172,8 +176,11 @@ void ScopeLegend::draw(QCPPainter* painter)
 }
 
 void ScopeLegend::paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
-                           const QStringList& texts) const
+                           const QStringList& texts, bool fromGlyphs) const
 {
+    if (fromGlyphs)
+        glyphs_.setFont(font_);
+    const QFontMetrics metrics(font_);
     QPainter& p = *painter;
     const int shown = int(texts.size());
     p.setPen(Qt::NoPen);
@@ -206,7 +213,18 @@ void ScopeLegend::paintBox(QPainter* painter, const QSize& size, const std::vect
         p.drawLine(QLineF(x, mid, x + kIcon, mid));
         x += kIcon + 4;
         p.setPen(s->active() ? Qt::black : Qt::gray);
-        p.drawText(QRect(x, top, size.width() - x - kPad, rowHeight()), Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
+        const QRect textRect(x, top, size.width() - x - kPad, rowHeight());
+        bool drawn = false;
+        if (fromGlyphs) {
+            // Where the text would stand, vertically centred in its row, and cut at the same edges.
+            p.save();
+            p.setClipRect(textRect, Qt::IntersectClip);
+            const qreal baseline = top + (rowHeight() - metrics.height()) / 2.0 + metrics.ascent();
+            drawn = glyphs_.draw(p, QPointF(x, baseline), texts[r]);
+            p.restore();
+        }
+        if (!drawn)
+            p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
     }
     if (int(rows.size()) > shown && scrollBarSize > 0) {
         // Scroll bar: the thumb shows which part of the rows is in view.

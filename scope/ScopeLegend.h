@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LegendGlyphs.h"
+
 #include <qcustomplot.h>
 
 #include <QFont>
@@ -56,8 +58,9 @@ private:
     int rowHeight() const;
     QString rowText(ScopeSeries* s) const;
     // The box with its rows (texts of the rows in view, from first_) in box coordinates.
+    // fromGlyphs: texts drawn from cached glyphs where they can be (on screen; paper gets text).
     void paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
-                  const QStringList& texts) const;
+                  const QStringList& texts, bool fromGlyphs = false) const;
 
     TframeScope* frame_;
     QFont font_;
@@ -66,4 +69,5 @@ private:
     QString cacheKey_;
     mutable QString widthKey_;
     mutable int textWidth_ = 0;
+    mutable LegendGlyphs glyphs_;
 };

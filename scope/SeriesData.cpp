@@ -245,6 +245,46 @@ void SeriesData::copyTo(std::vector<double>& xs, std::vector<double>& ys) const
     }
 }
 
+void SeriesData::copyRaw(char* at, bool values) const
+{
+    for (std::size_t i = 0; i < count_; i += kChunkSize) {
+        const Chunk& c = chunks_[i >> kChunkBits];
+        const std::size_t n = std::min(kChunkSize, count_ - i);
+        std::memcpy(at, values ? c.y : c.x, n * sizeof(double));
+        at += n * sizeof(double);
+    }
+}
+
+void SeriesData::copyRange(std::size_t from, std::size_t to, double* xs, double* ys) const
+{
+    to = std::min(to, count_);
+    while (from < to) {
+        const Chunk& c = chunks_[from >> kChunkBits];
+        const std::size_t j = from & (kChunkSize - 1);
+        const std::size_t n = std::min(kChunkSize - j, to - from);
+        std::memcpy(xs, c.x + j, n * sizeof(double));
+        std::memcpy(ys, c.y + j, n * sizeof(double));
+        xs += n;
+        ys += n;
+        from += n;
+    }
+}
+
+std::size_t SeriesData::adoptedPrefix(std::shared_ptr<const void>& owner, const double*& xs, const double*& ys) const
+{
+    // Adopted chunks have no storage and lie one after another in the adopted arrays; every change to
+    // one of them gives all chunks storage of their own and lets the arrays go.
+    std::size_t k = 0;
+    while (adopted_ && k < chunks_.size() && !chunks_[k].storage)
+        ++k;
+    if (k == 0)
+        return 0;
+    owner = adopted_;
+    xs = chunks_[0].x;
+    ys = chunks_[0].y;
+    return std::min(count_, k * kChunkSize);
+}
+
 void SeriesData::updateSummaries(std::size_t i, double v)
 {
     std::size_t b = i;

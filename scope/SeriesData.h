@@ -44,6 +44,14 @@ public:
     bool holdsAdopted(const void* owner) const { return owner && adopted_.get() == owner && count_ == adoptedCount_; }
     // Appends every time and every value to the two arrays.
     void copyTo(std::vector<double>& xs, std::vector<double>& ys) const;
+    // Writes every time / every value as raw doubles to at (size() x 8 bytes, need not be aligned).
+    void copyTimesTo(char* at) const { copyRaw(at, false); }
+    void copyValuesTo(char* at) const { copyRaw(at, true); }
+    // Copies the points with index in [from, to) to xs and ys.
+    void copyRange(std::size_t from, std::size_t to, double* xs, double* ys) const;
+    // How many leading points still lie, unchanged, in adopted arrays (whole chunks): those arrays
+    // (xs, ys, kept alive by owner) can be read on any thread while owner is held.
+    std::size_t adoptedPrefix(std::shared_ptr<const void>& owner, const double*& xs, const double*& ys) const;
     // Replaces the value of one point / every point (keeps the times).
     void setY(std::size_t i, double y);
     template <typename Fn> void transformY(Fn fn)
@@ -107,6 +115,7 @@ private:
         std::unique_ptr<double[]> storage;  // empty for adopted points
     };
     static Chunk ownedChunk();
+    void copyRaw(char* at, bool values) const;
     // Gives every chunk storage of its own, so points can change.
     void ownAll();
     void rebuild();

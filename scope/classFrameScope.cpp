@@ -1,4 +1,5 @@
 #include "classFrameScope.h"
+
 #include "classAddOns.h"
 
 #include "Folders.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,14 +85,24 @@ void TframeScope::buildChart()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    chartData = new QCustomPlot(this);
+    chartData = new ScopePlot(this);
     chartData->setAutoAddPlottableToLegend(false);
     chartData->setNoAntialiasingOnDrag(true);
     chartData->setBackground(Qt::white);
     column->addWidget(chartData, 1);
 
     statBar = new ScopeStatusBar(this);
-    column->addWidget(statBar);
+    // The panels keep their widths; a narrow frame (ten tiled windows) shows those that fit, so the
+    // status bar sets no minimum width on the frame.
+    auto* statusView = new QScrollArea(this);
+    statusView->setFrameShape(QFrame::NoFrame);
+    statusView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusView->setWidgetResizable(true);
+    statusView->setWidget(statBar);
+    statusView->setFixedHeight(statBar->height());
+    statusView->setMinimumWidth(1);
+    column->addWidget(statusView);
     static constexpr int kWidths[ScopeStatusBar::kPanels] = {100, 90, 90, 90, 120, 0, 0, 0, 450, 50};
     for (int i = 0; i < ScopeStatusBar::kPanels; ++i)
         statBar->setPanelWidth(i, kWidths[i]);
@@ -437,7 +449,7 @@ void TframeScope::requestReplot()
     if (replotPending || !chartData)
         return;
     replotPending = true;
-    chartData->replot(QCustomPlot::rpQueuedReplot);
+    chartData->queueReplot();
 }
 
 void TframeScope::replotNow()

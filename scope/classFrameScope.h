@@ -6,6 +6,7 @@
 #include "ScopeAxis.h"
 #include "ScopeInterface.h"
 #include "ScopeLegend.h"
+#include "ScopePlot.h"
 #include "ScopeSeries.h"
 #include "ScopeStatusBar.h"
 #include "ScopeTools.h"
@@ -30,6 +31,7 @@ class QPrinter;
 class QRubberBand;
 class TframeOptions;
 class TfrmAddOns;
+class SlidePoints;
 namespace platform {
 struct ChartStreamData;
 }
@@ -258,6 +260,11 @@ public:
     // writes the slide itself, when the slide's name changes and when the frame goes; the worker hands
     // nothing to the UI thread, so that wait cannot block a hand-over.
     void writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart);
+    // The same from the chart's description (no points) and a snapshot of its points.
+    void writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart,
+                                std::shared_ptr<const SlidePoints> points);
+    // The series' points as they stand: shares what still lies in loaded arrays, copies the rest.
+    std::shared_ptr<SlidePoints> slidePointsSnapshot() const;
     // The chart's slide for a chart just built from a stream's points: the points are shared, not copied.
     void saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamData> points);
     std::shared_future<bool> pendingSlide;
@@ -342,6 +349,7 @@ public:
     // series adopt the stream's points without copying them; the points, taken out of data, are returned.
     platform::ChartStreamData chartToStreamData(bool withPoints = true) const;
     std::shared_ptr<platform::ChartStreamData> chartFromStreamData(platform::ChartStreamData&& data);
+    class SeriesPoints;  // the series' points as the stream encoder reads them
     TLegendScrollBar* legendScrollBar = nullptr;
     TAxisScrollTool* topAxisScroll = nullptr;
     TAxisScrollTool* bottomAxisScroll = nullptr;
@@ -354,7 +362,7 @@ public:
 
     // ---- Components ----
     ScopeStatusBar* statBar = nullptr;
-    QCustomPlot* chartData = nullptr;
+    ScopePlot* chartData = nullptr;
     QTimer* tmrInfo = nullptr;
 
     // ---- Members (in the order the frame declares them) ----

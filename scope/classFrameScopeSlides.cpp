@@ -2,6 +2,8 @@
 #include "classFrameScope.h"
 
 #include "ChartStream.h"
+#include "LargeBuffer.h"
+#include "SlidePoints.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 
@@ -64,11 +68,38 @@ bool writeSlideFile(const QByteArray& target, const QByteArray& bytes)
 
 } // namespace
 
+std::shared_ptr<SlidePoints> TframeScope::slidePointsSnapshot() const
+{
+    auto snapshot = std::make_shared<SlidePoints>();
+    snapshot->series.resize(size_t(seriesCount()));
+    for (int i = 0; i < seriesCount(); ++i) {
+        const SeriesData& p = seriesAt(i)->points();
+        std::shared_ptr<const void> owner;
+        const double* xs = nullptr;
+        const double* ys = nullptr;
+        const std::size_t shared = p.adoptedPrefix(owner, xs, ys);
+        auto& pieces = snapshot->series[size_t(i)];
+        if (shared > 0) {
+            pieces.push_back({xs, ys, shared});
+            snapshot->owners.push_back(std::move(owner));
+        }
+        if (const std::size_t rest = p.size() - shared; rest > 0) {
+            auto copy = std::make_unique_for_overwrite<double[]>(2 * rest);
+            platform::preferHugePages(copy.get(), 2 * rest * sizeof(double));
+            p.copyRange(shared, p.size(), copy.get(), copy.get() + rest);
+            pieces.push_back({copy.get(), copy.get() + rest, rest});
+            snapshot->copies.push_back(std::move(copy));
+        }
+    }
+    return snapshot;
+}
+
 void TframeScope::saveChartToTemp()
 {
     // Any failure is dropped: the snapshot is a convenience, the chart stays as it is.
     finishSlideWrite();
-    if (writeSlideFile(QFile::encodeName(tempSlideFileName()), platform::encodeChartStream(chartToStreamData())))
+    if (writeSlideFile(QFile::encodeName(tempSlideFileName()),
+                       platform::encodeChartStream(chartToStreamData(false), *slidePointsSnapshot())))
         slideWritten = true;
 }
 
@@ -108,6 +139,24 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
         // No thread to be had: written here and now.
         finishSlideWrite();
         if (writeSlideFile(target, platform::encodeChartStream(*chart)))
+            slideWritten = true;
+    }
+}
+
+void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart,
+                                         std::shared_ptr<const SlidePoints> points)
+{
+    const QByteArray target = QFile::encodeName(tempSlideFileName());
+    std::shared_future<bool> before = pendingSlide;
+    const auto encode = [chart, points] { return platform::encodeChartStream(*chart, *points); };
+    try {
+        pendingSlide = std::async(std::launch::async, [target, encode, before] {
+                           const bool earlier = before.valid() && before.get();
+                           return writeSlideFile(target, encode()) || earlier;
+                       }).share();
+    } catch (const std::system_error&) {
+        finishSlideWrite();
+        if (writeSlideFile(target, encode()))
             slideWritten = true;
     }
 }

@@ -2,6 +2,7 @@
 #include "classFrameScope.h"
 
 #include "ChartStream.h"
+#include "SlidePoints.h"
 #include "Colors.h"
 #include "FormatSettings.h"
 #include "Prompts.h"
@@ -78,6 +79,18 @@ void axisFromStream(ScopeAxis* a, const ChartStreamAxis& s)
 }
 
 } // namespace
+
+// The series' points as the encoder takes them.
+class TframeScope::SeriesPoints final : public platform::ChartStreamPoints {
+public:
+    explicit SeriesPoints(const TframeScope& chart) : m_chart(chart) {}
+    std::size_t pointCount(std::size_t i) const override { return m_chart.seriesAt(int(i))->points().size(); }
+    void copyTimes(std::size_t i, char* at) const override { m_chart.seriesAt(int(i))->points().copyTimesTo(at); }
+    void copyValues(std::size_t i, char* at) const override { m_chart.seriesAt(int(i))->points().copyValuesTo(at); }
+
+private:
+    const TframeScope& m_chart;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The chart as stream data
@@ -250,7 +263,8 @@ void TframeScope::saveChartToStream(QBuffer* stream)
 {
     if (!stream)
         return;
-    ChartStreamData data = chartToStreamData();
+    // The points go from the series' own storage straight into a stream sized once.
+    ChartStreamData data = chartToStreamData(false);
     if (visualMode) {
         // A file view names the multiplier of a rescaled series in its title. The titles are made
         // apart from the chart, so a failure leaves the chart to be written as it is.
@@ -269,12 +283,12 @@ void TframeScope::saveChartToStream(QBuffer* stream)
         } catch (const std::exception&) {
         }
     }
-    const QByteArray bytes = platform::encodeChartStream(data);
-    data = ChartStreamData();
+    const SeriesPoints points(*this);
+    QByteArray bytes = platform::encodeChartStream(data, points);
     if (!stream->isOpen())
         stream->open(QIODevice::ReadWrite);
     if (stream->pos() == 0 && stream->size() == 0)
-        stream->buffer() = bytes;  // the usual new, empty stream takes the bytes without a copy
+        stream->buffer() = std::move(bytes);  // the usual new, empty stream takes the bytes without a copy
     else
         stream->write(bytes);
     stream->seek(0);
@@ -342,11 +356,19 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
                 }
             }
             if (result) {
+                // The slide is written by a worker from the points as they were, shared or copied, and
+                // the appended arrays themselves: the longer chart is not copied once more.
+                const std::shared_ptr<SlidePoints> slide = slidePointsSnapshot();
+                const auto incoming = std::make_shared<const ChartStreamData>(std::move(data));
+                slide->owners.push_back(incoming);
                 for (int i = 0; i < seriesCount(); ++i) {
-                    const ChartStreamSeries& in = data.series[size_t(i)];
-                    seriesAt(i)->points().append(in.x.data(), in.y.data(), std::min(in.x.size(), in.y.size()));
+                    const ChartStreamSeries& in = incoming->series[size_t(i)];
+                    const std::size_t n = std::min(in.x.size(), in.y.size());
+                    seriesAt(i)->points().append(in.x.data(), in.y.data(), n);
+                    if (n > 0)
+                        slide->series[size_t(i)].push_back({in.x.data(), in.y.data(), n});
                 }
-                writeSlideInBackground(std::make_shared<const ChartStreamData>(chartToStreamData()));
+                writeSlideInBackground(std::make_shared<const ChartStreamData>(chartToStreamData(false)), slide);
                 freeChartTools();
                 correctHeader(true);
                 totalFocus();

@@ -48,6 +48,9 @@ QWidget* sheet(QTabWidget* pages, const char* name)
 {
     auto* w = new QWidget(pages);
     w->setObjectName(QLatin1String(name));
+    // A sheet asks for no room of its own: ten windows tiled share the main window's area as it is,
+    // and a sheet smaller than its contents shows what fits.
+    w->setMinimumSize(1, 1);
     pages->addTab(w, QLatin1String(name));
     return w;
 }
@@ -109,7 +112,7 @@ void TmdiSubWindow::createForm()
     tmrAbort = formTimer(this, "tmrAbort", 100);
 
     setWidget(client);
-    setMinimumSize(860, 510);
+    setMinimumSize(200, 150);
     resize(883, 501);
 }
 

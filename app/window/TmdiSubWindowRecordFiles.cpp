@@ -123,6 +123,13 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         for (const QString& entry : memo)
             record.setDataMemo(withCrLf(entry));
 
+        // The record-file object keeps a decoded copy of the chart it was given: a whole recording.
+        // It is needed only until the texts are written, so it goes when the save is over, whatever
+        // the outcome (an empty stream leaves the object with no chart).
+        struct HiddenChartRelease {
+            ProcessInterface& record;
+            ~HiddenChartRelease() { record.setDataChart(nullptr); }
+        } hiddenChartRelease{record};
         const auto chart = newStream();
         w.scope->saveChartToStream(chart.get());
         chart->seek(0);

@@ -1,6 +1,9 @@
 // Opening a 24 h record file of 20 series (1 s rows) into a file-view window: from the open
-// command to the painted chart, beside the record-file reader alone.
+// command to the painted chart, beside the record-file reader alone. The figures that count are
+// taken in a fresh program each run (the first window, the first open, the first append): min /
+// median / max of the runs beside the goal.
 #include "RecordFileSample.h"
+#include "../scope/BenchRuns.h"
 
 #include "Classdataprocess.h"
 #include "Classlanguage.h"
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -26,30 +30,89 @@ double secondsSince(std::chrono::steady_clock::time_point t0)
 
 } // namespace
 
+recordsample::RecordSample daySample(const QString& date)
+{
+    recordsample::RecordSample s;
+    s.seriesCount = 20;
+    s.rows = 86400;
+    s.stepTenths = 10;
+    s.date = date;
+    s.time = QStringLiteral("00:00:00.0");
+    s.protocol = {{36000, QStringLiteral("Segment 2")}, {360000, QStringLiteral("Error 3: level")}};
+    return s;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+// One fresh program: the day opened into a new view window (painted), then the next day appended.
+int child(const QString& first, const QString& second)
+{
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+    {
+        TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
+        main.tmrPopUp->stop();
+        main.resize(1400, 900);
+        main.show();
+        QCoreApplication::processEvents();
+        prompts.fileAnswers.push_back({first});
+        auto t0 = std::chrono::steady_clock::now();
+        main.actFileOpenExecute(main.actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        if (!w || !w->fileLoaded)
+            return 1;
+        w->grab();
+        std::printf("open %.4f\n", secondsSince(t0));
+        prompts.fileAnswers.push_back({second});
+        t0 = std::chrono::steady_clock::now();
+        main.actFileAppendExecute();
+        w->grab();
+        std::printf("append %.4f\n", secondsSince(t0));
+        if (w->scope->getValueCount() != 2 * 86400)
+            return 1;
+    }
+    platform::setPrompter(nullptr);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
-    recordsample::RecordSample s;
-    s.seriesCount = 20;
-    s.rows = 86400;
-    s.stepTenths = 10;
-    s.time = QStringLiteral("00:00:00.0");
-    s.protocol = {{36000, QStringLiteral("Segment 2")}, {360000, QStringLiteral("Error 3: level")}};
+    const recordsample::RecordSample s = daySample(QStringLiteral("05.03.2024"));
     const QByteArray bytes = recordsample::recordFile(s);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("day.csv"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
+    const QString next = dir.filePath(QStringLiteral("next.csv"));
+    if (!writeFile(path, bytes) || !writeFile(next, recordsample::recordFile(daySample(QStringLiteral("06.03.2024")))))
+        return 1;
     std::printf("file: %d series x %d rows, %.1f MB\n", s.seriesCount, s.rows, bytes.size() / 1048576.0);
+
+    const auto fresh = benchruns::freshRuns(3, {QStringLiteral("--child"), path, next});
+    if (fresh.empty())
+        return 1;
+    std::vector<double> openMs, appendMs;
+    for (double v : fresh.at(QStringLiteral("open")))
+        openMs.push_back(v * 1000);
+    for (double v : fresh.at(QStringLiteral("append")))
+        appendMs.push_back(v * 1000);
+    std::printf("a fresh program each run:\n");
+    benchruns::print("open a day into a new view, painted", openMs, "ms", "<= 300 ms");
+    benchruns::print("append the next day to it, painted", appendMs, "ms", "<= 300 ms");
+    std::printf("the same program, again and again:\n");
 
     for (int run = 0; run < 3; ++run) {
         DataProcess reader;

@@ -3,14 +3,20 @@
 // second of run (all ten windows, their channels, threads and links) and its resident-memory growth per
 // channel-hour.
 //
-//   bench_window [--seconds N] [--windows N] [--listing]
+//   bench_window [--seconds N] [--runs N] [--windows N] [--listing] [--no-prefill] [--shot file.png]
+//                [--xserver-pid PID]
 //
-// Default: a 10 s smoke run; the figures that count come from --seconds 60 or more.
+// Steady state: each chart's 30-minute window is filled first (1,800 rows before the live ones), so a
+// tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
+// min / median / max printed beside the goal. Run it on a real X server (QT_QPA_PLATFORM=xcb, e.g. under
+// Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
+// printed apart). The main window's size is printed before and after tiling.
 
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,7 +27,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -45,6 +55,36 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// CPU seconds of another process (the X server), 0 when unknown.
+double processCpuSeconds(long pid)
+{
+    if (pid <= 0)
+        return 0.0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15)
+            stime = std::stod(field);
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void printSpread(const char* label, std::vector<double> v, const char* unit, const char* goal)
+{
+    std::sort(v.begin(), v.end());
+    std::printf("%s: %.2f / %.2f / %.2f %s (min / median / max; goal %s)\n", label, v.front(), v[v.size() / 2],
+                v.back(), unit, goal);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -63,10 +103,19 @@ int main(int argc, char* argv[])
                                            QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption listingOption(QStringLiteral("listing"),
                                            QStringLiteral("Devices that list their variables (default: fixed value groups)."));
-    parser.addOptions({secondsOption, windowsOption, listingOption});
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured runs."), QStringLiteral("n"),
+                                        QStringLiteral("3"));
+    const QCommandLineOption noPrefillOption(QStringLiteral("no-prefill"),
+                                             QStringLiteral("Start with empty charts (the first minutes only)."));
+    const QCommandLineOption shotOption(QStringLiteral("shot"), QStringLiteral("Screenshot of the tiled windows."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption xPidOption(QStringLiteral("xserver-pid"), QStringLiteral("X server process, counted apart."),
+                                        QStringLiteral("pid"));
+    parser.addOptions({secondsOption, windowsOption, listingOption, runsOption, noPrefillOption, shotOption, xPidOption});
     parser.addHelpOption();
     parser.process(app);
-    const int seconds = std::max(1, parser.value(secondsOption).toInt());
+    const int seconds = std::max(1, parser.isSet(secondsOption) ? parser.value(secondsOption).toInt() : 20);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
     const int windows = std::clamp(parser.value(windowsOption).toInt(), 1, 10);
 
     windowtest::Program program;
@@ -98,9 +147,33 @@ int main(int argc, char* argv[])
         }
         series += road->window->scope ? road->window->scope->getSeriesCount() : 0;
     }
-    program.main->mdiArea->tileSubWindows();
+    // Steady state: the 30-minute window full. The live rows so far give way to 1,800 rows of the half
+    // hour before them; live rows go on after them.
+    if (!parser.isSet(noPrefillOption)) {
+        for (auto& road : roads) {
+            ScopeInterface* scope = road->window->scope;
+            if (!scope)
+                continue;
+            const int n = scope->getSeriesCount();
+            const double end = scope->getGraphEnd();
+            scope->clearSeries();
+            datarecord row;
+            row.values.resize(size_t(n));
+            for (int k = 0; k < 1800; ++k) {
+                row.time = end - (1800 - k) / 86400.0;
+                for (int i = 0; i < n; ++i)
+                    row.values[size_t(i)] = 20.0 + 5.0 * std::sin(k * 0.003 + i) + 0.01 * (k % 7);
+                scope->updateChart(&row);
+            }
+        }
+    }
 
-    // Settle for a few ticks, then measure.
+    const QSize before = program.main->size();
+    program.main->mdiArea->tileSubWindows();
+    QCoreApplication::processEvents();
+    const QSize after = program.main->size();
+    const QSize tile = roads.front()->window->size();
+
     // The program's own event loop, as in a real run (no polling wait of a test).
     const auto runFor = [](int ms) {
         QEventLoop loop;
@@ -108,22 +181,46 @@ int main(int argc, char* argv[])
         loop.exec();
     };
     runFor(3000);
-    const double cpu0 = cpuSeconds();
-    const double rss0 = residentMb();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(seconds * 1000);
-    const double elapsed = double(wall.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - cpu0;
-    const double rss = residentMb() - rss0;
+    if (parser.isSet(shotOption)) {
+        QPixmap shot;
+        if (QScreen* screen = QGuiApplication::primaryScreen(); screen && QGuiApplication::platformName() == "xcb")
+            shot = screen->grabWindow(0);
+        if (shot.isNull())
+            shot = program.main->grab();
+        shot.save(parser.value(shotOption));
+    }
+    const long xPid = parser.value(xPidOption).toLong();
+    std::vector<double> load;
+    std::vector<double> xLoad;
+    double rssGrowth = 0.0;
+    double measured = 0.0;
+    for (int r = 0; r < runs; ++r) {
+        const double cpu0 = cpuSeconds();
+        const double x0 = processCpuSeconds(xPid);
+        const double rss0 = residentMb();
+        QElapsedTimer wall;
+        wall.start();
+        runFor(seconds * 1000);
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        load.push_back(100.0 * (cpuSeconds() - cpu0) / elapsed);
+        if (xPid > 0)
+            xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
+        rssGrowth += residentMb() - rss0;
+        measured += elapsed;
+    }
 
     int rows = 0;
     for (auto& road : roads)
         rows += road->window->scope ? road->window->scope->getValueCount() : 0;
-    std::printf("windows %d, series %d in all (%.1f per window), run %.1f s, chart rows %d\n", windows, series,
-                double(series) / windows, elapsed, rows);
-    std::printf("CPU: %.2f %% of one core for all windows (%.3f s per s of run)\n", 100.0 * cpu / elapsed, cpu / elapsed);
-    std::printf("resident memory: %+.2f MB over the run, %+.2f MB per channel-hour\n", rss,
-                rss / windows / (elapsed / 3600.0));
+    std::printf("windows %d on %s, series %d in all (%.1f per window), %d runs of %d s, chart rows %d%s\n", windows,
+                qPrintable(QGuiApplication::platformName()), series, double(series) / windows, runs, seconds, rows,
+                parser.isSet(noPrefillOption) ? "" : " (30-minute window pre-filled)");
+    std::printf("main window %d x %d before tiling, %d x %d after (goal: unchanged); a tile %d x %d\n", before.width(),
+                before.height(), after.width(), after.height(), tile.width(), tile.height());
+    printSpread("CPU of the program, all windows", load, "% of one core", "<= 3 %");
+    if (!xLoad.empty())
+        printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
+    std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,
+                rssGrowth / windows / (measured / 3600.0));
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cmath>
@@ -74,6 +75,33 @@ ChartStreamData sampleChart()
     c.marks = {ChartStreamMark{2, 45000.5, QStringLiteral("Segment 2")},
                ChartStreamMark{chartStreamHorizontalMark, 25.0, QStringLiteral("limit")}};
     return c;
+}
+
+// Points handed to the encoder from outside the chart data, as a chart view keeps them.
+class PointsOf : public ChartStreamPoints {
+public:
+    explicit PointsOf(const ChartStreamData& c) : m_chart(c) {}
+    size_t pointCount(size_t s) const override { return m_chart.series[s].x.size(); }
+    void copyTimes(size_t s, char* at) const override { copy(m_chart.series[s].x, at); }
+    void copyValues(size_t s, char* at) const override { copy(m_chart.series[s].y, at); }
+
+private:
+    static void copy(const std::vector<double>& v, char* at) { std::memcpy(at, v.data(), v.size() * sizeof(double)); }
+    const ChartStreamData& m_chart;
+};
+
+ChartStreamData withoutPoints(ChartStreamData c)
+{
+    for (ChartStreamSeries& s : c.series) {
+        s.x.clear();
+        s.y.clear();
+    }
+    return c;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -225,6 +253,34 @@ private slots:
             QString error;
             QVERIFY2(decodeChartStream(f.readAll(), c, &error), qPrintable(name + ": " + error));
         }
+    }
+
+    // Stored streams stay byte for byte what they were: the figures are those of the encoder that
+    // wrote the first streams.
+    void encodingIsPinned()
+    {
+        const QByteArray bytes = encodeChartStream(sampleChart());
+        QCOMPARE(bytes.size(), qsizetype(934));
+        QCOMPARE(sha256(bytes), QByteArray("16d361c3cdc819b4716331f68cd45992249944fb6750f89797b2a7410df013a7"));
+        QCOMPARE(encodeChartStream(withoutPoints(sampleChart()), PointsOf(sampleChart())), bytes);
+    }
+
+    void pointSourceWritesTheSameStream()
+    {
+        ChartStreamData c = sampleChart();
+        for (ChartStreamSeries& s : c.series) {
+            s.labels.clear();
+            s.pointColors.clear();
+            s.x.clear();
+            s.y.clear();
+            for (int i = 0; i < 5000; ++i) {
+                s.x.push_back(45000 + i / 86400.0);
+                s.y.push_back(std::sin(i * 0.01));
+            }
+        }
+        const QByteArray bytes = encodeChartStream(c);
+        QCOMPARE(sha256(bytes), QByteArray("d94d13a93320c0875b10c8a791971e6db5b5b17ea7b46d3bfcd5bb38f8d7ab44"));
+        QCOMPARE(encodeChartStream(withoutPoints(c), PointsOf(c)), bytes);
     }
 
     void emptyChartRoundTrips()

@@ -92,6 +92,7 @@ private slots:
     void saveAndRestore();
     void loadWritesItsSlideInTheBackground();
     void laterLoadLeavesItsSlide();
+    void appendWritesTheWholeChartAsSlide();
     void chartChangedAfterLoadLeavesTheSlide();
     void restoreWithoutFileChangesNothing();
     void saveIntoMissingFolderIsSilent();
@@ -246,6 +247,22 @@ void TestScopeCopies::chartChangedAfterLoadLeavesTheSlide()
     QCOMPARE(slide.series[1].y.front(), first);
     QCOMPARE(p.y(0), 99999.5);
     QCOMPARE(p.maxY(), 99999.5);
+}
+
+// After an append the slide holds the longer chart's series, every point, though it is written from the
+// loaded and the appended arrays rather than from a copy of the chart.
+void TestScopeCopies::appendWritesTheWholeChartAsSlide()
+{
+    Window w(false);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 32);
+    QVERIFY(w.frame->loadChartFromStream(recordedStream(3, 5000), false));
+    QVERIFY(w.frame->loadChartFromStream(recordedStream(3, 4500, 46010), true));
+    QVERIFY(w.frame->loadChartFromStream(recordedStream(3, 10, 46020), true));
+    w.frame->finishSlideWrite();
+    QCOMPARE(w.frame->getValueCount(), 5001 + 4501 + 11);
+    platform::ChartStreamData slide;
+    QVERIFY(readSlide(dir.path() + QStringLiteral("/tmp32.tee"), slide));
+    QVERIFY(slide.series == w.frame->chartToStreamData().series);
 }
 
 void TestScopeCopies::restoreWithoutFileChangesNothing()

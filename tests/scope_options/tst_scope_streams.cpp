@@ -83,6 +83,7 @@ private slots:
     void appendCountMismatch();
     void appendTagMismatch();
     void appendMatching();
+    void streamIsTheCopiedChartsStream();
 };
 
 void TestScopeStreams::init()
@@ -337,6 +338,27 @@ void TestScopeStreams::appendMatching()
     QVERIFY(dst.frame->subTitle.lines[0].startsWith(QStringLiteral("Datenaufzeichnung / 09.12.2025 ")));
     QVERIFY(!dst.frame->barrierLines[0] && !dst.frame->legendScrollBar);  // tools away until the next set-up
     QCOMPARE(dst.frame->appendAbort(), false);
+}
+
+// The points go from the series' storage straight into the stream: byte for byte what encoding a
+// full copy of the chart gives, over chunk borders, for loaded (adopted) and appended points alike.
+void TestScopeStreams::streamIsTheCopiedChartsStream()
+{
+    ScopePair src;
+    recording(src, 9000);
+    const QByteArray recorded = saved(src)->data();
+    QCOMPARE(recorded, platform::encodeChartStream(src.frame->chartToStreamData()));
+
+    ScopePair dst;
+    dst.frame->setupDataVisual();
+    QVERIFY(dst.frame->loadChartFromStream(saved(src), false));
+    QVERIFY(dst.frame->loadChartFromStream(saved(src), true));
+    QCOMPARE(dst.frame->seriesAt(0)->count(), 18000);
+    platform::ChartStreamData copied = dst.frame->chartToStreamData();
+    for (platform::ChartStreamSeries& s : copied.series)
+        if (const auto m = dst.frame->multipliers.find(s.tag); m != dst.frame->multipliers.end() && m->second != 1.0)
+            s.title += QStringLiteral(" x") + platform::floatToStr(m->second);
+    QCOMPARE(saved(dst)->data(), platform::encodeChartStream(copied));
 }
 
 QTEST_MAIN(TestScopeStreams)

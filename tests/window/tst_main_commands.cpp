@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -46,6 +47,30 @@ private slots:
     {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+
+    // Ten channel windows tiled, either way, leave the main window's size as it was: no window asks
+    // for more room than its share of the area.
+    void tilingTenWindowsKeepsTheMainWindowSize()
+    {
+        Program p;
+        for (int i = 0; i < 10; ++i)
+            openKind(*p.main, WindowKind::dataRecord);
+        QCOMPARE(p.main->mdiArea->subWindowList().size(), 10);
+        QCoreApplication::processEvents();
+        const QSize before = p.main->size();
+        p.main->mdiArea->tileSubWindows();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.main->size(), before);
+        const QRect area = p.main->mdiArea->viewport()->rect();
+        for (QMdiSubWindow* w : p.main->mdiArea->subWindowList())
+            QVERIFY2(area.contains(w->geometry()), qPrintable(w->windowTitle()));
+        p.main->actWindowVertical->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.main->size(), before);
+        p.main->actWindowHorizontal->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.main->size(), before);
     }
 
     // Without a channel window no command asks or shows anything.

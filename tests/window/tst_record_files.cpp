@@ -89,6 +89,41 @@ private slots:
         QCOMPARE(p.prompts.messages().size(), 1);
     }
 
+    // A save leaves no decoded copy of the recording in the record-file object, whether it wrote its
+    // files or failed.
+    void saveReleasesTheHiddenChart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("data recording") << int(WindowKind::dataRecord) << true;
+        QTest::newRow("service recording, coded copy") << int(WindowKind::serviceRecord) << true;
+        QTest::newRow("failed save") << int(WindowKind::dataRecord) << false;
+    }
+
+    void saveReleasesTheHiddenChart()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, writable);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = writable ? startFedRecording(p, kind, dir.filePath("815"), 3,
+                                                        kind == int(WindowKind::serviceRecord))
+                                    : startUnsavableRecording(p, dir);
+        QVERIFY(w);
+        feed(w, clock, 30, 60);
+        QCOMPARE(w->saveRecordingNow(), writable);
+        QCOMPARE(w->dataProcess->getChartEnd(), 0.0);
+        QVERIFY(w->dataProcess->getChartTitle().isEmpty());
+        QCOMPARE(w->scope->getValueCount(), 30);
+        if (writable)
+            QCOMPARE(dataRows(dir.filePath("815_11.csv")), 30);
+        // The next save still writes every row.
+        feed(w, clock, 30, 60);
+        if (writable)
+            QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60);
+    }
+
     void rotationSkipsExistingNumbers_data()
     {
         QTest::addColumn<int>("kind");

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+// The chart widget. A resize does not redraw the chart at once: it asks for one replot when the
+// events of the moment are done, and a paint that comes first draws the chart then. A window that is
+// created, laid out, shown and maximised in one go so draws its chart once, at its final size, and the
+// paint buffers are made once for that size. (User-interface thread only.)
+class ScopePlot : public QCustomPlot {
+public:
+    explicit ScopePlot(QWidget* parent = nullptr);
+
+    // One replot after the events of the moment, however often it is asked for.
+    void queueReplot();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool replotDue = false;
+};
