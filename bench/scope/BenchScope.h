@@ -2,7 +2,10 @@
 
 // What the chart benchmarks share: the test signal and the median of a few timed runs.
 
+#include <series.h>
+
 #include <QElapsedTimer>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,22 @@ namespace benchscope {
 inline double value(int series, int i)
 {
     return 20.0 + 10.0 * std::sin(i * (0.0005 + series * 0.00007)) + 0.3 * std::sin(i * 0.37 + series);
+}
+
+// The benchmarks' series: titled, tagged from 100, coloured apart, on alternating axes, all active.
+inline std::vector<series> seriesList(int count)
+{
+    std::vector<series> list;
+    for (int s = 0; s < count; ++s) {
+        series e;
+        e.title = QStringLiteral("Series %1").arg(s);
+        e.tag = 100 + s;
+        e.colour = quint32(0x010203 * (s + 1));
+        e.axis = s % 2;
+        e.active = true;
+        list.push_back(e);
+    }
+    return list;
 }
 
 // Median milliseconds of fn over runs runs, prepare run untimed before each.

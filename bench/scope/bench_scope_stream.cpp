@@ -49,16 +49,7 @@ int main(int argc, char** argv)
     chartTab.resize(1400, 800);
     auto* frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
     frame->setupDataRecord();
-    std::vector<series> list;
-    for (int s = 0; s < kSeries; ++s) {
-        series e;
-        e.title = QStringLiteral("Series %1").arg(s);
-        e.tag = 100 + s;
-        e.colour = quint32(0x010203 * (s + 1));
-        e.axis = s % 2;
-        e.active = true;
-        list.push_back(e);
-    }
+    std::vector<series> list = benchscope::seriesList(kSeries);
     frame->setupSeries(&list);
     const double start = 46000.0;
     for (int s = 0; s < kSeries; ++s) {
