@@ -59,12 +59,6 @@ int child(bool copyFirst)
     std::printf("first %.3f\nsecond %.3f\nbytes %lld\n", ms[0], ms[1], static_cast<long long>(size));
     deleteFrames(frame);
     platform::setPrompter(nullptr);
-    const auto a = benchruns::freshRuns(3, {QStringLiteral("--child-append")});
-    if (a.empty())
-        return 1;
-    std::printf("loadChartFromStream: a day appended to a day in a view, fresh process each run\n");
-    benchruns::print("append (the slide written by a worker)", a.at(QStringLiteral("append")), "ms", "<= 300 ms");
-    benchruns::print("append until its slide is on disk", a.at(QStringLiteral("slide")), "ms", "none");
     return 0;
 }
 
