@@ -3,6 +3,8 @@
 // errors once, and the one-shot message timers.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
 #include "classChannelInterface.h"
@@ -168,26 +170,7 @@ QString TmdiSubWindow::checkChannelFaults()
 
 bool TmdiSubWindow::holdProgramOnFault()
 {
-    if (runControl) {
-        const bool held = runControl->pauseForLinkFault();
-        if (held)
-            applyRunState();
-        return held;
-    }
-    if (!programRunning)
-        return false;
-    // The state the segment-pause action sets.
-    if (actProgLoad)
-        actProgLoad->setEnabled(false);
-    if (actSegPause)
-        actSegPause->setEnabled(true);
-    if (actSegCancel)
-        actSegCancel->setEnabled(false);
-    segmentHeld = true;
-    programRunning = false;
-    if (host_)
-        host_->updateControls();
-    return true;
+    return programmerPage_->holdProgramOnFault();
 }
 
 void TmdiSubWindow::tmrMessageTimer()

@@ -8,6 +8,8 @@
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 #include "ProgramRunControl.h"
 
 #include "DateTime.h"
@@ -31,7 +33,6 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     createForm();
     connect(memMemo, &QPlainTextEdit::textChanged, this, [this] { memMemoChange(memMemo); });
     interpreter = std::make_unique<CommandInterpreter>();
-    calendarStartTime = platform::now();
     language = CLanguage::getInstance();
 
     tabDataControl->setCurrentWidget(tabDataConnection);
@@ -46,11 +47,11 @@ void TmdiSubWindow::FormCreate()
 {
     fileViewWindow = false;
     programmerMode = false;
-    programRunning = false;
+    programmerPage_->setProgramRunning(false);
     deviceConnected = false;
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
-    segmentHeld = false;
+    programmerPage_->setSegmentHeld(false);
     setpointMin = -999.9;
     setpointMax = 999.9;
     identificationFailed = false;
@@ -77,9 +78,8 @@ TmdiSubWindow::~TmdiSubWindow()
     }
     scope = nullptr;
     // The run control is the store's host: it goes first.
-    runControl.reset();
-    runHost.reset();
-    programmer.reset();
+    programmerPage_->releaseRunControl();
+    editorPage_->releaseProgrammer();
     interpreter.reset();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
@@ -218,12 +218,7 @@ void TmdiSubWindow::closeSession()
         for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
             t->stop();
         if (deviceConnected) {
-            // A run ends with its stop line; no question while the window closes.
-            stopProgram(true);
-            calendarStartActive = false;
-            calendarStartFile = "none";
-            calendarStartTime = platform::now();
-            recordingEnabled = true;
+            programmerPage_->endRunForClose();
             // The channel's deleter ends its send thread, waits for it and closes the link.
             channel.reset();
         } else if (identificationFailed) {
@@ -234,8 +229,8 @@ void TmdiSubWindow::closeSession()
             channel.reset();
         }
         identifying = false;
-        if (windowKind == WindowKind::programmer && programmer)
-            programmer->freeAllPrograms();
+        if (windowKind == WindowKind::programmer && editorPage_->programmer())
+            editorPage_->programmer()->freeAllPrograms();
         break;
     case WindowKind::programEditor:
         closeEditorSession();
@@ -248,28 +243,12 @@ void TmdiSubWindow::closeSession()
 
 void TmdiSubWindow::closeEditorSession()
 {
-    if (treeTProgram->topLevelItemCount() > 0 && programmer) {
+    if (editorPage_->treeTProgram()->topLevelItemCount() > 0 && editorPage_->programmer()) {
         show();
         tabDataControl->setCurrentWidget(tabExplorer);
-        try {
-            for (int slot = 0; slot < Programmer::slotCount; ++slot) {
-                // Select the slot's program node: only an item of this tree is ever taken.
-                const TreeNodeRef node = programmer->getProgramNode(slot);
-                for (int i = 0; i < treeTProgram->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* item = treeTProgram->topLevelItem(i);
-                    if (static_cast<TreeNodeRef>(item) == node)
-                        treeTProgram->setCurrentItem(item);
-                }
-                if (programmer->isSlotFree(slot) || programmer->isProgramSaved(slot))
-                    continue;
-                if (host_ && host_->askYesNo(text(261)) && actProgSaveExecute)
-                    actProgSaveExecute();
-            }
-        } catch (...) {
-            // Ends the question loop; the store is still freed and the slot released.
-        }
+        editorPage_->offerSaveOfUnsavedPrograms();
     }
-    if (programmer)
+    if (Programmer* programmer = editorPage_->programmer())
         programmer->freeAllPrograms();
     if (host_)
         host_->editorWindowClosed();

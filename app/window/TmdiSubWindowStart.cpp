@@ -2,6 +2,8 @@
 // identification, the hand-over (serial number, record-file names), the layout and the first tick.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "ChannelOwner.h"
 #include "Classidentificationwindow.h"
 #include "Classlanguage.h"
@@ -74,14 +76,14 @@ public:
     void setHasPumpControl() override
     {
         w->hasPumpControl = true;
-        if (w->runControl)
-            w->runControl->setHasPumpControl();
+        if (ProgramRunControl* run = w->programmerPage().runControl())
+            run->setHasPumpControl();
     }
     void setPumpControlCapabilities(quint16 bits) override
     {
         w->pumpControlCapabilities |= bits;
-        if (w->runControl)
-            w->runControl->setPumpControlCapabilities(bits);
+        if (ProgramRunControl* run = w->programmerPage().runControl())
+            run->setPumpControlCapabilities(bits);
     }
     void enableValueRows(const QString& group) override { w->enableValueRows(group); }
     void addDeviceValue(const VariableDescription& variable, bool hidden) override { w->addDeviceValue(variable, hidden); }
@@ -211,7 +213,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         setTabShown(tabExplorer, true);
         setTabShown(tabProgrammerGraph, true);
         // The first recording step, then tmrProgrammer.
-        programmerAcquisitionStarted();
+        programmerPage_->programmerAcquisitionStarted();
     } else {
         tmrDataUpdate->start();
     }

@@ -259,7 +259,7 @@ bool Road::tick(int count)
         if (!alive || !alive->channel)
             return false;
         if (alive->windowKind == WindowKind::programmer)
-            alive->tmrProgrammerTimer();
+            alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();
     }
