@@ -3,8 +3,8 @@
 #include "ProgramEditorPage.h"
 
 #include "TmdiSubWindow.h"
-#include "TmdiSubWindowEditorShared.h"
-#include "TmdiSubWindowEditorValues.h"
+#include "ProgramEditorShared.h"
+#include "ProgramEditorValues.h"
 
 #include "ChannelWindowHost.h"
 #include "Classlanguage.h"
@@ -355,7 +355,8 @@ void ProgramEditorPage::bindEditorTexts(platform::TextBindings& texts)
         retranslateListItems(cmbPumpControl_, {t(524), t(525), t(526), t(527), t(528)}, 0);
         // The drop-down is as wide as its longest German entry, in either language.
         cmbPumpControl_->view()->setMinimumWidth(
-            cmbPumpControl_->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10);
+            cmbPumpControl_->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
+            + 10);
         const QString stirrer = edStirrer_->text();
         if (stirrer.isEmpty() || editorpanel::isUnchangedWord(stirrer)) {
             const QSignalBlocker quiet(edStirrer_);

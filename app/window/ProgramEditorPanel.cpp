@@ -3,8 +3,8 @@
 #include "ProgramEditorPage.h"
 
 #include "TmdiSubWindow.h"
-#include "TmdiSubWindowEditorShared.h"
-#include "TmdiSubWindowEditorValues.h"
+#include "ProgramEditorShared.h"
+#include "ProgramEditorValues.h"
 
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
@@ -68,18 +68,20 @@ void ProgramEditorPage::showProgramProperties(QTreeWidgetItem* node)
 
 void ProgramEditorPage::disableSegmentFields()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edCurrentSegment_, edDuration_, edTemperature_, edStirrer_, cmbPoko2_,
-                                                      cmbTemperatureControl_, cmbExecution_, cmbFunction_, edConstant_,
-                                                      cmbPumpControl_, edPumpSetpoint_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edCurrentSegment_, edDuration_, edTemperature_, edStirrer_, cmbPoko2_,
+                                         cmbTemperatureControl_, cmbExecution_, cmbFunction_, edConstant_,
+                                         cmbPumpControl_, edPumpSetpoint_})
         w->setEnabled(false);
     edCurrentSegment_->clear();
 }
 
 void ProgramEditorPage::enableEditorFields()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edCurrentSegment_, edDuration_, edTemperature_, edProgramName_,
-                                                      edIterations_, edConstant_, cmbEndofProgram_, cmbTemperatureControl_,
-                                                      cmbExecution_, cmbFunction_, cmbStirrer_, cmbPoko_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edCurrentSegment_, edDuration_, edTemperature_, edProgramName_,
+                                         edIterations_, edConstant_, cmbEndofProgram_, cmbTemperatureControl_,
+                                         cmbExecution_, cmbFunction_, cmbStirrer_, cmbPoko_})
         w->setEnabled(true);
     if (cmbStirrer_->currentIndex() == 1)
         edStirrer_->setEnabled(true);
@@ -92,8 +94,8 @@ void ProgramEditorPage::enableEditorFields()
 
 void ProgramEditorPage::disableEditorFields()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edProgramName_, edIterations_, cmbEndofProgram_, cmbStirrer_, cmbPoko_,
-                                                      btnApplyValues_})
+    for (QWidget* w : std::initializer_list<QWidget*>{edProgramName_, edIterations_, cmbEndofProgram_, cmbStirrer_,
+                                                      cmbPoko_, btnApplyValues_})
         w->setEnabled(false);
     disableSegmentFields();
 }

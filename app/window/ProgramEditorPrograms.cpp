@@ -4,8 +4,8 @@
 
 #include "TmdiSubWindow.h"
 
-#include "TmdiSubWindowEditorShared.h"
-#include "TmdiSubWindowEditorValues.h"
+#include "ProgramEditorShared.h"
+#include "ProgramEditorValues.h"
 
 #include "AppParameterFile.h"
 #include "Classprogrammer.h"

@@ -4,8 +4,8 @@
 
 #include "TmdiSubWindow.h"
 
-#include "TmdiSubWindowEditorShared.h"
-#include "TmdiSubWindowEditorValues.h"
+#include "ProgramEditorShared.h"
+#include "ProgramEditorValues.h"
 
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
@@ -355,7 +355,8 @@ void ProgramEditorPage::actSegDeleteExecute()
         const QSignalBlocker quiet(treeTProgram_);
         delete sel;
     }
-    QTreeWidgetItem* sel2 = program->childCount() > 0 ? program->child(std::min(at, program->childCount() - 1)) : program;
+    QTreeWidgetItem* sel2 =
+        program->childCount() > 0 ? program->child(std::min(at, program->childCount() - 1)) : program;
     {
         const QSignalBlocker quiet(treeTProgram_);
         treeTProgram_->setCurrentItem(sel2);

@@ -65,8 +65,8 @@ inline void verifyInStep(TmdiSubWindow* w)
         for (const ProgramNode* n = head->next; n; n = n->next, ++i)
             QCOMPARE(n->treeNode, static_cast<TreeNodeRef>(program->child(i)));
     }
-    QCOMPARE(w->editorPage().programmer()->findFreeSlot(), w->editorPage().treeTProgram()->topLevelItemCount() < 10
-                                                 ? w->editorPage().treeTProgram()->topLevelItemCount() : -1);
+    const int roots = w->editorPage().treeTProgram()->topLevelItemCount();
+    QCOMPARE(w->editorPage().programmer()->findFreeSlot(), roots < 10 ? roots : -1);
 }
 
 inline void typeInto(TmdiSubWindow* w, QLineEdit* edit, const QString& text)

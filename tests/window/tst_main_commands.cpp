@@ -200,8 +200,9 @@ private slots:
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.asked.size(), size_t(openAsks ? 1 : 0));
         if (openAsks)
-            QCOMPARE(p.prompts.asked[0].caption, kind == WindowKind::programmer ? channelWindow(1)->editorPage().dlgOpenDialog2().title
-                                                                                : p.main->dlgOpenDialog.title);
+            QCOMPARE(p.prompts.asked[0].caption, kind == WindowKind::programmer
+                                                     ? channelWindow(1)->editorPage().dlgOpenDialog2().title
+                                                     : p.main->dlgOpenDialog.title);
         QCOMPARE(p.main->mdiChildCount(), 1);
         p.prompts.clear();
         p.main->actFileAppendExecute();

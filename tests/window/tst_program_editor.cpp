@@ -133,7 +133,8 @@ private slots:
         }
         QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 0);
         QVERIFY(w->editorPage().actProgCreate()->isEnabled());
-        for (QAction* a : {w->editorPage().actProgDelete(), w->editorPage().actProgSave(), w->editorPage().actSegAdd(), w->editorPage().actSegInsert(), w->editorPage().actSegDelete()})
+        const ProgramEditorPage& e = w->editorPage();
+        for (QAction* a : {e.actProgDelete(), e.actProgSave(), e.actSegAdd(), e.actSegInsert(), e.actSegDelete()})
             QVERIFY(!a->isEnabled());
         QVERIFY(!w->editorPage().edProgramName()->isEnabled());
         QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
@@ -488,7 +489,8 @@ private slots:
         // Back on the tree tab, the running segment is the one selected.
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0)->child(1));
         w->editorPage().tabSegmoraShow();
-        QCOMPARE(static_cast<TreeNodeRef>(w->editorPage().treeTProgram()->currentItem()), w->editorPage().programmer()->getCurrentSegmentNode());
+        QCOMPARE(static_cast<TreeNodeRef>(w->editorPage().treeTProgram()->currentItem()),
+                 w->editorPage().programmer()->getCurrentSegmentNode());
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), seg);
         w->programmerPage().setRunControl(nullptr);
     }

@@ -134,7 +134,8 @@ private slots:
         // The panel shows the stored value back in its own form.
         w->editorPage().showSegment(seg);
         if (check == QLatin1String("duration"))
-            QCOMPARE(w->editorPage().edDuration()->text(), typed == QLatin1String("99:99") ? QStringLiteral("100:39") : typed);
+            QCOMPARE(w->editorPage().edDuration()->text(),
+                     typed == QLatin1String("99:99") ? QStringLiteral("100:39") : typed);
     }
 
     void newSegmentTakesThePanel_data()
@@ -337,9 +338,10 @@ private slots:
         QCOMPARE(w->editorPage().edStirrer()->text(), CLanguage::getTextForLanguage(CLanguage::German, 367));
         typeInto(w, w->editorPage().edIterations(), QStringLiteral("5"));
         typeInto(w, w->editorPage().edTemperature(), QStringLiteral("33,3"));
+        const ProgramEditorPage& e = w->editorPage();
         const std::vector<std::pair<QComboBox*, int>> lists{
-            {w->editorPage().cmbEndofProgram(), 1}, {w->editorPage().cmbPoko2(), 1},   {w->editorPage().cmbTemperatureControl(), 1},
-            {w->editorPage().cmbExecution(), 2},    {w->editorPage().cmbFunction(), 1}, {w->editorPage().cmbPumpControl(), 4}};
+            {e.cmbEndofProgram(), 1}, {e.cmbPoko2(), 1},    {e.cmbTemperatureControl(), 1},
+            {e.cmbExecution(), 2},    {e.cmbFunction(), 1}, {e.cmbPumpControl(), 4}};
         for (const auto& [box, index] : lists)
             choose(w, box, index);
         for (int lang : {CLanguage::English, CLanguage::German, CLanguage::English}) {

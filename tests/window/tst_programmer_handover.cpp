@@ -160,7 +160,9 @@ void ProgrammerHandOver::calendar_hand_over()
     QCOMPARE(pw->programmerPage().calendarStartFile(), QByteArray("Prog.xml"));
     QCOMPARE(pw->programmerPage().calendarStartTime(), picker.startTime[2]);
     QVERIFY(!pw->programmerPage().recordingEnabled());
-    for (QAction* a : {pw->editorPage().actProgDelete(), pw->editorPage().actProgLoad(), pw->programmerPage().actProgStartStop(), pw->programmerPage().actSegPause(), pw->programmerPage().actSegCancel()})
+    for (QAction* a : {pw->editorPage().actProgDelete(), pw->editorPage().actProgLoad(),
+                       pw->programmerPage().actProgStartStop(), pw->programmerPage().actSegPause(),
+                       pw->programmerPage().actSegCancel()})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     program->main->showChannel(2);
     program->main->updateControls();

@@ -134,7 +134,8 @@ private slots:
                 QCOMPARE(w->editorPage().dlgOpenDialog2().title, t(348));
                 QCOMPARE(w->editorPage().dlgSaveDialog2().title, t(246));
                 QCOMPARE(w->dlgPictureSaveDialog.title, t(360));
-                QVERIFY2(w->editorPage().dlgOpenDialog2().filter.contains(QLatin1String("*.tp")), qPrintable(w->editorPage().dlgOpenDialog2().filter));
+                const QString filter = w->editorPage().dlgOpenDialog2().filter;
+                QVERIFY2(filter.contains(QLatin1String("*.tp")), qPrintable(filter));
                 QCOMPARE(w->controlDescriptions.size(), size_t(20));
                 QCOMPARE(w->controlDescriptions[t(451)], t(471));
                 QCOMPARE(w->controlDescriptions[t(469)], t(489));
@@ -275,7 +276,9 @@ private slots:
         for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
             switchTo(*p.main, lang);
             const int wanted =
-                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10;
+                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(
+                    QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
+                + 10;
             QCOMPARE(w->editorPage().cmbPumpControl()->view()->minimumWidth(), wanted);
         }
     }

@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(w->programmerMode, kind == WindowKind::programmer);
         QCOMPARE(w->editorWindow, kind == WindowKind::programEditor);
         QCOMPARE(w->fileViewWindow, kind == WindowKind::fileView);
-        QCOMPARE(bool(w->editorPage().programmer()), kind == WindowKind::programmer || kind == WindowKind::programEditor);
+        QCOMPARE(bool(w->editorPage().programmer()),
+                 kind == WindowKind::programmer || kind == WindowKind::programEditor);
         QCOMPARE(p.main->editorWindowOpen, kind == WindowKind::programEditor);
         QCOMPARE(int(w->controlDescriptions.size()), 20);
         if (chart) {
