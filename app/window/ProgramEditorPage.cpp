@@ -56,6 +56,19 @@ QLabel* label(QWidget* parent, const char* name)
     return l;
 }
 
+// One button per action: each is enabled exactly when its action can act.
+QToolButton* actionButton(QWidget* panel, QAction* a, const char* buttonName)
+{
+    auto* button = new QToolButton(panel);
+    button->setObjectName(QLatin1String(buttonName));
+    button->setDefaultAction(a);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A hidden action takes its button with it.
+    QObject::connect(a, &QAction::changed, button, [a, button] { button->setVisible(a->isVisible()); });
+    return button;
+}
+
 // Press on a tree item: the tree's press signal does not say which button it was.
 class TreePressWatch : public QObject {
 public:
@@ -103,17 +116,10 @@ void ProgramEditorPage::createTree()
     auto makeAction = [this](QAction*& a, const char* name, const char* buttonName) {
         a = new QAction(&w_);
         a->setObjectName(QLatin1String(name));
-        auto* button = new QToolButton(Panel1_);
-        button->setObjectName(QLatin1String(buttonName));
-        button->setDefaultAction(a);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // A hidden action takes its button with it.
-        connect(a, &QAction::changed, button, [a, button] { button->setVisible(a->isVisible()); });
+        QToolButton* button = actionButton(Panel1_, a, buttonName);
         panelColumn_->addWidget(button);
         return button;
     };
-    // One button per action: each is enabled exactly when its action can act.
     makeAction(actProgCreate_, "actProgCreate", "btnCreateTP");
     makeAction(actProgLoad_, "actProgLoad", "btnLoadTP");
     btnSaveTP_ = makeAction(actProgSave_, "actProgSave", "btnSaveTP");
@@ -127,6 +133,10 @@ void ProgramEditorPage::createTree()
     panelColumn_->addWidget(txtHint1_);
     panelColumn_->addStretch(1);
     explorer->addWidget(Panel1_, 1);
+
+    // The tree's pop-up menu gets its actions with the run's (addRunActions).
+    puProgrammer_ = new QMenu(&w_);
+    puProgrammer_->setObjectName(QStringLiteral("puProgrammer"));
 }
 
 void ProgramEditorPage::addRunActions(QAction* startStop, QAction* pause, QAction* cancel)
@@ -135,16 +145,8 @@ void ProgramEditorPage::addRunActions(QAction* startStop, QAction* pause, QActio
     int at = panelColumn_->indexOf(txtHint1_);
     for (const auto& [a, buttonName] : {std::pair<QAction*, const char*>{startStop, "btnProgStartStop"},
                                         {pause, "btnSegPause"}, {cancel, "btnSegCancel"}}) {
-        auto* button = new QToolButton(Panel1_);
-        button->setObjectName(QLatin1String(buttonName));
-        button->setDefaultAction(a);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(a, &QAction::changed, button, [a, button] { button->setVisible(a->isVisible()); });
-        panelColumn_->insertWidget(at++, button);
+        panelColumn_->insertWidget(at++, actionButton(Panel1_, a, buttonName));
     }
-    puProgrammer_ = new QMenu(&w_);
-    puProgrammer_->setObjectName(QStringLiteral("puProgrammer"));
     puProgrammer_->addActions({actProgDelete_, actProgLoad_, actProgSave_, actProgCreate_, startStop});
     puProgrammer_->addSeparator();
     puProgrammer_->addActions({actSegInsert_, actSegAdd_, actSegDelete_, cancel, pause});

@@ -65,25 +65,25 @@ using namespace editorpanel;
 
 bool ProgramEditorPage::runOn() const
 {
-    const ProgramRunControl* run = run_ ? run_->runControl() : nullptr;
+    const ProgramRunControl* run = runControl();
     return run && run->runExists();
 }
 
 TreeNodeRef ProgramEditorPage::runProgramNode() const
 {
-    const ProgramRunControl* run = run_ ? run_->runControl() : nullptr;
+    const ProgramRunControl* run = runControl();
     return run ? run->getRunProgramNode() : nullptr;
 }
 
 bool ProgramEditorPage::calendarArmed() const
 {
-    const ProgramRunControl* run = run_ ? run_->runControl() : nullptr;
+    const ProgramRunControl* run = runControl();
     return run && run->isCalendarStartActive();
 }
 
 bool ProgramEditorPage::runControlRunning() const
 {
-    const ProgramRunControl* run = run_ ? run_->runControl() : nullptr;
+    const ProgramRunControl* run = runControl();
     return run && run->isProgramRunning();
 }
 

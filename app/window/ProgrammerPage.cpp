@@ -132,7 +132,7 @@ void ProgrammerPage::setupForKind(bool editor)
 
 void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host)
 {
-    if (runControl_)
+    if (runControl_ || !host)
         return;
     runHost_ = std::move(host);
     runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language);
@@ -170,7 +170,8 @@ void ProgrammerPage::startProgram()
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
     runControl_->setRecordRate(recordRate());
-    runHost_->dropNotice();
+    if (runHost_)
+        runHost_->dropNotice();
     // The run takes the applied values; edits not applied are dropped with the start.
     if (runControl_->startProgram())
         editor_.dropPendingEdits();
@@ -182,7 +183,7 @@ void ProgrammerPage::stopProgram(bool forced)
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
     // A forced stop comes from the window's close: no tick follows to hide the wait box.
-    if (runControl_->stopProgram(forced) && forced)
+    if (runControl_->stopProgram(forced) && forced && runHost_)
         runHost_->hideWaitBox();
 }
 
@@ -358,7 +359,8 @@ void ProgrammerPage::armCalendarStart(double startTime, const QByteArray& file, 
 {
     if (!runControl_)
         return;
-    runHost_->dropNotice();
+    if (runHost_)
+        runHost_->dropNotice();
     runControl_->armCalendarStart(startTime, platform::fromCp1252(file), recording);
 }
 

@@ -39,9 +39,6 @@ class CommandInterpreter;
 class ConnectionPage;
 class ProgramEditorPage;
 class ProgrammerPage;
-class Programmer;
-class ProgramRunControl;
-class ProgramRunHost;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -50,18 +47,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 class QTimer;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QMenu;
-class ProgramProfileView;
-struct ProgramSettings;
-namespace editorpanel {
-struct SegmentFields;
-}
 class QWidget;
 
 // The kind of a channel window; kinds 0, 2 and 4 own a device channel.

@@ -7,21 +7,12 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
-#include "Classprogrammer.h"
 #include "classChannelInterface.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
 #include "ChannelWindowHost.h"
 
-#include "Clock.h"
-#include "Cp1252.h"
-
-#include <QAction>
-#include <QComboBox>
-#include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
