@@ -173,6 +173,7 @@ bool TmdiSubWindow::prepareRecording(int n)
 
 void TmdiSubWindow::recordingRefused()
 {
+    const HandlerScope busy(this);
     memInfo->clear();
     connectionPage_->setStartEnabled(true);
 }
@@ -204,6 +205,7 @@ void TmdiSubWindow::acquisitionStarting(int n)
 
 void TmdiSubWindow::acquisitionRunning(int n)
 {
+    const HandlerScope busy(this);
     if (host_ && host_->isChannelInUse(n))
         activateChannel(n, true);
     tabDataControl->setCurrentWidget(tabScope);
