@@ -6,6 +6,7 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 #include "classChannelInterface.h"
 #include "classDateTimeStart.h"
 #include "classSingleRamp.h"
@@ -81,7 +82,7 @@ void TfrmMainWindow::cmdAutomaticStartClick()
     frmDateTimePicker->clearOverview();
     for (int n = 1; n <= channelCount; ++n) {
         if (const TmdiSubWindow* w = channelWindow(n))
-            frmDateTimePicker->setChannelState(n, w->deviceConnected, w->windowKind,
+            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->windowKind,
                                                w->programmerPage().programRunning(),
                                                platform::fromCp1252(w->programmerPage().programFile()),
                                                w->programmerPage().calendarStartActive());
@@ -200,9 +201,9 @@ void TfrmMainWindow::cmdRampClick()
     if (w) {
         bool controlOn = false;
         if (w->extendedValueList)
-            controlOn = w->channel && w->channel->getDeviceState() == 4;
+            controlOn = w->recording().channel() && w->recording().channel()->getDeviceState() == 4;
         else
-            controlOn = w->deviceControlState == "E" || w->deviceControlState == "I";
+            controlOn = w->recording().deviceControlState() == "E" || w->recording().deviceControlState() == "I";
         if (w->programmerPage().programRunning())
             refuse(392);
         else if (w->programmerPage().calendarStartActive())

@@ -10,6 +10,7 @@
 #include "Classprogrammer.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "TextBindings.h"
@@ -44,7 +45,7 @@ QString ProgrammerPage::text(int id) const
 
 int ProgrammerPage::recordRate() const
 {
-    return w_.recordRate;
+    return w_.recording().recordRate();
 }
 
 void ProgrammerPage::createActions()

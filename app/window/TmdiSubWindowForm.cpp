@@ -128,10 +128,8 @@ void TmdiSubWindow::createForm()
             editorPage_->tabSegmoraShow();
     });
 
-    tmrDataUpdate = formTimer(this, "tmrDataUpdate", 5000);
     tmrProgrammer = formTimer(this, "tmrProgrammer", 1000);
     tmrMessage = formTimer(this, "tmrMessage", 100);
-    tmrTimeout = formTimer(this, "tmrTimeout", 60000);
     tmrAbort = formTimer(this, "tmrAbort", 100);
 
     setWidget(client);

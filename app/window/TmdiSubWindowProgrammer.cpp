@@ -7,10 +7,10 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
-#include "classChannelInterface.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
 #include "ChannelWindowHost.h"
+#include "RecordingSession.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -26,7 +26,7 @@ bool ProgrammerWindowHost::queueFrame(const QString& frame)
 {
     if (frameObserver)
         frameObserver(frame);
-    return w.channel && w.channel->queueCommand(frame);
+    return w.recording().queueCommand(frame);
 }
 
 void ProgrammerWindowHost::addProtocolLine(const QString& line)
@@ -82,8 +82,7 @@ void ProgrammerWindowHost::hideWaitBox()
 
 void ProgrammerWindowHost::resetSetpointLimits()
 {
-    w.setpointMin = -999.9;
-    w.setpointMax = 999.9;
+    w.recording().setSetpointLimits(-999.9, 999.9);
 }
 
 bool ProgrammerWindowHost::hasProgramNodes() const

@@ -11,6 +11,7 @@
 #include "ConnectionPage.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -126,7 +127,7 @@ static void activateAfterSetup(TmdiSubWindow* self, int n)
 void TmdiSubWindow::setupRecordWindow(int n, bool service)
 {
     const HandlerScope busy(this);
-    tmrDataUpdateTag = n;
+    recording_->setDataTimerTag(n);
     if (service) {
         windowKind = WindowKind::serviceRecord;
         if (codingLibrary) {
@@ -257,7 +258,7 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setupDataVisual();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    deviceText.clear();
+    recording_->clearDeviceText();
     for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
         setTabShown(tab, false);
     setTabShown(tabScope, true);

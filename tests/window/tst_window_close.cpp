@@ -6,6 +6,7 @@
 #include "ProgramLibraries.h"
 #include "Classprogrammer.h"
 #include "TmdiSubWindow.h"
+#include "RecordingSession.h"
 
 #include "Colors.h"
 
@@ -207,22 +208,22 @@ private slots:
         Program p;
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         w->programmerPage().setCalendarStartActive(true);
         w->programmerPage().setRecordingEnabled(false);
-        w->tmrDataUpdate->start();
+        w->recording().dataTimer().start();
         w->tmrProgrammer->start();
         auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
         w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->tmrDataUpdate->isActive() && !w->tmrProgrammer->isActive());
+        QVERIFY(!w->recording().dataTimer().isActive() && !w->tmrProgrammer->isActive());
         QVERIFY(!w->programmerPage().calendarStartActive());
         QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
         QVERIFY(w->programmerPage().recordingEnabled());
         QVERIFY(!w->editorPage().programmer()->programHead(0));
         QVERIFY(!p.main->isChannelInUse(1));
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 };
 
