@@ -3,6 +3,8 @@
 // errors once, and the one-shot message timers.
 #include "TmdiSubWindow.h"
 
+#include "RecordFileKeeper.h"
+
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
 #include "classChannelInterface.h"
@@ -82,8 +84,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
             // At the row's own time: the chart's latest point may belong to another tick.
             scope->createVerticalMark(markText, 1, true, stamp);
             scope->showVerticalLines(linetooltype(1), errorMarksVisible);
-            if (dataProcess)
-                dataProcess->setDataProtocolEntry(stamp, markText);
+            recordFiles().addProtocolEntry(stamp, markText);
         }
     }
     if (channel && channel->commandDropped.exchange(false)) {
@@ -94,7 +95,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
         for (const QString& frame : channel->takeDroppedCommands())
             memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
     }
-    rotateRecordFile(false);
+    recordFiles().tick(false);
     ++tickCount;
     tickRunning = false;
     if (requestedRecordRate != recordRate && requestedRecordRate > 0) {

@@ -2,6 +2,8 @@
 // identification, the hand-over (serial number, record-file names), the layout and the first tick.
 #include "TmdiSubWindow.h"
 
+#include "RecordFileKeeper.h"
+
 #include "ChannelOwner.h"
 #include "Classidentificationwindow.h"
 #include "Classlanguage.h"
@@ -196,11 +198,11 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
     deviceConnected = true;
     setupAcquisitionLayout();
     memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(QFile::decodeName(firstRecordPath));
+    memInfo->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
     memInfo->appendPlainText(text(199));
     memInfo->appendPlainText(QString::number(deviceSerialNumber));
     if (scope) {
-        const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordBaseName), n, 1)).fileName();
+        const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordFiles().baseName()), n, 1)).fileName();
         scope->addChartTitle(text(308) + firstFile, false);
         scope->addChartTitle(text(199) + QString::number(deviceSerialNumber), false);
     }
@@ -247,9 +249,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
             if (!overwrite)
                 continue;
         }
-        recordBasePath = QFile::encodeName(names.basePath);
-        recordBaseName = QFile::encodeName(names.baseName);
-        firstRecordPath = QFile::encodeName(names.firstPath);
+        recordFiles().setNames(QFile::encodeName(names.basePath), QFile::encodeName(names.baseName),
+                               QFile::encodeName(names.firstPath));
         return true;
     }
     // Cancelled: a name of its own in the per-user folder, never an older recording's.
@@ -257,9 +258,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         operation::freeRecordNamesIn(platform::userTempFolder(), proposal, n);
     if (!free)
         return false;
-    recordBasePath = QFile::encodeName(free->basePath);
-    recordBaseName = QFile::encodeName(free->baseName);
-    firstRecordPath = QFile::encodeName(free->firstPath);
+    recordFiles().setNames(QFile::encodeName(free->basePath), QFile::encodeName(free->baseName),
+                           QFile::encodeName(free->firstPath));
     return true;
 }
 
@@ -279,7 +279,7 @@ void TmdiSubWindow::startAcquisition()
 {
     const platform::TDateTime now = platform::now();
     // File 1, its start and the save schedule.
-    startRecordFiles();
+    recordFiles().start();
     tickCount = 0;
     skippedRows = 0;
     if (connectionPage_->timeAxisStyle() != 0) {

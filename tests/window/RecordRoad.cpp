@@ -1,4 +1,5 @@
 #include "RecordRoad.h"
+#include "RecordFileKeeper.h"
 
 #include "WindowTestSupport.h"
 
@@ -262,6 +263,9 @@ bool Road::tick(int count)
             alive->tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();
+        // A save the tick started has written its files before the test looks.
+        if (alive)
+            alive->recordFiles().waitForSave();
     }
     // The last tick's own cycle, so the latest values are those of this tick's poll.
     return serveUntil([&] { return !alive || !alive->channel || !alive->channel->pollRequested; }) && alive;
