@@ -53,18 +53,23 @@ QString withCrLf(QString text)
 
 // The save is background work: the user interface comes first when the machine is busy. Threads
 // started from here (the coded copy's) inherit the lower priority.
-void lowerThisThreadsPriority()
+void setThisThreadsNice(int nice)
 {
 #if defined(__linux__)
-    setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+    setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), nice);
+#else
+    (void)nice;
 #endif
 }
 
 // A save goes through some hundred megabytes of short-lived buffers for a day's recording; the
 // allocator would keep their pages (more of them the longer the recording), so they go back now.
+// The trim holds the allocator's locks, which the user interface needs as well: at normal
+// priority, so that a busy machine does not keep it waiting.
 void releaseFreeMemory()
 {
 #if defined(__GLIBC__)
+    setThisThreadsNice(0);
     malloc_trim(0);
 #endif
 }
@@ -222,7 +227,7 @@ bool RecordFileKeeper::startSave(Purpose purpose, bool programmerMode, Outcome& 
     try {
         worker_ = std::thread([this, in = std::move(*input), fileName, service = host_.serviceRecording(), text150,
                                text151]() mutable {
-            lowerThisThreadsPriority();
+            setThisThreadsNice(10);
             Outcome out = writeFiles(in, fileName, service, text150, text151);
             in = SaveInput{};
             releaseFreeMemory();
