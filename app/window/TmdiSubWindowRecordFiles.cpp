@@ -9,6 +9,7 @@
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 #include "ProgramLibraries.h"
 
 #include "ChartStream.h"
@@ -85,7 +86,7 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, SnapshotChartFn 
 {
     RecordFileKeeper::SaveInput in;
     in.record = w.dataProcess;
-    in.serialNumber = w.deviceSerialNumber;
+    in.serialNumber = w.recording().deviceSerialNumber();
     in.memo = operation::recordMemoEntries(w.programmerMode, w.connectionPage().segmentLog(),
                                            w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.memoChanged,
                                            w.memMemo ? w.memMemo->toPlainText() : QString());
@@ -121,7 +122,8 @@ public:
         if (!w_.dataProcess || !w_.scope)
             return std::nullopt;
         RecordFileKeeper::SaveInput in = saveContent(w_, snapshotChartFn());
-        in.headerDevice = operation::recordHeaderDevice(platform::fromCp1252(w_.deviceText), w_.connectionText);
+        in.headerDevice = operation::recordHeaderDevice(platform::fromCp1252(w_.recording().deviceText()),
+                                                         w_.recording().connectionText());
         if (w_.windowKind == WindowKind::serviceRecord)
             in.encrypt = w_.encryptBlob;
         return in;
@@ -168,7 +170,7 @@ bool TmdiSubWindow::saveRecordFile()
         return false;
     QString fileName;
     if (scope) {
-        const QString proposal = operation::fileViewSaveProposal(deviceSerialNumber, scope->getGraphStart());
+        const QString proposal = operation::fileViewSaveProposal(recording().deviceSerialNumber(), scope->getGraphStart());
         fileName = platform::prompter().saveFileName(this, QString(), proposal,
                                                      platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
         if (fileName.isEmpty())
@@ -223,7 +225,7 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
                                                      std::size_t savedPoints)
 {
     TmdiSubWindow& w = w_;
-    QTimer* tick = programmerMode ? w.tmrProgrammer : w.tmrDataUpdate;
+    QTimer* tick = programmerMode ? w.tmrProgrammer : &w.recording_->dataTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
@@ -243,7 +245,7 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
 
     const RecordFileKeeper& files = keeper;
     const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.Tag, counter);
-    const QString serial = QString::number(w.deviceSerialNumber);
+    const QString serial = QString::number(w.recording_->deviceSerialNumber());
     w.memInfo->appendPlainText(w.text(118));
     w.memInfo->appendPlainText(fileName);
     w.memInfo->appendPlainText(w.text(199));
@@ -270,8 +272,8 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
         datarecord row;
         row.time = fileStart - w.timeBase;
         if (w.extendedValueList) {
-            if (w.channel)
-                row.values = w.channel->getRecordedValues();
+            if (const ChannelInterface* channel = w.recording_->channel())
+                row.values = channel->getRecordedValues();
         } else {
             for (int j = 0; j < w.standardSeriesCount && j < int(w.valueRows.size()) && j < int(w.valuePointers.size()); ++j)
                 if (w.valueRows[std::size_t(j)].tag > 0 && w.valuePointers[std::size_t(j)])
@@ -304,11 +306,12 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     const bool recording = windowKind == WindowKind::dataRecord || windowKind == WindowKind::programmer
                            || windowKind == WindowKind::serviceRecord;
-    if (!recording || !deviceConnected)
+    if (!recording || !recording_->isConnected())
         return true;
-    const bool dataTicking = tmrDataUpdate->isActive();
+    QTimer& tmrDataUpdate = recording_->dataTimer();
+    const bool dataTicking = tmrDataUpdate.isActive();
     const bool programmerTicking = tmrProgrammer->isActive();
-    tmrDataUpdate->stop();
+    tmrDataUpdate.stop();
     tmrProgrammer->stop();
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure = recordFiles().saveBeforeClose([this] { stopProgram(true); });
@@ -323,7 +326,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     if (discard)
         return true;
     if (dataTicking)
-        tmrDataUpdate->start();
+        tmrDataUpdate.start();
     if (programmerTicking)
         tmrProgrammer->start();
     return false;

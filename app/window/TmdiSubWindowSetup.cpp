@@ -8,6 +8,7 @@
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -149,7 +150,7 @@ static void activateAfterSetup(TmdiSubWindow* self, int n)
 void TmdiSubWindow::setupRecordWindow(int n, bool service)
 {
     const HandlerScope busy(this);
-    tmrDataUpdateTag = n;
+    recording_->setDataTimerTag(n);
     if (service) {
         windowKind = WindowKind::serviceRecord;
         if (codingLibrary) {
@@ -288,7 +289,7 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setupDataVisual();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    deviceText.clear();
+    recording_->clearDeviceText();
     for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
         setTabShown(tab, false);
     setTabShown(tabScope, true);

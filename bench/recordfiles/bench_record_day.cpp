@@ -9,6 +9,7 @@
 // Arguments: [runs] (default 3). The program runs itself with "--child <mode>" per run.
 #include "Classlanguage.h"
 #include "RecordFileKeeper.h"
+#include "RecordingSession.h"
 #include "classMainWindow.h"
 
 #include "Clock.h"
@@ -61,9 +62,7 @@ TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString
     w->scope->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recordFiles().setMaxRecordSpan(86400);
-    w->deviceText = "Benchthermostat";
-    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
-    w->deviceSerialNumber = 4711;
+    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
     w->absoluteTimeAxis = true;
     w->timeBase = 0;
     w->recordFiles().start();
@@ -207,7 +206,7 @@ int childSave(bool service)
                     "ok=%d\n",
                     blockMs, liveBlockMs, wholeMs, tickMs, liveRows, QFileInfo(file).size() / 1048576.0, ok ? 1 : 0);
         rc = ok ? 0 : 1;
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
     platform::setPrompter(nullptr);
     return rc;
@@ -263,7 +262,7 @@ int childMemory()
                     "larger_rss_hours=%d larger_heap_hours=%d rss_end_mb=%.1f\n",
                     (rss.back() - rss.front()) / hours, (heap.back() - heap.front()) / hours, firstHalf, secondHalf,
                     largerRss, largerHeap, rss.back());
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
     platform::setPrompter(nullptr);
     return 0;

@@ -1,10 +1,10 @@
 // The save of a 24 h, 20-series recording (one row per second) from a running recording window:
-// the whole time of one saveRecordFile (it runs on the save's worker and is waited for), for a data
-// recording and for a service recording with its coded copy, beside the record-file writer alone
-// (chart stream in, file text out). The UI thread's share is bench_record_day's figure.
+// the UI-thread time of one saveRecordFile, for a data recording and for a service recording with
+// its coded copy, beside the record-file writer alone (chart stream in, file text out).
 // Arguments: [rows] (default 86400).
 #include "Classlanguage.h"
 #include "RecordFileKeeper.h"
+#include "RecordingSession.h"
 #include "classMainWindow.h"
 
 #include "DateTime.h"
@@ -62,9 +62,7 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
     w->scope->setupSeries(&w->seriesList);
     w->scope->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
-    w->deviceText = "Benchthermostat";
-    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
-    w->deviceSerialNumber = 4711;
+    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
     w->absoluteTimeAxis = true;
     w->recordFiles().start();
     const double start = platform::encodeDate(2026, 12, 12);
@@ -117,7 +115,7 @@ int main(int argc, char** argv)
                 const double seconds = secondsSince(t0);
                 w->recordFiles().setRecordSaving(false);
                 const QString file = base + QStringLiteral("_%1%2.csv").arg(w->Tag).arg(w->recordFiles().counter());
-                std::printf("%s: saveRecordFile (the whole save, waited for%s): %.3f s, %s, file %.1f MB%s\n",
+                std::printf("%s: saveRecordFile (UI thread%s): %.3f s, %s, file %.1f MB%s\n",
                             service ? "service" : "data", service ? ", coded copy included" : "", seconds,
                             ok ? "ok" : "FAILED", QFileInfo(file).size() / 1048576.0,
                             service ? qPrintable(QStringLiteral(", coded copy %1 MB")

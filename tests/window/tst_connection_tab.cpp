@@ -3,6 +3,7 @@
 // by the start and read back when a window opens in the slot.
 #include "WindowTestSupport.h"
 #include "RecordFileKeeper.h"
+#include "RecordingSession.h"
 
 #include "ChannelSettingsFile.h"
 
@@ -162,9 +163,9 @@ private slots:
         connectionTab(w).recordSize->setCurrentIndex(0);
         QCOMPARE(w->recordFiles().maxRecordSpan(), 43200);
         connectionTab(w).recordRateList->setCurrentText(QStringLiteral("20"));
-        QCOMPARE(w->requestedRecordRate, 20);
+        QCOMPARE(w->recording().requestedRecordRate(), 20);
         // The rate in force changes only with the next tick.
-        QCOMPARE(w->recordRate, 3);
+        QCOMPARE(w->recording().recordRate(), 3);
     }
 
     void freezingByKind_data()
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(connectionTab(again).recordSegment->isChecked());
         // Selections made by the program run no handler.
         QCOMPARE(again->recordFiles().maxRecordSpan(), 43200);
-        QCOMPARE(again->requestedRecordRate, 3);
+        QCOMPARE(again->recording().requestedRecordRate(), 3);
     }
 
     void storedIndexesOutsideTheLists_data()

@@ -4,6 +4,7 @@
 // and the final save on close.
 #include "RecordFilesSupport.h"
 #include "RecordFileKeeper.h"
+#include "RecordingSession.h"
 
 #include "Codingfuncs.h"
 
@@ -324,7 +325,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         feed(w, clock, 59, 60);
         addRows(w, clock, 1, 60);
         w->recordFiles().tick(false);
@@ -345,7 +346,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         feed(w, clock, 10, 60);
         p.prompts.yesNoAnswers = {true};
         QVERIFY(w->close());
@@ -362,8 +363,8 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
-        w->deviceConnected = true;
-        w->tmrDataUpdate->start(1000);
+        w->recording().setConnected(true);
+        w->recording().dataTimer().start(1000);
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};
@@ -374,7 +375,7 @@ private slots:
         QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
-        QVERIFY2(w->tmrDataUpdate->isActive(), "the recording goes on");
+        QVERIFY2(w->recording().dataTimer().isActive(), "the recording goes on");
         QCOMPARE(w->scope->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
@@ -392,7 +393,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};  // close all: yes; discard the unsaved data: no

@@ -2,6 +2,7 @@
 // every typed value and what the change handlers maintain stay as the user left them.
 #include "WindowTestSupport.h"
 #include "RecordFileKeeper.h"
+#include "RecordingSession.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -113,7 +114,7 @@ private slots:
             w->memMemo->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
-            QCOMPARE(w->requestedRecordRate, 10);
+            QCOMPARE(w->recording().requestedRecordRate(), 10);
         }
 
         for (int lang : {int(CLanguage::English), int(CLanguage::German)}) {
@@ -124,7 +125,7 @@ private slots:
                 compareState(stateOf(w), wanted[n]);
                 // What the handlers maintain stays too.
                 QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
-                QCOMPARE(w->requestedRecordRate, 10);
+                QCOMPARE(w->recording().requestedRecordRate(), 10);
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
                 QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));
