@@ -162,6 +162,18 @@ protected:
 // its x and y (which are not read); one series of points per series of chart.
 QByteArray encodeChartStream(const ChartStreamData& chart, const ChartStreamPoints& points);
 
+// A chart taken at one moment, for an encoder on another thread: its layout (chart, no points in its
+// series) and its points, which stay as they were taken whatever the chart does afterwards.
+class ChartSnapshot : public ChartStreamPoints {
+public:
+    virtual ~ChartSnapshot() = default;
+    // Time and value of point i of series s (i < pointCount(s)).
+    virtual double time(std::size_t series, std::size_t i) const = 0;
+    virtual double value(std::size_t series, std::size_t i) const = 0;
+
+    ChartStreamData chart;
+};
+
 // Reads a whole stream (nothing may follow it). Every count is checked against the bytes left before
 // anything is allocated. On failure returns false, leaves out untouched and, when error is given,
 // says what was wrong.

@@ -133,7 +133,7 @@ SeriesData::~SeriesData() = default;
 SeriesData::Chunk SeriesData::ownedChunk()
 {
     Chunk c;
-    c.storage = std::make_unique_for_overwrite<double[]>(2 * kChunkSize);
+    c.storage = std::make_shared_for_overwrite<double[]>(2 * kChunkSize);
     c.x = c.storage.get();
     c.y = c.storage.get() + kChunkSize;
     return c;
@@ -219,10 +219,43 @@ void SeriesData::adopt(std::shared_ptr<const void> owner, const double* xs, cons
     rebuild();
 }
 
+std::vector<SeriesData::FrozenChunk> SeriesData::freeze() const
+{
+    std::vector<FrozenChunk> out;
+    const std::size_t whole = count_ >> kChunkBits;
+    const std::size_t rest = count_ & (kChunkSize - 1);
+    out.reserve(whole + 1);
+    for (std::size_t k = 0; k < whole; ++k) {
+        const Chunk& c = chunks_[k];
+        FrozenChunk f;
+        if (c.storage)
+            f.keep = c.storage;
+        else
+            f.keep = adopted_;
+        f.x = c.x;
+        f.y = c.y;
+        out.push_back(std::move(f));
+    }
+    if (rest > 0) {
+        // The open chunk goes on growing: its points so far are copied.
+        const Chunk& c = chunks_[whole];
+        auto copy = std::make_shared_for_overwrite<double[]>(2 * rest);
+        std::memcpy(copy.get(), c.x, rest * sizeof(double));
+        std::memcpy(copy.get() + rest, c.y, rest * sizeof(double));
+        FrozenChunk f;
+        f.x = copy.get();
+        f.y = copy.get() + rest;
+        f.keep = std::move(copy);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 void SeriesData::ownAll()
 {
     for (Chunk& c : chunks_) {
-        if (c.storage)
+        // Only this thread makes frozen copies, so a count of one stays one.
+        if (c.storage && c.storage.use_count() == 1)
             continue;
         Chunk own = ownedChunk();
         std::memcpy(own.storage.get(), c.x, kChunkSize * sizeof(double));

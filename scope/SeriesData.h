@@ -49,6 +49,15 @@ public:
     void copyValuesTo(char* at) const { copyRaw(at, true); }
     // Copies the points with index in [from, to) to xs and ys.
     void copyRange(std::size_t from, std::size_t to, double* xs, double* ys) const;
+    // The points as they stand now, readable on any thread for as long as the chunks are held: whole
+    // chunks are shared (a later change to one of them copies it first), the last partial one is
+    // copied. Chunk k holds points k * kChunkSize on.
+    struct FrozenChunk {
+        std::shared_ptr<const void> keep;
+        const double* x = nullptr;
+        const double* y = nullptr;
+    };
+    std::vector<FrozenChunk> freeze() const;
     // How many leading points still lie, unchanged, in adopted arrays (whole chunks): those arrays
     // (xs, ys, kept alive by owner) can be read on any thread while owner is held.
     std::size_t adoptedPrefix(std::shared_ptr<const void>& owner, const double*& xs, const double*& ys) const;
@@ -108,15 +117,16 @@ public:
     std::size_t bytesHeld() const;
 
 private:
-    // kChunkSize times, then kChunkSize values: in storage of its own, or in adopted arrays.
+    // kChunkSize times, then kChunkSize values: in storage of its own, or in adopted arrays. The
+    // storage is shared with frozen copies (freeze) and never written while they hold it.
     struct Chunk {
         const double* x = nullptr;
         const double* y = nullptr;
-        std::unique_ptr<double[]> storage;  // empty for adopted points
+        std::shared_ptr<double[]> storage;  // empty for adopted points
     };
     static Chunk ownedChunk();
     void copyRaw(char* at, bool values) const;
-    // Gives every chunk storage of its own, so points can change.
+    // Gives every chunk storage of its own that no frozen copy shares, so points can change.
     void ownAll();
     void rebuild();
     void updateSummaries(std::size_t i, double v);

@@ -34,6 +34,7 @@ class TfrmAddOns;
 class SlidePoints;
 namespace platform {
 struct ChartStreamData;
+class ChartSnapshot;
 }
 
 // Controls of the options frame that the chart frame reads (classFrameScopeOptionsLink.cpp).
@@ -348,6 +349,8 @@ public:
     // The chart with every point (or without the points) as the chart stream carries it, and back. The
     // series adopt the stream's points without copying them; the points, taken out of data, are returned.
     platform::ChartStreamData chartToStreamData(bool withPoints = true) const;
+    // The chart's layout as its stream writes it (a file view's rescaled series named so), no points.
+    platform::ChartStreamData chartLayoutForStream() const;
     std::shared_ptr<platform::ChartStreamData> chartFromStreamData(platform::ChartStreamData&& data);
     class SeriesPoints;  // the series' points as the stream encoder reads them
     TLegendScrollBar* legendScrollBar = nullptr;
@@ -462,3 +465,6 @@ private:
 // Exports of the library.
 CALDI_EXPORT ScopeInterface* createFrames(QWidget* scopeOwner, QWidget* optionsOwner);
 CALDI_EXPORT void deleteFrames(ScopeInterface* scope);
+// The chart of a frame as it stands, for a save that encodes it on another thread: a few
+// milliseconds for a day of points (whole chunks shared, not copied). Null for no frame.
+CALDI_EXPORT std::shared_ptr<platform::ChartSnapshot> snapshotChart(ScopeInterface* scope);

@@ -8,6 +8,7 @@
 #include "Prompts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -257,13 +258,64 @@ std::shared_ptr<platform::ChartStreamData> TframeScope::chartFromStreamData(plat
 }
 
 // ---------------------------------------------------------------------------------------------
+// A snapshot for a save on another thread
+
+namespace {
+
+class FrozenChart final : public platform::ChartSnapshot {
+public:
+    std::size_t pointCount(std::size_t s) const override { return counts_[s]; }
+    void copyTimes(std::size_t s, char* at) const override { copy(s, at, false); }
+    void copyValues(std::size_t s, char* at) const override { copy(s, at, true); }
+    double time(std::size_t s, std::size_t i) const override
+    {
+        return series_[s][i >> SeriesData::kChunkBits].x[i & (SeriesData::kChunkSize - 1)];
+    }
+    double value(std::size_t s, std::size_t i) const override
+    {
+        return series_[s][i >> SeriesData::kChunkBits].y[i & (SeriesData::kChunkSize - 1)];
+    }
+    void add(const SeriesData& points)
+    {
+        series_.push_back(points.freeze());
+        counts_.push_back(points.size());
+    }
+
+private:
+    void copy(std::size_t s, char* at, bool values) const
+    {
+        std::size_t left = counts_[s];
+        for (const SeriesData::FrozenChunk& c : series_[s]) {
+            const std::size_t n = std::min(left, SeriesData::kChunkSize);
+            std::memcpy(at, values ? c.y : c.x, n * sizeof(double));
+            at += n * sizeof(double);
+            left -= n;
+        }
+    }
+
+    std::vector<std::vector<SeriesData::FrozenChunk>> series_;
+    std::vector<std::size_t> counts_;
+};
+
+} // namespace
+
+std::shared_ptr<platform::ChartSnapshot> snapshotChart(ScopeInterface* scope)
+{
+    if (!scope)
+        return nullptr;
+    const auto* frame = static_cast<const TframeScope*>(scope);
+    auto snapshot = std::make_shared<FrozenChart>();
+    snapshot->chart = frame->chartLayoutForStream();
+    for (int i = 0; i < frame->seriesCount(); ++i)
+        snapshot->add(frame->seriesAt(i)->points());
+    return snapshot;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Saving and loading
 
-void TframeScope::saveChartToStream(QBuffer* stream)
+platform::ChartStreamData TframeScope::chartLayoutForStream() const
 {
-    if (!stream)
-        return;
-    // The points go from the series' own storage straight into a stream sized once.
     ChartStreamData data = chartToStreamData(false);
     if (visualMode) {
         // A file view names the multiplier of a rescaled series in its title. The titles are made
@@ -283,6 +335,15 @@ void TframeScope::saveChartToStream(QBuffer* stream)
         } catch (const std::exception&) {
         }
     }
+    return data;
+}
+
+void TframeScope::saveChartToStream(QBuffer* stream)
+{
+    if (!stream)
+        return;
+    // The points go from the series' own storage straight into a stream sized once.
+    const ChartStreamData data = chartLayoutForStream();
     const SeriesPoints points(*this);
     QByteArray bytes = platform::encodeChartStream(data, points);
     if (!stream->isOpen())

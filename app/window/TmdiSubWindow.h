@@ -52,6 +52,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class RecordFileKeeper;
 
 // The kind of a channel window; kinds 0, 2 and 4 own a device channel.
 struct WindowKind {
@@ -197,28 +198,11 @@ public:
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
-    // Record files
-    int maxRecordSpan = 43200;
-    int recordCounter = 1;
-    double recordFileStart = 0;
-    double lastRecordSave = 0;
-    QByteArray recordBasePath;
-    QByteArray recordBaseName;
-    QByteArray firstRecordPath;
-    QByteArray recordPath;
-    bool recordSaving = false;
     bool memoChanged = false;
 
     // --- record files, chart labels, quick commands ---
-    // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
-    void startRecordFiles();
-    // Once per tick (the acquisition tick with false, the programmer tick with true): the hourly
-    // save and, after a successful save, the rotation into the next free numbered file. Nothing
-    // while a save of this window is in progress; a failed save keeps the chart and is retried.
-    void rotateRecordFile(bool programmerMode);
-    // The next numbered file (rotateRecordFile only, once it has made sure that number is free).
-    void startNextRecordFile(bool programmerMode);
-    void setRecordSaving(bool saving);
+    // The record files of the recording: names, schedule, saves, rotation (see RecordFileKeeper).
+    RecordFileKeeper& recordFiles() const;
     // Writes the record file (and a service recording's coded copy); true only when written.
     bool saveRecordFile();
     // The user's Save of a running recording: the current file, the hourly schedule unchanged.
@@ -230,8 +214,6 @@ public:
     // unsaved data may go (false: the window stays open and records on).
     bool saveRecordingBeforeClose();
     void memMemoChange(QObject* sender = nullptr);
-    operation::RecordSchedule recordSchedule;
-    bool recordScheduleStarted = false;
 
     using LabelTexts = std::array<QString, 100>;
     bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);
@@ -352,6 +334,8 @@ private:
     ConnectionPage* connectionPage_ = nullptr;
     ProgramEditorPage* editorPage_ = nullptr;
     ProgrammerPage* programmerPage_ = nullptr;
+    class RecordFilesPart;  // the keeper and the window's side of it, made at first use
+    mutable std::unique_ptr<RecordFilesPart, void (*)(RecordFilesPart*)> recordFiles_{nullptr, nullptr};
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;

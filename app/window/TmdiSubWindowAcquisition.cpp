@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ProgrammerPage.h"
+#include "RecordFileKeeper.h"
 
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
@@ -52,8 +53,7 @@ void TmdiSubWindow::wireRecordingFaults()
         // At the row's own time: the chart's latest point may belong to another tick.
         scope->createVerticalMark(markText, 1, true, stamp);
         scope->showVerticalLines(linetooltype(1), errorMarksVisible);
-        if (dataProcess)
-            dataProcess->setDataProtocolEntry(stamp, markText);
+        recordFiles().addProtocolEntry(stamp, markText);
     });
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { memSerialData->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {

@@ -3,6 +3,8 @@
 // windows' port, client and connection lists.
 #include "TmdiSubWindow.h"
 
+#include "RecordFileKeeper.h"
+
 #include "ChannelSettingsFile.h"
 #include "ConnectionPage.h"
 #include "RecordingSession.h"
@@ -52,7 +54,7 @@ void TmdiSubWindow::recordRateChange()
 void TmdiSubWindow::recordSizeChange()
 {
     if (const std::optional<int> span = connectionPage_->chosenRecordSpan())
-        maxRecordSpan = *span;
+        recordFiles().setMaxRecordSpan(*span);
 }
 
 void TmdiSubWindow::enableConnectionControls(bool enable)

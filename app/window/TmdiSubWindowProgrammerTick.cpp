@@ -1,6 +1,8 @@
 // The recording steps of the programmer tick: polling and fault watch, the sample, segment marks,
 // the record file's rotation and the record restart of a calendar start.
 #include "TmdiSubWindow.h"
+
+#include "RecordFileKeeper.h"
 #include "TmdiSubWindowProgrammerHost.h"
 
 #include "Classlanguage.h"
@@ -91,8 +93,7 @@ void ProgrammerWindowHost::recordSample(const QString& faultText)
     const QString mark = QStringLiteral("Error: ") + faultText;
     w.scope->createVerticalMark(mark, 1, false, 0.0);
     w.scope->showVerticalLines(linetooltype(1), w.errorMarksVisible);
-    if (w.dataProcess)
-        w.dataProcess->setDataProtocolEntry(lastSampleTime, mark);
+    w.recordFiles().addProtocolEntry(lastSampleTime, mark);
 }
 
 void ProgrammerWindowHost::markSegment(const QString& markText)
@@ -102,7 +103,7 @@ void ProgrammerWindowHost::markSegment(const QString& markText)
         w.scope->showVerticalLines(linetooltype(2), w.segmentMarksVisible);
     }
     if (w.dataProcess) {
-        w.dataProcess->setDataProtocolEntry(lastSampleTime, markText);
+        w.recordFiles().addProtocolEntry(lastSampleTime, markText);
         if (w.memSerialData)
             w.memSerialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"),
                                                                       lastSampleTime)
@@ -112,7 +113,7 @@ void ProgrammerWindowHost::markSegment(const QString& markText)
 
 void ProgrammerWindowHost::finishRecording()
 {
-    w.rotateRecordFile(true);
+    w.recordFiles().tick(true);
     w.recording().countTick();
 }
 
@@ -129,7 +130,6 @@ void ProgrammerWindowHost::restartRecord(const QString& faultText)
     }
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
-    w.recordSaving = false;
     if (ChannelWindowHost* host = w.host())
         host->setFileSaveEnabled(true);
     w.tmrProgrammer->start(w.recording().recordRate() * 1000);

@@ -1,17 +1,19 @@
-// Record files of a running recording: the save of the whole file from the chart, the coded copy of a
-// service recording, the hourly save, the rotation into the next numbered file and the final save
-// on close. Nothing that is not safely in a file is ever cleared: a failed save keeps the chart
-// and the counter, and is tried again by the schedule.
+// The window's side of its record files: what a save writes (the chart taken as it stands, header
+// and memo texts), the window's part of the next numbered file, the failure messages and the
+// question of the final save. The saves, the schedule and the rotation are RecordFileKeeper's.
 #include "TmdiSubWindow.h"
 
 #include "ProgrammerPage.h"
+#include "RecordFileKeeper.h"
 
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
 #include "RecordingSession.h"
+#include "ProgramLibraries.h"
 
+#include "ChartStream.h"
 #include "Clock.h"
 #include "Cp1252.h"
 #include "FileFilter.h"
@@ -20,240 +22,179 @@
 #include "RecordContent.h"
 #include "RecordFileNames.h"
 
+#include "ExportNames.h"
 #include "datarecord.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <exception>
-#include <future>
-#include <system_error>
 
 namespace {
 
-// What one save came to, so that the caller decides whether and when to show it.
-struct SaveOutcome {
-    bool ok = false;
-    bool silent = false;  // nothing to report (a cancelled dialog, the "/" date separator)
-    QString caption;
-    QString text;
-};
+using SnapshotChartFn = std::shared_ptr<platform::ChartSnapshot> (*)(ScopeInterface*);
 
-std::shared_ptr<QBuffer> newStream()
+// The chart library's snapshot for a save on the worker; none from a library without it.
+SnapshotChartFn snapshotChartFn()
 {
-    auto stream = std::make_shared<QBuffer>();
-    stream->open(QIODevice::ReadWrite);
-    return stream;
+    return chartViewLibrary ? reinterpret_cast<SnapshotChartFn>(::dlsym(chartViewLibrary, exports::snapshotChart.symbol))
+                            : nullptr;
 }
 
-// Through a temporary file and a rename: a failed write leaves the previous file as it was.
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+// The chart's rows from index `from` on (every series has one point per row), times as stored.
+std::vector<datarecord> chartRowsFrom(ScopeInterface& scope, std::size_t from)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    std::vector<datarecord> rows;
+    if (const SnapshotChartFn snapshot = snapshotChartFn()) {
+        const std::shared_ptr<platform::ChartSnapshot> chart = snapshot(&scope);
+        const std::size_t seriesCount = chart ? chart->chart.series.size() : 0;
+        if (seriesCount == 0)
+            return rows;
+        for (std::size_t i = from; i < chart->pointCount(0); ++i) {
+            datarecord row;
+            row.time = chart->time(0, i);
+            for (std::size_t s = 0; s < seriesCount; ++s)
+                row.values.push_back(i < chart->pointCount(s) ? chart->value(s, i) : 0.0);
+            rows.push_back(std::move(row));
+        }
+        return rows;
     }
-    return file.commit();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    scope.saveChartToStream(&buffer);
+    platform::ChartStreamData chart;
+    if (!platform::decodeChartStream(buffer.data(), chart) || chart.series.empty())
+        return rows;
+    const std::size_t count = chart.series.front().x.size();
+    for (std::size_t i = from; i < count; ++i) {
+        datarecord row;
+        row.time = chart.series.front().x[i];
+        for (const platform::ChartStreamSeries& s : chart.series)
+            row.values.push_back(i < s.y.size() ? s.y[i] : 0.0);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
-// The file's memo entries as the record file carries them: line ends CR LF.
-QString withCrLf(QString text)
+// What every save writes besides the header's device: the record-file object, the serial number,
+// the memo entries and the chart as it stands now.
+RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, SnapshotChartFn snapshot)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
+    RecordFileKeeper::SaveInput in;
+    in.record = w.dataProcess;
+    in.serialNumber = w.recording().deviceSerialNumber();
+    in.memo = operation::recordMemoEntries(w.programmerMode, w.connectionPage().segmentLog(),
+                                           w.programmerPage().memProtocol()->toPlainText(), w.memoChanged,
+                                           w.memMemo ? w.memMemo->toPlainText() : QString());
+    if (w.scope && snapshot) {
+        // Taken here in a few milliseconds; encoded on the save's worker.
+        const std::shared_ptr<const platform::ChartSnapshot> chart = snapshot(w.scope);
+        if (chart) {
+            in.chart = [chart] { return platform::encodeChartStream(chart->chart, *chart); };
+            in.points = chart->chart.series.empty() ? 0 : chart->pointCount(0);
+        }
+    } else if (w.scope) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        w.scope->saveChartToStream(&buffer);
+        in.chart = [bytes = buffer.data()] { return bytes; };
+        in.points = std::size_t(std::max(0, w.scope->getValueCount()));
+    }
+    return in;
 }
 
 } // namespace
 
-// The save itself; shows nothing (the callers decide: every failure of the user's Save, only the
-// first of a row for the hourly schedule).
-static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QString(int)>& text)
-{
-    SaveOutcome out;
-    if (platform::formatSettings().dateSeparator == QLatin1Char('/')) {
-        out.silent = true;
-        return out;
+class TmdiSubWindow::RecordFilesPart final : public RecordFileKeeper::Host {
+public:
+    explicit RecordFilesPart(TmdiSubWindow& w)
+        : w_(w)
+        , keeper(*this)
+    {
     }
-    auto fail = [&](const QString& message, const QString& caption) {
-        out.ok = false;
-        out.text = message;
-        out.caption = caption;
-        return out;
-    };
-    try {
-        QString fileName;
-        if (w.windowKind == WindowKind::fileView) {
-            if (w.scope) {
-                const QString proposal =
-                    operation::fileViewSaveProposal(w.recording().deviceSerialNumber(), w.scope->getGraphStart());
-                fileName = platform::prompter().saveFileName(&w, QString(), proposal,
-                                                             platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
-                if (fileName.isEmpty()) {
-                    out.silent = true;
-                    return out;
-                }
-            }
-        } else {
-            // Built from the base, never by searching the path for ".csv": a folder may be named so.
-            const QString base = QFile::decodeName(w.recordBasePath);
-            if (!base.isEmpty())
-                fileName = operation::recordFileName(base, w.Tag, w.recordCounter);
-        }
-        if (!w.dataProcess || !w.scope || fileName.isEmpty())
-            return fail(text(151), text(150));
 
-        ProcessInterface& record = *w.dataProcess;
-        record.setHeaderType(QStringLiteral("CALDIMOREX_DATA"));
-        record.setHeaderTitle(QStringLiteral("RecordData"));
-        record.setHeaderDevice(w.windowKind == WindowKind::fileView
-                                   ? w.headerDeviceForSave()
-                                   : operation::recordHeaderDevice(platform::fromCp1252(w.recording().deviceText()),
-                                                                    w.recording().connectionText()));
-        record.setHeaderSerialNo(w.recording().deviceSerialNumber());
-
-        record.setDataMemoClear();
-        const QStringList memo = operation::recordMemoEntries(
-            w.programmerMode, w.connectionPage().segmentLog(),
-            w.programmerPage().memProtocol()->toPlainText(), w.memoChanged,
-            w.memMemo ? w.memMemo->toPlainText() : QString());
-        for (const QString& entry : memo)
-            record.setDataMemo(withCrLf(entry));
-
-        // The record-file object keeps a decoded copy of the chart it was given: a whole recording.
-        // It is needed only until the texts are written, so it goes when the save is over, whatever
-        // the outcome (an empty stream leaves the object with no chart).
-        struct HiddenChartRelease {
-            ProcessInterface& record;
-            ~HiddenChartRelease() { record.setDataChart(nullptr); }
-        } hiddenChartRelease{record};
-        const auto chart = newStream();
-        w.scope->saveChartToStream(chart.get());
-        chart->seek(0);
-        record.setDataChart(chart);
-
-        // The full text: every series, hidden service values and bit-field traces included. Only
-        // the coded copy needs it; a plain file is written once, from the reduced text.
-        const bool service = w.windowKind == WindowKind::serviceRecord;
-        std::shared_ptr<QBuffer> full;
-        auto writeFullText = [&] {
-            full = newStream();
-            return record.writeCSVMemoryStream(full);
-        };
-        // The coded copy is coded and written on a worker while this thread writes the reduced text:
-        // the two take about as long, and a day's service save would otherwise hold up the user
-        // interface for both. Only the worker touches the full text and the coding library meanwhile,
-        // and every path below waits for it before the save is over.
-        std::future<bool> codedCopy;
-        if (service && w.encryptBlob) {
-            if (const int r = writeFullText(); r != 0)
-                return fail(text(151) + QLatin1Char(' ') + QString::number(r), text(150));
-            full->seek(0);
-            auto code = [encrypt = w.encryptBlob, full, name = operation::codedCopyName(fileName)] {
-                const auto coded = newStream();
-                // A cipher failure leaves the recording without a coded copy, as without the library.
-                return encrypt(full, coded) != 0 || writeWholeFile(name, coded->data());
-            };
-            try {
-                codedCopy = std::async(std::launch::async, code);
-            } catch (const std::system_error&) {
-                codedCopy = std::async(std::launch::deferred, code);
-            }
-        }
-        auto codedCopyWritten = [&] { return !codedCopy.valid() || codedCopy.get(); };
-
-        record.cleanUserData();
-        const auto reduced = newStream();
-        if (const int r = record.writeCSVMemoryStream(reduced); r != 0) {
-            codedCopyWritten();
-            if (!full) {
-                // Which text failed decides the message: the full text, or only the reduced one.
-                chart->seek(0);
-                record.setDataChart(chart);
-                if (const int r0 = writeFullText(); r0 != 0)
-                    return fail(text(151) + QLatin1Char(' ') + QString::number(r0), text(150));
-            }
-            // A data recording's full text holds nothing hidden: keep it rather than nothing.
-            if (!service)
-                writeWholeFile(fileName, full->data());
-            return fail(text(151), text(150) + QLatin1Char(' ') + QString::number(r));
-        }
-        const bool plainWritten = writeWholeFile(fileName, reduced->data());
-        if (!codedCopyWritten() || !plainWritten)
-            return fail(text(151), text(150));
-        out.ok = true;
-        return out;
-    } catch (const std::exception&) {
-        return fail(text(151), text(150));
-    } catch (...) {
-        return fail(text(151), text(150));
+    std::optional<RecordFileKeeper::SaveInput> saveInput() override
+    {
+        if (!w_.dataProcess || !w_.scope)
+            return std::nullopt;
+        RecordFileKeeper::SaveInput in = saveContent(w_, snapshotChartFn());
+        in.headerDevice = operation::recordHeaderDevice(platform::fromCp1252(w_.recording().deviceText()),
+                                                         w_.recording().connectionText());
+        if (w_.windowKind == WindowKind::serviceRecord)
+            in.encrypt = w_.encryptBlob;
+        return in;
     }
-}
-
-// The number of the file after the current one; none (the outcome then counts as failed) when every
-// later number is taken.
-static std::optional<int> nextFreeCounter(const TmdiSubWindow& w, SaveOutcome& outcome,
-                                          const std::function<QString(int)>& text)
-{
-    const std::optional<int> next = operation::nextFreeRecordCounter(
-        QFile::decodeName(w.recordBasePath), w.Tag, w.recordCounter, w.windowKind == WindowKind::serviceRecord);
-    if (!next) {
-        outcome.ok = false;
-        outcome.text = text(151);
-        outcome.caption = text(150);
+    std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess; }
+    int channel() const override { return w_.Tag; }
+    bool serviceRecording() const override { return w_.windowKind == WindowKind::serviceRecord; }
+    void beginRecordFile(int counter, double fileStart, bool programmerMode, std::size_t savedPoints) override;
+    void recordSavingChanged(bool saving) override
+    {
+        if (!w_.host_)
+            return;
+        if (saving)
+            w_.host_->setFileSaveEnabled(false);
+        else
+            // The main window knows what Save means for the window that is active now.
+            w_.host_->updateControls();
     }
-    return next;
-}
+    void showSaveFailure(const QString& caption, const QString& text) override
+    {
+        const HandlerScope busy(&w_);
+        platform::prompter().message(&w_, caption, text, platform::MessageIcon::None);
+    }
+    QString text(int id) const override { return w_.text(id); }
 
-static void showSaveFailure(TmdiSubWindow& w, const SaveOutcome& outcome)
+    TmdiSubWindow& w_;
+    RecordFileKeeper keeper;
+};
+
+RecordFileKeeper& TmdiSubWindow::recordFiles() const
 {
-    if (!outcome.ok && !outcome.silent)
-        platform::prompter().message(&w, outcome.caption, outcome.text, platform::MessageIcon::None);
+    if (!recordFiles_)
+        recordFiles_ = {new RecordFilesPart(*const_cast<TmdiSubWindow*>(this)),
+                        [](RecordFilesPart* part) { delete part; }};
+    return recordFiles_->keeper;
 }
 
 bool TmdiSubWindow::saveRecordFile()
 {
     const HandlerScope busy(this);
-    const SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
-    showSaveFailure(*this, outcome);
-    return outcome.ok;
-}
-
-void TmdiSubWindow::setRecordSaving(bool saving)
-{
-    recordSaving = saving;
-    if (saving) {
-        recordPath = recordBasePath + ".csv";
-        if (host_)
-            host_->setFileSaveEnabled(false);
-    } else if (host_) {
-        // The main window knows what Save means for the window that is active now.
-        host_->updateControls();
+    if (windowKind != WindowKind::fileView)
+        return recordFiles().saveFile();
+    if (platform::formatSettings().dateSeparator == QLatin1Char('/'))
+        return false;
+    QString fileName;
+    if (scope) {
+        const QString proposal = operation::fileViewSaveProposal(recording().deviceSerialNumber(), scope->getGraphStart());
+        fileName = platform::prompter().saveFileName(this, QString(), proposal,
+                                                     platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
+        if (fileName.isEmpty())
+            return false;
     }
+    RecordFileKeeper::Outcome outcome;
+    if (!dataProcess || !scope) {
+        outcome.text = text(151);
+        outcome.caption = text(150);
+    } else {
+        RecordFileKeeper::SaveInput in = saveContent(*this, nullptr);
+        in.headerDevice = headerDeviceForSave();
+        outcome = RecordFileKeeper::writeFiles(in, fileName, false, text(150), text(151));
+    }
+    if (!outcome.ok && !outcome.silent)
+        platform::prompter().message(this, outcome.caption, outcome.text, platform::MessageIcon::None);
+    return outcome.ok;
 }
 
 void TmdiSubWindow::memMemoChange(QObject* sender)
 {
     Q_UNUSED(sender);
     memoChanged = true;
-}
-
-void TmdiSubWindow::startRecordFiles()
-{
-    const double now = platform::clockNow();
-    recordSchedule.start(now);
-    recordSchedule.setMaxRecordSpan(maxRecordSpan);
-    recordScheduleStarted = true;
-    recordCounter = 1;
-    recordFileStart = now;
-    lastRecordSave = now;
 }
 
 namespace {
@@ -281,102 +222,67 @@ private:
 
 } // namespace
 
-void TmdiSubWindow::rotateRecordFile(bool programmerMode)
+void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, bool programmerMode,
+                                                     std::size_t savedPoints)
 {
-    if (!recordScheduleStarted) {
-        // A recording whose start did not set the schedule up: take the start it has.
-        recordSchedule.start(recordFileStart != 0 ? recordFileStart : platform::clockNow());
-        recordScheduleStarted = true;
-        if (recordFileStart == 0)
-            recordFileStart = lastRecordSave = recordSchedule.fileStart();
-    }
-    recordSchedule.setMaxRecordSpan(maxRecordSpan);
-    // A save of this window is running (its message box keeps the ticks coming): never nest.
-    if (recordSaving || recordSchedule.saving())
-        return;
-    const operation::RecordAction action = recordSchedule.due(platform::clockNow());
-    if (action == operation::RecordAction::None)
-        return;
-
-    const HandlerScope busy(this);
-    if (!recordSchedule.beginSave())
-        return;
-    const ProgrammerTickPause pause(tmrProgrammer, programmerMode);
-    setRecordSaving(true);
-    SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
-    const bool rotate = action == operation::RecordAction::Rotate && outcome.ok;
-    // No free number to go on with: the data is saved and stays in the chart; this counts as a
-    // failed save, so it is reported and tried again after the retry delay.
-    const auto texts = [this](int id) { return text(id); };
-    const std::optional<int> next = rotate ? nextFreeCounter(*this, outcome, texts) : std::nullopt;
-    // The failure is shown while the save still counts as running, so no tick retries under it.
-    if (!outcome.ok && !outcome.silent && !recordSchedule.lastSaveFailed())
-        showSaveFailure(*this, outcome);
-    const double now = platform::clockNow();
-    recordSchedule.endSave(outcome.ok, now, true);
-    if (outcome.ok)
-        lastRecordSave = recordSchedule.lastSave();
-    if (rotate && next) {
-        // startNextRecordFile moves on by one: from the number before the free one.
-        recordCounter = *next - 1;
-        startNextRecordFile(programmerMode);
-    }
-    setRecordSaving(false);
-}
-
-void TmdiSubWindow::startNextRecordFile(bool programmerMode)
-{
-    const double now = platform::clockNow();
-    // The caller has made sure that the next number is free.
-    recordFileStart = now;
-    ++recordCounter;
-    recordSchedule.startNextFile(now, recordCounter);
-    lastRecordSave = recordSchedule.lastSave();
-
-    QTimer* tick = programmerMode ? tmrProgrammer : &recording_->dataTimer();
+    TmdiSubWindow& w = w_;
+    QTimer* tick = programmerMode ? w.tmrProgrammer : &w.recording_->dataTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
+    // Rows that came while the save ran are in no file yet: they open the new one.
+    std::vector<datarecord> later;
     QString titleDevice;
-    if (scope) {
-        scope->clearSeries();
-        scope->clearMarks();
-        titleDevice = scope->getTitleDevice();
+    if (w.scope) {
+        if (std::size_t(std::max(0, w.scope->getValueCount())) > savedPoints)
+            later = chartRowsFrom(*w.scope, savedPoints);
+        w.scope->clearSeries();
+        w.scope->clearMarks();
+        titleDevice = w.scope->getTitleDevice();
     }
-    memSerialData->clear();
-    memInfo->clear();
-    programmerPage_->memProtocol()->clear();
+    w.memSerialData->clear();
+    w.memInfo->clear();
+    w.programmerPage_->memProtocol()->clear();
 
-    const QString fileName = operation::recordFileName(QFile::decodeName(recordBasePath), Tag, recordCounter);
-    const QString serial = QString::number(recording_->deviceSerialNumber());
-    memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(fileName);
-    memInfo->appendPlainText(text(199));
-    memInfo->appendPlainText(serial);
+    const RecordFileKeeper& files = keeper;
+    const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.Tag, counter);
+    const QString serial = QString::number(w.recording_->deviceSerialNumber());
+    w.memInfo->appendPlainText(w.text(118));
+    w.memInfo->appendPlainText(fileName);
+    w.memInfo->appendPlainText(w.text(199));
+    w.memInfo->appendPlainText(serial);
 
-    if (scope) {
-        scope->addChartTitle(titleDevice, true);
-        scope->addChartTitle(text(308) + QFile::decodeName(recordBaseName) + QLatin1Char('_') + QString::number(Tag)
-                                 + QString::number(recordCounter) + QStringLiteral(".csv"),
+    if (w.scope) {
+        w.scope->addChartTitle(titleDevice, true);
+        w.scope->addChartTitle(w.text(308) + QFile::decodeName(files.baseName()) + QLatin1Char('_') + QString::number(w.Tag)
+                                 + QString::number(counter) + QStringLiteral(".csv"),
                              false);
-        scope->addChartTitle(text(199) + serial, false);
+        w.scope->addChartTitle(w.text(199) + serial, false);
     }
-    timeBase = operation::chartTimeBase(recordFileStart, absoluteTimeAxis);
+    const double previousBase = w.timeBase;
+    w.timeBase = operation::chartTimeBase(fileStart, w.absoluteTimeAxis);
+    if (w.scope) {
+        for (datarecord& row : later) {
+            row.time += previousBase - w.timeBase;
+            if (int(row.values.size()) == w.scope->getSeriesCount())
+                w.scope->updateChart(&row);
+        }
+    }
 
-    if (programmerMode && scope) {
+    if (programmerMode && w.scope) {
         datarecord row;
-        row.time = recordFileStart - timeBase;
-        if (extendedValueList) {
-            if (const ChannelInterface* channel = recording_->channel())
+        row.time = fileStart - w.timeBase;
+        if (w.extendedValueList) {
+            if (const ChannelInterface* channel = w.recording_->channel())
                 row.values = channel->getRecordedValues();
         } else {
-            for (int j = 0; j < standardSeriesCount && j < int(valueRows.size()) && j < int(valuePointers.size()); ++j)
-                if (valueRows[std::size_t(j)].tag > 0 && valuePointers[std::size_t(j)])
-                    row.values.push_back(*valuePointers[std::size_t(j)]);
+            for (int j = 0; j < w.standardSeriesCount && j < int(w.valueRows.size()) && j < int(w.valuePointers.size()); ++j)
+                if (w.valueRows[std::size_t(j)].tag > 0 && w.valuePointers[std::size_t(j)])
+                    row.values.push_back(*w.valuePointers[std::size_t(j)]);
         }
         // The chart takes one value per live series and does not check: a short row waits for the tick.
-        if (!row.values.empty() && int(row.values.size()) == scope->getSeriesCount())
-            scope->updateChart(&row);
+        if (!row.values.empty() && int(row.values.size()) == w.scope->getSeriesCount())
+            w.scope->updateChart(&row);
     }
     if (ticking)
         tick->start();
@@ -386,40 +292,15 @@ bool TmdiSubWindow::saveRecordingNow()
 {
     if (windowKind == WindowKind::fileView)
         return saveRecordFile();
-    if (recordSaving || recordSchedule.saving() || !recordSchedule.beginSave())
-        return false;
-    recordSaving = true;
-    recordPath = recordBasePath + ".csv";
-    const bool ok = saveRecordFile();
-    // The hourly schedule keeps its time; a failure is tried again like the schedule's own.
-    recordSchedule.endSave(ok, platform::clockNow(), false);
-    recordSaving = false;
-    return ok;
+    const HandlerScope busy(this);
+    return recordFiles().saveNow();
 }
 
 bool TmdiSubWindow::restartRecordFileAtCalendarStart()
 {
-    if (recordSaving || recordSchedule.saving() || !recordSchedule.beginSave())
-        return false;
     const HandlerScope busy(this);
     const ProgrammerTickPause pause(tmrProgrammer, true);
-    setRecordSaving(true);
-    SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
-    // Saved, but no free number to go on with: the run records on into this file.
-    const auto texts = [this](int id) { return text(id); };
-    const std::optional<int> next = outcome.ok ? nextFreeCounter(*this, outcome, texts) : std::nullopt;
-    showSaveFailure(*this, outcome);
-    const double now = platform::clockNow();
-    recordSchedule.endSave(outcome.ok, now, true);
-    const bool restart = outcome.ok;
-    if (restart) {
-        recordCounter = *next;
-        recordFileStart = now;
-        recordSchedule.startNextFile(now, recordCounter);
-        lastRecordSave = recordSchedule.lastSave();
-    }
-    setRecordSaving(false);
-    return restart;
+    return recordFiles().restartAtCalendarStart();
 }
 
 bool TmdiSubWindow::saveRecordingBeforeClose()
@@ -433,24 +314,16 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     const bool programmerTicking = tmrProgrammer->isActive();
     tmrDataUpdate.stop();
     tmrProgrammer->stop();
-    if (recordSchedule.saving())
-        // Only reachable from a close forced under a running save; that save owns the files.
-        return true;
     // A running program ends before the final save, so that its stop line is in the file.
-    programmerPage_->stopProgram(true);
-    recordSchedule.beginSave();
-    setRecordSaving(true);
-    const SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
-    recordSchedule.endSave(outcome.ok, platform::clockNow(), true);
-    setRecordSaving(false);
-    if (outcome.ok)
+    const std::optional<QString> failure =
+        recordFiles().saveBeforeClose([this] { programmerPage_->stopProgram(true); });
+    if (!failure)
         return true;
 
     // The chart holds data that is in no file: the user decides whether it may go.
     QString question = text(122);
     question.replace(QLatin1Char('$'), QString::number(Tag));
-    const QString failure = outcome.silent ? text(151) : outcome.text;
-    const bool discard = platform::prompter().askYesNo(this, text(150), failure + QStringLiteral("\r\n") + question,
+    const bool discard = platform::prompter().askYesNo(this, text(150), *failure + QStringLiteral("\r\n") + question,
                                                        text(196), text(197), platform::MessageIcon::Warning);
     if (discard)
         return true;

@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ProgrammerPage.h"
+#include "RecordFileKeeper.h"
 
 #include "Classidentificationwindow.h"
 #include "Classlanguage.h"
@@ -82,7 +83,7 @@ public:
     {
         // The save inside the rotation may show a message box: no close frees the window under it.
         const TmdiSubWindow::HandlerScope busy(w);
-        w->rotateRecordFile(false);
+        w->recordFiles().tick(false);
     }
     bool holdProgramOnFault() override { return w->holdProgramOnFault(); }
 
@@ -186,11 +187,11 @@ void TmdiSubWindow::acquisitionStarting(int n)
     enableConnectionControls(false);
     setupAcquisitionLayout();
     memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(QFile::decodeName(firstRecordPath));
+    memInfo->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
     memInfo->appendPlainText(text(199));
     memInfo->appendPlainText(QString::number(recording_->deviceSerialNumber()));
     if (scope) {
-        const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordBaseName), n, 1)).fileName();
+        const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordFiles().baseName()), n, 1)).fileName();
         scope->addChartTitle(text(308) + firstFile, false);
         scope->addChartTitle(text(199) + QString::number(recording_->deviceSerialNumber()), false);
     }
@@ -234,9 +235,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
             if (!overwrite)
                 continue;
         }
-        recordBasePath = QFile::encodeName(names.basePath);
-        recordBaseName = QFile::encodeName(names.baseName);
-        firstRecordPath = QFile::encodeName(names.firstPath);
+        recordFiles().setNames(QFile::encodeName(names.basePath), QFile::encodeName(names.baseName),
+                               QFile::encodeName(names.firstPath));
         return true;
     }
     // Cancelled: a name of its own in the per-user folder, never an older recording's.
@@ -244,9 +244,8 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         operation::freeRecordNamesIn(platform::userTempFolder(), proposal, n);
     if (!free)
         return false;
-    recordBasePath = QFile::encodeName(free->basePath);
-    recordBaseName = QFile::encodeName(free->baseName);
-    firstRecordPath = QFile::encodeName(free->firstPath);
+    recordFiles().setNames(QFile::encodeName(free->basePath), QFile::encodeName(free->baseName),
+                           QFile::encodeName(free->firstPath));
     return true;
 }
 
@@ -266,7 +265,7 @@ void TmdiSubWindow::startAcquisition()
 {
     const platform::TDateTime now = platform::now();
     // File 1, its start and the save schedule.
-    startRecordFiles();
+    recordFiles().start();
     if (connectionPage_->timeAxisStyle() != 0) {
         timeBase = 0;
         absoluteTimeAxis = true;

@@ -3,6 +3,7 @@
 // its coded copy, beside the record-file writer alone (chart stream in, file text out).
 // Arguments: [rows] (default 86400).
 #include "Classlanguage.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "classMainWindow.h"
 
@@ -60,11 +61,10 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
     w->buildStandardSeriesList();
     w->scope->setupSeries(&w->seriesList);
     w->scope->showAllSeries(true);
-    w->recordBasePath = QFile::encodeName(base);
-    w->recordBaseName = QFile::encodeName(QFileInfo(base).fileName());
+    w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
     w->absoluteTimeAxis = true;
-    w->startRecordFiles();
+    w->recordFiles().start();
     const double start = platform::encodeDate(2026, 12, 12);
     const int n = w->scope->getSeriesCount();
     const auto t0 = std::chrono::steady_clock::now();
@@ -109,19 +109,19 @@ int main(int argc, char** argv)
                 return 1;
             }
             for (int run = 0; run < 3; ++run) {
-                w->recordSaving = true;
+                w->recordFiles().setRecordSaving(true);
                 const auto t0 = std::chrono::steady_clock::now();
                 const bool ok = w->saveRecordFile();
                 const double seconds = secondsSince(t0);
-                w->recordSaving = false;
-                const QString file = base + QStringLiteral("_%1%2.csv").arg(w->Tag).arg(w->recordCounter);
+                w->recordFiles().setRecordSaving(false);
+                const QString file = base + QStringLiteral("_%1%2.csv").arg(w->Tag).arg(w->recordFiles().counter());
                 std::printf("%s: saveRecordFile (UI thread%s): %.3f s, %s, file %.1f MB%s\n",
                             service ? "service" : "data", service ? ", coded copy included" : "", seconds,
                             ok ? "ok" : "FAILED", QFileInfo(file).size() / 1048576.0,
                             service ? qPrintable(QStringLiteral(", coded copy %1 MB")
                                                      .arg(QFileInfo(base + QStringLiteral("_%1%2.zyk")
                                                                         .arg(w->Tag)
-                                                                        .arg(w->recordCounter))
+                                                                        .arg(w->recordFiles().counter()))
                                                               .size()
                                                               / 1048576.0,
                                                           0, 'f', 1))

@@ -30,6 +30,8 @@ private slots:
     void adoptAndBulkAppendMatchAppending_data();
     void adoptAndBulkAppendMatchAppending();
     void adoptedPointsCopiedOnChange();
+    void frozenPointsStayAsTaken_data();
+    void frozenPointsStayAsTaken();
 };
 
 void TestScopeData::textTable_data()
@@ -419,6 +421,64 @@ void TestScopeData::adoptedPointsCopiedOnChange()
     d.adopt(ys, xs->data(), ys->data(), n);
     d.clear();
     QCOMPARE(ys.use_count(), 1L);
+}
+
+// A frozen copy shares the whole chunks and copies the open one; whatever the series does later
+// (appends, a changed value, a cut, a clear) the frozen points stay as they were taken.
+void TestScopeData::frozenPointsStayAsTaken_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("append") << 0;
+    QTest::newRow("setY") << 1;
+    QTest::newRow("transformY") << 2;
+    QTest::newRow("keepRange") << 3;
+    QTest::newRow("clear") << 4;
+}
+
+void TestScopeData::frozenPointsStayAsTaken()
+{
+    QFETCH(int, change);
+    const std::size_t n = 2 * SeriesData::kChunkSize + 100;
+    SeriesData d;
+    for (std::size_t i = 0; i < n; ++i)
+        d.append(double(i), 0.5 * double(i));
+    const std::vector<SeriesData::FrozenChunk> frozen = d.freeze();
+    QCOMPARE(frozen.size(), std::size_t(3));
+    // Whole chunks are the series' own arrays, shared and not copied; the open one is a copy.
+    QCOMPARE(frozen[0].keep.use_count(), 2L);
+    QCOMPARE(frozen[1].keep.use_count(), 2L);
+    QCOMPARE(frozen[2].keep.use_count(), 1L);
+
+    switch (change) {
+    case 0:
+        for (std::size_t i = 0; i < 50; ++i)
+            d.append(-1.0, -1.0);
+        break;
+    case 1:
+        d.setY(5, -7.0);
+        d.setY(SeriesData::kChunkSize + 5, -7.0);
+        QCOMPARE(d.y(5), -7.0);
+        break;
+    case 2:
+        d.transformY([](double v) { return -v; });
+        break;
+    case 3:
+        d.keepRange(10, n);
+        for (std::size_t i = 0; i < 10; ++i)
+            d.append(-1.0, -1.0);
+        break;
+    default:
+        d.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            d.append(-1.0, -1.0);
+        break;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const SeriesData::FrozenChunk& c = frozen[i >> SeriesData::kChunkBits];
+        const std::size_t k = i & (SeriesData::kChunkSize - 1);
+        QCOMPARE(c.x[k], double(i));
+        QCOMPARE(c.y[k], 0.5 * double(i));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestScopeData)

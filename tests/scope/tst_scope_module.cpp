@@ -1,4 +1,5 @@
 // The built libQuellmira.so as the program sees it: loaded by file name, exports bound by name.
+#include "ChartStream.h"
 #include "ExportNames.h"
 #include "ScopeInterface.h"
 
@@ -19,6 +20,7 @@ private slots:
     void everyExportRowResolves();
     void createAndDeleteOnRealTabs();
     void deleteNullDoesNothing();
+    void snapshotKeepsThePointsAsTaken();
 
 private:
     void* handle = nullptr;
@@ -54,7 +56,7 @@ void TestScopeModule::everyExportRowResolves()
         ++rows;
         QVERIFY2(dlsym(handle, e.symbol), e.function);
     }
-    QCOMPARE(rows, 2);
+    QCOMPARE(rows, 3);
     // Nothing else of the library's inside is visible.
     QVERIFY(!dlsym(handle, "_ZN11TframeScope11updateChartEP10datarecord"));
 }
@@ -109,6 +111,52 @@ void TestScopeModule::deleteNullDoesNothing()
     scope->setupDataVisual();
     QCOMPARE(scope->getTitleDevice(), QStringLiteral("Visualisierung / Kanal 1"));
     destroy(scope);
+}
+
+// The chart as a save takes it for its worker: the same stream as the chart's own at that moment,
+// whatever the chart does afterwards.
+void TestScopeModule::snapshotKeepsThePointsAsTaken()
+{
+    using SnapshotFn = std::shared_ptr<platform::ChartSnapshot> (*)(ScopeInterface*);
+    const auto snapshotChart = reinterpret_cast<SnapshotFn>(dlsym(handle, exports::snapshotChart.symbol));
+    QVERIFY(snapshotChart);
+    QVERIFY(!snapshotChart(nullptr));
+    QWidget chartTab, optionsTab;
+    ScopeInterface* scope = create(&chartTab, &optionsTab);
+    scope->setupLanguage(1);
+    scope->setCaldimorex();
+    scope->setupDataRecord();
+    std::vector<series> list(2);
+    list[0].title = QStringLiteral("Bath");
+    list[0].tag = 1;
+    list[0].active = true;
+    list[1].title = QStringLiteral("Power");
+    list[1].tag = 2;
+    list[1].active = true;
+    scope->setupSeries(&list);
+    const int rows = 5000;  // more than a chunk: whole chunks shared, the open one copied
+    for (int i = 0; i < rows; ++i) {
+        datarecord r{{20.0 + i * 0.01, 50.0 - i}, i / 86400.0};
+        scope->updateChart(&r);
+    }
+    QBuffer before;
+    before.open(QIODevice::ReadWrite);
+    scope->saveChartToStream(&before);
+    const std::shared_ptr<platform::ChartSnapshot> snapshot = snapshotChart(scope);
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->chart.series.size(), std::size_t(2));
+    QCOMPARE(snapshot->pointCount(1), std::size_t(rows));
+    QCOMPARE(snapshot->value(1, 4321), 50.0 - 4321);
+    QCOMPARE(snapshot->time(0, 4321), 4321 / 86400.0);
+
+    for (int i = 0; i < 10; ++i) {
+        datarecord r{{-1.0, -1.0}, (rows + i) / 86400.0};
+        scope->updateChart(&r);
+    }
+    scope->clearSeries();
+    QCOMPARE(platform::encodeChartStream(snapshot->chart, *snapshot), before.data());
+    destroy(scope);
+    QCOMPARE(snapshot->value(0, rows - 1), 20.0 + (rows - 1) * 0.01);
 }
 
 QTEST_MAIN(TestScopeModule)

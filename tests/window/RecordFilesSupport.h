@@ -4,6 +4,7 @@
 // record-file tests and the benchmark of a day's save use it.
 
 #include "WindowTestSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include "Clock.h"
@@ -65,17 +66,16 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
     }
     w->scope->setupSeries(&w->seriesList);
     w->scope->showAllSeries(true);
-    w->recordBasePath = QFile::encodeName(basePath);
-    w->recordBaseName = QFile::encodeName(QFileInfo(basePath).fileName());
+    w->recordFiles().setNames(QFile::encodeName(basePath), QFile::encodeName(QFileInfo(basePath).fileName()), {});
     w->recording().setShownDevice("Testthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 815);
     w->absoluteTimeAxis = true;
     w->timeBase = 0;
-    w->startRecordFiles();
+    w->recordFiles().start();
     return w;
 }
 
 // `count` ticks `step` seconds apart: the clock moves, a row goes to the chart, the record files
-// get their tick.
+// get their tick (and a save it starts is waited for).
 inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool programmerTick = false)
 {
     for (int i = 0; i < count; ++i) {
@@ -86,7 +86,24 @@ inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool 
         for (int s = 0; s < n; ++s)
             row.values.push_back(20.0 + s + 0.01 * i);
         w->scope->updateChart(&row);
-        w->rotateRecordFile(programmerTick);
+        w->recordFiles().tick(programmerTick);
+        // The save a tick starts runs on a worker: the test looks once its files are written.
+        w->recordFiles().waitForSave();
+    }
+}
+
+// `count` rows `step` seconds apart to the chart alone (no record-file tick): what arrives while a
+// save runs.
+inline void addRows(TmdiSubWindow* w, Clocked& clock, int count, double step)
+{
+    for (int i = 0; i < count; ++i) {
+        clock.clock->advanceSeconds(step);
+        datarecord row;
+        row.time = clock.now() - w->timeBase;
+        const int n = w->scope->getSeriesCount();
+        for (int s = 0; s < n; ++s)
+            row.values.push_back(30.0 + s + 0.01 * i);
+        w->scope->updateChart(&row);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "RecordRoad.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include "WindowTestSupport.h"
@@ -263,6 +264,9 @@ bool Road::tick(int count)
             alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();
+        // A save the tick started has written its files before the test looks.
+        if (alive)
+            alive->recordFiles().waitForSave();
     }
     // The last tick's own cycle, so the latest values are those of this tick's poll.
     return serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollRequested; }) && alive;

@@ -2,6 +2,7 @@
 // pseudo-terminals, the reactions to rate, size and page, the freezing, and the settings file written
 // by the start and read back when a window opens in the slot.
 #include "WindowTestSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include "ChannelSettingsFile.h"
@@ -156,11 +157,11 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(w->maxRecordSpan, 43200);
+        QCOMPARE(w->recordFiles().maxRecordSpan(), 43200);
         connectionTab(w).recordSize->setCurrentIndex(1);
-        QCOMPARE(w->maxRecordSpan, 86400);
+        QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
         connectionTab(w).recordSize->setCurrentIndex(0);
-        QCOMPARE(w->maxRecordSpan, 43200);
+        QCOMPARE(w->recordFiles().maxRecordSpan(), 43200);
         connectionTab(w).recordRateList->setCurrentText(QStringLiteral("20"));
         QCOMPARE(w->recording().requestedRecordRate(), 20);
         // The rate in force changes only with the next tick.
@@ -264,7 +265,7 @@ private slots:
         QCOMPARE(connectionTab(again).recordSize->currentIndex(), 1);
         QVERIFY(connectionTab(again).recordSegment->isChecked());
         // Selections made by the program run no handler.
-        QCOMPARE(again->maxRecordSpan, 43200);
+        QCOMPARE(again->recordFiles().maxRecordSpan(), 43200);
         QCOMPARE(again->recording().requestedRecordRate(), 3);
     }
 

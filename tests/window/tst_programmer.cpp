@@ -4,6 +4,7 @@
 // and one that is missed; the refusals while a run exists; screenshots.
 
 #include "ProgrammerTestSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
@@ -476,7 +477,7 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     installClock();
     addProgram(w, QStringLiteral("Rec"), {{"S", 21.0, 30, false}}, 1, true);
     QVERIFY(road->tick(2));
-    const int counter = w->recordCounter;
+    const int counter = w->recordFiles().counter();
     w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
     QVERIFY(!w->programmerPage().recordingEnabled());
     const int points = w->scope->getValueCount();
@@ -485,11 +486,11 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     clock->advanceSeconds(3);
     QVERIFY(road->tick(1));
     // The earlier record went to its file; the run records into the next number from one sample.
-    QCOMPARE(w->recordCounter, counter + 1);
+    QCOMPARE(w->recordFiles().counter(), counter + 1);
     QCOMPARE(w->scope->getValueCount(), 1);
     QVERIFY(w->programmerPage().recordingEnabled());
     QVERIFY(w->programmerPage().programRunning());
-    QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordBasePath), road->slot, counter)));
+    QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road->slot, counter)));
     // The timer runs again after the save; the test goes on ticking by hand.
     QVERIFY(w->tmrProgrammer->isActive());
     w->tmrProgrammer->stop();
@@ -505,15 +506,15 @@ void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
     QFile blocker(tmp.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    w->recordBasePath = QFile::encodeName(blocker.fileName() + QStringLiteral("/rec"));
-    const int counter = w->recordCounter;
+    w->recordFiles().setBasePath(QFile::encodeName(blocker.fileName() + QStringLiteral("/rec")));
+    const int counter = w->recordFiles().counter();
     w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
     const int points = w->scope->getValueCount();
     clock->advanceSeconds(3);
     QVERIFY(road->tick(1));
     // Nothing of the earlier record is dropped: the chart keeps it and gains the start's sample.
     QCOMPARE(w->scope->getValueCount(), points + 1);
-    QCOMPARE(w->recordCounter, counter);
+    QCOMPARE(w->recordFiles().counter(), counter);
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
     w->tmrProgrammer->stop();
@@ -625,7 +626,7 @@ void ProgrammerWindow::close_stops_the_run()
     QPlainTextEdit* protocol = w->programmerPage().memProtocol();
     QString lines;
     connect(protocol, &QPlainTextEdit::textChanged, this, [&] { lines = protocol->toPlainText(); });
-    const QString recordFile = QFile::decodeName(w->firstRecordPath);
+    const QString recordFile = QFile::decodeName(w->recordFiles().firstPath());
     connectionTab(w).recordSegment->setChecked(true);  // the program's protocol goes into the record file
     program->prompts.yesNoAnswers.push_back(true);  // the window's close question
     QVERIFY(w->close());

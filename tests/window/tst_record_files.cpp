@@ -3,6 +3,7 @@
 // fail (nothing is cleared, the failure is reported once, the save is tried again), no nested save,
 // and the final save on close.
 #include "RecordFilesSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include "Codingfuncs.h"
@@ -49,14 +50,14 @@ private slots:
         feed(w, clock, 1, 60);
         QVERIFY(QFile::exists(first));
         QCOMPARE(dataRows(first), 60);
-        QCOMPARE(w->lastRecordSave, clock.now());
+        QCOMPARE(w->recordFiles().lastSave(), clock.now());
 
         // 12 h after the start the file is saved once more with every row, then the next begins.
         feed(w, clock, 660, 60);
         QCOMPARE(dataRows(first), 720);
-        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(w->scope->getValueCount(), 0);
-        QCOMPARE(w->recordFileStart, clock.now());
+        QCOMPARE(w->recordFiles().fileStart(), clock.now());
         const QStringList info = w->memInfo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(info, QStringList({p.text(118), dir.filePath("815_12.csv"), p.text(199), "815"}));
         QVERIFY(p.prompts.messages().isEmpty());
@@ -76,16 +77,16 @@ private slots:
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
-        QCOMPARE(w->recordCounter, 1);
+        QCOMPARE(w->recordFiles().counter(), 1);
         QCOMPARE(w->scope->getValueCount(), 60 * 13);
         QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));
 
         // The user makes the folder usable; the next try (after the retry delay) saves all, then rotates.
-        w->recordBasePath = QFile::encodeName(dir.filePath("815"));
+        w->recordFiles().setBasePath(QFile::encodeName(dir.filePath("815")));
         feed(w, clock, 1, 60);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60 * 13 + 1);
-        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(w->scope->getValueCount(), 0);
         QCOMPARE(p.prompts.messages().size(), 1);
     }
@@ -150,9 +151,9 @@ private slots:
         }
         TmdiSubWindow* w = startFedRecording(p, kind, dir.filePath("815"));
         QVERIFY(w);
-        w->maxRecordSpan = 7200;
+        w->recordFiles().setMaxRecordSpan(7200);
         feed(w, clock, 120, 60);
-        QCOMPARE(w->recordCounter, expected);
+        QCOMPARE(w->recordFiles().counter(), expected);
         for (const QString& name : existing) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -213,18 +214,129 @@ private slots:
         QVERIFY(w);
         TickingPrompter prompts([&] {
             clock.clock->advanceSeconds(3600);
-            QVERIFY(w->recordSaving);
-            w->rotateRecordFile(false);
+            QVERIFY(w->recordFiles().recordSaving());
+            w->recordFiles().tick(false);
         });
         platform::setPrompter(&prompts);
-        w->maxRecordSpan = 3600;
+        w->recordFiles().setMaxRecordSpan(3600);
         feed(w, clock, 60, 60);
         platform::setPrompter(&p.prompts);
         QCOMPARE(prompts.messages().size(), 1);
         QCOMPARE(prompts.nestedTicks, 1);
-        QCOMPARE(w->recordCounter, 1);
-        QVERIFY(!w->recordSaving);
+        QCOMPARE(w->recordFiles().counter(), 1);
+        QVERIFY(!w->recordFiles().recordSaving());
         QCOMPARE(w->scope->getValueCount(), 60);
+    }
+
+    // Rows that come while the hourly save runs on its worker go to the chart and into the next save.
+    void rowsDuringASaveGoToTheNextSave()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        const QString first = dir.filePath("815_11.csv");
+        feed(w, clock, 59, 60);
+        addRows(w, clock, 1, 60);
+        w->recordFiles().tick(false);  // the hour: the save starts and the tick returns
+        QVERIFY(w->recordFiles().saving());
+        addRows(w, clock, 5, 60);
+        w->recordFiles().waitForSave();
+        QVERIFY(!w->recordFiles().saving());
+        QCOMPARE(dataRows(first), 60);
+        QCOMPARE(w->scope->getValueCount(), 65);
+        QVERIFY(p.prompts.messages().isEmpty());
+        QVERIFY(w->recordFiles().saveNow());
+        QCOMPARE(dataRows(first), 65);
+    }
+
+    // Rows that come while the rotation's save runs are in no file yet: they open the next one, at
+    // their own times on its time axis.
+    void rowsDuringARotationOpenTheNextFile_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute time axis") << true;
+        QTest::newRow("relative time axis") << false;
+    }
+    void rowsDuringARotationOpenTheNextFile()
+    {
+        QFETCH(bool, absolute);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->absoluteTimeAxis = absolute;
+        w->timeBase = operation::chartTimeBase(clock.now(), absolute);
+        w->recordFiles().setMaxRecordSpan(7200);
+        feed(w, clock, 119, 60);
+        addRows(w, clock, 1, 60);
+        w->recordFiles().tick(false);  // 2 h: save, then the next file
+        const double firstLate = clock.now() + 60.0 / 86400.0;
+        addRows(w, clock, 3, 60);
+        QCOMPARE(w->recordFiles().counter(), 1);
+        w->recordFiles().waitForSave();
+        QCOMPARE(w->recordFiles().counter(), 2);
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
+        QCOMPARE(w->scope->getValueCount(), 3);
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        w->scope->saveChartToStream(&buffer);
+        platform::ChartStreamData chart;
+        QVERIFY(platform::decodeChartStream(buffer.data(), chart));
+        QCOMPARE(chart.series[0].x.size(), std::size_t(3));
+        QVERIFY(std::abs(chart.series[0].x[0] + w->timeBase - firstLate) < 1e-9);
+        QCOMPARE(chart.series[1].y[0], 31.0);
+        // The next file's hourly save holds them and what followed.
+        feed(w, clock, 60, 60);
+        QCOMPARE(dataRows(dir.filePath("815_12.csv")), 63);
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
+    }
+
+    // A save that fails on its worker keeps the chart, rows that came meanwhile included; the retry
+    // writes them all.
+    void failedSaveOnTheWorkerKeepsEveryRow()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startUnsavableRecording(p, dir);
+        QVERIFY(w);
+        feed(w, clock, 59, 60);
+        addRows(w, clock, 1, 60);
+        w->recordFiles().tick(false);
+        addRows(w, clock, 5, 60);
+        w->recordFiles().waitForSave();
+        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
+        QCOMPARE(w->recordFiles().counter(), 1);
+        QCOMPARE(w->scope->getValueCount(), 65);
+        w->recordFiles().setBasePath(QFile::encodeName(dir.filePath("815")));
+        feed(w, clock, 1, 60);
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 66);
+        QCOMPARE(p.prompts.messages().size(), 1);
+    }
+
+    // A close while a save runs waits for it, then saves every row into the file.
+    void closeDuringASaveLosesNothing()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->recording().setConnected(true);
+        feed(w, clock, 59, 60);
+        addRows(w, clock, 1, 60);
+        w->recordFiles().tick(false);
+        addRows(w, clock, 4, 60);
+        QVERIFY(w->recordFiles().saving());
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 64);
+        QVERIFY(p.prompts.messages().isEmpty());
     }
 
     void closeSavesTheLastFile()
@@ -307,9 +419,9 @@ private slots:
         feed(w, clock, 5, 60);
         const QChar saved = platform::formatSettings().dateSeparator;
         platform::formatSettings().dateSeparator = QLatin1Char('/');
-        w->recordSaving = true;
+        w->recordFiles().setRecordSaving(true);
         const bool ok = w->saveRecordFile();
-        w->recordSaving = false;
+        w->recordFiles().setRecordSaving(false);
         platform::formatSettings().dateSeparator = saved;
         QVERIFY(!ok);
         QVERIFY(p.prompts.asked.empty());
@@ -324,12 +436,12 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        const double start = w->lastRecordSave;
+        const double start = w->recordFiles().lastSave();
         feed(w, clock, 30, 60);
         QVERIFY(w->saveRecordingNow());
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 30);
-        QCOMPARE(w->lastRecordSave, start);
-        QVERIFY(!w->recordSaving);
+        QCOMPARE(w->recordFiles().lastSave(), start);
+        QVERIFY(!w->recordFiles().recordSaving());
         feed(w, clock, 30, 60);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60);
     }
@@ -347,10 +459,10 @@ private slots:
             w->valuePointers[j] = &values[j];
         w->absoluteTimeAxis = false;
         w->timeBase = operation::chartTimeBase(clock.now(), false);
-        w->maxRecordSpan = 7200;
+        w->recordFiles().setMaxRecordSpan(7200);
         w->tmrProgrammer->start(1000);
         feed(w, clock, 120, 60, true);
-        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->recordFiles().counter(), 2);
         QVERIFY(w->tmrProgrammer->isActive());
         QCOMPARE(w->scope->getValueCount(), 1);
         QBuffer buffer;

@@ -2,6 +2,7 @@
 // tick's hourly save and 12 h rotation into the next numbered file, and a service recording's coded
 // copy decoded back and equal to the full text.
 #include "RecordFilesSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "RecordRoad.h"
 
@@ -46,8 +47,8 @@ private slots:
         QVERIFY(road.device.started());
         QVERIFY(road.startAndIdentify());
         TmdiSubWindow* w = road.window;
-        const double start = w->recordFileStart;
-        const QString base = QFile::decodeName(w->recordBasePath);
+        const double start = w->recordFiles().fileStart();
+        const QString base = QFile::decodeName(w->recordFiles().basePath());
         const QString first = operation::recordFileName(base, road.slot, 1);
         const QString second = operation::recordFileName(base, road.slot, 2);
         QVERIFY(road.tick(3));
@@ -59,7 +60,7 @@ private slots:
         const int rows = w->scope->getValueCount();
         QVERIFY(rows >= 4);
         QCOMPARE(recordtest::dataRows(first), rows);
-        QCOMPARE(w->lastRecordSave, start + 3600.0 / 86400.0);
+        QCOMPARE(w->recordFiles().lastSave(), start + 3600.0 / 86400.0);
         if (kind == WindowKind::serviceRecord) {
             const QString coded = operation::codedCopyName(first);
             QVERIFY(QFile::exists(coded));
@@ -82,7 +83,7 @@ private slots:
         QVERIFY(road.tick(2));
         clock->set(start + 0.5);
         QVERIFY(road.tick(1));
-        QCOMPARE(w->recordCounter, 2);
+        QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(recordtest::dataRows(first), rows + 3);
         QVERIFY(!QFile::exists(second));
         QVERIFY(w->memInfo->toPlainText().contains(second));
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(road.device.started());
         QVERIFY(road.startAndIdentify());
         TmdiSubWindow* w = road.window;
-        const QString first = operation::recordFileName(QFile::decodeName(w->recordBasePath), road.slot, 1);
+        const QString first = operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road.slot, 1);
         QVERIFY(road.tick(2));
         p.prompts.yesNoAnswers = {true};
         QVERIFY(w->close());
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(road.device.started());
         QVERIFY(road.startAndIdentify());
         TmdiSubWindow* w = road.window;
-        const QString first = operation::recordFileName(QFile::decodeName(w->recordBasePath), road.slot, 1);
+        const QString first = operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road.slot, 1);
         QVERIFY(road.tick(3));
         const int rows = w->scope->getValueCount();
         QVERIFY(rows >= 2);

@@ -3,6 +3,7 @@
 // fault watch; closing the window on the way.
 
 #include "RecordRoad.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "WindowTestSupport.h"
 
@@ -156,8 +157,8 @@ private slots:
             QCOMPARE(s.y.size(), std::size_t(4));
         QVERIFY(chart.marks.empty());
         // The names settled at the start are shown and used.
-        QVERIFY(road.window->memInfo->toPlainText().contains(QFile::decodeName(road.window->firstRecordPath)));
-        QCOMPARE(QFile::decodeName(road.window->firstRecordPath),
+        QVERIFY(road.window->memInfo->toPlainText().contains(QFile::decodeName(road.window->recordFiles().firstPath())));
+        QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
         // The connection is frozen while the device runs.
         QVERIFY(!connectionTab(road.window).ipHost->isEnabled());
@@ -211,10 +212,10 @@ private slots:
         QVERIFY(road.pressStart());
         QVERIFY(road.confirmIdentification());
         QVERIFY(road.waitIdentified());
-        QCOMPARE(QFile::decodeName(road.window->firstRecordPath), expected->firstPath);
-        QVERIFY(QFile::decodeName(road.window->firstRecordPath) != older.fileName());
-        QVERIFY(QFile::decodeName(road.window->firstRecordPath).startsWith(folder));
-        QVERIFY(!QFile::decodeName(road.window->firstRecordPath).contains(QLatin1Char('\\')));
+        QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()), expected->firstPath);
+        QVERIFY(QFile::decodeName(road.window->recordFiles().firstPath()) != older.fileName());
+        QVERIFY(QFile::decodeName(road.window->recordFiles().firstPath()).startsWith(folder));
+        QVERIFY(!QFile::decodeName(road.window->recordFiles().firstPath()).contains(QLatin1Char('\\')));
     }
 
     // A device that stays silent past the grace period: one report line, one mark at the row's
@@ -382,7 +383,7 @@ private slots:
         for (const auto& a : p.prompts.asked)
             saveDialogs += a.kind == QLatin1String("save") ? 1 : 0;
         QCOMPARE(saveDialogs, 2);
-        QCOMPARE(QFile::decodeName(road.window->firstRecordPath), existing.fileName());
+        QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()), existing.fileName());
     }
 
     // A programmer window takes the same road; its own tick takes over after the hand-over.

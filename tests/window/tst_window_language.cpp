@@ -1,6 +1,7 @@
 // The language switch with every window kind open: texts follow the language, and every selection,
 // every typed value and what the change handlers maintain stay as the user left them.
 #include "WindowTestSupport.h"
+#include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include <QCheckBox>
@@ -112,7 +113,7 @@ private slots:
             connectionTab(w).recordSegment->setChecked(n == 3);
             w->memMemo->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
-            QCOMPARE(w->maxRecordSpan, 86400);
+            QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
             QCOMPARE(w->recording().requestedRecordRate(), 10);
         }
 
@@ -123,7 +124,7 @@ private slots:
                 TmdiSubWindow* w = channelWindow(n);
                 compareState(stateOf(w), wanted[n]);
                 // What the handlers maintain stays too.
-                QCOMPARE(w->maxRecordSpan, 86400);
+                QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
                 QCOMPARE(w->recording().requestedRecordRate(), 10);
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(connectionTab(w).recordAxisStyle->currentIndex(), 1);
         QCOMPARE(connectionTab(w).recordSize->currentIndex(), 0);
         QCOMPARE(connectionTab(w).recordSize->count(), 2);
-        QCOMPARE(w->maxRecordSpan, 43200);
+        QCOMPARE(w->recordFiles().maxRecordSpan(), 43200);
     }
 
     // Qt's own dialogs (file dialogs, standard buttons) speak the program's language.

@@ -1,0 +1,462 @@
+#include "RecordFileKeeper.h"
+
+#include "Clock.h"
+#include "FormatSettings.h"
+#include "RecordFileNames.h"
+#include "UiThread.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <exception>
+#include <future>
+#include <system_error>
+
+namespace {
+
+std::shared_ptr<QBuffer> newStream()
+{
+    auto stream = std::make_shared<QBuffer>();
+    stream->open(QIODevice::ReadWrite);
+    return stream;
+}
+
+// Through a temporary file and a rename: a failed write leaves the previous file as it was.
+bool writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The file's memo entries as the record file carries them: line ends CR LF.
+QString withCrLf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+// The save is background work: the user interface comes first when the machine is busy. Threads
+// started from here (the coded copy's) inherit the lower priority.
+void setThisThreadsNice(int nice)
+{
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), nice);
+#else
+    (void)nice;
+#endif
+}
+
+// A save goes through some hundred megabytes of short-lived buffers for a day's recording; the
+// allocator would keep their pages (more of them the longer the recording), so they go back now.
+// The trim holds the allocator's locks, which the user interface needs as well: at normal
+// priority, so that a busy machine does not keep it waiting.
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    setThisThreadsNice(0);
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
+RecordFileKeeper::RecordFileKeeper(Host& host, QObject* parent)
+    : QObject(parent)
+    , host_(host)
+{
+}
+
+RecordFileKeeper::~RecordFileKeeper()
+{
+    // The worker only posts its result, which goes nowhere once this object has gone.
+    joinWorker();
+}
+
+void RecordFileKeeper::joinWorker()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void RecordFileKeeper::setNames(const QByteArray& basePath, const QByteArray& baseName, const QByteArray& firstPath)
+{
+    basePath_ = basePath;
+    baseName_ = baseName;
+    firstPath_ = firstPath;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The save itself (worker thread)
+
+RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, const QString& fileName, bool service,
+                                                       const QString& text150, const QString& text151)
+{
+    Outcome out;
+    auto fail = [&](const QString& message, const QString& caption) {
+        out.ok = false;
+        out.text = message;
+        out.caption = caption;
+        return out;
+    };
+    if (!in.record || !in.chart || fileName.isEmpty())
+        return fail(text151, text150);
+    try {
+        ProcessInterface& record = *in.record;
+        record.setHeaderType(QStringLiteral("CALDIMOREX_DATA"));
+        record.setHeaderTitle(QStringLiteral("RecordData"));
+        record.setHeaderDevice(in.headerDevice);
+        record.setHeaderSerialNo(in.serialNumber);
+        record.setDataMemoClear();
+        for (const QString& entry : in.memo)
+            record.setDataMemo(withCrLf(entry));
+
+        // The record-file object keeps a decoded copy of the chart it was given: a whole recording.
+        // It is needed only until the texts are written, so it goes when the save is over, whatever
+        // the outcome (an empty stream leaves the object with no chart).
+        struct HiddenChartRelease {
+            ProcessInterface& record;
+            ~HiddenChartRelease() { record.setDataChart(nullptr); }
+        } hiddenChartRelease{record};
+        const auto chart = newStream();
+        chart->buffer() = in.chart();
+        chart->seek(0);
+        record.setDataChart(chart);
+
+        // The full text: every series, hidden service values and bit-field traces included. Only
+        // the coded copy needs it; a plain file is written once, from the reduced text.
+        std::shared_ptr<QBuffer> full;
+        auto writeFullText = [&] {
+            full = newStream();
+            return record.writeCSVMemoryStream(full);
+        };
+        // The coded copy is coded and written on a thread of its own while this one writes the
+        // reduced text. Only that thread touches the full text and the coding library meanwhile,
+        // and every path below waits for it before the save is over.
+        std::future<bool> codedCopy;
+        if (service && in.encrypt) {
+            if (const int r = writeFullText(); r != 0)
+                return fail(text151 + QLatin1Char(' ') + QString::number(r), text150);
+            full->seek(0);
+            auto code = [encrypt = in.encrypt, full, name = operation::codedCopyName(fileName)] {
+                const auto coded = newStream();
+                // A cipher failure leaves the recording without a coded copy, as without the library.
+                return encrypt(full, coded) != 0 || writeWholeFile(name, coded->data());
+            };
+            try {
+                codedCopy = std::async(std::launch::async, code);
+            } catch (const std::system_error&) {
+                codedCopy = std::async(std::launch::deferred, code);
+            }
+        }
+        auto codedCopyWritten = [&] { return !codedCopy.valid() || codedCopy.get(); };
+
+        record.cleanUserData();
+        const auto reduced = newStream();
+        if (const int r = record.writeCSVMemoryStream(reduced); r != 0) {
+            codedCopyWritten();
+            if (!full) {
+                // Which text failed decides the message: the full text, or only the reduced one.
+                chart->seek(0);
+                record.setDataChart(chart);
+                if (const int r0 = writeFullText(); r0 != 0)
+                    return fail(text151 + QLatin1Char(' ') + QString::number(r0), text150);
+            }
+            // A data recording's full text holds nothing hidden: keep it rather than nothing.
+            if (!service)
+                writeWholeFile(fileName, full->data());
+            return fail(text151, text150 + QLatin1Char(' ') + QString::number(r));
+        }
+        const bool plainWritten = writeWholeFile(fileName, reduced->data());
+        if (!codedCopyWritten() || !plainWritten)
+            return fail(text151, text150);
+        out.ok = true;
+        return out;
+    } catch (const std::exception&) {
+        return fail(text151, text150);
+    } catch (...) {
+        return fail(text151, text150);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting a save and taking its result (UI thread)
+
+bool RecordFileKeeper::startSave(Purpose purpose, bool programmerMode, Outcome& outcome)
+{
+    outcome = Outcome{};
+    if (platform::formatSettings().dateSeparator == QLatin1Char('/')) {
+        outcome.silent = true;
+        return false;
+    }
+    const QString text150 = host_.text(150);
+    const QString text151 = host_.text(151);
+    // Built from the base, never by searching the path for ".csv": a folder may be named so.
+    const QString base = QFile::decodeName(basePath_);
+    const QString fileName = base.isEmpty() ? QString() : operation::recordFileName(base, host_.channel(), counter_);
+    std::optional<SaveInput> input;
+    try {
+        input = host_.saveInput();
+    } catch (const std::exception&) {
+        input.reset();
+    }
+    if (!input || !input->record || fileName.isEmpty()) {
+        outcome.text = text151;
+        outcome.caption = text150;
+        return false;
+    }
+    running_ = Running{purpose, programmerMode, input->points};
+    busyRecord_ = input->record;
+    result_.reset();
+    joinWorker();
+    try {
+        worker_ = std::thread([this, in = std::move(*input), fileName, service = host_.serviceRecording(), text150,
+                               text151]() mutable {
+            setThisThreadsNice(10);
+            Outcome out = writeFiles(in, fileName, service, text150, text151);
+            in = SaveInput{};
+            releaseFreeMemory();
+            platform::postTo(this, [this, out] { saveDone(out); });
+        });
+    } catch (const std::system_error&) {
+        running_.reset();
+        busyRecord_.reset();
+        outcome.text = text151;
+        outcome.caption = text150;
+        return false;
+    }
+    return true;
+}
+
+void RecordFileKeeper::waitForSave()
+{
+    // The result comes through the event loop; a save ends, so no time limit applies.
+    while (running_)
+        platform::waitWhileServing([this] { return !running_; }, 60000);
+}
+
+RecordFileKeeper::Outcome RecordFileKeeper::saveAndWait(Purpose purpose, bool programmerMode)
+{
+    Outcome outcome;
+    if (!startSave(purpose, programmerMode, outcome))
+        return outcome;
+    waitForSave();
+    return result_.value_or(Outcome{});
+}
+
+void RecordFileKeeper::saveDone(Outcome outcome)
+{
+    // The worker's last step was the hand-over: it ends on its own and is joined by the next save
+    // (or the destructor), never waited for here.
+    const Running run = running_.value_or(Running{});
+    running_.reset();
+    busyRecord_.reset();
+    flushProtocolEntries();
+    result_ = outcome;
+    if (run.purpose == Purpose::scheduled || run.purpose == Purpose::rotation)
+        finishScheduled(std::move(outcome), run);
+}
+
+void RecordFileKeeper::addProtocolEntry(double time, const QString& text)
+{
+    if (busyRecord_) {
+        heldEntries_.emplace_back(time, text);
+        return;
+    }
+    if (const auto record = host_.recordObject())
+        record->setDataProtocolEntry(time, text);
+}
+
+void RecordFileKeeper::flushProtocolEntries()
+{
+    if (heldEntries_.empty())
+        return;
+    std::vector<std::pair<double, QString>> entries;
+    entries.swap(heldEntries_);
+    for (const auto& [time, text] : entries)
+        addProtocolEntry(time, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recording's files
+
+void RecordFileKeeper::start()
+{
+    const double now = platform::clockNow();
+    schedule_.start(now);
+    schedule_.setMaxRecordSpan(maxRecordSpan_);
+    scheduleStarted_ = true;
+    counter_ = 1;
+    fileStart_ = now;
+    lastSave_ = now;
+}
+
+void RecordFileKeeper::setRecordSaving(bool saving)
+{
+    saving_ = saving;
+    if (saving)
+        recordPath_ = basePath_ + ".csv";
+    host_.recordSavingChanged(saving);
+}
+
+void RecordFileKeeper::ensureSchedule()
+{
+    if (!scheduleStarted_) {
+        // A recording whose start did not set the schedule up: take the start it has.
+        schedule_.start(fileStart_ != 0 ? fileStart_ : platform::clockNow());
+        scheduleStarted_ = true;
+        if (fileStart_ == 0)
+            fileStart_ = lastSave_ = schedule_.fileStart();
+    }
+    schedule_.setMaxRecordSpan(maxRecordSpan_);
+}
+
+// The number of the file after the current one; none (the outcome then counts as failed) when every
+// later number is taken.
+std::optional<int> RecordFileKeeper::nextFreeCounter(Outcome& outcome) const
+{
+    const std::optional<int> next =
+        operation::nextFreeRecordCounter(QFile::decodeName(basePath_), host_.channel(), counter_, host_.serviceRecording());
+    if (!next) {
+        outcome.ok = false;
+        outcome.text = host_.text(151);
+        outcome.caption = host_.text(150);
+    }
+    return next;
+}
+
+void RecordFileKeeper::tick(bool programmerMode)
+{
+    ensureSchedule();
+    // A save of this recording runs, or its message box keeps the ticks coming: never nest.
+    if (saving())
+        return;
+    const operation::RecordAction action = schedule_.due(platform::clockNow());
+    if (action == operation::RecordAction::None)
+        return;
+    if (!schedule_.beginSave())
+        return;
+    setRecordSaving(true);
+    const Purpose purpose = action == operation::RecordAction::Rotate ? Purpose::rotation : Purpose::scheduled;
+    Outcome outcome;
+    if (!startSave(purpose, programmerMode, outcome))
+        finishScheduled(std::move(outcome), Running{purpose, programmerMode, 0});
+}
+
+void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
+{
+    const bool rotate = run.purpose == Purpose::rotation && outcome.ok;
+    // No free number to go on with: the data is saved and stays in the chart; this counts as a
+    // failed save, so it is reported and tried again after the retry delay.
+    const std::optional<int> next = rotate ? nextFreeCounter(outcome) : std::nullopt;
+    // The failure is shown while the save still counts as running, so no tick retries under it.
+    if (!outcome.ok && !outcome.silent && !schedule_.lastSaveFailed())
+        host_.showSaveFailure(outcome.caption, outcome.text);
+    const double now = platform::clockNow();
+    schedule_.endSave(outcome.ok, now, true);
+    if (outcome.ok)
+        lastSave_ = schedule_.lastSave();
+    if (rotate && next) {
+        // startNextFile moves on by one: from the number before the free one.
+        counter_ = *next - 1;
+        startNextFile(run.programmerMode, run.points);
+    }
+    setRecordSaving(false);
+}
+
+void RecordFileKeeper::startNextFile(bool programmerMode, std::size_t savedPoints)
+{
+    const double now = platform::clockNow();
+    // The caller has made sure that the next number is free.
+    fileStart_ = now;
+    ++counter_;
+    schedule_.startNextFile(now, counter_);
+    lastSave_ = schedule_.lastSave();
+    host_.beginRecordFile(counter_, fileStart_, programmerMode, savedPoints);
+}
+
+bool RecordFileKeeper::saveFile()
+{
+    // A save on the worker ends first; this one follows it, never runs beside it.
+    waitForSave();
+    if (running_)
+        return false;
+    const Outcome outcome = saveAndWait(Purpose::plain, false);
+    if (!outcome.ok && !outcome.silent)
+        host_.showSaveFailure(outcome.caption, outcome.text);
+    return outcome.ok;
+}
+
+bool RecordFileKeeper::saveNow()
+{
+    waitForSave();
+    if (saving() || !schedule_.beginSave())
+        return false;
+    saving_ = true;
+    recordPath_ = basePath_ + ".csv";
+    const Outcome outcome = saveAndWait(Purpose::user, false);
+    if (!outcome.ok && !outcome.silent)
+        host_.showSaveFailure(outcome.caption, outcome.text);
+    // The hourly schedule keeps its time; a failure is tried again like the schedule's own.
+    schedule_.endSave(outcome.ok, platform::clockNow(), false);
+    saving_ = false;
+    return outcome.ok;
+}
+
+bool RecordFileKeeper::restartAtCalendarStart()
+{
+    waitForSave();
+    if (saving() || !schedule_.beginSave())
+        return false;
+    setRecordSaving(true);
+    Outcome outcome = saveAndWait(Purpose::calendar, true);
+    // Saved, but no free number to go on with: the run records on into this file.
+    const std::optional<int> next = outcome.ok ? nextFreeCounter(outcome) : std::nullopt;
+    if (!outcome.ok && !outcome.silent)
+        host_.showSaveFailure(outcome.caption, outcome.text);
+    const double now = platform::clockNow();
+    schedule_.endSave(outcome.ok, now, true);
+    const bool restart = outcome.ok;
+    if (restart) {
+        counter_ = *next;
+        fileStart_ = now;
+        schedule_.startNextFile(now, counter_);
+        lastSave_ = schedule_.lastSave();
+    }
+    setRecordSaving(false);
+    return restart;
+}
+
+std::optional<QString> RecordFileKeeper::saveBeforeClose(const std::function<void()>& beforeSave)
+{
+    // A save on the worker finishes first (a rotation it brings is done then as well).
+    waitForSave();
+    if (schedule_.saving())
+        // Only reachable from a close under a running save's report; that save owns the files.
+        return std::nullopt;
+    if (beforeSave)
+        beforeSave();
+    schedule_.beginSave();
+    setRecordSaving(true);
+    const Outcome outcome = saveAndWait(Purpose::final, false);
+    schedule_.endSave(outcome.ok, platform::clockNow(), true);
+    setRecordSaving(false);
+    if (outcome.ok)
+        return std::nullopt;
+    return outcome.silent ? host_.text(151) : outcome.text;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+// The record files of a running recording: the save of the whole file from the chart, the coded
+// copy of a service recording, the hourly save, the rotation into the next free numbered file, the
+// user's Save, the calendar-start restart and the final save before close. Nothing that is not
+// safely in a file is ever cleared: a failed save keeps the chart and the counter and is tried
+// again by the schedule; no save starts while another runs; the next file begins only after the
+// current one was saved.
+//
+// Threads: every function runs on the UI thread. A save takes what it needs there (the chart as a
+// snapshot, the header and memo texts) and encodes, writes and codes on a worker thread of its own;
+// its result comes back to the UI thread through a queued hand-over. Meanwhile the chart goes on
+// taking rows (they go to the next save, or into the next file), and the record-file object belongs
+// to the worker: protocol entries made meanwhile wait in the keeper until the save is over.
+
+#include "RecordSchedule.h"
+
+#include "ProcessInterface.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class RecordFileKeeper : public QObject {
+    Q_OBJECT
+public:
+    using EncryptFn = std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)>;
+
+    // What one save writes, taken on the UI thread. chart runs on the worker and gives the chart
+    // stream; it owns whatever it reads.
+    struct SaveInput {
+        std::shared_ptr<ProcessInterface> record;
+        EncryptFn encrypt;  // a service recording's coding; empty without the library
+        QString headerDevice;
+        int serialNumber = 0;
+        QStringList memo;  // the memo entries, line ends as shown
+        std::function<QByteArray()> chart;
+        std::size_t points = 0;  // points per series the chart holds at this moment
+    };
+
+    // What one save came to; the caller decides whether and when to show it.
+    struct Outcome {
+        bool ok = false;
+        bool silent = false;  // nothing to report (a cancelled dialog, the "/" date separator)
+        QString caption;
+        QString text;
+    };
+
+    // The window the keeper saves for (UI thread).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // What a save writes now; none without a chart or record-file object.
+        virtual std::optional<SaveInput> saveInput() = 0;
+        // The record-file object (protocol entries go to it); null without the library.
+        virtual std::shared_ptr<ProcessInterface> recordObject() = 0;
+        // The channel number n of the file names, and whether the recording is a service recording
+        // (its files have a coded copy).
+        virtual int channel() const = 0;
+        virtual bool serviceRecording() const = 0;
+        // The window's part of the next numbered file: chart cleared and titled, information tab
+        // renewed. savedPoints: the points per series the saved file holds; the chart's points
+        // after them arrived during the save and belong to the new file.
+        virtual void beginRecordFile(int counter, double fileStart, bool programmerMode,
+                                     std::size_t savedPoints) = 0;
+        // A scheduled save starts (true) or is over (false).
+        virtual void recordSavingChanged(bool saving) = 0;
+        virtual void showSaveFailure(const QString& caption, const QString& text) = 0;
+        virtual QString text(int id) const = 0;
+    };
+
+    explicit RecordFileKeeper(Host& host, QObject* parent = nullptr);
+    // Waits for a running save (serving hand-overs meanwhile).
+    ~RecordFileKeeper() override;
+    RecordFileKeeper(const RecordFileKeeper&) = delete;
+    RecordFileKeeper& operator=(const RecordFileKeeper&) = delete;
+
+    // --- names and sizes ---
+    // The names the start settled: base path and name (no channel, no counter, no extension) and
+    // the first file.
+    void setNames(const QByteArray& basePath, const QByteArray& baseName, const QByteArray& firstPath);
+    void setBasePath(const QByteArray& basePath) { basePath_ = basePath; }
+    QByteArray basePath() const { return basePath_; }
+    QByteArray baseName() const { return baseName_; }
+    QByteArray firstPath() const { return firstPath_; }
+    QByteArray recordPath() const { return recordPath_; }
+    int maxRecordSpan() const { return maxRecordSpan_; }
+    void setMaxRecordSpan(int seconds) { maxRecordSpan_ = seconds; }
+
+    // --- the recording's files ---
+    // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
+    void start();
+    // Once per tick (the acquisition tick with false, the programmer tick with true): the hourly
+    // save and, after a successful save, the rotation into the next free numbered file. Nothing
+    // while a save runs; a failed save keeps the chart and is retried.
+    void tick(bool programmerMode);
+    // The user's Save: the current file, the hourly schedule unchanged. A save on the worker ends
+    // first; waits for its own result (serving hand-overs); false when refused (a save is being
+    // reported) or failed (reported).
+    bool saveNow();
+    // A programmer window's calendar start: save, and only after a successful save move on to the
+    // next free number (the chart is the caller's to clear). False when the save failed. A save on
+    // the worker ends first.
+    bool restartAtCalendarStart();
+    // The final save before close: waits for a running save, runs beforeSave (a running program
+    // ends, so its stop line is in the file), then saves. Empty when saved (or when a save that is
+    // still being reported owns the files), else the failure's text for the user's question.
+    std::optional<QString> saveBeforeClose(const std::function<void()>& beforeSave);
+    // One save of the current file outside the schedule (shown when it fails); waits for it.
+    bool saveFile();
+    // Waits for a running save's result (serving hand-overs).
+    void waitForSave();
+    // The saving flag of a scheduled save: the current file's path is set and the host told.
+    void setRecordSaving(bool saving);
+
+    // A protocol entry of the record-file object; held back while a save runs.
+    void addProtocolEntry(double time, const QString& text);
+
+    // --- state ---
+    bool saving() const { return saving_ || schedule_.saving() || running_.has_value(); }
+    bool recordSaving() const { return saving_; }
+    int counter() const { return counter_; }
+    double fileStart() const { return fileStart_; }
+    double lastSave() const { return lastSave_; }
+    const operation::RecordSchedule& schedule() const { return schedule_; }
+    bool scheduleStarted() const { return scheduleStarted_; }
+
+    // The save itself, on any thread: header, memo, chart, full and reduced text, the coded copy
+    // of a service recording, each file through a temporary file and a rename.
+    static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const QString& text150,
+                              const QString& text151);
+
+private:
+    enum class Purpose { scheduled, rotation, plain, user, calendar, final };
+    struct Running {
+        Purpose purpose = Purpose::scheduled;
+        bool programmerMode = false;
+        std::size_t points = 0;
+    };
+
+    // Starts a save on the worker; false when nothing could be started (outcome then says why).
+    bool startSave(Purpose purpose, bool programmerMode, Outcome& outcome);
+    // Starts a save and waits for its result.
+    Outcome saveAndWait(Purpose purpose, bool programmerMode);
+    void saveDone(Outcome outcome);
+    void finishScheduled(Outcome outcome, const Running& run);
+    void startNextFile(bool programmerMode, std::size_t savedPoints);
+    std::optional<int> nextFreeCounter(Outcome& outcome) const;
+    void ensureSchedule();
+    void flushProtocolEntries();
+    void joinWorker();
+
+    Host& host_;
+    int maxRecordSpan_ = operation::RecordSchedule::defaultMaxRecordSpan;
+    int counter_ = 1;
+    double fileStart_ = 0;
+    double lastSave_ = 0;
+    QByteArray basePath_;
+    QByteArray baseName_;
+    QByteArray firstPath_;
+    QByteArray recordPath_;
+    bool saving_ = false;
+    operation::RecordSchedule schedule_;
+    bool scheduleStarted_ = false;
+
+    std::thread worker_;
+    std::optional<Running> running_;
+    std::optional<Outcome> result_;  // the result of a save that a waiting caller takes
+    bool waiting_ = false;           // a caller waits for the running save's result
+    std::shared_ptr<ProcessInterface> busyRecord_;  // the worker's while it runs
+    std::vector<std::pair<double, QString>> heldEntries_;
+};

@@ -1,0 +1,343 @@
+// A day-long recording at its honest moments, each run in a fresh program (a process of its own):
+//  save:    a 24 h x 20-series recording fed, 600 live ticks, then the hourly save: the longest time
+//           the UI thread was blocked meanwhile (a 1 ms heartbeat timer's largest gap) and the save's
+//           whole time (from the tick to its result), for a data recording and for a service
+//           recording with its coded copy;
+//  memory:  an accelerated 24 h recording on the test clock (3,600 rows per hour, the hourly
+//           saves): resident and heap-in-use growth per channel-hour, and the hours that grew more
+//           than the one before.
+// Arguments: [runs] (default 3). The program runs itself with "--child <mode>" per run.
+#include "Classlanguage.h"
+#include "RecordFileKeeper.h"
+#include "RecordingSession.h"
+#include "classMainWindow.h"
+
+#include "Clock.h"
+#include "DateTime.h"
+#include "Prompts.h"
+
+#include "datarecord.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int seriesWanted = 20;
+
+TmdiSubWindow* lastWindow()
+{
+    for (int n = TfrmMainWindow::channelCount; n >= 1; --n)
+        if (TmdiSubWindow* w = channelWindow(n))
+            return w;
+    return nullptr;
+}
+
+// A recording window of the kind with 20 standard series, its record files started now.
+TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString& base)
+{
+    if (service)
+        main.actServiceRecordExecute();
+    else
+        main.actDataRecordExecute();
+    TmdiSubWindow* w = lastWindow();
+    if (!w || !w->scope || !w->dataProcess)
+        return nullptr;
+    for (series& row : w->valueRows)
+        row.tag = 1;
+    w->buildStandardSeriesList();
+    w->scope->setupSeries(&w->seriesList);
+    w->scope->showAllSeries(true);
+    w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
+    w->recordFiles().setMaxRecordSpan(86400);
+    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
+    w->absoluteTimeAxis = true;
+    w->timeBase = 0;
+    w->recordFiles().start();
+    return w;
+}
+
+void addRow(TmdiSubWindow* w, double time, int i)
+{
+    static datarecord row;
+    const int n = w->scope->getSeriesCount();
+    row.values.resize(std::size_t(n));
+    row.time = time - w->timeBase;
+    for (int s = 0; s < n; ++s)
+        row.values[std::size_t(s)] = 20.0 + s + 0.001 * (i % 5000);
+    w->scope->updateChart(&row);
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / 1048576.0 : 0;
+}
+
+double heapMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+// The largest gap between two beats of a 1 ms timer while it runs: how long the UI thread was held.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start()
+    {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    // Milliseconds; the gap up to now counts as well.
+    double stop()
+    {
+        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
+        timer_.stop();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+int childSave(bool service)
+{
+    const double start = platform::encodeDate(2026, 12, 12);
+    auto clock = std::make_shared<platform::SettableClock>(start);
+    platform::ScopedClock scoped(clock);
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+    QTemporaryDir dir;
+    int rc = 0;
+    {
+        TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
+        main.tmrPopUp->stop();
+        main.resize(1400, 900);
+        main.show();
+        QCoreApplication::processEvents();
+        TmdiSubWindow* w = recordingWindow(main, service, dir.filePath(QStringLiteral("day")));
+        if (!w) {
+            std::fprintf(stderr, "no recording window (libraries missing in %s?)\n", CALDI_BIN_DIR);
+            return 1;
+        }
+        // The day that is in the chart, then the live ticks (each one replotted), then the hour.
+        const int dayRows = 86400 - 600 - 1;
+        for (int i = 0; i < dayRows; ++i)
+            addRow(w, start - (dayRows - i) / 86400.0, i);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 600; ++i) {
+            clock->advanceSeconds(1);
+            addRow(w, clock->now(), i);
+            w->recordFiles().tick(false);
+            QCoreApplication::processEvents();
+        }
+        // Live ticks go on while the save runs, as the acquisition timer would give them.
+        QTimer live;
+        int liveRows = 0;
+        QObject::connect(&live, &QTimer::timeout, [&] {
+            clock->advanceSeconds(1);
+            addRow(w, clock->now(), ++liveRows);
+            w->recordFiles().tick(false);
+        });
+        // The same live ticks for two seconds without a save: the UI thread's own longest block.
+        Heartbeat beat;
+        beat.start();
+        live.start(100);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        live.stop();
+        const double liveBlockMs = beat.stop();
+
+        clock->set(start + 3600.0 / 86400.0);
+        addRow(w, clock->now(), 0);
+        beat.start();
+        QElapsedTimer whole;
+        whole.start();
+        w->recordFiles().tick(false);
+        const double tickMs = double(whole.nsecsElapsed()) / 1e6;
+        if (!w->recordFiles().saving()) {
+            std::fprintf(stderr, "the hourly save did not start\n");
+            return 1;
+        }
+        live.start(100);
+        while (w->recordFiles().saving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
+        live.stop();
+        const double blockMs = beat.stop();
+        const QString file = dir.filePath(QStringLiteral("day_%1%2.csv").arg(w->Tag).arg(w->recordFiles().counter()));
+        const bool ok = QFileInfo(file).size() > 0 && prompts.messages().isEmpty()
+                        && (!service || QFileInfo::exists(dir.filePath(QStringLiteral("day_%1%2.zyk")
+                                                                           .arg(w->Tag)
+                                                                           .arg(w->recordFiles().counter()))));
+        std::printf("RESULT block_ms=%.2f live_block_ms=%.2f whole_ms=%.1f tick_ms=%.2f live_rows=%d file_mb=%.1f "
+                    "ok=%d\n",
+                    blockMs, liveBlockMs, wholeMs, tickMs, liveRows, QFileInfo(file).size() / 1048576.0, ok ? 1 : 0);
+        rc = ok ? 0 : 1;
+        w->recording().setConnected(false);
+    }
+    platform::setPrompter(nullptr);
+    return rc;
+}
+
+int childMemory()
+{
+    const double start = platform::encodeDate(2026, 12, 12);
+    auto clock = std::make_shared<platform::SettableClock>(start);
+    platform::ScopedClock scoped(clock);
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+    QTemporaryDir dir;
+    {
+        TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
+        main.tmrPopUp->stop();
+        main.resize(1400, 900);
+        main.show();
+        QCoreApplication::processEvents();
+        TmdiSubWindow* w = recordingWindow(main, false, dir.filePath(QStringLiteral("mem")));
+        if (!w)
+            return 1;
+        // The whole day in one file: no rotation at its end.
+        w->recordFiles().setMaxRecordSpan(2 * 86400);
+        // The first hour settles the program's own allocations; growth counts from its save on.
+        std::vector<double> rss, heap;
+        int row = 0;
+        for (int hour = 0; hour < 24; ++hour) {
+            for (int i = 0; i < 3600; ++i) {
+                clock->advanceSeconds(1);
+                addRow(w, clock->now(), row++);
+                w->recordFiles().tick(false);
+                if (i % 600 == 0)
+                    QCoreApplication::processEvents();
+            }
+            w->recordFiles().waitForSave();
+            QCoreApplication::processEvents();
+            rss.push_back(residentMb());
+            heap.push_back(heapMb());
+        }
+        if (!prompts.messages().isEmpty() || w->recordFiles().counter() != 1)
+            return 1;
+        const double hours = double(rss.size() - 1);
+        int largerRss = 0, largerHeap = 0;
+        for (std::size_t h = 2; h < rss.size(); ++h) {
+            // A hour counts as larger when it grew more than the one before by over 0.25 MB.
+            largerRss += (rss[h] - rss[h - 1]) > (rss[h - 1] - rss[h - 2]) + 0.25;
+            largerHeap += (heap[h] - heap[h - 1]) > (heap[h - 1] - heap[h - 2]) + 0.25;
+        }
+        // Growth over the first and the last 12 hours: a save that costs more as the day fills shows here.
+        const double firstHalf = (rss[12] - rss[0]) / 12.0, secondHalf = (rss[23] - rss[12]) / 11.0;
+        std::printf("RESULT rss_mb_per_h=%.3f heap_mb_per_h=%.3f rss_first12=%.3f rss_last11=%.3f "
+                    "larger_rss_hours=%d larger_heap_hours=%d rss_end_mb=%.1f\n",
+                    (rss.back() - rss.front()) / hours, (heap.back() - heap.front()) / hours, firstHalf, secondHalf,
+                    largerRss, largerHeap, rss.back());
+        w->recording().setConnected(false);
+    }
+    platform::setPrompter(nullptr);
+    return 0;
+}
+
+std::map<QString, double> parseResult(const QByteArray& out)
+{
+    std::map<QString, double> values;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        for (const QByteArray& field : line.mid(7).split(' ')) {
+            const qsizetype eq = field.indexOf('=');
+            if (eq > 0)
+                values[QString::fromLatin1(field.left(eq))] = field.mid(eq + 1).toDouble();
+        }
+    }
+    return values;
+}
+
+void printFigure(const char* what, std::vector<double> v, const char* unit, const char* goal)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return;
+    std::printf("  %-34s min %8.2f  median %8.2f  max %8.2f %s   (goal %s)\n", what, v.front(), v[v.size() / 2],
+                v.back(), unit, goal);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 2 && QByteArray(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        const QByteArray mode = argv[2];
+        if (mode == "memory")
+            return childMemory();
+        return childSave(mode == "service");
+    }
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 3;
+    for (const char* mode : {"data", "service", "memory"}) {
+        std::map<QString, std::vector<double>> figures;
+        int failed = 0;
+        for (int run = 0; run < runs; ++run) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QLatin1String(mode)});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                ++failed;
+                continue;
+            }
+            for (const auto& [key, value] : parseResult(child.readAllStandardOutput()))
+                figures[key].push_back(value);
+        }
+        std::printf("%s (%d runs, each a fresh program%s):\n", mode, runs,
+                    failed ? qPrintable(QStringLiteral(", %1 FAILED").arg(failed)) : "");
+        if (QByteArray(mode) == "memory") {
+            printFigure("resident growth per channel-hour", figures["rss_mb_per_h"], "MB", "<= 1.5 MB");
+            printFigure("heap-in-use growth per channel-hour", figures["heap_mb_per_h"], "MB", "<= 1.5 MB");
+            printFigure("resident growth/h, hours 0-12", figures["rss_first12"], "MB", "no more than later");
+            printFigure("resident growth/h, hours 12-23", figures["rss_last11"], "MB", "no more than earlier");
+            printFigure("hours larger than the one before", figures["larger_rss_hours"], "(rss)", "0");
+            printFigure("hours larger than the one before", figures["larger_heap_hours"], "(heap)", "0");
+        } else {
+            printFigure("longest UI-thread block", figures["block_ms"], "ms", "<= 50 ms");
+            printFigure("  the same, live ticks, no save", figures["live_block_ms"], "ms", "reference");
+            printFigure("save, tick to result", figures["whole_ms"], "ms", "<= 500 ms");
+            printFigure("the tick that takes the snapshot", figures["tick_ms"], "ms", "a few ms");
+            printFigure("file", figures["file_mb"], "MB", "-");
+        }
+    }
+    return 0;
+}
