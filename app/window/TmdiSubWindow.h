@@ -7,7 +7,7 @@
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
 #include "ChannelSettings.h"
-#include "DataFileView.h"
+#include "FileViewSession.h"
 #include "RecordSchedule.h"
 #include "TextBindings.h"
 #include "ValueRows.h"
@@ -37,6 +37,7 @@ struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
 class ConnectionPage;
+class InfoPages;
 class Programmer;
 class ProgramRunControl;
 class ProgramRunHost;
@@ -149,6 +150,8 @@ public:
     void applyLanguage();
     // The connection tab (its controls, the settings file of the slot, the port and client lists).
     ConnectionPage& connectionPage() const { return *connectionPage_; }
+    // The info and status tabs (memo, file and device lines, event report).
+    InfoPages& infoPages() const { return *infoPages_; }
     // Renews the tab's list of running connections.
     void tabDataConnectionShow();
     // The tab's rate and file size as the recording takes them.
@@ -162,7 +165,6 @@ public:
     bool storeChannelSettings();
     // The start button is enabled: no acquisition runs or is being started.
     bool isStartEnabled() const;
-    int getDataFileFormat() const { return dataFileFormat; }
 
     // Identity, device and channel
     int Tag = 0;  // channel number n
@@ -233,7 +235,6 @@ public:
     QByteArray firstRecordPath;
     QByteArray recordPath;
     bool recordSaving = false;
-    bool memoChanged = false;
 
     // --- record files, chart labels, quick commands ---
     // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
@@ -255,7 +256,6 @@ public:
     // The close of a recording window: the final save; when it fails the user decides whether the
     // unsaved data may go (false: the window stays open and records on).
     bool saveRecordingBeforeClose();
-    void memMemoChange(QObject* sender = nullptr);
     operation::RecordSchedule recordSchedule;
     bool recordScheduleStarted = false;
 
@@ -274,8 +274,6 @@ public:
 
     // File view
     bool fileViewWindow = false;
-    bool fileLoaded = false;
-    int dataFileFormat = -1;
 
     // --- file view: open, append, print ---
     // Reads a whole recorded file (stream, from position 0) into the chart and the information
@@ -283,14 +281,13 @@ public:
     // reported here; no exception leaves the call.
     void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
     void showDataFileTabs();
+    // The view's open, append and save state (loaded, format, refused appends).
+    const FileViewSession& fileView() const { return fileView_; }
     // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier
     // file left (chart title, series, axes, marks, memos, device and serial number).
     void emptyFileView();
-    // Save of a file view: a file of the current layout is loaded and no append was refused since.
-    bool fileSaveEnabled() const;
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.
     QString headerDeviceForSave() const;
-    operation::FileViewState fileViewState;
     bool printJobActive = false;
 
     // Temperature programs
@@ -354,16 +351,9 @@ public:
     QWidget* tabDataConnection = nullptr;
     QWidget* tabScope = nullptr;
     QWidget* tabOptions = nullptr;
-    QWidget* tabDataInfo = nullptr;
-    QWidget* tabDataStatus = nullptr;
     QWidget* tabExplorer = nullptr;
     QWidget* tabProgrammerGraph = nullptr;
     QWidget* tabFunctions = nullptr;
-
-    // Info and status tabs
-    QPlainTextEdit* memMemo = nullptr;
-    QPlainTextEdit* memInfo = nullptr;
-    QPlainTextEdit* memSerialData = nullptr;
 
     // Program tabs
     QTreeWidget* treeTProgram = nullptr;
@@ -526,6 +516,8 @@ private:
 
     ChannelWindowHost* host_ = nullptr;
     ConnectionPage* connectionPage_ = nullptr;
+    InfoPages* infoPages_ = nullptr;
+    FileViewSession fileView_;
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;

@@ -7,6 +7,7 @@
 #include "ProgramRunControl.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -92,7 +93,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
         const QString what = lang == CLanguage::German ? QStringLiteral(" Befehl nicht beantwortet: ")
                                                         : QStringLiteral(" Command not answered: ");
         for (const QString& frame : channel->takeDroppedCommands())
-            memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
+            infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
     }
     rotateRecordFile(false);
     ++tickCount;
@@ -127,7 +128,7 @@ QString TmdiSubWindow::checkChannelFaults()
         if (timeoutReportArmed) {
             channel->closeRequested = true;
             const platform::TDateTime now = platform::now();
-            memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + QStringLiteral(" Timeout!"));
+            infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + QStringLiteral(" Timeout!"));
             pendingMessage = channelLine + dateText(now) + QLatin1Char(' ') + timeText(now) + QStringLiteral("\r\n") + text(423);
             if (holdProgramOnFault())
                 pendingMessage += QStringLiteral("\r\n\r\n") + text(552);
@@ -146,7 +147,7 @@ QString TmdiSubWindow::checkChannelFaults()
             return {};
         channel->closeRequested = true;
         const platform::TDateTime now = platform::now();
-        memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now)
+        infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now)
                                        + QStringLiteral(" Configuration error!"));
         pendingMessage = channelLine + dateText(now) + QLatin1Char(' ') + timeText(now) + QStringLiteral("\r\n") + text(550);
         tmrAbort->start();
@@ -159,7 +160,7 @@ QString TmdiSubWindow::checkChannelFaults()
         return {};
     if (tickCount == 0) {
         const platform::TDateTime now = platform::now();
-        memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + QLatin1Char(' ') + text(119));
+        infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + QLatin1Char(' ') + text(119));
         if (scope->getValueCount() != 0)
             return text(120);
     }
@@ -209,7 +210,7 @@ void TmdiSubWindow::reportThreadFault()
 {
     threadFaultReported = channel.get();
     const platform::TDateTime now = platform::now();
-    memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now)
+    infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now)
                                    + QStringLiteral(" Fatal error (thread exception)!"));
     // As on a lost device: a running program sends no more setpoints, so it is held.
     holdProgramOnFault();

@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "ListTexts.h"
 
 #include "FileFilter.h"
@@ -81,8 +82,8 @@ void TmdiSubWindow::createForm()
     tabDataConnection = connectionPage_;
     tabScope = sheet(tabDataControl, "tabScope");
     tabOptions = sheet(tabDataControl, "tabOptions");
-    tabDataInfo = sheet(tabDataControl, "tabDataInfo");
-    tabDataStatus = sheet(tabDataControl, "tabDataStatus");
+    // The info and status sheets are a page of their own.
+    infoPages_ = new InfoPages(tabDataControl, this);
     tabExplorer = sheet(tabDataControl, "tabExplorer");
     tabProgrammerGraph = sheet(tabDataControl, "tabProgrammerGraph");
     tabFunctions = sheet(tabDataControl, "tabFunctions");
@@ -93,15 +94,6 @@ void TmdiSubWindow::createForm()
     }
 
     wireConnectionTab();
-
-    auto* info = new QHBoxLayout(tabDataInfo);
-    memMemo = memo(tabDataInfo, "memMemo", false);
-    memInfo = memo(tabDataInfo, "memInfo", true);
-    info->addWidget(memMemo, 1);
-    info->addWidget(memInfo, 1);
-    auto* status = new QVBoxLayout(tabDataStatus);
-    memSerialData = memo(tabDataStatus, "memSerialData", true);
-    status->addWidget(memSerialData);
 
     createProgramTabs();
 
@@ -194,8 +186,8 @@ void TmdiSubWindow::bindTexts()
     tabCaption(tabScope, 448);
     tabCaption(tabOptions, 449);
     tabCaption(tabDataConnection, 65);
-    tabCaption(tabDataInfo, 68);
-    tabCaption(tabDataStatus, 69);
+    tabCaption(infoPages_->infoTab(), 68);
+    tabCaption(infoPages_->statusTab(), 69);
     // The program tab is named after the kind; other kinds keep its caption.
     texts_.bindCustom(tabExplorer, [this](const TextBindings::Lookup& t) {
         const int at = tabDataControl->indexOf(tabExplorer);

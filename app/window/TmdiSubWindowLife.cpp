@@ -8,6 +8,7 @@
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "ProgramRunControl.h"
 
 #include "DateTime.h"
@@ -29,13 +30,13 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createForm();
-    connect(memMemo, &QPlainTextEdit::textChanged, this, [this] { memMemoChange(memMemo); });
     interpreter = std::make_unique<CommandInterpreter>();
     calendarStartTime = platform::now();
     language = CLanguage::getInstance();
 
     tabDataControl->setCurrentWidget(tabDataConnection);
-    for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus, tabExplorer, tabProgrammerGraph})
+    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab(), tabExplorer,
+                         tabProgrammerGraph})
         setTabShown(tab, false);
     initDefaultSeries();
     bindTexts();

@@ -6,6 +6,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -103,8 +104,8 @@ void ProgrammerWindowHost::markSegment(const QString& markText)
     }
     if (w.dataProcess) {
         w.dataProcess->setDataProtocolEntry(lastSampleTime, markText);
-        if (w.memSerialData)
-            w.memSerialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"),
+        if (w.infoPages().serialData())
+            w.infoPages().serialData()->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"),
                                                                       lastSampleTime)
                                              + QStringLiteral("  ") + markText);
     }

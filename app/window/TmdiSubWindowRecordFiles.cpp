@@ -7,6 +7,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "ConnectionPage.h"
 
 #include "Clock.h"
@@ -118,8 +119,8 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
             w.programmerMode, w.connectionPage().segmentLog(),
-            w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.memoChanged,
-            w.memMemo ? w.memMemo->toPlainText() : QString());
+            w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.infoPages().memoChanged(),
+            w.infoPages().memo()->toPlainText());
         for (const QString& entry : memo)
             record.setDataMemo(withCrLf(entry));
 
@@ -235,12 +236,6 @@ void TmdiSubWindow::setRecordSaving(bool saving)
     }
 }
 
-void TmdiSubWindow::memMemoChange(QObject* sender)
-{
-    Q_UNUSED(sender);
-    memoChanged = true;
-}
-
 void TmdiSubWindow::startRecordFiles()
 {
     const double now = platform::clockNow();
@@ -339,16 +334,16 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
         scope->clearMarks();
         titleDevice = scope->getTitleDevice();
     }
-    memSerialData->clear();
-    memInfo->clear();
+    infoPages_->serialData()->clear();
+    infoPages_->info()->clear();
     memProtocol->clear();
 
     const QString fileName = operation::recordFileName(QFile::decodeName(recordBasePath), Tag, recordCounter);
     const QString serial = QString::number(deviceSerialNumber);
-    memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(fileName);
-    memInfo->appendPlainText(text(199));
-    memInfo->appendPlainText(serial);
+    infoPages_->info()->appendPlainText(text(118));
+    infoPages_->info()->appendPlainText(fileName);
+    infoPages_->info()->appendPlainText(text(199));
+    infoPages_->info()->appendPlainText(serial);
 
     if (scope) {
         scope->addChartTitle(titleDevice, true);

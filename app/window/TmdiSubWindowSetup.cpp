@@ -8,6 +8,7 @@
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -289,7 +290,8 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setControlDescriptions(&controlDescriptions);
     }
     deviceText.clear();
-    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
+    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, infoPages_->infoTab(),
+                         infoPages_->statusTab()})
         setTabShown(tab, false);
     setTabShown(tabScope, true);
     setTabShown(tabOptions, true);

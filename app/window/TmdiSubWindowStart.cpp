@@ -12,6 +12,7 @@
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "ConnectionPage.h"
 #include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
@@ -59,7 +60,7 @@ public:
     void setConnectionText(const QString& text) override { w->connectionText = text; }
     void addChartTitle(const QString& caption) override { w->addChartTitle(platform::toCp1252(caption)); }
     void appendConnectionLine(const QString& line) override { w->connectionPage().appendConnectionLine(line); }
-    void appendInfoLine(const QString& line) override { w->memInfo->appendPlainText(line); }
+    void appendInfoLine(const QString& line) override { w->infoPages().info()->appendPlainText(line); }
     void setDeviceControlState(const QByteArray& letter) override { w->deviceControlState = letter; }
     void setSetpointLimits(double minimum, double maximum) override
     {
@@ -141,7 +142,7 @@ void TmdiSubWindow::startRecordClick()
         // The deleter ends the old send thread and waits for it (serving hand-overs).
         channel.reset();
     }
-    memInfo->clear();
+    infoPages_->info()->clear();
     const ConnectionParameters parameters = connectionPage_->connectionParameters();
     if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
         recordRate = requestedRecordRate = *rate;
@@ -184,7 +185,7 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         ok = false;
     }
     if (!ok) {
-        memInfo->clear();
+        infoPages_->info()->clear();
         identificationFailed = true;
         // The send thread has nothing to send; the link stays closed until the next start or the close.
         channel->controlTransceiver(1);
@@ -195,10 +196,10 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
     enableConnectionControls(false);
     deviceConnected = true;
     setupAcquisitionLayout();
-    memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(QFile::decodeName(firstRecordPath));
-    memInfo->appendPlainText(text(199));
-    memInfo->appendPlainText(QString::number(deviceSerialNumber));
+    infoPages_->info()->appendPlainText(text(118));
+    infoPages_->info()->appendPlainText(QFile::decodeName(firstRecordPath));
+    infoPages_->info()->appendPlainText(text(199));
+    infoPages_->info()->appendPlainText(QString::number(deviceSerialNumber));
     if (scope) {
         const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordBaseName), n, 1)).fileName();
         scope->addChartTitle(text(308) + firstFile, false);
@@ -266,7 +267,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 void TmdiSubWindow::setupAcquisitionLayout()
 {
     connectionPage_->setStartEnabled(false);
-    for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
+    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab()})
         setTabShown(tab, true);
     for (int k = 0; k < standardValueRowCount; ++k)
         valuePointers[std::size_t(k)] =

@@ -7,6 +7,7 @@
 #include "classMainWindow.h"
 
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "TmdiSubWindow.h"
 
 #include "Colors.h"

@@ -132,8 +132,8 @@ private slots:
 
         // The first tick came before polling: no row from it, but the start line.
         QCOMPARE(road.window->scope->getValueCount(), 0);
-        QVERIFY2(lastLine(road.window->memSerialData).endsWith(QStringLiteral("  Start of new data recording!")),
-                 qPrintable(road.window->memSerialData->toPlainText()));
+        QVERIFY2(lastLine(road.window->infoPages().serialData()).endsWith(QStringLiteral("  Start of new data recording!")),
+                 qPrintable(road.window->infoPages().serialData()->toPlainText()));
 
         QVERIFY(road.tick(3));
         QCOMPARE(road.window->scope->getValueCount(), 3);
@@ -155,7 +155,7 @@ private slots:
             QCOMPARE(s.y.size(), std::size_t(4));
         QVERIFY(chart.marks.empty());
         // The names settled at the start are shown and used.
-        QVERIFY(road.window->memInfo->toPlainText().contains(QFile::decodeName(road.window->firstRecordPath)));
+        QVERIFY(road.window->infoPages().info()->toPlainText().contains(QFile::decodeName(road.window->firstRecordPath)));
         QCOMPARE(QFile::decodeName(road.window->firstRecordPath),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
         // The connection is frozen while the device runs.
@@ -242,7 +242,7 @@ private slots:
         const platform::TDateTime reportStamp = platform::now() - w->timeBase;
         w->tmrDataUpdateTimer();
         QVERIFY(w->channel->closeRequested);
-        QVERIFY2(lastLine(w->memSerialData).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->memSerialData)));
+        QVERIFY2(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->infoPages().serialData())));
         const platform::ChartStreamData chart = chartOf(w);
         QCOMPARE(chart.marks.size(), std::size_t(1));
         QCOMPARE(chart.marks.front().text, QStringLiteral("Error: Timeout!"));
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(road.tick(2));
         QVERIFY(!w->tmrTimeout->isActive());
         QVERIFY(!w->timeoutReportArmed);
-        QVERIFY(!w->memSerialData->toPlainText().contains(QStringLiteral("Timeout!")));
+        QVERIFY(!w->infoPages().serialData()->toPlainText().contains(QStringLiteral("Timeout!")));
     }
 
     // Error answers are repeated, nothing is reported.
@@ -294,10 +294,10 @@ private slots:
                 w->tmrDataUpdateTimer();
             return w->channel->errorAnswer.load();
         }, 10000));
-        const QString report = w->memSerialData->toPlainText();
+        const QString report = w->infoPages().serialData()->toPlainText();
         w->tmrDataUpdateTimer();
         QVERIFY(!w->channel->errorAnswer);
-        QCOMPARE(w->memSerialData->toPlainText(), report);
+        QCOMPARE(w->infoPages().serialData()->toPlainText(), report);
         QVERIFY(chartOf(w).marks.empty());
         QVERIFY(!w->channel->closeRequested);
     }
@@ -316,8 +316,8 @@ private slots:
         w->channel->pollRequested = true;
         QVERIFY(road.serveUntil([&] { return w->channel->commandDropped.load(); }, 20000));
         w->tmrDataUpdateTimer();
-        QVERIFY2(w->memSerialData->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
-                 qPrintable(w->memSerialData->toPlainText()));
+        QVERIFY2(w->infoPages().serialData()->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
+                 qPrintable(w->infoPages().serialData()->toPlainText()));
         QVERIFY(!w->channel->commandDropped);
     }
 
@@ -333,7 +333,7 @@ private slots:
         p.prompts.yesNoAnswers.push_back(false);
         w->tmrDataUpdateTimer();
         QVERIFY(w->channel->closeRequested);
-        QVERIFY(lastLine(w->memSerialData).endsWith(QStringLiteral(" Configuration error!")));
+        QVERIFY(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Configuration error!")));
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
         QCOMPARE(chartOf(w).marks.front().text, QStringLiteral("Error: Configuration!"));
         QVERIFY(road.serveUntil([&] { return !w->channel->closeRequested; }, 5000));
@@ -418,7 +418,7 @@ private slots:
         QVERIFY(!w->deviceConnected);
         QVERIFY(connectionTab(w).startRecord->isEnabled());
         QVERIFY(connectionTab(w).ipHost->isEnabled());
-        QVERIFY(w->memInfo->toPlainText().isEmpty());
+        QVERIFY(w->infoPages().info()->toPlainText().isEmpty());
         QVERIFY(!road.device.control("fault none").isEmpty());
         QVERIFY(road.pressStart());
         QVERIFY(!w->identificationFailed);
