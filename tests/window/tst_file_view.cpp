@@ -67,6 +67,14 @@ int markLines(TmdiSubWindow* w, const QColor& colour)
     return count;
 }
 
+// Messages Qt and the chart library print while a test looks.
+QStringList* printedMessages = nullptr;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (printedMessages)
+        printedMessages->append(text);
+}
+
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     const QString t = memoText(memo);
@@ -454,6 +462,28 @@ private slots:
     }
 
     // A recorded day in a view window, for looking at.
+    // A new view opened and painted draws no chart of no size: the program profile on its hidden
+    // tab used to, and its paint buffers of no size refused the painter.
+    void paintingDrawsNoChartOfNoSize()
+    {
+        Program& p = *program;
+        p.prompts.fileAnswers.push_back({QStringLiteral(CALDI_FIXTURES "/base.csv")});
+        QStringList printed;
+        printedMessages = &printed;
+        const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        if (w)
+            w->grab();
+        qInstallMessageHandler(before);
+        printedMessages = nullptr;
+        QVERIFY(w);
+        QVERIFY(w->fileView().fileLoaded());
+        for (const QString& text : printed)
+            QVERIFY2(!text.contains(QStringLiteral("inactive painter")) && !text.contains(QStringLiteral("QPainter::begin")),
+                     qPrintable(text));
+    }
+
     void screenshotOfARecordedDay()
     {
         RecordSample s;
