@@ -3,6 +3,7 @@
 #include "classMainWindow.h"
 
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 
 #include "FormatSettings.h"
 
@@ -176,7 +177,7 @@ void TfrmMainWindow::showChannel(int n)
         mdiArea->setActiveSubWindow(target);
         pnlBigPanel->hide();
         setBigPanelColour(pnlBigPanel, platform::toQColor(bigPanelGrey));
-        cmbTempMode->setCurrentIndex(target->temperatureControlMode == 1 ? 1 : 0);
+        cmbTempMode->setCurrentIndex(target->recording().temperatureControlMode() == 1 ? 1 : 0);
     }
     updateControls();
 }

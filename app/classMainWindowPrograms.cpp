@@ -3,6 +3,7 @@
 #include "classMainWindow.h"
 
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 #include "classChannelInterface.h"
 #include "classDateTimeStart.h"
 #include "classSingleRamp.h"
@@ -78,7 +79,7 @@ void TfrmMainWindow::cmdAutomaticStartClick()
     frmDateTimePicker->clearOverview();
     for (int n = 1; n <= channelCount; ++n) {
         if (const TmdiSubWindow* w = channelWindow(n))
-            frmDateTimePicker->setChannelState(n, w->deviceConnected, w->windowKind, w->programRunning,
+            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->windowKind, w->programRunning,
                                                platform::fromCp1252(w->programFile), w->calendarStartActive);
         else
             frmDateTimePicker->setChannelState(n, false, WindowKind::closed, false, QString(), false);
@@ -193,9 +194,9 @@ void TfrmMainWindow::cmdRampClick()
     if (w) {
         bool controlOn = false;
         if (w->extendedValueList)
-            controlOn = w->channel && w->channel->getDeviceState() == 4;
+            controlOn = w->recording().channel() && w->recording().channel()->getDeviceState() == 4;
         else
-            controlOn = w->deviceControlState == "E" || w->deviceControlState == "I";
+            controlOn = w->recording().deviceControlState() == "E" || w->recording().deviceControlState() == "I";
         if (w->programRunning)
             refuse(392);
         else if (w->calendarStartActive)

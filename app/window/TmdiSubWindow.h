@@ -38,6 +38,8 @@ class CLanguage;
 class CommandInterpreter;
 class ConnectionPage;
 class InfoPages;
+class RecordingSession;
+class RecordingSessionHost;
 class Programmer;
 class ProgramRunControl;
 class ProgramRunHost;
@@ -152,6 +154,8 @@ public:
     ConnectionPage& connectionPage() const { return *connectionPage_; }
     // The info and status tabs (memo, file and device lines, event report).
     InfoPages& infoPages() const { return *infoPages_; }
+    // The recording: the device channel, what the device told, the record rate, the tick.
+    RecordingSession& recording() const { return *recording_; }
     // Renews the tab's list of running connections.
     void tabDataConnectionShow();
     // The tab's rate and file size as the recording takes them.
@@ -170,21 +174,7 @@ public:
     int Tag = 0;  // channel number n
     int windowKind = WindowKind::dataRecord;
     CLanguage* language = nullptr;
-    // Owned; released by closeSession through its deleter, which stops the channel's threads and
-    // closes its link first.
-    std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel{nullptr, nullptr};
     std::unique_ptr<CommandInterpreter> interpreter;
-    bool deviceConnected = false;
-    bool identificationFailed = false;
-    bool identifying = false;
-    bool serialNumberKnown = false;
-    int deviceSerialNumber = 0;
-    QByteArray deviceText;
-    QString connectionText;
-    QByteArray deviceControlState;
-    double setpointMin = -999.9;
-    double setpointMax = 999.9;
-    int temperatureControlMode = 0;
 
     // Libraries. The frames belong to the tab sheets but are released only through deleteFrames,
     // before the record-file reference; both while the libraries are loaded.
@@ -212,16 +202,9 @@ public:
     std::optional<int> setpointValueIndex;
 
     // Acquisition
-    int recordRate = 3;
-    int requestedRecordRate = 3;
-    int tickCount = 0;
     double timeBase = 0;
     bool absoluteTimeAxis = false;
     QString pendingMessage;
-    bool timeoutReportArmed = false;
-    bool configErrorReported = false;
-    // The channel whose polling thread ended on an error and has been reported (once per channel).
-    const ChannelInterface* threadFaultReported = nullptr;
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
@@ -306,45 +289,31 @@ public:
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
     void startRecordClick();
-    // The channel's hand-over (UI thread; the identification thread waits meanwhile).
-    void identificationFinished(int n, bool ok);
+    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
+    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
+    bool prepareRecording(int n);
+    void recordingRefused();
+    void acquisitionStarting(int n);
+    void acquisitionRunning(int n);
     void setIdentifiedDevice(const QByteArray& name, int n);
     // Settles the record-file names; false when there is no safe place to record to.
     bool prepareRecordFileName(int n);
     void setupAcquisitionLayout();
     void startAcquisition();
-    // One acquisition tick; never blocks.
+    // One acquisition tick of the recording; never blocks.
     void tmrDataUpdateTimer();
-    // The fault watch: the text of an error mark, empty when there is none.
-    QString checkChannelFaults();
     void tmrMessageTimer();
-    // The polling thread ended on an error: the event line, the run held, no more rows; the message
-    // follows outside the tick.
-    void reportThreadFault();
+    // The polling thread ended on an error: the message, outside the tick.
     void showThreadFaultMessage();
-    void tmrTimeoutTimer();
     void tmrAbortTimer();
     void showErrorMarks();
-    // The values of this tick in live-series order, or none when they do not fit the live series.
-    std::optional<std::vector<double>> tickValues() const;
-    // Time-out grace start on platform::clockElapsedMs() (tests move that clock).
-    qint64 timeoutGraceStartMs = 0;
-    static constexpr qint64 timeoutGraceMs = 60000;
-    // Rows the tick left out because they did not fit the live series (before the first answer).
-    int skippedRows = 0;
-    // The window's side of its channel (the channel calls back through it); outlives the channel.
-    std::unique_ptr<ChannelOwner> channelOwner;
-    // Start button and acquisition timers to their handlers; the form makes the timers after the
+    // Start button and message timers to their handlers; the form makes the timers after the
     // connection tab, so they are wired at the first start.
     void wireAcquisition();
-    bool pollingStarted = false;
-    bool tickRunning = false;
     bool startRecordWired = false;
     bool timersWired = false;
     // A running program is held when a time-out is reported; true when one was.
     bool holdProgramOnFault();
-    bool hasPumpControl = false;
-    quint16 pumpControlCapabilities = 0;
 
     // --- components ---
     QTabWidget* tabDataControl = nullptr;
@@ -378,12 +347,9 @@ public:
     QAction* actSegPause = nullptr;
     QAction* actSegCancel = nullptr;
 
-    QTimer* tmrDataUpdate = nullptr;
     QTimer* tmrProgrammer = nullptr;
     QTimer* tmrMessage = nullptr;
-    QTimer* tmrTimeout = nullptr;
     QTimer* tmrAbort = nullptr;
-    int tmrDataUpdateTag = 0;
     int tmrProgrammerTag = 0;
 
     // Titles and filters (in Qt's form) of the program and picture file dialogs.
@@ -504,6 +470,8 @@ private:
     void bindEditorTexts();                  // program editor panel
     void wireEditorPanel();                  // program editor panel
     void bindTexts();
+    void createRecording();
+    void wireRecordingFaults();
     // A list's items in the current language: the first fill selects firstSelection, a later one
     // re-translates the items in place and keeps the selection; no change handler runs.
     static void retranslateItems(QComboBox* box, const QStringList& items, int firstSelection);
@@ -524,4 +492,6 @@ private:
     bool forceClose_ = false;
     bool sessionClosed_ = false;
     platform::TextBindings texts_;
+    std::unique_ptr<RecordingSessionHost> recordingHost_;
+    std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel
 };

@@ -6,6 +6,7 @@
 #include "Classlanguage.h"
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -63,10 +64,9 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         pages.serialData()->clear();
         if (read.content) {
             const operation::FileViewShown& shown = read.shown;
-            deviceText = platform::toCp1252(shown.deviceText);
-            if (shown.connectionText)
-                connectionText = *shown.connectionText;
-            deviceSerialNumber = shown.serialNumber;
+            recording_->setShownDevice(platform::toCp1252(shown.deviceText),
+                                       shown.connectionText ? *shown.connectionText : recording_->connectionText(),
+                                       shown.serialNumber);
             setLines(pages.info(), read.content->infoLines);
             pages.memo()->setPlainText(shown.memo);
             if (shown.memoFilled)
@@ -97,9 +97,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
 void TmdiSubWindow::emptyFileView()
 {
     fileView_.clear();
-    deviceText.clear();
-    connectionText.clear();
-    deviceSerialNumber = 0;
+    recording_->setShownDevice({}, {}, 0);
     infoPages_->clear();
     valueRows.clear();
     if (scope) {
@@ -130,5 +128,5 @@ void TmdiSubWindow::showDataFileTabs()
 
 QString TmdiSubWindow::headerDeviceForSave() const
 {
-    return fileView_.headerDeviceForSave(platform::fromCp1252(deviceText), connectionText);
+    return fileView_.headerDeviceForSave(platform::fromCp1252(recording_->deviceText()), recording_->connectionText());
 }

@@ -97,10 +97,8 @@ void TmdiSubWindow::createForm()
 
     createProgramTabs();
 
-    tmrDataUpdate = formTimer(this, "tmrDataUpdate", 5000);
     tmrProgrammer = formTimer(this, "tmrProgrammer", 1000);
     tmrMessage = formTimer(this, "tmrMessage", 100);
-    tmrTimeout = formTimer(this, "tmrTimeout", 60000);
     tmrAbort = formTimer(this, "tmrAbort", 100);
 
     setWidget(client);

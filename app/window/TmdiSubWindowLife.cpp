@@ -2,7 +2,7 @@
 // kind, the release of its slot and the destruction in release order.
 #include "TmdiSubWindow.h"
 
-#include "ChannelOwner.h"
+#include "RecordingSession.h"
 #include "Classcommandinterpreter.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
@@ -29,6 +29,7 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
+    createRecording();
     createForm();
     interpreter = std::make_unique<CommandInterpreter>();
     calendarStartTime = platform::now();
@@ -48,14 +49,10 @@ void TmdiSubWindow::FormCreate()
     fileViewWindow = false;
     programmerMode = false;
     programRunning = false;
-    deviceConnected = false;
+    recording_->resetDevice();
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
     segmentHeld = false;
-    setpointMin = -999.9;
-    setpointMax = 999.9;
-    identificationFailed = false;
-    serialNumberKnown = false;
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
     connectionPage_->fillSerialPortList();
@@ -64,11 +61,11 @@ void TmdiSubWindow::FormCreate()
 TmdiSubWindow::~TmdiSubWindow()
 {
     // Timers first: nothing may tick into a half-destroyed window.
-    for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+    for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
         t->stop();
     // A window destroyed without its close (the main window going away) still stops its channel
     // before anything the channel may call back into is released.
-    channel.reset();
+    recording_->closeChannel();
     if (scope && deleteFrames) {
         try {
             deleteFrames(scope);
@@ -216,25 +213,20 @@ void TmdiSubWindow::closeSession()
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
         // No tick or pending message may reach the channel while it goes.
-        for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+        for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
             t->stop();
-        if (deviceConnected) {
+        recording_->stopTimers();
+        if (recording_->isConnected()) {
             // A run ends with its stop line; no question while the window closes.
             stopProgram(true);
             calendarStartActive = false;
             calendarStartFile = "none";
             calendarStartTime = platform::now();
             recordingEnabled = true;
-            // The channel's deleter ends its send thread, waits for it and closes the link.
-            channel.reset();
-        } else if (identificationFailed) {
-            identificationFailed = false;
-            channel.reset();
-        } else if (channel) {
-            // Still connecting: the deleter ends the identification before the channel goes.
-            channel.reset();
         }
-        identifying = false;
+        // The channel's deleter ends its send thread (or, still connecting, the identification),
+        // waits for it and closes the link.
+        recording_->closeChannel();
         if (windowKind == WindowKind::programmer && programmer)
             programmer->freeAllPrograms();
         break;

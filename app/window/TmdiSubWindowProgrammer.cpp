@@ -9,6 +9,7 @@
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
 #include "ChannelWindowHost.h"
+#include "RecordingSession.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -32,7 +33,7 @@ bool ProgrammerWindowHost::queueFrame(const QString& frame)
 {
     if (frameObserver)
         frameObserver(frame);
-    return w.channel && w.channel->queueCommand(frame);
+    return w.recording().queueCommand(frame);
 }
 
 void ProgrammerWindowHost::addProtocolLine(const QString& line)
@@ -90,8 +91,7 @@ void ProgrammerWindowHost::hideWaitBox()
 
 void ProgrammerWindowHost::resetSetpointLimits()
 {
-    w.setpointMin = -999.9;
-    w.setpointMax = 999.9;
+    w.recording().setSetpointLimits(-999.9, 999.9);
 }
 
 bool ProgrammerWindowHost::hasProgramNodes() const
@@ -120,7 +120,7 @@ void TmdiSubWindow::createRunControl()
         return;
     runHost = std::make_unique<ProgrammerWindowHost>(*this);
     runControl = std::make_unique<ProgramRunControl>(*programmer, *runHost, language);
-    runControl->setRecordRate(recordRate);
+    runControl->setRecordRate(recording_->recordRate());
     QObject::connect(actProgStartStop, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     QObject::connect(actSegPause, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     QObject::connect(actSegCancel, &QAction::triggered, this, [this] { actSegCancelExecute(); });
@@ -142,7 +142,7 @@ void TmdiSubWindow::startProgram()
     if (!runControl)
         return;
     const HandlerScope busy(this);
-    runControl->setRecordRate(recordRate);
+    runControl->setRecordRate(recording_->recordRate());
     static_cast<ProgrammerWindowHost*>(runHost.get())->notice.clear();
     // The run takes the applied values; edits not applied are dropped with the start.
     if (runControl->startProgram())
@@ -191,7 +191,7 @@ void TmdiSubWindow::tmrProgrammerTimer()
     if (!runControl)
         return;
     const HandlerScope busy(this);
-    runControl->setRecordRate(recordRate);
+    runControl->setRecordRate(recording_->recordRate());
     runControl->tick();
 }
 
@@ -209,10 +209,10 @@ void TmdiSubWindow::programmerAcquisitionStarted()
         return;
     {
         const HandlerScope busy(this);
-        runControl->setRecordRate(recordRate);
+        runControl->setRecordRate(recording_->recordRate());
         runControl->acquisitionStarted();
     }
-    tmrProgrammer->setInterval(recordRate * 1000);
+    tmrProgrammer->setInterval(recording_->recordRate() * 1000);
     tmrProgrammer->start();
 }
 
@@ -264,7 +264,7 @@ void TmdiSubWindow::runSingleRamp(double& startTemperature, double& endTemperatu
     // The ramp replaces the window's program: not while a run points into it.
     if (!runControl->mayChangePrograms())
         return;
-    runControl->setRecordRate(recordRate);
+    runControl->setRecordRate(recording_->recordRate());
     treeTProgram->clear();
     auto* program = new QTreeWidgetItem(treeTProgram, QStringList(text(383)));
     auto* start = new QTreeWidgetItem(program, QStringList(QStringLiteral("Start")));

@@ -9,6 +9,7 @@
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -91,7 +92,7 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         if (w.windowKind == WindowKind::fileView) {
             if (w.scope) {
                 const QString proposal =
-                    operation::fileViewSaveProposal(w.deviceSerialNumber, w.scope->getGraphStart());
+                    operation::fileViewSaveProposal(w.recording().deviceSerialNumber(), w.scope->getGraphStart());
                 fileName = platform::prompter().saveFileName(&w, QString(), proposal,
                                                              platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
                 if (fileName.isEmpty()) {
@@ -113,8 +114,9 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         record.setHeaderTitle(QStringLiteral("RecordData"));
         record.setHeaderDevice(w.windowKind == WindowKind::fileView
                                    ? w.headerDeviceForSave()
-                                   : operation::recordHeaderDevice(platform::fromCp1252(w.deviceText), w.connectionText));
-        record.setHeaderSerialNo(w.deviceSerialNumber);
+                                   : operation::recordHeaderDevice(platform::fromCp1252(w.recording().deviceText()),
+                                                                    w.recording().connectionText()));
+        record.setHeaderSerialNo(w.recording().deviceSerialNumber());
 
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
@@ -324,7 +326,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
     recordSchedule.startNextFile(now, recordCounter);
     lastRecordSave = recordSchedule.lastSave();
 
-    QTimer* tick = programmerMode ? tmrProgrammer : tmrDataUpdate;
+    QTimer* tick = programmerMode ? tmrProgrammer : &recording_->dataTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
@@ -339,7 +341,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
     memProtocol->clear();
 
     const QString fileName = operation::recordFileName(QFile::decodeName(recordBasePath), Tag, recordCounter);
-    const QString serial = QString::number(deviceSerialNumber);
+    const QString serial = QString::number(recording_->deviceSerialNumber());
     infoPages_->info()->appendPlainText(text(118));
     infoPages_->info()->appendPlainText(fileName);
     infoPages_->info()->appendPlainText(text(199));
@@ -358,7 +360,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
         datarecord row;
         row.time = recordFileStart - timeBase;
         if (extendedValueList) {
-            if (channel)
+            if (const ChannelInterface* channel = recording_->channel())
                 row.values = channel->getRecordedValues();
         } else {
             for (int j = 0; j < standardSeriesCount && j < int(valueRows.size()) && j < int(valuePointers.size()); ++j)
@@ -417,11 +419,12 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     const bool recording = windowKind == WindowKind::dataRecord || windowKind == WindowKind::programmer
                            || windowKind == WindowKind::serviceRecord;
-    if (!recording || !deviceConnected)
+    if (!recording || !recording_->isConnected())
         return true;
-    const bool dataTicking = tmrDataUpdate->isActive();
+    QTimer& tmrDataUpdate = recording_->dataTimer();
+    const bool dataTicking = tmrDataUpdate.isActive();
     const bool programmerTicking = tmrProgrammer->isActive();
-    tmrDataUpdate->stop();
+    tmrDataUpdate.stop();
     tmrProgrammer->stop();
     if (recordSchedule.saving())
         // Only reachable from a close forced under a running save; that save owns the files.
@@ -445,7 +448,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     if (discard)
         return true;
     if (dataTicking)
-        tmrDataUpdate->start();
+        tmrDataUpdate.start();
     if (programmerTicking)
         tmrProgrammer->start();
     return false;

@@ -7,8 +7,9 @@
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
-#include "ConnectionPage.h"
 #include "InfoPages.h"
+#include "ConnectionPage.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -150,7 +151,7 @@ static void activateAfterSetup(TmdiSubWindow* self, int n)
 void TmdiSubWindow::setupRecordWindow(int n, bool service)
 {
     const HandlerScope busy(this);
-    tmrDataUpdateTag = n;
+    recording_->setDataTimerTag(n);
     if (service) {
         windowKind = WindowKind::serviceRecord;
         if (codingLibrary) {
@@ -289,7 +290,7 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setupDataVisual();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    deviceText.clear();
+    recording_->clearDeviceText();
     for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, infoPages_->infoTab(),
                          infoPages_->statusTab()})
         setTabShown(tab, false);

@@ -4,6 +4,7 @@
 // and one that is missed; the refusals while a run exists; screenshots.
 
 #include "ProgrammerTestSupport.h"
+#include "RecordingSession.h"
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
 
@@ -77,7 +78,7 @@ private:
     int limitRequests = 0;  // "L" requests, kept apart: they go out once the chart holds 5 points
 
     QString text(int id) const { return CLanguage::getTextForLanguage(CLanguage::English, id); }
-    int address() const { return w->channel->getAddress(); }
+    int address() const { return w->recording().channel()->getAddress(); }
     QString g(const char* mode = nullptr, std::optional<double> sp = std::nullopt) const
     {
         return CommandInterpreter::buildCommandG(address(), mode ? std::optional<QString>(QLatin1String(mode))
@@ -128,7 +129,7 @@ private:
         host->frameObserver = [this](const QString& f) { frames << f; };
         w->runControl->setPumpControlCapabilities(7);
         program->prompts.clear();
-        return w->runControl && w->recordRate == 3;
+        return w->runControl && w->recording().recordRate() == 3;
     }
 
 private slots:
@@ -300,7 +301,7 @@ void ProgrammerWindow::polling_thread_error_holds_the_run()
     QVERIFY(w->programRunning);
     const int rows = w->scope->getValueCount();
     program->prompts.clear();
-    w->channel->channelFault = true; // what the polling thread leaves when its loop ends on an error
+    w->recording().channel()->channelFault = true; // what the polling thread leaves when its loop ends on an error
     tickFrames();
     QVERIFY(w->segmentHeld);
     QVERIFY(!w->programRunning);
@@ -390,8 +391,8 @@ void ProgrammerWindow::setpoint_beyond_the_device_limits_is_reported_once()
         all << tickFrames();
     // The start's limits request was answered (the device allows -40 to 200 degrees).
     QCOMPARE(limitRequests, 1);
-    QCOMPARE(w->setpointMax, 200.0);
-    QCOMPARE(w->setpointMin, -40.0);
+    QCOMPARE(w->recording().setpointMax(), 200.0);
+    QCOMPARE(w->recording().setpointMin(), -40.0);
     // Sent anyway, reported once per excursion in the protocol, never in a box.
     QVERIFY(all.contains(g("*", 250.0)));
     QVERIFY(all.contains(g("*", 260.0)));

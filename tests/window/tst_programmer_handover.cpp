@@ -2,6 +2,7 @@
 // device, the single-ramp command's checks and preset, the calendar start's hand-over per slot.
 
 #include "ProgrammerTestSupport.h"
+#include "RecordingSession.h"
 #include "WindowTestSupport.h"
 
 #include "ProgramRunControl.h"
@@ -89,7 +90,7 @@ void ProgrammerHandOver::ramp_command_checks()
     QVERIFY(w);
     w->programRunning = running;
     w->calendarStartActive = calendar;
-    w->deviceControlState = control;
+    w->recording().setDeviceControlState(control);
     w->segmentHeld = held;
     bool opened = false;
     program->prompts.dialogAnswers.push_back([&](QDialog& d) {

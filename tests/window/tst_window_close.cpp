@@ -6,6 +6,7 @@
 #include "ProgramLibraries.h"
 #include "Classprogrammer.h"
 #include "TmdiSubWindow.h"
+#include "RecordingSession.h"
 
 #include "Colors.h"
 
@@ -206,22 +207,22 @@ private slots:
         Program p;
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         w->calendarStartActive = true;
         w->recordingEnabled = false;
-        w->tmrDataUpdate->start();
+        w->recording().dataTimer().start();
         w->tmrProgrammer->start();
         auto* item = new QTreeWidgetItem(w->treeTProgram, {QStringLiteral("P")});
         w->programmer->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->tmrDataUpdate->isActive() && !w->tmrProgrammer->isActive());
+        QVERIFY(!w->recording().dataTimer().isActive() && !w->tmrProgrammer->isActive());
         QVERIFY(!w->calendarStartActive);
         QCOMPARE(w->calendarStartFile, QByteArray("none"));
         QVERIFY(w->recordingEnabled);
         QVERIFY(!w->programmer->programHead(0));
         QVERIFY(!p.main->isChannelInUse(1));
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 };
 

@@ -1,6 +1,7 @@
 // The language switch with every window kind open: texts follow the language, and every selection,
 // every typed value and what the change handlers maintain stay as the user left them.
 #include "WindowTestSupport.h"
+#include "RecordingSession.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -112,7 +113,7 @@ private slots:
             w->infoPages().memo()->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->maxRecordSpan, 86400);
-            QCOMPARE(w->requestedRecordRate, 10);
+            QCOMPARE(w->recording().requestedRecordRate(), 10);
         }
 
         for (int lang : {int(CLanguage::English), int(CLanguage::German)}) {
@@ -123,7 +124,7 @@ private slots:
                 compareState(stateOf(w), wanted[n]);
                 // What the handlers maintain stays too.
                 QCOMPARE(w->maxRecordSpan, 86400);
-                QCOMPARE(w->requestedRecordRate, 10);
+                QCOMPARE(w->recording().requestedRecordRate(), 10);
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
                 QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));

@@ -6,6 +6,7 @@
 #include "ProgramLibraries.h"
 #include "Classprogrammer.h"
 #include "TmdiSubWindow.h"
+#include "RecordingSession.h"
 
 #include "Colors.h"
 
@@ -298,10 +299,10 @@ private slots:
         Program p(libraries);
         p.main->actDataRecordExecute();
         p.main->actDataRecordExecute();
-        channelWindow(1)->deviceConnected = true;
+        channelWindow(1)->recording().setConnected(true);
         channelWindow(2)->tabDataConnectionShow();
         QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QString());
-        channelWindow(1)->deviceConnected = false;
+        channelWindow(1)->recording().setConnected(false);
     }
 
     void activeConnectionsListed()
@@ -311,10 +312,10 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* first = channelWindow(1);
         first->addChartTitle("Thermostat A");
-        first->deviceConnected = true;
+        first->recording().setConnected(true);
         channelWindow(2)->tabDataConnectionShow();
         QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QStringLiteral("Thermostat A"));
-        first->deviceConnected = false;
+        first->recording().setConnected(false);
     }
 
     void panelColoursByKind()
