@@ -38,11 +38,10 @@ class CLanguage;
 class CommandInterpreter;
 class ConnectionPage;
 class InfoPages;
+class ProgramEditorPage;
+class ProgrammerPage;
 class RecordingSession;
 class RecordingSessionHost;
-class Programmer;
-class ProgramRunControl;
-class ProgramRunHost;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -51,18 +50,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 class QTimer;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QMenu;
-class ProgramProfileView;
-struct ProgramSettings;
-namespace editorpanel {
-struct SegmentFields;
-}
 class QWidget;
 
 // The kind of a channel window; kinds 0, 2 and 4 own a device channel.
@@ -124,7 +113,6 @@ public:
     void setupProgrammerWindow(int n);
     void setupEditorWindow(int n);
     void bindLibraries();
-    void createProgrammer(int n);
 
     // --- forwarding to the chart view (each does nothing without one) ---
     void alignSeriesLeft();
@@ -154,6 +142,9 @@ public:
     ConnectionPage& connectionPage() const { return *connectionPage_; }
     // The info and status tabs (memo, file and device lines, event report).
     InfoPages& infoPages() const { return *infoPages_; }
+    // The program tab (tree, store, editor panel and actions) and the programmer's run and graph tab.
+    ProgramEditorPage& editorPage() const { return *editorPage_; }
+    ProgrammerPage& programmerPage() const { return *programmerPage_; }
     // The recording: the device channel, what the device told, the record rate, the tick.
     RecordingSession& recording() const { return *recording_; }
     // Renews the tab's list of running connections.
@@ -276,14 +267,6 @@ public:
     // Temperature programs
     bool programmerMode = false;
     bool editorWindow = false;
-    std::unique_ptr<Programmer> programmer;
-    bool programRunning = false;
-    bool segmentHeld = false;
-    int segmentLimit = 200;
-    QByteArray calendarStartFile;
-    double calendarStartTime = 0;
-    bool calendarStartActive = false;
-    bool recordingEnabled = true;
 
     // --- connect and acquisition ---
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
@@ -324,136 +307,18 @@ public:
     QWidget* tabProgrammerGraph = nullptr;
     QWidget* tabFunctions = nullptr;
 
-    // Program tabs
-    QTreeWidget* treeTProgram = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLabel* txtHint1 = nullptr;
-    QToolButton* btnSaveTP = nullptr;  // the button of actProgSave
-    QSplitter* Splitter2 = nullptr;
-    QGroupBox* grpProgrammerGraph = nullptr;
-    QWidget* graProgrammerGraph = nullptr;
-    QGroupBox* grpProgrammerLegend = nullptr;
-    QGroupBox* grpProgrammerProtocol = nullptr;
-    QPlainTextEdit* memProtocol = nullptr;
-
-    QAction* actProgDelete = nullptr;
-    QAction* actProgLoad = nullptr;
-    QAction* actProgSave = nullptr;
-    QAction* actProgCreate = nullptr;
-    QAction* actSegInsert = nullptr;
-    QAction* actSegAdd = nullptr;
-    QAction* actSegDelete = nullptr;
-    QAction* actProgStartStop = nullptr;
-    QAction* actSegPause = nullptr;
-    QAction* actSegCancel = nullptr;
 
     QTimer* tmrProgrammer = nullptr;
     QTimer* tmrMessage = nullptr;
     QTimer* tmrAbort = nullptr;
     int tmrProgrammerTag = 0;
 
-    // Titles and filters (in Qt's form) of the program and picture file dialogs.
+    // Title and filter (in Qt's form) of the picture file dialog.
     struct FileDialogTexts {
         QString title;
         QString filter;
     };
-    FileDialogTexts dlgOpenDialog2;
-    FileDialogTexts dlgSaveDialog2;
     FileDialogTexts dlgPictureSaveDialog;
-
-    // Test seam: the program editor's save of one program (the editor issue binds the real save).
-    std::function<void()> actProgSaveExecute;
-
-    // --- program run (programmer windows) ---
-    // The run's decisions; made with the program store of a programmer window, null otherwise.
-    std::unique_ptr<ProgramRunHost> runHost;
-    std::unique_ptr<ProgramRunControl> runControl;
-    QByteArray programFile;  // the program file loaded in the window (text 400 for a single ramp)
-    void createRunControl();
-    // Load, delete and the single ramp: refused with text 392 while a run exists (held included).
-    bool mayChangePrograms();
-    void startProgram();
-    // Unless forced (the window closes) the user is asked first.
-    void stopProgram(bool forced);
-    void actProgStartStopExecute();
-    void actSegPauseExecute();
-    void actSegCancelExecute();
-    void tmrProgrammerTimer();
-    void programmerTick();
-    // After a programmer window's identification: the first recording step, then the timer.
-    void programmerAcquisitionStarted();
-    void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
-    // The calendar start as the main window hands it over.
-    void armCalendarStart(double startTime, const QByteArray& file, bool recording);
-    void clearCalendarStart();
-    // Puts the run's state on the window's actions, editor fields and mirrored flags.
-    void applyRunState();
-    void setRunEditorFields(bool enabled);
-    bool runLocksEditorFields = false;  // the editor fields were disabled for a run or a calendar start
-
-    // --- program editor panel and actions ---
-    // The tree's programs and segments, the panel that shows and applies their values, and the
-    // program and segment actions. The store holds the applied values only: the run and its checks
-    // read the store (appliedProgramSettings), never the panel's fields.
-    ProgramSettings appliedProgramSettings(int slot) const;
-    void showSegment(QTreeWidgetItem* node);
-    void showProgramProperties(QTreeWidgetItem* node);
-    void disableSegmentFields();
-    void enableEditorFields();
-    void disableEditorFields();
-    // The tree's handlers: before the selection moves (false keeps it), after it moved, a press.
-    bool treeTProgramChanging(QTreeWidgetItem* node);
-    void treeTProgramChange(QTreeWidgetItem* node);
-    void treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton button);
-    void programmerChanged();
-    void cmbFunctionChange();
-    void cmbPumpControlChange();
-    void cmbStirrerSelect();
-    void cmbPokoSelect();
-    // Apply of the panel to the selected node: true when stored. On any error nothing is stored,
-    // the fields keep what the user typed and the edits stay pending.
-    bool btnApplyValuesClick();
-    editorpanel::SegmentFields segmentFields() const;
-    void tabProgrammerGraphShow();
-    void tabSegmoraShow();
-    void actProgCreateExecute();
-    void actProgDeleteExecute();
-    void actProgLoadExecute();
-    void saveSelectedProgram();  // bound to the actProgSaveExecute seam
-    void actSegAddExecute();
-    void actSegInsertExecute();
-    void actSegDeleteExecute();
-    // Reads a program file (".tp" by its extension, else XML) into a free slot, tree and store.
-    bool loadProgramFile(int slot, const QString& path);
-    bool valuesModified = false;
-    QTreeWidgetItem* editorNode = nullptr;
-    QString programOpenFileName;  // last file chosen in the load dialog
-    QString programSaveFileName;  // last name chosen in the save dialog
-    Qt::MouseButton treePressButton = Qt::NoButton;
-    bool selectionReverting = false;  // a refused move puts the selection back
-    QGroupBox* grpProgrammeditor = nullptr;
-    QLineEdit* edProgramName = nullptr;
-    QLineEdit* edIterations = nullptr;
-    QComboBox* cmbEndofProgram = nullptr;
-    QComboBox* cmbStirrer = nullptr;
-    QComboBox* cmbPoko = nullptr;
-    QLineEdit* edCurrentSegment = nullptr;
-    QLineEdit* edDuration = nullptr;
-    QLineEdit* edTemperature = nullptr;
-    QLineEdit* edStirrer = nullptr;
-    QComboBox* cmbPoko2 = nullptr;
-    QComboBox* cmbTemperatureControl = nullptr;
-    QComboBox* cmbExecution = nullptr;
-    QComboBox* cmbFunction = nullptr;
-    QLineEdit* edConstant = nullptr;
-    QWidget* pnlPumpControl = nullptr;
-    QComboBox* cmbPumpControl = nullptr;
-    QWidget* pnlPumpSetpoint = nullptr;
-    QLineEdit* edPumpSetpoint = nullptr;
-    QLabel* pnlPumpSetpointUnit = nullptr;
-    QPushButton* btnApplyValues = nullptr;
-    QMenu* puProgrammer = nullptr;
-    ProgramProfileView* programProfileView = nullptr;
 
 signals:
     // After the window has released its slot, just before it goes away.
@@ -465,18 +330,10 @@ protected:
 private:
     void createForm();
     void wireConnectionTab();
-    void createProgramTabs();
-    void createEditorPanel(QWidget* parent);  // program editor panel
-    void bindEditorTexts();                  // program editor panel
-    void wireEditorPanel();                  // program editor panel
     void bindTexts();
     void createRecording();
     void wireRecordingFaults();
-    // A list's items in the current language: the first fill selects firstSelection, a later one
-    // re-translates the items in place and keeps the selection; no change handler runs.
-    static void retranslateItems(QComboBox* box, const QStringList& items, int firstSelection);
     void setTabShown(QWidget* tab, bool shown);
-    void setProgramActions(bool editor);
     void closeEditorSession();
     void releaseSlot();
     void finishPendingClose();
@@ -486,6 +343,8 @@ private:
     ConnectionPage* connectionPage_ = nullptr;
     InfoPages* infoPages_ = nullptr;
     FileViewSession fileView_;
+    ProgramEditorPage* editorPage_ = nullptr;
+    ProgrammerPage* programmerPage_ = nullptr;
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;

@@ -2,6 +2,8 @@
 // the event lines, and the fault messages shown from one-shot timers outside the tick.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
 #include "RecordingSession.h"
@@ -83,26 +85,7 @@ void TmdiSubWindow::tmrDataUpdateTimer()
 
 bool TmdiSubWindow::holdProgramOnFault()
 {
-    if (runControl) {
-        const bool held = runControl->pauseForLinkFault();
-        if (held)
-            applyRunState();
-        return held;
-    }
-    if (!programRunning)
-        return false;
-    // The state the segment-pause action sets.
-    if (actProgLoad)
-        actProgLoad->setEnabled(false);
-    if (actSegPause)
-        actSegPause->setEnabled(true);
-    if (actSegCancel)
-        actSegCancel->setEnabled(false);
-    segmentHeld = true;
-    programRunning = false;
-    if (host_)
-        host_->updateControls();
-    return true;
+    return programmerPage_->holdProgramOnFault();
 }
 
 void TmdiSubWindow::tmrMessageTimer()

@@ -9,6 +9,8 @@
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
 #include "InfoPages.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 #include "ProgramRunControl.h"
 
 #include "DateTime.h"
@@ -32,7 +34,6 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     createRecording();
     createForm();
     interpreter = std::make_unique<CommandInterpreter>();
-    calendarStartTime = platform::now();
     language = CLanguage::getInstance();
 
     tabDataControl->setCurrentWidget(tabDataConnection);
@@ -48,11 +49,11 @@ void TmdiSubWindow::FormCreate()
 {
     fileViewWindow = false;
     programmerMode = false;
-    programRunning = false;
+    programmerPage_->setProgramRunning(false);
     recording_->resetDevice();
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
-    segmentHeld = false;
+    programmerPage_->setSegmentHeld(false);
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
     connectionPage_->fillSerialPortList();
@@ -75,9 +76,8 @@ TmdiSubWindow::~TmdiSubWindow()
     }
     scope = nullptr;
     // The run control is the store's host: it goes first.
-    runControl.reset();
-    runHost.reset();
-    programmer.reset();
+    programmerPage_->releaseRunControl();
+    editorPage_->releaseProgrammer();
     interpreter.reset();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
@@ -217,18 +217,13 @@ void TmdiSubWindow::closeSession()
             t->stop();
         recording_->stopTimers();
         if (recording_->isConnected()) {
-            // A run ends with its stop line; no question while the window closes.
-            stopProgram(true);
-            calendarStartActive = false;
-            calendarStartFile = "none";
-            calendarStartTime = platform::now();
-            recordingEnabled = true;
+            programmerPage_->endRunForClose();
         }
         // The channel's deleter ends its send thread (or, still connecting, the identification),
         // waits for it and closes the link.
         recording_->closeChannel();
-        if (windowKind == WindowKind::programmer && programmer)
-            programmer->freeAllPrograms();
+        if (windowKind == WindowKind::programmer && editorPage_->programmer())
+            editorPage_->programmer()->freeAllPrograms();
         break;
     case WindowKind::programEditor:
         closeEditorSession();
@@ -241,28 +236,12 @@ void TmdiSubWindow::closeSession()
 
 void TmdiSubWindow::closeEditorSession()
 {
-    if (treeTProgram->topLevelItemCount() > 0 && programmer) {
+    if (editorPage_->treeTProgram()->topLevelItemCount() > 0 && editorPage_->programmer()) {
         show();
         tabDataControl->setCurrentWidget(tabExplorer);
-        try {
-            for (int slot = 0; slot < Programmer::slotCount; ++slot) {
-                // Select the slot's program node: only an item of this tree is ever taken.
-                const TreeNodeRef node = programmer->getProgramNode(slot);
-                for (int i = 0; i < treeTProgram->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* item = treeTProgram->topLevelItem(i);
-                    if (static_cast<TreeNodeRef>(item) == node)
-                        treeTProgram->setCurrentItem(item);
-                }
-                if (programmer->isSlotFree(slot) || programmer->isProgramSaved(slot))
-                    continue;
-                if (host_ && host_->askYesNo(text(261)) && actProgSaveExecute)
-                    actProgSaveExecute();
-            }
-        } catch (...) {
-            // Ends the question loop; the store is still freed and the slot released.
-        }
+        editorPage_->offerSaveOfUnsavedPrograms();
     }
-    if (programmer)
+    if (Programmer* programmer = editorPage_->programmer())
         programmer->freeAllPrograms();
     if (host_)
         host_->editorWindowClosed();

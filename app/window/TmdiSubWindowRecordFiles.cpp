@@ -4,6 +4,8 @@
 // and the counter, and is tried again by the schedule.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
@@ -121,7 +123,7 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
             w.programmerMode, w.connectionPage().segmentLog(),
-            w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.infoPages().memoChanged(),
+            w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
             w.infoPages().memo()->toPlainText());
         for (const QString& entry : memo)
             record.setDataMemo(withCrLf(entry));
@@ -338,7 +340,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
     }
     infoPages_->serialData()->clear();
     infoPages_->info()->clear();
-    memProtocol->clear();
+    programmerPage_->memProtocol()->clear();
 
     const QString fileName = operation::recordFileName(QFile::decodeName(recordBasePath), Tag, recordCounter);
     const QString serial = QString::number(recording_->deviceSerialNumber());
@@ -430,7 +432,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
         // Only reachable from a close forced under a running save; that save owns the files.
         return true;
     // A running program ends before the final save, so that its stop line is in the file.
-    stopProgram(true);
+    programmerPage_->stopProgram(true);
     recordSchedule.beginSave();
     setRecordSaving(true);
     const SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });

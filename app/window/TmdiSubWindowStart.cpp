@@ -2,6 +2,8 @@
 // identification, the hand-over (serial number, record-file names), the layout and the first tick.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "Classidentificationwindow.h"
 #include "Classlanguage.h"
 #include "ConnectionParameters.h"
@@ -103,12 +105,12 @@ void TmdiSubWindow::createRecording()
             [this](const QString& line) { connectionPage_->appendConnectionLine(line); });
     connect(s, &RecordingSession::infoLine, this, [this](const QString& line) { infoPages_->info()->appendPlainText(line); });
     connect(s, &RecordingSession::pumpControlFound, this, [this] {
-        if (runControl)
-            runControl->setHasPumpControl();
+        if (ProgramRunControl* run = programmerPage_->runControl())
+            run->setHasPumpControl();
     });
     connect(s, &RecordingSession::pumpControlCapabilitiesFound, this, [this](quint16 bits) {
-        if (runControl)
-            runControl->setPumpControlCapabilities(bits);
+        if (ProgramRunControl* run = programmerPage_->runControl())
+            run->setPumpControlCapabilities(bits);
     });
     wireRecordingFaults();
 }
@@ -200,7 +202,7 @@ void TmdiSubWindow::acquisitionStarting(int n)
         setTabShown(tabExplorer, true);
         setTabShown(tabProgrammerGraph, true);
         // The first recording step, then tmrProgrammer.
-        programmerAcquisitionStarted();
+        programmerPage_->programmerAcquisitionStarted();
     }
 }
 

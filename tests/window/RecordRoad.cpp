@@ -260,7 +260,7 @@ bool Road::tick(int count)
         if (!alive || !alive->recording().channel())
             return false;
         if (alive->windowKind == WindowKind::programmer)
-            alive->tmrProgrammerTimer();
+            alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();
     }

@@ -8,6 +8,8 @@
 
 #include "ConnectionPage.h"
 #include "InfoPages.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 #include "TmdiSubWindow.h"
 
 #include "Colors.h"

@@ -132,10 +132,11 @@ private slots:
                 QCOMPARE(connectionTab(w).commParam->title(), t(204));
                 QCOMPARE(connectionTab(w).recordSegment->text(), t(350));
                 QCOMPARE(w->findChild<QLabel*>(QStringLiteral("rs485ClientTxt"))->text(), t(79));
-                QCOMPARE(w->dlgOpenDialog2.title, t(348));
-                QCOMPARE(w->dlgSaveDialog2.title, t(246));
+                QCOMPARE(w->editorPage().dlgOpenDialog2().title, t(348));
+                QCOMPARE(w->editorPage().dlgSaveDialog2().title, t(246));
                 QCOMPARE(w->dlgPictureSaveDialog.title, t(360));
-                QVERIFY2(w->dlgOpenDialog2.filter.contains(QLatin1String("*.tp")), qPrintable(w->dlgOpenDialog2.filter));
+                const QString filter = w->editorPage().dlgOpenDialog2().filter;
+                QVERIFY2(filter.contains(QLatin1String("*.tp")), qPrintable(filter));
                 QCOMPARE(w->controlDescriptions.size(), size_t(20));
                 QCOMPARE(w->controlDescriptions[t(451)], t(471));
                 QCOMPARE(w->controlDescriptions[t(469)], t(489));
@@ -276,8 +277,10 @@ private slots:
         for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
             switchTo(*p.main, lang);
             const int wanted =
-                w->cmbPumpControl->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10;
-            QCOMPARE(w->cmbPumpControl->view()->minimumWidth(), wanted);
+                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(
+                    QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
+                + 10;
+            QCOMPARE(w->editorPage().cmbPumpControl()->view()->minimumWidth(), wanted);
         }
     }
 
