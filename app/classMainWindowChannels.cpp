@@ -308,9 +308,9 @@ void TfrmMainWindow::updateControls()
     }
     case WindowKind::fileView:
         actFileOpen->setEnabled(true);
-        actFileAppend->setEnabled(w->fileLoaded);
-        actFileSave->setEnabled(w->fileSaveEnabled());
-        actFileExport->setEnabled(w->fileLoaded);
+        actFileAppend->setEnabled(w->fileView().appendEnabled());
+        actFileSave->setEnabled(w->fileView().saveEnabled());
+        actFileExport->setEnabled(w->fileView().fileLoaded());
         setChart(true);
         setDevice(false);
         for (QToolButton* b : programButtons)

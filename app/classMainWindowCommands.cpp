@@ -154,11 +154,16 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
     pnlBigPanel->setPalette(face);
     pnlBigPanel->show();
     pnlBigPanel->raise();
+    // The channel bar takes its place first: the MDI area, and with it the new window, has its final
+    // size before the window's chart is drawn for the first time (its paint buffers are made once).
+    channelPanels[n]->Tag = 1;
+    updateChannelBar();
     TmdiSubWindow* w = openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n);
     w->setupViewWindow(n);
     QApplication::processEvents();
     pnlBigPanel->hide();
     setFormatSettings();
+    // The window's set-up captions the panel by its kind as it goes; the view's caption comes last.
     channelPanels[n]->setText(CLanguage::getTextForLanguage(languageIndex, 8));
     channelPanels[n]->Tag = 1;
     updateChannelBar();

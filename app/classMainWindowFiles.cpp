@@ -9,6 +9,7 @@
 #include "CaldimorexApplication.h"
 #include "Classlanguage.h"
 #include "classInfoWindow.h"
+#include "InfoPages.h"
 #include "ProtocolPrinting.h"
 
 #include "Prompts.h"
@@ -229,7 +230,7 @@ void TfrmMainWindow::actFileSaveExecute()
             saved = w->saveRecordingNow();
             break;
         case WindowKind::fileView:
-            if (!w->fileSaveEnabled())
+            if (!w->fileView().saveEnabled())
                 return;
             saved = w->saveRecordFile();
             break;
@@ -299,10 +300,10 @@ static void printWindowTexts(TfrmMainWindow* main, bool protocol)
     TmdiSubWindow* w = main->activeChannelWindow();
     if (!w)
         return;
-    const QStringList info = linesOf(w->memInfo);
+    const QStringList info = linesOf(w->infoPages().info());
     const printing::PrintSections sections =
-        protocol ? printing::protocolSections(info, linesOf(w->memSerialData), main->languageIndex)
-                 : printing::memoSections(info, linesOf(w->memMemo));
+        protocol ? printing::protocolSections(info, linesOf(w->infoPages().serialData()), main->languageIndex)
+                 : printing::memoSections(info, linesOf(w->infoPages().memo()));
     if (!main->printer)
         main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The messages run nested loops: the window stays until the job has ended.

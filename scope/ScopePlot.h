@@ -12,11 +12,14 @@ public:
 
     // One replot after the events of the moment, however often it is asked for.
     void queueReplot();
+    // Whether a layer may be redrawn on its own: every paint buffer exists and holds the last replot.
+    bool layerReplotReady() { return !paintBuffersMissing() && !hasInvalidatedPaintBuffers(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool paintBuffersMissing() const { return mPaintBuffers.isEmpty(); }
     bool replotDue = false;
 };

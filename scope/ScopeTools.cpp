@@ -1,6 +1,7 @@
 #include "ScopeTools.h"
 
 #include "ScopeAxis.h"
+#include "ScopePlot.h"
 #include "classFrameScope.h"
 
 #include <QMouseEvent>
@@ -19,12 +20,17 @@ QCPAxisRect* rectAt(QCustomPlot* plot, const QPointF& pos)
 }
 
 // Tools on the overlay repaint only that layer, once the chart has been drawn and so has the layer's
-// buffer; before that the next full repaint shows them.
+// buffer; before that, or while the chart waits for a replot anyway, the next full replot shows them
+// (a layer's replot with stale buffers would be a whole replot at once).
 void replotOverlay(QCustomPlot* plot)
 {
     QCPLayer* l = plot->layer(QStringLiteral("overlay"));
-    if (l && l->mode() == QCPLayer::lmBuffered && plot->isVisible() && !plot->size().isEmpty())
+    auto* scopePlot = dynamic_cast<ScopePlot*>(plot);
+    if (l && l->mode() == QCPLayer::lmBuffered && plot->isVisible() && !plot->size().isEmpty() &&
+        (!scopePlot || scopePlot->layerReplotReady()))
         l->replot();
+    else if (scopePlot)
+        scopePlot->queueReplot();
     else
         plot->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -6,6 +6,7 @@
 
 #include "Classlanguage.h"
 #include "DateTime.h"
+#include "LargeBuffer.h"
 #include "ProcessInterface.h"
 #include "RecordContent.h"
 
@@ -185,9 +186,16 @@ std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileNa
             *errorText = QStringLiteral("File too large: ") + fileName;
         return std::nullopt;
     }
-    // The file's own size, not the limit: read(limit) would set aside the whole limit first.
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
+    // The file's own size, not the limit: read(limit) would set aside the whole limit first. A day's
+    // file is megabytes of fresh pages: in huge pages where the system has them.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    platform::preferHugePages(bytes.data(), std::size_t(bytes.size()));
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    bytes.truncate(std::max<qint64>(got, 0));
+    // A file that grew meanwhile is read to its end, as a read of the whole file would.
+    if (got >= 0 && !file.atEnd())
+        bytes += file.readAll();
+    if (got < 0 || file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
         if (errorText)
             *errorText = file.error() != QFileDevice::NoError ? file.errorString()
                                                                : QStringLiteral("File too large: ") + fileName;

@@ -5,8 +5,28 @@
 
 #include <qcustomplot.h>
 
+namespace {
+
+// The profile's chart on a tab that is never shown gets its first resize with no size (when its
+// window is grabbed or painted): nothing to draw then, and paint buffers of no size refuse a painter.
+class ProfilePlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (rect().isEmpty())
+            setViewport(rect());
+        else
+            QCustomPlot::resizeEvent(event);
+    }
+};
+
+} // namespace
+
 ProgramProfileView::ProgramProfileView(QWidget* parent)
-    : QWidget(parent), chart_(new QCustomPlot(this)), legend_(new QPlainTextEdit(this))
+    : QWidget(parent), chart_(new ProfilePlot(this)), legend_(new QPlainTextEdit(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,7 @@
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
 #include "ChannelSettings.h"
-#include "DataFileView.h"
+#include "FileViewSession.h"
 #include "RecordSchedule.h"
 #include "TextBindings.h"
 #include "ValueRows.h"
@@ -37,6 +37,7 @@ struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
 class ConnectionPage;
+class InfoPages;
 class ProgramEditorPage;
 class ProgrammerPage;
 class RecordingSession;
@@ -140,6 +141,8 @@ public:
     void applyLanguage();
     // The connection tab (its controls, the settings file of the slot, the port and client lists).
     ConnectionPage& connectionPage() const { return *connectionPage_; }
+    // The info and status tabs (memo, file and device lines, event report).
+    InfoPages& infoPages() const { return *infoPages_; }
     // The program tab (tree, store, editor panel and actions) and the programmer's run and graph tab.
     ProgramEditorPage& editorPage() const { return *editorPage_; }
     ProgrammerPage& programmerPage() const { return *programmerPage_; }
@@ -158,7 +161,6 @@ public:
     bool storeChannelSettings();
     // The start button is enabled: no acquisition runs or is being started.
     bool isStartEnabled() const;
-    int getDataFileFormat() const { return dataFileFormat; }
 
     // Identity, device and channel
     int Tag = 0;  // channel number n
@@ -198,8 +200,6 @@ public:
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
-    bool memoChanged = false;
-
     // --- record files, chart labels, quick commands ---
     // The record files of the recording: names, schedule, saves, rotation (see RecordFileKeeper).
     RecordFileKeeper& recordFiles() const;
@@ -213,7 +213,6 @@ public:
     // The close of a recording window: the final save; when it fails the user decides whether the
     // unsaved data may go (false: the window stays open and records on).
     bool saveRecordingBeforeClose();
-    void memMemoChange(QObject* sender = nullptr);
 
     using LabelTexts = std::array<QString, 100>;
     bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);
@@ -230,8 +229,6 @@ public:
 
     // File view
     bool fileViewWindow = false;
-    bool fileLoaded = false;
-    int dataFileFormat = -1;
 
     // --- file view: open, append, print ---
     // Reads a whole recorded file (stream, from position 0) into the chart and the information
@@ -239,14 +236,13 @@ public:
     // reported here; no exception leaves the call.
     void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
     void showDataFileTabs();
+    // The view's open, append and save state (loaded, format, refused appends).
+    const FileViewSession& fileView() const { return fileView_; }
     // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier
     // file left (chart title, series, axes, marks, memos, device and serial number).
     void emptyFileView();
-    // Save of a file view: a file of the current layout is loaded and no append was refused since.
-    bool fileSaveEnabled() const;
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.
     QString headerDeviceForSave() const;
-    operation::FileViewState fileViewState;
     bool printJobActive = false;
 
     // Temperature programs
@@ -288,16 +284,10 @@ public:
     QWidget* tabDataConnection = nullptr;
     QWidget* tabScope = nullptr;
     QWidget* tabOptions = nullptr;
-    QWidget* tabDataInfo = nullptr;
-    QWidget* tabDataStatus = nullptr;
     QWidget* tabExplorer = nullptr;
     QWidget* tabProgrammerGraph = nullptr;
     QWidget* tabFunctions = nullptr;
 
-    // Info and status tabs
-    QPlainTextEdit* memMemo = nullptr;
-    QPlainTextEdit* memInfo = nullptr;
-    QPlainTextEdit* memSerialData = nullptr;
 
     QTimer* tmrProgrammer = nullptr;
     QTimer* tmrMessage = nullptr;
@@ -332,6 +322,8 @@ private:
 
     ChannelWindowHost* host_ = nullptr;
     ConnectionPage* connectionPage_ = nullptr;
+    InfoPages* infoPages_ = nullptr;
+    FileViewSession fileView_;
     ProgramEditorPage* editorPage_ = nullptr;
     ProgrammerPage* programmerPage_ = nullptr;
     class RecordFilesPart;  // the keeper and the window's side of it, made at first use

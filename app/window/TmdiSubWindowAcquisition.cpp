@@ -9,6 +9,7 @@
 #include "ProgramRunControl.h"
 #include "RecordingSession.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -55,14 +56,14 @@ void TmdiSubWindow::wireRecordingFaults()
         scope->showVerticalLines(linetooltype(1), errorMarksVisible);
         recordFiles().addProtocolEntry(stamp, markText);
     });
-    connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { memSerialData->appendPlainText(line); });
+    connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();
         const int lang = language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
         const QString what = lang == CLanguage::German ? QStringLiteral(" Befehl nicht beantwortet: ")
                                                         : QStringLiteral(" Command not answered: ");
         for (const QString& frame : frames)
-            memSerialData->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
+            infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
     });
     connect(s, &RecordingSession::timeoutReported, this, [this](const QString& message) {
         pendingMessage = message;

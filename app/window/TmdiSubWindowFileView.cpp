@@ -1,11 +1,11 @@
-// A file-view window's side of opening and appending a recorded data file: the chart is filled by
-// the record-file library's callbacks, the window turns the result into a message and reads the
-// header, memo and protocol back into its tabs and marks.
+// A file-view window's side of opening and appending a recorded data file: the session reads it
+// (the record-file library's callbacks fill the chart), the window shows the result's message and
+// puts the header, memo and protocol into its tabs and marks.
 #include "TmdiSubWindow.h"
 
 #include "Classlanguage.h"
-#include "DataFileView.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "RecordingSession.h"
 
 #include "Cp1252.h"
@@ -46,34 +46,32 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
     const int lang = currentLanguage(host_, language);
     try {
         if (!append) {
-            fileViewState.beginOpen();
-            fileLoaded = false;
+            fileView_.beginOpen();
             scope->cleanChart();
             scope->setUpChart();
         }
-        stream->seek(0);
-        const int result = dataProcess->convertCSVToChart(std::move(stream), append);
-        if (const auto message = operation::openResultMessage(result, lang))
-            platform::prompter().message(this, message->caption, message->text, platform::MessageIcon::Error);
-        fileViewState.recordResult(result, append);
+        InfoPages& pages = *infoPages_;
+        const FileViewSession::ReadResult read =
+            fileView_.read(*dataProcess, fileName, std::move(stream), append, lang, pages.memo()->toPlainText());
+        if (read.message)
+            platform::prompter().message(this, read.message->caption, read.message->text,
+                                         platform::MessageIcon::Error);
 
         if (!scope)
             return;
         scope->totalFocus();
-        memInfo->clear();
-        memSerialData->clear();
-        if (result == ProcessInterface::Ok) {
-            const operation::FileViewContent content = operation::readFileViewContent(*dataProcess, fileName, lang);
-            const operation::FileViewShown shown = fileViewState.accept(content, append, memMemo->toPlainText());
-            dataFileFormat = fileViewState.dataFileFormat();
+        pages.info()->clear();
+        pages.serialData()->clear();
+        if (read.content) {
+            const operation::FileViewShown& shown = read.shown;
             recording_->setShownDevice(platform::toCp1252(shown.deviceText),
                                        shown.connectionText ? *shown.connectionText : recording_->connectionText(),
                                        shown.serialNumber);
-            setLines(memInfo, content.infoLines);
-            memMemo->setPlainText(shown.memo);
+            setLines(pages.info(), read.content->infoLines);
+            pages.memo()->setPlainText(shown.memo);
             if (shown.memoFilled)
-                memoChanged = true;
-            setLines(memSerialData, content.eventReport);
+                pages.setMemoChanged(true);
+            setLines(pages.serialData(), read.content->eventReport);
             // The lists hold every mark so far; an empty list would leave the chart's marks as they are.
             auto marks = [this](const operation::MarkList& list, linetooltype type) {
                 if (list.isEmpty())
@@ -86,7 +84,6 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
             marks(shown.segmentMarks, ltSegment);
             scope->showVerticalLines(ltError, errorMarksVisible);
             scope->showVerticalLines(ltSegment, segmentMarksVisible);
-            fileLoaded = true;
         }
         showDataFileTabs();
     } catch (...) {
@@ -99,14 +96,9 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
 
 void TmdiSubWindow::emptyFileView()
 {
-    fileViewState = operation::FileViewState();
-    fileLoaded = false;
-    dataFileFormat = -1;
+    fileView_.clear();
     recording_->setShownDevice({}, {}, 0);
-    memInfo->clear();
-    memSerialData->clear();
-    memMemo->clear();
-    memoChanged = false;
+    infoPages_->clear();
     valueRows.clear();
     if (scope) {
         scope->clearMarks();
@@ -115,8 +107,8 @@ void TmdiSubWindow::emptyFileView()
         scope->setUnits(&noUnits);
         scope->setControlDescriptions(&controlDescriptions);
     }
-    setTabShown(tabDataInfo, false);
-    setTabShown(tabDataStatus, false);
+    setTabShown(infoPages_->infoTab(), false);
+    setTabShown(infoPages_->statusTab(), false);
     tabDataControl->setCurrentWidget(tabScope);
     if (host_)
         host_->updateControls();
@@ -128,18 +120,13 @@ void TmdiSubWindow::showDataFileTabs()
         scope->alignSeriesLeft();
         scope->alignSeriesRight();
     }
-    setTabShown(tabDataInfo, true);
-    setTabShown(tabDataStatus, true);
+    setTabShown(infoPages_->infoTab(), true);
+    setTabShown(infoPages_->statusTab(), true);
     if (scope)
         loadChartLabels();
 }
 
-bool TmdiSubWindow::fileSaveEnabled() const
-{
-    return fileLoaded && dataFileFormat == ProcessInterface::Current && fileViewState.saveEnabled();
-}
-
 QString TmdiSubWindow::headerDeviceForSave() const
 {
-    return fileViewState.headerDeviceForSave(platform::fromCp1252(recording_->deviceText()), recording_->connectionText());
+    return fileView_.headerDeviceForSave(platform::fromCp1252(recording_->deviceText()), recording_->connectionText());
 }

@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
 
@@ -35,14 +36,6 @@ QLabel* caption(QWidget* parent, const QByteArray& name)
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
-}
-
-QPlainTextEdit* memo(QWidget* parent, const char* name, bool readOnly)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QLatin1String(name));
-    m->setReadOnly(readOnly);
-    return m;
 }
 
 QWidget* sheet(QTabWidget* pages, const char* name)
@@ -90,8 +83,8 @@ void TmdiSubWindow::createForm()
     tabDataConnection = connectionPage_;
     tabScope = sheet(tabDataControl, "tabScope");
     tabOptions = sheet(tabDataControl, "tabOptions");
-    tabDataInfo = sheet(tabDataControl, "tabDataInfo");
-    tabDataStatus = sheet(tabDataControl, "tabDataStatus");
+    // The info and status sheets are a page of their own.
+    infoPages_ = new InfoPages(tabDataControl, this);
     // The program tab and the programmer graph tab are pages of their own.
     editorPage_ = new ProgramEditorPage(*this, tabDataControl);
     tabExplorer = pageSheet(tabDataControl, editorPage_, "tabExplorer");
@@ -108,15 +101,6 @@ void TmdiSubWindow::createForm()
     }
 
     wireConnectionTab();
-
-    auto* info = new QHBoxLayout(tabDataInfo);
-    memMemo = memo(tabDataInfo, "memMemo", false);
-    memInfo = memo(tabDataInfo, "memInfo", true);
-    info->addWidget(memMemo, 1);
-    info->addWidget(memInfo, 1);
-    auto* status = new QVBoxLayout(tabDataStatus);
-    memSerialData = memo(tabDataStatus, "memSerialData", true);
-    status->addWidget(memSerialData);
 
     editorPage_->bindTexts(texts_);
     // The program tab's selection and the graph follow the tab shown.
@@ -148,8 +132,8 @@ void TmdiSubWindow::bindTexts()
     tabCaption(tabScope, 448);
     tabCaption(tabOptions, 449);
     tabCaption(tabDataConnection, 65);
-    tabCaption(tabDataInfo, 68);
-    tabCaption(tabDataStatus, 69);
+    tabCaption(infoPages_->infoTab(), 68);
+    tabCaption(infoPages_->statusTab(), 69);
     // The program tab is named after the kind; other kinds keep its caption.
     texts_.bindCustom(tabExplorer, [this](const TextBindings::Lookup& t) {
         const int at = tabDataControl->indexOf(tabExplorer);

@@ -8,6 +8,7 @@
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
 #include "ProgramRunControl.h"
@@ -32,12 +33,12 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createRecording();
     createForm();
-    connect(memMemo, &QPlainTextEdit::textChanged, this, [this] { memMemoChange(memMemo); });
     interpreter = std::make_unique<CommandInterpreter>();
     language = CLanguage::getInstance();
 
     tabDataControl->setCurrentWidget(tabDataConnection);
-    for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus, tabExplorer, tabProgrammerGraph})
+    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab(), tabExplorer,
+                         tabProgrammerGraph})
         setTabShown(tab, false);
     initDefaultSeries();
     bindTexts();

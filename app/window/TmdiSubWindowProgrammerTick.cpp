@@ -8,6 +8,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "RecordingSession.h"
 
 #include "Clock.h"
@@ -104,10 +105,9 @@ void ProgrammerWindowHost::markSegment(const QString& markText)
     }
     if (w.dataProcess) {
         w.recordFiles().addProtocolEntry(lastSampleTime, markText);
-        if (w.memSerialData)
-            w.memSerialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"),
-                                                                      lastSampleTime)
-                                             + QStringLiteral("  ") + markText);
+        if (QPlainTextEdit* serialData = w.infoPages().serialData())
+            serialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), lastSampleTime)
+                                        + QStringLiteral("  ") + markText);
     }
 }
 

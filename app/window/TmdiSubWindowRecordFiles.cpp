@@ -9,6 +9,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "ConnectionPage.h"
 #include "RecordingSession.h"
 #include "ProgramLibraries.h"
@@ -89,8 +90,8 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, SnapshotChartFn 
     in.record = w.dataProcess;
     in.serialNumber = w.recording().deviceSerialNumber();
     in.memo = operation::recordMemoEntries(w.programmerMode, w.connectionPage().segmentLog(),
-                                           w.programmerPage().memProtocol()->toPlainText(), w.memoChanged,
-                                           w.memMemo ? w.memMemo->toPlainText() : QString());
+                                           w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
+                                           w.infoPages().memo()->toPlainText());
     if (w.scope && snapshot) {
         // Taken here in a few milliseconds; encoded on the save's worker.
         const std::shared_ptr<const platform::ChartSnapshot> chart = snapshot(w.scope);
@@ -191,12 +192,6 @@ bool TmdiSubWindow::saveRecordFile()
     return outcome.ok;
 }
 
-void TmdiSubWindow::memMemoChange(QObject* sender)
-{
-    Q_UNUSED(sender);
-    memoChanged = true;
-}
-
 namespace {
 
 // Stops the programmer's tick for the length of a save and starts it again after it.
@@ -240,17 +235,17 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
         w.scope->clearMarks();
         titleDevice = w.scope->getTitleDevice();
     }
-    w.memSerialData->clear();
-    w.memInfo->clear();
+    w.infoPages_->serialData()->clear();
+    w.infoPages_->info()->clear();
     w.programmerPage_->memProtocol()->clear();
 
     const RecordFileKeeper& files = keeper;
     const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.Tag, counter);
     const QString serial = QString::number(w.recording_->deviceSerialNumber());
-    w.memInfo->appendPlainText(w.text(118));
-    w.memInfo->appendPlainText(fileName);
-    w.memInfo->appendPlainText(w.text(199));
-    w.memInfo->appendPlainText(serial);
+    w.infoPages_->info()->appendPlainText(w.text(118));
+    w.infoPages_->info()->appendPlainText(fileName);
+    w.infoPages_->info()->appendPlainText(w.text(199));
+    w.infoPages_->info()->appendPlainText(serial);
 
     if (w.scope) {
         w.scope->addChartTitle(titleDevice, true);

@@ -8,6 +8,7 @@
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "ConnectionPage.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
@@ -259,7 +260,8 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setControlDescriptions(&controlDescriptions);
     }
     recording_->clearDeviceText();
-    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
+    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, infoPages_->infoTab(),
+                         infoPages_->statusTab()})
         setTabShown(tab, false);
     setTabShown(tabScope, true);
     setTabShown(tabOptions, true);

@@ -14,6 +14,7 @@
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 #include "ChannelWindowHost.h"
+#include "InfoPages.h"
 #include "ConnectionPage.h"
 #include "RecordingSession.h"
 #include "ValueGroups.h"
@@ -103,7 +104,7 @@ void TmdiSubWindow::createRecording()
             [this](const QString& caption) { addChartTitle(platform::toCp1252(caption)); });
     connect(s, &RecordingSession::connectionLine, this,
             [this](const QString& line) { connectionPage_->appendConnectionLine(line); });
-    connect(s, &RecordingSession::infoLine, this, [this](const QString& line) { memInfo->appendPlainText(line); });
+    connect(s, &RecordingSession::infoLine, this, [this](const QString& line) { infoPages_->info()->appendPlainText(line); });
     connect(s, &RecordingSession::pumpControlFound, this, [this] {
         if (ProgramRunControl* run = programmerPage_->runControl())
             run->setHasPumpControl();
@@ -144,7 +145,7 @@ void TmdiSubWindow::startRecordClick()
 
     wireAcquisition();
     connectionPage_->setStartEnabled(false);
-    memInfo->clear();
+    infoPages_->info()->clear();
     const ConnectionParameters parameters = connectionPage_->connectionParameters();
     if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
         recording_->setRecordRate(*rate);
@@ -177,7 +178,7 @@ bool TmdiSubWindow::prepareRecording(int n)
 void TmdiSubWindow::recordingRefused()
 {
     const HandlerScope busy(this);
-    memInfo->clear();
+    infoPages_->info()->clear();
     connectionPage_->setStartEnabled(true);
 }
 
@@ -186,10 +187,10 @@ void TmdiSubWindow::acquisitionStarting(int n)
     const HandlerScope busy(this);
     enableConnectionControls(false);
     setupAcquisitionLayout();
-    memInfo->appendPlainText(text(118));
-    memInfo->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
-    memInfo->appendPlainText(text(199));
-    memInfo->appendPlainText(QString::number(recording_->deviceSerialNumber()));
+    infoPages_->info()->appendPlainText(text(118));
+    infoPages_->info()->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
+    infoPages_->info()->appendPlainText(text(199));
+    infoPages_->info()->appendPlainText(QString::number(recording_->deviceSerialNumber()));
     if (scope) {
         const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordFiles().baseName()), n, 1)).fileName();
         scope->addChartTitle(text(308) + firstFile, false);
@@ -252,7 +253,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 void TmdiSubWindow::setupAcquisitionLayout()
 {
     connectionPage_->setStartEnabled(false);
-    for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
+    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab()})
         setTabShown(tab, true);
     ChannelInterface* channel = recording_->channel();
     for (int k = 0; k < standardValueRowCount; ++k)

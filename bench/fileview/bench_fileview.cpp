@@ -67,7 +67,7 @@ int child(const QString& first, const QString& second)
         auto t0 = std::chrono::steady_clock::now();
         main.actFileOpenExecute(main.actVisualization);
         TmdiSubWindow* w = channelWindow(1);
-        if (!w || !w->fileLoaded)
+        if (!w || !w->fileView().fileLoaded())
             return 1;
         w->grab();
         std::printf("open %.4f\n", secondsSince(t0));
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
             main.actFileOpenExecute(run == 0 ? main.actVisualization : main.actFileOpen);
             const double opened = secondsSince(t0);
             TmdiSubWindow* w = channelWindow(1);
-            if (!w || !w->fileLoaded) {
+            if (!w || !w->fileView().fileLoaded()) {
                 std::fprintf(stderr, "not loaded: %s\n", qPrintable(prompts.messages().join(QLatin1Char('|'))));
                 return 1;
             }

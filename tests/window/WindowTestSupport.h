@@ -7,6 +7,7 @@
 #include "classMainWindow.h"
 
 #include "ConnectionPage.h"
+#include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
 #include "TmdiSubWindow.h"

@@ -68,6 +68,14 @@ int markLines(TmdiSubWindow* w, const QColor& colour)
     return count;
 }
 
+// Messages Qt and the chart library print while a test looks.
+QStringList* printedMessages = nullptr;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (printedMessages)
+        printedMessages->append(text);
+}
+
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     const QString t = memoText(memo);
@@ -134,26 +142,26 @@ private slots:
         QVERIFY(!frmWait->isVisible());
         if (code == 0) {
             QCOMPARE(p.prompts.messages(), QStringList());
-            QVERIFY(w->fileLoaded);
-            QVERIFY(!memoText(w->memInfo).isEmpty());
+            QVERIFY(w->fileView().fileLoaded());
+            QVERIFY(!memoText(w->infoPages().info()).isEmpty());
             QVERIFY(p.main->actFileAppend->isEnabled());
             QVERIFY(p.main->actFileExport->isEnabled());
-            QCOMPARE(p.main->actFileSave->isEnabled(), w->getDataFileFormat() == 0);
+            QCOMPARE(p.main->actFileSave->isEnabled(), w->fileView().dataFileFormat() == 0);
         } else {
             QCOMPARE(p.prompts.messages().size(), 1);
             QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
             const QString expected = code >= 21 ? p.text(515) + QStringLiteral("\r\n") + p.text(516) : p.text(515);
             QCOMPARE(p.prompts.messages().first(), expected);
-            QVERIFY(!w->fileLoaded);
-            QVERIFY(memoText(w->memInfo).isEmpty());
-            QVERIFY(memoText(w->memSerialData).isEmpty());
+            QVERIFY(!w->fileView().fileLoaded());
+            QVERIFY(memoText(w->infoPages().info()).isEmpty());
+            QVERIFY(memoText(w->infoPages().serialData()).isEmpty());
             QVERIFY(!p.main->actFileAppend->isEnabled());
             QVERIFY(!p.main->actFileSave->isEnabled());
             QVERIFY(!p.main->actFileExport->isEnabled());
         }
         // The information tabs are shown either way.
-        QVERIFY(tabShown(w, w->tabDataInfo));
-        QVERIFY(tabShown(w, w->tabDataStatus));
+        QVERIFY(tabShown(w, w->infoPages().infoTab()));
+        QVERIFY(tabShown(w, w->infoPages().statusTab()));
     }
 
     void openShowsHeaderMemoAndEventReport()
@@ -167,17 +175,17 @@ private slots:
         Program& p = *program;
         TmdiSubWindow* w = openView(p, path);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(memoLines(w->memInfo), (QStringList{"Device name / interface:", "Tobrina 300 / COM3", "File name:",
+        QCOMPARE(memoLines(w->infoPages().info()), (QStringList{"Device name / interface:", "Tobrina 300 / COM3", "File name:",
                                                      path, "Serial number:", "815"}));
-        QCOMPARE(memoLines(w->memSerialData),
+        QCOMPARE(memoLines(w->infoPages().serialData()),
                  (QStringList{"05.03.2024 14:03:07  Start of new data recording!", "05.03.2024 14:03:17  Segment 2",
                               "05.03.2024 14:03:22  Error 7: overheat", "05.03.2024 14:03:25  error in lower case"}));
-        QCOMPARE(memoText(w->memMemo), QStringLiteral("first line\nsecond line\n"));
-        QVERIFY(w->memoChanged);
+        QCOMPARE(memoText(w->infoPages().memo()), QStringLiteral("first line\nsecond line\n"));
+        QVERIFY(w->infoPages().memoChanged());
         QCOMPARE(w->recording().deviceText(), QByteArray("Tobrina 300"));
         QCOMPARE(w->recording().connectionText(), QStringLiteral("COM3"));
         QCOMPARE(w->recording().deviceSerialNumber(), 815);
-        QCOMPARE(w->getDataFileFormat(), 0);
+        QCOMPARE(w->fileView().dataFileFormat(), 0);
         QVERIFY(p.main->actFileSave->isEnabled());
         QVERIFY(w->scope->getSeriesCount() >= 2);
     }
@@ -202,12 +210,12 @@ private slots:
         Program& p = *program;
         TmdiSubWindow* w = openView(p, QStringLiteral(CALDI_FIXTURES "/legacy_recording.csv"));
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(w->getDataFileFormat(), 1);
-        QVERIFY(w->fileLoaded);
+        QCOMPARE(w->fileView().dataFileFormat(), 1);
+        QVERIFY(w->fileView().fileLoaded());
         // An older layout is shown as it is, but not saved in the current one.
         QVERIFY(p.main->actFileAppend->isEnabled());
         QVERIFY(!p.main->actFileSave->isEnabled());
-        QVERIFY(!memoLines(w->memSerialData).value(0).contains(p.text(119).trimmed()));
+        QVERIFY(!memoLines(w->infoPages().serialData()).value(0).contains(p.text(119).trimmed()));
     }
 
     void appendMergesMemoAndEventReport()
@@ -228,15 +236,15 @@ private slots:
         p.prompts.fileAnswers.push_back({appended});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(memoText(w->memMemo), QStringLiteral("first memo\nsecond memo\n"));
-        QCOMPARE(memoLines(w->memInfo).value(3), appended);
-        QCOMPARE(memoLines(w->memSerialData).last(), QStringLiteral("05.03.2024 15:00:05  Error 2"));
+        QCOMPARE(memoText(w->infoPages().memo()), QStringLiteral("first memo\nsecond memo\n"));
+        QCOMPARE(memoLines(w->infoPages().info()).value(3), appended);
+        QCOMPARE(memoLines(w->infoPages().serialData()).last(), QStringLiteral("05.03.2024 15:00:05  Error 2"));
         // The first file's marks stay; the appended file adds its own.
         QCOMPARE(chartMarks(w, ltError), (QStringList{"Error 1", "Error 2"}));
         QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
         QVERIFY2(w->scope->getValueCount() > firstValues,
                  qPrintable(QStringLiteral("%1 vs %2").arg(w->scope->getValueCount()).arg(firstValues)));
-        QVERIFY(w->fileLoaded);
+        QVERIFY(w->fileView().fileLoaded());
         QVERIFY(p.main->actFileSave->isEnabled());
     }
 
@@ -272,10 +280,10 @@ private slots:
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(536) + QStringLiteral("\r\n") + p.text(reason)});
         QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
-        QVERIFY(memoText(w->memInfo).isEmpty());
-        QVERIFY(memoText(w->memSerialData).isEmpty());
-        QCOMPARE(memoText(w->memMemo), QStringLiteral("kept\n"));
-        QVERIFY(w->fileLoaded);
+        QVERIFY(memoText(w->infoPages().info()).isEmpty());
+        QVERIFY(memoText(w->infoPages().serialData()).isEmpty());
+        QCOMPARE(memoText(w->infoPages().memo()), QStringLiteral("kept\n"));
+        QVERIFY(w->fileView().fileLoaded());
         QVERIFY(p.main->actFileAppend->isEnabled());
         QVERIFY(!p.main->actFileSave->isEnabled());
 
@@ -324,10 +332,10 @@ private slots:
         QVERIFY(again);
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(again->scope->getValueCount(), mergedValues);
-        const QString memo = memoText(again->memMemo);
+        const QString memo = memoText(again->infoPages().memo());
         QVERIFY2(memo.contains(QLatin1String("first memo")) && memo.contains(QLatin1String("second memo")),
                  qPrintable(memo));
-        const QStringList events = memoLines(again->memSerialData);
+        const QStringList events = memoLines(again->infoPages().serialData());
         QVERIFY2(events.filter(QStringLiteral("Error 1")).size() == 1 && events.filter(QStringLiteral("Segment 2")).size() == 1,
                  qPrintable(events.join(QLatin1Char('|'))));
     }
@@ -348,7 +356,7 @@ private slots:
         s.protocol = {{100, QStringLiteral("Segment 2")}, {200, QStringLiteral("Error 1")}};
         p.prompts.fileAnswers.push_back({write(QStringLiteral("a.csv"), recordFile(s))});
         p.main->actFileOpenExecute(p.main->actFileOpen);
-        QVERIFY(w->fileLoaded);
+        QVERIFY(w->fileView().fileLoaded());
         QVERIFY(chartOf(w).title != fresh.title);
 
         p.prompts.clear();
@@ -356,7 +364,7 @@ private slots:
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(w->scope->getValueCount(), 0);
-        QVERIFY(!w->fileLoaded);
+        QVERIFY(!w->fileView().fileLoaded());
         QVERIFY(!p.main->actFileSave->isEnabled());
         QVERIFY(!p.main->actFileAppend->isEnabled());
         QVERIFY(!p.main->actFileExport->isEnabled());
@@ -373,19 +381,19 @@ private slots:
             QCOMPARE((emptied.*axis).maximum, (fresh.*axis).maximum);
         }
         QCOMPARE(emptied.customAxes.size(), fresh.customAxes.size());
-        QVERIFY(memoText(w->memInfo).isEmpty());
-        QVERIFY(memoText(w->memSerialData).isEmpty());
-        QVERIFY(memoText(w->memMemo).isEmpty());
+        QVERIFY(memoText(w->infoPages().info()).isEmpty());
+        QVERIFY(memoText(w->infoPages().serialData()).isEmpty());
+        QVERIFY(memoText(w->infoPages().memo()).isEmpty());
         QVERIFY(w->recording().deviceText().isEmpty());
         QCOMPARE(w->recording().deviceSerialNumber(), 0);
-        QVERIFY(!tabShown(w, w->tabDataInfo));
-        QVERIFY(!tabShown(w, w->tabDataStatus));
+        QVERIFY(!tabShown(w, w->infoPages().infoTab()));
+        QVERIFY(!tabShown(w, w->infoPages().statusTab()));
 
         // The emptied view takes the next file as a fresh one.
         p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(RecordSample{}))});
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(w->fileLoaded);
+        QVERIFY(w->fileView().fileLoaded());
         QCOMPARE(w->recording().deviceSerialNumber(), 815);
     }
 
@@ -428,8 +436,8 @@ private slots:
         const QString path = write(QStringLiteral("Messung \u65E5\u672C \u0141\u00F3d\u017A.csv"), recordFile(RecordSample{}));
         TmdiSubWindow* w = openView(p, path);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(w->fileLoaded);
-        QCOMPARE(memoLines(w->memInfo).value(3), path);
+        QVERIFY(w->fileView().fileLoaded());
+        QCOMPARE(memoLines(w->infoPages().info()).value(3), path);
     }
 
     void missingFileIsReported()
@@ -439,7 +447,7 @@ private slots:
         p.prompts.fileAnswers.push_back({temp.filePath(QStringLiteral("nowhere/none.csv"))});
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages().size(), 1);
-        QVERIFY(!channelWindow(1)->fileLoaded);
+        QVERIFY(!channelWindow(1)->fileView().fileLoaded());
         QVERIFY(!frmWait->isVisible());
         QVERIFY(!p.main->pnlBigPanel->isVisible());
     }
@@ -451,10 +459,32 @@ private slots:
         QVERIFY(channelWindow(1));
         QCOMPARE(p.prompts.asked.size(), size_t(1));
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
-        QVERIFY(!channelWindow(1)->fileLoaded);
+        QVERIFY(!channelWindow(1)->fileView().fileLoaded());
     }
 
     // A recorded day in a view window, for looking at.
+    // A new view opened and painted draws no chart of no size: the program profile on its hidden
+    // tab used to, and its paint buffers of no size refused the painter.
+    void paintingDrawsNoChartOfNoSize()
+    {
+        Program& p = *program;
+        p.prompts.fileAnswers.push_back({QStringLiteral(CALDI_FIXTURES "/base.csv")});
+        QStringList printed;
+        printedMessages = &printed;
+        const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+        p.main->actFileOpenExecute(p.main->actVisualization);
+        TmdiSubWindow* w = channelWindow(1);
+        if (w)
+            w->grab();
+        qInstallMessageHandler(before);
+        printedMessages = nullptr;
+        QVERIFY(w);
+        QVERIFY(w->fileView().fileLoaded());
+        for (const QString& text : printed)
+            QVERIFY2(!text.contains(QStringLiteral("inactive painter")) && !text.contains(QStringLiteral("QPainter::begin")),
+                     qPrintable(text));
+    }
+
     void screenshotOfARecordedDay()
     {
         RecordSample s;
@@ -472,7 +502,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_day.png")));
-        w->tabDataControl->setCurrentWidget(w->tabDataStatus);
+        w->tabDataControl->setCurrentWidget(w->infoPages().statusTab());
         QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_events.png")));
     }

@@ -297,7 +297,7 @@ private slots:
         openKind(*p.main, WindowKind::dataRecord);
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* view = channelWindow(2);
-        view->memMemo->setPlainText(QStringLiteral("kept"));
+        view->infoPages().memo()->setPlainText(QStringLiteral("kept"));
         const QString englishOptions = tabText(view, view->tabOptions);
         const QString englishConnection = tabText(channelWindow(1), channelWindow(1)->tabDataConnection);
         p.main->mnuGerman->trigger();
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection),
                  CLanguage::getTextForLanguage(CLanguage::German, 65));
         QVERIFY(tabText(view, view->tabOptions) != englishOptions);
-        QCOMPARE(view->memMemo->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(view->infoPages().memo()->toPlainText(), QStringLiteral("kept"));
         p.main->mnuEnglish->trigger();
         QCOMPARE(tabText(view, view->tabOptions), englishOptions);
         QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection), englishConnection);
@@ -364,8 +364,8 @@ private slots:
         Program p;
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* w = channelWindow(1);
-        w->memInfo->setPlainText(numbered(QStringLiteral("info"), infoLines).join(QLatin1Char('\n')));
-        (protocol ? w->memSerialData : w->memMemo)
+        w->infoPages().info()->setPlainText(numbered(QStringLiteral("info"), infoLines).join(QLatin1Char('\n')));
+        (protocol ? w->infoPages().serialData() : w->infoPages().memo())
             ->setPlainText(numbered(QStringLiteral("line"), secondLines).join(QLatin1Char('\n')));
         const QString pdf = temp.filePath(QStringLiteral("print.pdf"));
         QFile::remove(pdf);
@@ -383,7 +383,7 @@ private slots:
         Program p;
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* w = channelWindow(1);
-        w->memInfo->setPlainText(numbered(QStringLiteral("info"), 60).join(QLatin1Char('\n')));
+        w->infoPages().info()->setPlainText(numbered(QStringLiteral("info"), 60).join(QLatin1Char('\n')));
         const QString pdf = temp.filePath(QStringLiteral("long.pdf"));
         QFile::remove(pdf);
         p.main->printer = pdfPrinter(pdf);

@@ -234,7 +234,7 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     // The start's request for the device's limits went out once, when the chart had its points.
     QCOMPARE(limitRequests, 1);
     // Each segment's mark is in the event report (and the record's protocol), one tick after its entry.
-    const QString report = w->memSerialData->toPlainText();
+    const QString report = w->infoPages().serialData()->toPlainText();
     QCOMPARE(int(report.count(QStringLiteral("  Segment: Hold"))), 1);
     QCOMPARE(int(report.count(QStringLiteral("  Segment: Up"))), 1);
 }
@@ -310,7 +310,7 @@ void ProgrammerWindow::polling_thread_error_holds_the_run()
     QCOMPARE(w->scope->getValueCount(), rows);
     QCOMPARE(program->prompts.messages(),
              QStringList{"A fatal error (thread exception) has been detected. Save your data and restart the application."});
-    QCOMPARE(int(w->memSerialData->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
+    QCOMPARE(int(w->infoPages().serialData()->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
 }
 
 void ProgrammerWindow::stop_sends_keep_only_and_resets()

@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(w->scope->getValueCount(), 0);
         QCOMPARE(w->recordFiles().fileStart(), clock.now());
-        const QStringList info = w->memInfo->toPlainText().split(QLatin1Char('\n'));
+        const QStringList info = w->infoPages().info()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(info, QStringList({p.text(118), dir.filePath("815_12.csv"), p.text(199), "815"}));
         QVERIFY(p.prompts.messages().isEmpty());
 
@@ -159,7 +159,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("older recording"));
         }
-        QVERIFY(w->memInfo->toPlainText().contains(QStringLiteral("815_1%1.csv").arg(expected)));
+        QVERIFY(w->infoPages().info()->toPlainText().contains(QStringLiteral("815_1%1.csv").arg(expected)));
     }
 
     // The coded copy holds the full text (hidden service values included), the plain file only
@@ -476,7 +476,7 @@ private slots:
         QVERIFY2(std::abs(chart.series[0].x[0] - day) < 1e-9,
                  qPrintable(QString::number(chart.series[0].x[0], 'f', 9) + " " + QString::number(day, 'f', 9)));
         QCOMPARE(chart.series[1].y[0], 22.5);
-        QVERIFY(w->memInfo->toPlainText().contains(dir.filePath("815_12.csv")));
+        QVERIFY(w->infoPages().info()->toPlainText().contains(dir.filePath("815_12.csv")));
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
     }
 
@@ -530,8 +530,8 @@ private slots:
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
         if (touched)
-            w->memMemo->setPlainText(memo);
-        QCOMPARE(w->memoChanged, touched);
+            w->infoPages().memo()->setPlainText(memo);
+        QCOMPARE(w->infoPages().memoChanged(), touched);
         feed(w, clock, 60, 60);
         const QByteArray file = readAll(dir.filePath("815_11.csv"));
         if (expected.isEmpty())

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(recordtest::dataRows(first), rows + 3);
         QVERIFY(!QFile::exists(second));
-        QVERIFY(w->memInfo->toPlainText().contains(second));
+        QVERIFY(w->infoPages().info()->toPlainText().contains(second));
         QVERIFY(road.tick(2));
         QVERIFY(w->scope->getValueCount() >= 1);
 
@@ -177,7 +177,7 @@ private slots:
         }
         road.serveUntil([] { return false; }, 50);
         QCOMPARE(w->scope->getValueCount(), rows);
-        const QStringList report = w->memSerialData->toPlainText().split(QLatin1Char('\n'));
+        const QStringList report = w->infoPages().serialData()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(int(report.filter(QStringLiteral(" Fatal error (thread exception)!")).size()), 1);
         QCOMPARE(p.prompts.asked.size(), std::size_t(1));
         QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Warning"));

@@ -134,8 +134,8 @@ private slots:
 
         // The first tick came before polling: no row from it, but the start line.
         QCOMPARE(road.window->scope->getValueCount(), 0);
-        QVERIFY2(lastLine(road.window->memSerialData).endsWith(QStringLiteral("  Start of new data recording!")),
-                 qPrintable(road.window->memSerialData->toPlainText()));
+        QVERIFY2(lastLine(road.window->infoPages().serialData()).endsWith(QStringLiteral("  Start of new data recording!")),
+                 qPrintable(road.window->infoPages().serialData()->toPlainText()));
 
         QVERIFY(road.tick(3));
         QCOMPARE(road.window->scope->getValueCount(), 3);
@@ -157,7 +157,7 @@ private slots:
             QCOMPARE(s.y.size(), std::size_t(4));
         QVERIFY(chart.marks.empty());
         // The names settled at the start are shown and used.
-        QVERIFY(road.window->memInfo->toPlainText().contains(QFile::decodeName(road.window->recordFiles().firstPath())));
+        QVERIFY(road.window->infoPages().info()->toPlainText().contains(QFile::decodeName(road.window->recordFiles().firstPath())));
         QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
         // The connection is frozen while the device runs.
@@ -244,7 +244,7 @@ private slots:
         const platform::TDateTime reportStamp = platform::now() - w->timeBase;
         w->tmrDataUpdateTimer();
         QVERIFY(w->recording().channel()->closeRequested);
-        QVERIFY2(lastLine(w->memSerialData).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->memSerialData)));
+        QVERIFY2(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->infoPages().serialData())));
         const platform::ChartStreamData chart = chartOf(w);
         QCOMPARE(chart.marks.size(), std::size_t(1));
         QCOMPARE(chart.marks.front().text, QStringLiteral("Error: Timeout!"));
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(road.tick(2));
         QVERIFY(!w->recording().timeoutTimer().isActive());
         QVERIFY(!w->recording().isTimeoutReportArmed());
-        QVERIFY(!w->memSerialData->toPlainText().contains(QStringLiteral("Timeout!")));
+        QVERIFY(!w->infoPages().serialData()->toPlainText().contains(QStringLiteral("Timeout!")));
     }
 
     // Error answers are repeated, nothing is reported.
@@ -296,10 +296,10 @@ private slots:
                 w->tmrDataUpdateTimer();
             return w->recording().channel()->errorAnswer.load();
         }, 10000));
-        const QString report = w->memSerialData->toPlainText();
+        const QString report = w->infoPages().serialData()->toPlainText();
         w->tmrDataUpdateTimer();
         QVERIFY(!w->recording().channel()->errorAnswer);
-        QCOMPARE(w->memSerialData->toPlainText(), report);
+        QCOMPARE(w->infoPages().serialData()->toPlainText(), report);
         QVERIFY(chartOf(w).marks.empty());
         QVERIFY(!w->recording().channel()->closeRequested);
     }
@@ -318,8 +318,8 @@ private slots:
         w->recording().channel()->pollRequested = true;
         QVERIFY(road.serveUntil([&] { return w->recording().channel()->commandDropped.load(); }, 20000));
         w->tmrDataUpdateTimer();
-        QVERIFY2(w->memSerialData->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
-                 qPrintable(w->memSerialData->toPlainText()));
+        QVERIFY2(w->infoPages().serialData()->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
+                 qPrintable(w->infoPages().serialData()->toPlainText()));
         QVERIFY(!w->recording().channel()->commandDropped);
     }
 
@@ -335,7 +335,7 @@ private slots:
         p.prompts.yesNoAnswers.push_back(false);
         w->tmrDataUpdateTimer();
         QVERIFY(w->recording().channel()->closeRequested);
-        QVERIFY(lastLine(w->memSerialData).endsWith(QStringLiteral(" Configuration error!")));
+        QVERIFY(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Configuration error!")));
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
         QCOMPARE(chartOf(w).marks.front().text, QStringLiteral("Error: Configuration!"));
         QVERIFY(road.serveUntil([&] { return !w->recording().channel()->closeRequested; }, 5000));
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(!w->recording().isConnected());
         QVERIFY(connectionTab(w).startRecord->isEnabled());
         QVERIFY(connectionTab(w).ipHost->isEnabled());
-        QVERIFY(w->memInfo->toPlainText().isEmpty());
+        QVERIFY(w->infoPages().info()->toPlainText().isEmpty());
         QVERIFY(!road.device.control("fault none").isEmpty());
         QVERIFY(road.pressStart());
         QVERIFY(!w->recording().identificationFailed());

@@ -46,7 +46,7 @@ TabState stateOf(TmdiSubWindow* w)
     return {connectionTab(w).interfaceControl->currentIndex(), connectionTab(w).ipHost->text(), connectionTab(w).ipPort->text(),
             connectionTab(w).serialBaudrate->currentIndex(), connectionTab(w).rs485Parity->currentIndex(), connectionTab(w).recordAxisStyle->currentIndex(),
             connectionTab(w).recordSize->currentIndex(), connectionTab(w).recordRateList->currentText(), connectionTab(w).recordSegment->isChecked(),
-            w->memMemo->toPlainText()};
+            w->infoPages().memo()->toPlainText()};
 }
 
 void compareState(const TabState& got, const TabState& want)
@@ -111,7 +111,7 @@ private slots:
             connectionTab(w).recordSize->setCurrentIndex(1);
             connectionTab(w).recordRateList->setCurrentText(QStringLiteral("10"));
             connectionTab(w).recordSegment->setChecked(n == 3);
-            w->memMemo->setPlainText(QStringLiteral("notes of channel %1").arg(n));
+            w->infoPages().memo()->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
             QCOMPARE(w->recording().requestedRecordRate(), 10);

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(w->windowTitle(), caption + QLatin1Char('1'));
         QCOMPARE(p.main->channelPanels[1]->text(), panel);
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        for (QWidget* tab : {w->tabDataConnection, w->tabScope, w->tabOptions, w->tabDataInfo, w->tabDataStatus,
+        for (QWidget* tab : {w->tabDataConnection, w->tabScope, w->tabOptions, w->infoPages().infoTab(), w->infoPages().statusTab(),
                              w->tabExplorer, w->tabProgrammerGraph, w->tabFunctions})
             QVERIFY2(tabShown(w, tab) == shownTabs.contains(tab->objectName()), qPrintable(tab->objectName()));
         QCOMPARE(w->scope != nullptr, chart);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DataFileView.h"
+
+#include <QBuffer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ProcessInterface;
+
+// The file view of one window without its widgets: open and append of a recorded file through the
+// record-file object (whose callbacks fill the chart), the refused-append rule and what a Save of the
+// view may write. The window shows what a read hands back.
+//
+// Threads: UI thread only, like the record-file object's callbacks into the chart.
+class FileViewSession {
+public:
+    // What one read hands back to the window.
+    struct ReadResult {
+        int result = 0;                                // ProcessInterface::CSVResult
+        std::optional<operation::OpenMessage> message; // set unless result is 0
+        // Result 0 only: the file's lines for the info and status tabs, and what the view shows now
+        // (an append merged into what was shown before).
+        std::optional<operation::FileViewContent> content;
+        operation::FileViewShown shown;
+    };
+
+    // A fresh open: the view is not loaded from here on, before the chart is cleared for the file.
+    void beginOpen();
+    // Reads the whole stream (from position 0) through the process into the chart; append adds it
+    // behind what is loaded. currentMemo is the memo as the user sees it (an append keeps it).
+    // fileName is only shown. Never throws for a bad file: the result code says what was wrong.
+    ReadResult read(ProcessInterface& process, const QString& fileName, std::shared_ptr<QBuffer> stream,
+                    bool append, int language, const QString& currentMemo);
+    // An empty file was opened: nothing of an earlier file stays, neither to be read nor to be saved.
+    void clear();
+
+    bool fileLoaded() const { return state_.fileLoaded(); }
+    // ProcessInterface::CSVFormat of the file loaded last; -1 before any.
+    int dataFileFormat() const { return state_.dataFileFormat(); }
+    bool appendEnabled() const { return state_.appendEnabled(); }
+    // A file of the current layout is loaded and no append was refused since.
+    bool saveEnabled() const { return state_.saveEnabled(); }
+    // The "[DEVICE]" text a Save of the view writes: the file's own when it did not split.
+    QString headerDeviceForSave(const QString& deviceText, const QString& connectionText) const
+    {
+        return state_.headerDeviceForSave(deviceText, connectionText);
+    }
+
+private:
+    operation::FileViewState state_;
+};

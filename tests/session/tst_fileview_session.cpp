@@ -1,0 +1,191 @@
+// The file view's open, append and save rules on the record-file library's own code, without a
+// window: the fixtures of the record-file tests, changed where a case needs another file.
+#include <QtTest>
+
+#include "Classdataprocess.h"
+#include "FileViewSession.h"
+
+#include <memory>
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(CALDI_FIXTURES "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+std::shared_ptr<QBuffer> streamOf(const QByteArray& bytes)
+{
+    auto b = std::make_shared<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    // The session reads from the start whatever the position.
+    b->seek(b->size());
+    return b;
+}
+
+// The base fixture an hour later: appends behind it.
+QByteArray laterBase()
+{
+    QByteArray bytes = fixture(QStringLiteral("base.csv"));
+    bytes.replace("[TIME];14:03:07.1", "[TIME];15:03:07.1");
+    return bytes;
+}
+
+// The record-file object with the chart's callbacks counting what reaches the chart.
+struct Reader {
+    DataProcess process;
+    int rows = 0;
+    int seriesLists = 0;
+    Reader()
+    {
+        process.registerScopeCallbacks([this](std::vector<series>*) { ++seriesLists; },
+                                       [this](datarecord* row) { rows += row ? 1 : 0; }, [](QString, bool) {},
+                                       [](QString, unsigned, bool, double) {}, [](std::map<int, QString>*) {},
+                                       [](std::map<int, QString>*) {});
+    }
+};
+
+const QString fileName = QStringLiteral("/records/base.csv");
+
+FileViewSession::ReadResult openFresh(FileViewSession& view, Reader& reader, const QByteArray& bytes)
+{
+    view.beginOpen();
+    return view.read(reader.process, fileName, streamOf(bytes), false, 0, QString());
+}
+
+} // namespace
+
+class TestFileViewSession : public QObject {
+    Q_OBJECT
+private slots:
+    void openLoadsTheFile()
+    {
+        FileViewSession view;
+        QVERIFY(!view.fileLoaded());
+        QCOMPARE(view.dataFileFormat(), -1);
+        Reader reader;
+        const auto r = openFresh(view, reader, fixture(QStringLiteral("base.csv")));
+        QCOMPARE(r.result, 0);
+        QVERIFY(!r.message);
+        QVERIFY(r.content);
+        QCOMPARE(reader.rows, 3);
+        QVERIFY(view.fileLoaded());
+        QCOMPARE(view.dataFileFormat(), 0);
+        QVERIFY(view.appendEnabled());
+        QVERIFY(view.saveEnabled());
+        const QStringList info = r.content->infoLines;
+        QCOMPARE(info.size(), 6);
+        QCOMPARE(info.at(1), QStringLiteral("DEV"));
+        QCOMPARE(info.at(3), fileName);
+        QCOMPARE(info.at(5), QStringLiteral("815"));
+        QCOMPARE(r.shown.deviceText, QStringLiteral("DEV"));
+        QVERIFY(!r.shown.connectionText);
+        QCOMPARE(r.shown.serialNumber, 815);
+        // "DEV" does not split: a Save writes it as the file had it.
+        QCOMPARE(view.headerDeviceForSave(QStringLiteral("DEV"), QStringLiteral("COM3")), QStringLiteral("DEV"));
+    }
+
+    void appendAddsBehind()
+    {
+        FileViewSession view;
+        Reader reader;
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        const auto r = view.read(reader.process, fileName, streamOf(laterBase()), true, 0, QStringLiteral("typed"));
+        QCOMPARE(r.result, 0);
+        QVERIFY(!r.message);
+        QCOMPARE(reader.rows, 6);
+        QVERIFY(view.fileLoaded());
+        QVERIFY(view.saveEnabled());
+        // An append keeps the memo as the user sees it.
+        QCOMPARE(r.shown.memo, QStringLiteral("typed"));
+    }
+
+    // A refused append leaves the first file loaded but no longer savable, until the next clean open.
+    void refusedAppendBlocksSave_data()
+    {
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<int>("code");
+        const QByteArray base = fixture(QStringLiteral("base.csv"));
+        QTest::newRow("starts before the end") << base << 11;
+        QByteArray otherSerial = laterBase();
+        otherSerial.replace("[SERIALNO];815", "[SERIALNO];816");
+        QTest::newRow("other serial number") << otherSerial << 12;
+        QByteArray otherSeries = laterBase();
+        otherSeries.replace("[SIGNAL];;1;5", "[SIGNAL];;1;6");
+        QTest::newRow("other series") << otherSeries << 13;
+    }
+    void refusedAppendBlocksSave()
+    {
+        QFETCH(QByteArray, appended);
+        QFETCH(int, code);
+        FileViewSession view;
+        Reader reader;
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        const auto r = view.read(reader.process, fileName, streamOf(appended), true, 0, QString());
+        QCOMPARE(r.result, code);
+        QVERIFY(r.message);
+        QVERIFY(!r.message->text.isEmpty());
+        QVERIFY(!r.content);
+        QVERIFY(view.fileLoaded());
+        QVERIFY(view.appendEnabled());
+        QVERIFY(!view.saveEnabled());
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        QVERIFY(view.saveEnabled());
+    }
+
+    // An empty file read gives an error and nothing loaded; the view's clear forgets an earlier file.
+    void emptyFile()
+    {
+        FileViewSession view;
+        Reader reader;
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        const auto r = openFresh(view, reader, QByteArray());
+        QVERIFY(r.result != 0);
+        QVERIFY(r.message);
+        QVERIFY(!r.content);
+        QVERIFY(!view.fileLoaded());
+        QVERIFY(!view.saveEnabled());
+        QVERIFY(!view.appendEnabled());
+
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        view.clear();
+        QVERIFY(!view.fileLoaded());
+        QCOMPARE(view.dataFileFormat(), -1);
+        QVERIFY(!view.saveEnabled());
+        QCOMPARE(view.headerDeviceForSave(QStringLiteral("Tobrina"), QStringLiteral("COM3")),
+                 QStringLiteral("Tobrina / COM3"));
+    }
+
+    // A file cut short before its data tag is refused with a message; a file loaded before it is no
+    // longer loaded.
+    void truncatedFile_data()
+    {
+        QTest::addColumn<QByteArray>("cutBefore");
+        QTest::newRow("header only") << QByteArray("[SIGNAL]");
+        QTest::newRow("inside the unit line") << QByteArray("C;%");
+        QTest::newRow("before the data tag") << QByteArray("[DATA]");
+    }
+    void truncatedFile()
+    {
+        QFETCH(QByteArray, cutBefore);
+        const QByteArray base = fixture(QStringLiteral("base.csv"));
+        const qsizetype at = base.indexOf(cutBefore);
+        QVERIFY(at > 0);
+        FileViewSession view;
+        Reader reader;
+        QCOMPARE(openFresh(view, reader, base).result, 0);
+        const auto r = openFresh(view, reader, base.left(at));
+        QVERIFY2(r.result != 0, qPrintable(QString::number(r.result)));
+        QVERIFY(r.message);
+        QVERIFY(!r.content);
+        QVERIFY(!view.fileLoaded());
+        QVERIFY(!view.saveEnabled());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileViewSession)
+#include "tst_fileview_session.moc"
