@@ -2,7 +2,11 @@
 // and the enabling of commands.
 #include "classMainWindow.h"
 
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 
 #include "FormatSettings.h"
 
@@ -176,7 +180,7 @@ void TfrmMainWindow::showChannel(int n)
         mdiArea->setActiveSubWindow(target);
         pnlBigPanel->hide();
         setBigPanelColour(pnlBigPanel, platform::toQColor(bigPanelGrey));
-        cmbTempMode->setCurrentIndex(target->temperatureControlMode == 1 ? 1 : 0);
+        cmbTempMode->setCurrentIndex(target->recording().temperatureControlMode() == 1 ? 1 : 0);
     }
     updateControls();
 }
@@ -251,7 +255,7 @@ void TfrmMainWindow::updateControls()
         channelPanels[w->Tag]->setColour(kindColours[w->windowKind].active);
 
     const bool acquiring = !w->isStartEnabled();
-    const bool busy = w->programRunning || w->segmentHeld;
+    const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
     auto setChart = [&](bool on) {
         for (QAction* a : chartCommands)
             a->setEnabled(on);
@@ -288,13 +292,13 @@ void TfrmMainWindow::updateControls()
             cmdNextSegment->setEnabled(next);
             cmdHoldSegment->setEnabled(hold);
         };
-        if (w->calendarStartActive)
+        if (w->programmerPage().calendarStartActive())
             program(false, false, false, -1, false, false);
-        else if (w->programRunning && !w->segmentHeld)
+        else if (w->programmerPage().programRunning() && !w->programmerPage().segmentHeld())
             program(false, false, true, 0, true, true);
-        else if (w->programRunning && w->segmentHeld)
+        else if (w->programmerPage().programRunning() && w->programmerPage().segmentHeld())
             ;  // left as the hold command set them
-        else if (w->segmentHeld)
+        else if (w->programmerPage().segmentHeld())
             program(false, false, true, 0, false, true);
         else if (!acquiring)
             program(false, false, false, 0, false, false);
@@ -315,7 +319,7 @@ void TfrmMainWindow::updateControls()
     case WindowKind::programEditor:
         actFileOpen->setEnabled(true);
         actFileAppend->setEnabled(false);
-        actFileSave->setEnabled(w->treeTProgram->topLevelItemCount() > 0);
+        actFileSave->setEnabled(w->editorPage().treeTProgram()->topLevelItemCount() > 0);
         actFileExport->setEnabled(false);
         for (QAction* a : chartCommands)
             a->setEnabled(false);

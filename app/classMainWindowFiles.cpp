@@ -3,6 +3,9 @@
 // catches what its work throws and reports it: nothing reaches the event loop.
 #include "classMainWindow.h"
 
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
+
 #include "CaldimorexApplication.h"
 #include "Classlanguage.h"
 #include "classInfoWindow.h"
@@ -156,8 +159,8 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
         }
         if (w->windowKind == WindowKind::programEditor || w->windowKind == WindowKind::programmer) {
             // Loading a temperature program belongs to those windows.
-            if (w->actProgLoad)
-                w->actProgLoad->trigger();
+            if (w->editorPage().actProgLoad())
+                w->editorPage().actProgLoad()->trigger();
             return;
         }
         if (w->windowKind != WindowKind::fileView) {
@@ -208,16 +211,13 @@ void TfrmMainWindow::actFileSaveExecute()
         bool saved = false;
         switch (w->windowKind) {
         case WindowKind::programEditor: {
-            QTreeWidgetItem* node = w->treeTProgram->currentItem();
+            QTreeWidgetItem* node = w->editorPage().treeTProgram()->currentItem();
             if (!node)
                 return;
             // A segment's program is saved: the program is the segment's parent.
             if (node->parent())
-                w->treeTProgram->setCurrentItem(node->parent());
-            if (w->actProgSaveExecute)
-                w->actProgSaveExecute();
-            else if (w->actProgSave)
-                w->actProgSave->trigger();
+                w->editorPage().treeTProgram()->setCurrentItem(node->parent());
+            w->editorPage().actProgSaveExecute();
             return;
         }
         case WindowKind::dataRecord:

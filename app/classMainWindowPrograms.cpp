@@ -2,7 +2,11 @@
 // calendar start and the single ramp with their hand-over to the channel windows.
 #include "classMainWindow.h"
 
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 #include "classChannelInterface.h"
 #include "classDateTimeStart.h"
 #include "classSingleRamp.h"
@@ -41,8 +45,8 @@ void TfrmMainWindow::connectProgramCommands()
 void TfrmMainWindow::cmdTPLoadClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow()) {
-        w->actProgLoad->trigger();
-        frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programFile));
+        w->editorPage().actProgLoad()->trigger();
+        frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programmerPage().programFile()));
     }
     updateControls();
 }
@@ -52,9 +56,9 @@ void TfrmMainWindow::cmdTPStartStopClick()
     if (TmdiSubWindow* w = activeChannelWindow()) {
         const int tag = cmdTPStartStop->property("Tag").toInt();
         if (tag == 0)
-            w->stopProgram(false);
+            w->programmerPage().stopProgram(false);
         else if (tag == 1)
-            w->startProgram();
+            w->programmerPage().startProgram();
     }
     updateControls();
 }
@@ -62,14 +66,14 @@ void TfrmMainWindow::cmdTPStartStopClick()
 void TfrmMainWindow::cmdTPNextSegmentClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow())
-        w->actSegCancelExecute();
+        w->programmerPage().actSegCancelExecute();
     updateControls();
 }
 
 void TfrmMainWindow::cmdTPHoldSegmentClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow())
-        w->actSegPauseExecute();
+        w->programmerPage().actSegPauseExecute();
     updateControls();
 }
 
@@ -78,8 +82,10 @@ void TfrmMainWindow::cmdAutomaticStartClick()
     frmDateTimePicker->clearOverview();
     for (int n = 1; n <= channelCount; ++n) {
         if (const TmdiSubWindow* w = channelWindow(n))
-            frmDateTimePicker->setChannelState(n, w->deviceConnected, w->windowKind, w->programRunning,
-                                               platform::fromCp1252(w->programFile), w->calendarStartActive);
+            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->windowKind,
+                                               w->programmerPage().programRunning(),
+                                               platform::fromCp1252(w->programmerPage().programFile()),
+                                               w->programmerPage().calendarStartActive());
         else
             frmDateTimePicker->setChannelState(n, false, WindowKind::closed, false, QString(), false);
     }
@@ -92,8 +98,8 @@ void TfrmMainWindow::loadCalendarProgram(int n)
     TmdiSubWindow* w = channelWindow(n);
     if (!w)
         return;
-    w->actProgLoad->trigger();
-    frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programFile));
+    w->editorPage().actProgLoad()->trigger();
+    frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programmerPage().programFile()));
 }
 
 namespace {
@@ -107,11 +113,11 @@ void enableProgramIdle(TfrmMainWindow& main, TmdiSubWindow& w)
         main.cmdNextSegment->setEnabled(false);
         main.cmdHoldSegment->setEnabled(false);
     }
-    w.actProgDelete->setEnabled(w.treeTProgram->topLevelItemCount() > 0);
-    w.actProgLoad->setEnabled(true);
-    w.actProgStartStop->setEnabled(true);
-    w.actSegPause->setEnabled(false);
-    w.actSegCancel->setEnabled(false);
+    w.editorPage().actProgDelete()->setEnabled(w.editorPage().treeTProgram()->topLevelItemCount() > 0);
+    w.editorPage().actProgLoad()->setEnabled(true);
+    w.programmerPage().actProgStartStop()->setEnabled(true);
+    w.programmerPage().actSegPause()->setEnabled(false);
+    w.programmerPage().actSegCancel()->setEnabled(false);
 }
 
 } // namespace
@@ -126,27 +132,29 @@ void TfrmMainWindow::applyCalendarStart(int n)
     const QByteArray file = platform::toCp1252(frmDateTimePicker->programFile[i]);
     const double start = frmDateTimePicker->startTime[i];
     const bool recording = frmDateTimePicker->continueRecording[i];
-    if (w->windowKind != WindowKind::programmer || !w->runControl) {
-        w->calendarStartActive = armed;
-        w->calendarStartFile = file;
-        w->calendarStartTime = start;
-        w->recordingEnabled = recording;
+    if (w->windowKind != WindowKind::programmer || !w->programmerPage().runControl()) {
+        w->programmerPage().setCalendarStartActive(armed);
+        w->programmerPage().setCalendarStartFile(file);
+        w->programmerPage().setCalendarStartTime(start);
+        w->programmerPage().setRecordingEnabled(recording);
         return;
     }
     if (armed) {
-        w->armCalendarStart(start, file, recording);
-        w->calendarStartFile = file;
+        w->programmerPage().armCalendarStart(start, file, recording);
+        w->programmerPage().setCalendarStartFile(file);
         if (activeChannelWindow() == w) {
             for (QToolButton* b : {cmdTPLoad, cmdTPStartStop, cmdNextSegment, cmdHoldSegment})
                 b->setEnabled(false);
         }
-        for (QAction* a : {w->actProgDelete, w->actProgLoad, w->actProgStartStop, w->actSegPause, w->actSegCancel})
+        for (QAction* a : {w->editorPage().actProgDelete(), w->editorPage().actProgLoad(),
+                           w->programmerPage().actProgStartStop(), w->programmerPage().actSegPause(),
+                           w->programmerPage().actSegCancel()})
             a->setEnabled(false);
-        w->setRunEditorFields(false);
+        w->programmerPage().setRunEditorFields(false);
     } else {
-        w->clearCalendarStart();
-        w->calendarStartFile = "none";
-        if (!w->programRunning)
+        w->programmerPage().clearCalendarStart();
+        w->programmerPage().setCalendarStartFile("none");
+        if (!w->programmerPage().programRunning())
             enableProgramIdle(*this, *w);
     }
 }
@@ -156,15 +164,15 @@ void TfrmMainWindow::clearCalendarStart(int n)
     TmdiSubWindow* w = channelWindow(n);
     if (!w)
         return;
-    if (w->runControl) {
-        w->clearCalendarStart();
+    if (w->programmerPage().runControl()) {
+        w->programmerPage().clearCalendarStart();
     } else {
-        w->calendarStartActive = false;
-        w->calendarStartTime = platform::clockNow();
-        w->recordingEnabled = true;
+        w->programmerPage().setCalendarStartActive(false);
+        w->programmerPage().setCalendarStartTime(platform::clockNow());
+        w->programmerPage().setRecordingEnabled(true);
     }
-    w->calendarStartFile = "none";
-    if (w->windowKind == WindowKind::programmer && !w->programRunning)
+    w->programmerPage().setCalendarStartFile("none");
+    if (w->windowKind == WindowKind::programmer && !w->programmerPage().programRunning())
         enableProgramIdle(*this, *w);
 }
 
@@ -193,16 +201,16 @@ void TfrmMainWindow::cmdRampClick()
     if (w) {
         bool controlOn = false;
         if (w->extendedValueList)
-            controlOn = w->channel && w->channel->getDeviceState() == 4;
+            controlOn = w->recording().channel() && w->recording().channel()->getDeviceState() == 4;
         else
-            controlOn = w->deviceControlState == "E" || w->deviceControlState == "I";
-        if (w->programRunning)
+            controlOn = w->recording().deviceControlState() == "E" || w->recording().deviceControlState() == "I";
+        if (w->programmerPage().programRunning())
             refuse(392);
-        else if (w->calendarStartActive)
+        else if (w->programmerPage().calendarStartActive())
             refuse(396);
         else if (!controlOn)
             refuse(399);
-        else if (!w->segmentHeld) {
+        else if (!w->programmerPage().segmentHeld()) {
             frmSingleRamp->channel = w->Tag;
             presetSingleRamp(*frmSingleRamp, w->getSetpointValue());
             frmSingleRamp->run();
@@ -215,7 +223,7 @@ void TfrmMainWindow::startSingleRamp(int& n, double& startTemperature, double& e
                                      bool& processControl)
 {
     if (TmdiSubWindow* w = channelWindow(n))
-        w->runSingleRamp(startTemperature, endTemperature, duration, processControl);
+        w->programmerPage().runSingleRamp(startTemperature, endTemperature, duration, processControl);
     frmDateTimePicker->setProgramFile(CLanguage::getTextForLanguage(languageIndex, 400));
     updateControls();
 }

@@ -103,4 +103,5 @@ void HeadlessIdentificationView::showResult(bool failed, int, const QString& rec
     if (seriesChoice::judge(int(listed.size()), int(selection.size()), limit) != seriesChoice::Verdict::Accept)
         selection.clear();
     confirmed = true;
+    notifyConfirmed();
 }

@@ -39,6 +39,20 @@ public:
     virtual void dispose() = 0;
     // The object that dies with the view, if the view can be freed by others (a parent window).
     virtual QObject* lifetimeObject() { return nullptr; }
+
+    // Who waits for the user's OK: called once the view counts as confirmed, so the wait ends on the
+    // OK itself instead of asking the view over and over.
+    void setConfirmedHandler(std::function<void()> handler) { confirmedHandler = std::move(handler); }
+
+protected:
+    void notifyConfirmed()
+    {
+        if (confirmedHandler)
+            confirmedHandler();
+    }
+
+private:
+    std::function<void()> confirmedHandler;
 };
 
 // Where an identification gets its window from, and where its thread-fault message goes.

@@ -6,7 +6,6 @@
 #include <Cp1252.h>
 #include <UiThread.h>
 
-#include <QTimer>
 
 #include <exception>
 #include <stdexcept>
@@ -48,7 +47,7 @@ Identification::~Identification()
         }
     }
     wait();
-    delete failureTimer;
+    failureWaiting = false;
     closeWindow();
 }
 
@@ -112,6 +111,9 @@ void Identification::terminate()
         cancelRequested = true;
     }
     answerWake.notify_all();
+    // showFailure's wait has no thread to wake: it ends from the event loop.
+    if (failureWaiting)
+        platform::postTo(this, [this] { endFailureWait(); });
 }
 
 // ---- mailbox ----
@@ -290,8 +292,8 @@ void Identification::waitForConfirmation()
     while (!confirmed && !cancelRequested) {
         {
             std::unique_lock lock(answerMutex);
-            answerWake.wait_for(lock, std::chrono::milliseconds(confirmPollMs),
-                                [this] { return cancelRequested.load(); });
+            answerWake.wait(lock, [this] { return confirmationPending || cancelRequested.load(); });
+            confirmationPending = false;
         }
         if (cancelRequested)
             return;
@@ -340,8 +342,12 @@ void Identification::openWindow()
 {
     closeWindow();
     window = newView();
+    window->setConfirmedHandler([this] { confirmationArrived(); });
     windowLife = window->lifetimeObject();
     windowGuarded = !windowLife.isNull();
+    // Freed with its parent, the view can no longer say OK: whoever waits must look again.
+    if (windowGuarded)
+        QObject::connect(windowLife.data(), &QObject::destroyed, this, [this] { confirmationArrived(); });
     if (programmerMode)
         window->showPumpControl();
     window->present();
@@ -356,8 +362,12 @@ void Identification::openWindow()
 
 void Identification::closeWindow()
 {
-    if (windowAlive())
+    if (windowGuarded && windowLife)
+        QObject::disconnect(windowLife.data(), &QObject::destroyed, this, nullptr);
+    if (windowAlive()) {
+        window->setConfirmedHandler({});
         window->dispose();
+    }
     window = nullptr;
     windowLife.clear();
     windowGuarded = false;
@@ -365,6 +375,10 @@ void Identification::closeWindow()
 
 void Identification::showResult()
 {
+    {
+        std::lock_guard lock(answerMutex);
+        confirmationPending = false;
+    }
     if (!listingDevice || serviceMode)
         recordedSignals.clear();
     ok = !failed;
@@ -401,33 +415,45 @@ void Identification::finish()
     ended = true;
 }
 
+void Identification::confirmationArrived()
+{
+    {
+        std::lock_guard lock(answerMutex);
+        confirmationPending = true;
+    }
+    answerWake.notify_all();
+    if (failureWaiting)
+        // Not inside the view's own click: the report may end the channel.
+        platform::postTo(this, [this] { endFailureWait(); });
+}
+
+void Identification::endFailureWait()
+{
+    if (!failureWaiting)
+        return;
+    if (!cancelRequested) {
+        pollConfirmed();
+        if (!confirmed)
+            return;
+    }
+    failureWaiting = false;
+    if (cancelRequested) {
+        closeWindow();
+        ended = true;
+        return;
+    }
+    finish();
+}
+
 void Identification::showFailure()
 {
-    if (isRunning() || failureTimer)
+    if (isRunning() || failureWaiting)
         return;
     ended = false;
     confirmed = false;
     openWindow();
     failed = true;
+    failureWaiting = true;
     showResult();
-    auto* timer = new QTimer;
-    failureTimer = timer;
-    timer->setInterval(confirmPollMs);
-    QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
-        if (!cancelRequested) {
-            pollConfirmed();
-            if (!confirmed)
-                return;
-        }
-        timer->stop();
-        failureTimer = nullptr;
-        timer->deleteLater();
-        if (cancelRequested) {
-            closeWindow();
-            ended = true;
-            return;
-        }
-        finish();
-    });
-    timer->start();
+    // A view that confirms at once (the headless one) has already asked for the end.
 }

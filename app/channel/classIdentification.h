@@ -37,7 +37,6 @@ class Identification : public QThread, public IdentificationPort {
 public:
     // An exchange waits at most 21 steps of 100 ms for its answer.
     static constexpr int answerWaitMs = 2100;
-    static constexpr int confirmPollMs = 100;
 
     // A QThread does not run before start(), so every object starts "suspended".
     explicit Identification(bool createSuspended = true);
@@ -105,6 +104,7 @@ private:
     void queryPumpControlMode();
     void applySelection();
     void verifySelection();
+    // Sleeps until the view reports the OK, the view is freed, or terminate().
     void waitForConfirmation();
     bool skipping() const;
 
@@ -112,6 +112,9 @@ private:
     void openWindow();
     void showResult();
     void pollConfirmed();
+    // The view's OK or its end: wakes the run's wait, or ends showFailure's wait.
+    void confirmationArrived();
+    void endFailureWait();
     void finish();
     void closeWindow();
     IdentificationView* newView();
@@ -125,6 +128,7 @@ private:
     std::mutex answerMutex;
     std::condition_variable answerWake;
     bool answerArrived = false;
+    bool confirmationPending = false; // under answerMutex: the view has something to tell the run
     QString answerText;
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> ended{false};
@@ -159,5 +163,5 @@ private:
     IdentificationView* window = nullptr; // user-interface thread only
     QPointer<QObject> windowLife;         // set when others can free the window (its parent)
     bool windowGuarded = false;
-    QObject* failureTimer = nullptr;      // showFailure's wait for OK, user-interface thread
+    bool failureWaiting = false;          // showFailure waits for the OK, user-interface thread
 };

@@ -379,6 +379,7 @@ void TIdentificationWindow::confirmChoice()
     }
     okPressed = true;
     button->setEnabled(false);
+    notifyConfirmed();
 }
 
 void TIdentificationWindow::fitSeriesScrollWidth()

@@ -4,7 +4,7 @@
 // value series to choose from or the failure hints, and collects the user's OK.
 //
 // Threads: user-interface thread only. The identification thread hands every call over
-// (IdentificationView) and polls isConfirmed; the window itself never blocks.
+// (IdentificationView) and is woken by the OK; the window itself never blocks.
 //
 // It is modal to its own channel window only: while it lives, the channel window takes no input,
 // and other channel windows (and their identification windows) stay usable.

@@ -37,9 +37,10 @@ struct ConnectionParameters;
 class CLanguage;
 class CommandInterpreter;
 class ConnectionPage;
-class Programmer;
-class ProgramRunControl;
-class ProgramRunHost;
+class ProgramEditorPage;
+class ProgrammerPage;
+class RecordingSession;
+class RecordingSessionHost;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -48,18 +49,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 class QTimer;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QMenu;
-class ProgramProfileView;
-struct ProgramSettings;
-namespace editorpanel {
-struct SegmentFields;
-}
 class QWidget;
 
 // The kind of a channel window; kinds 0, 2 and 4 own a device channel.
@@ -121,7 +112,6 @@ public:
     void setupProgrammerWindow(int n);
     void setupEditorWindow(int n);
     void bindLibraries();
-    void createProgrammer(int n);
 
     // --- forwarding to the chart view (each does nothing without one) ---
     void alignSeriesLeft();
@@ -149,6 +139,11 @@ public:
     void applyLanguage();
     // The connection tab (its controls, the settings file of the slot, the port and client lists).
     ConnectionPage& connectionPage() const { return *connectionPage_; }
+    // The program tab (tree, store, editor panel and actions) and the programmer's run and graph tab.
+    ProgramEditorPage& editorPage() const { return *editorPage_; }
+    ProgrammerPage& programmerPage() const { return *programmerPage_; }
+    // The recording: the device channel, what the device told, the record rate, the tick.
+    RecordingSession& recording() const { return *recording_; }
     // Renews the tab's list of running connections.
     void tabDataConnectionShow();
     // The tab's rate and file size as the recording takes them.
@@ -168,21 +163,7 @@ public:
     int Tag = 0;  // channel number n
     int windowKind = WindowKind::dataRecord;
     CLanguage* language = nullptr;
-    // Owned; released by closeSession through its deleter, which stops the channel's threads and
-    // closes its link first.
-    std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel{nullptr, nullptr};
     std::unique_ptr<CommandInterpreter> interpreter;
-    bool deviceConnected = false;
-    bool identificationFailed = false;
-    bool identifying = false;
-    bool serialNumberKnown = false;
-    int deviceSerialNumber = 0;
-    QByteArray deviceText;
-    QString connectionText;
-    QByteArray deviceControlState;
-    double setpointMin = -999.9;
-    double setpointMax = 999.9;
-    int temperatureControlMode = 0;
 
     // Libraries. The frames belong to the tab sheets but are released only through deleteFrames,
     // before the record-file reference; both while the libraries are loaded.
@@ -210,16 +191,9 @@ public:
     std::optional<int> setpointValueIndex;
 
     // Acquisition
-    int recordRate = 3;
-    int requestedRecordRate = 3;
-    int tickCount = 0;
     double timeBase = 0;
     bool absoluteTimeAxis = false;
     QString pendingMessage;
-    bool timeoutReportArmed = false;
-    bool configErrorReported = false;
-    // The channel whose polling thread ended on an error and has been reported (once per channel).
-    const ChannelInterface* threadFaultReported = nullptr;
     bool errorMarksVisible = true;
     bool segmentMarksVisible = true;
 
@@ -296,58 +270,36 @@ public:
     // Temperature programs
     bool programmerMode = false;
     bool editorWindow = false;
-    std::unique_ptr<Programmer> programmer;
-    bool programRunning = false;
-    bool segmentHeld = false;
-    int segmentLimit = 200;
-    QByteArray calendarStartFile;
-    double calendarStartTime = 0;
-    bool calendarStartActive = false;
-    bool recordingEnabled = true;
 
     // --- connect and acquisition ---
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
     void startRecordClick();
-    // The channel's hand-over (UI thread; the identification thread waits meanwhile).
-    void identificationFinished(int n, bool ok);
+    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
+    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
+    bool prepareRecording(int n);
+    void recordingRefused();
+    void acquisitionStarting(int n);
+    void acquisitionRunning(int n);
     void setIdentifiedDevice(const QByteArray& name, int n);
     // Settles the record-file names; false when there is no safe place to record to.
     bool prepareRecordFileName(int n);
     void setupAcquisitionLayout();
     void startAcquisition();
-    // One acquisition tick; never blocks.
+    // One acquisition tick of the recording; never blocks.
     void tmrDataUpdateTimer();
-    // The fault watch: the text of an error mark, empty when there is none.
-    QString checkChannelFaults();
     void tmrMessageTimer();
-    // The polling thread ended on an error: the event line, the run held, no more rows; the message
-    // follows outside the tick.
-    void reportThreadFault();
+    // The polling thread ended on an error: the message, outside the tick.
     void showThreadFaultMessage();
-    void tmrTimeoutTimer();
     void tmrAbortTimer();
     void showErrorMarks();
-    // The values of this tick in live-series order, or none when they do not fit the live series.
-    std::optional<std::vector<double>> tickValues() const;
-    // Time-out grace start on platform::clockElapsedMs() (tests move that clock).
-    qint64 timeoutGraceStartMs = 0;
-    static constexpr qint64 timeoutGraceMs = 60000;
-    // Rows the tick left out because they did not fit the live series (before the first answer).
-    int skippedRows = 0;
-    // The window's side of its channel (the channel calls back through it); outlives the channel.
-    std::unique_ptr<ChannelOwner> channelOwner;
-    // Start button and acquisition timers to their handlers; the form makes the timers after the
+    // Start button and message timers to their handlers; the form makes the timers after the
     // connection tab, so they are wired at the first start.
     void wireAcquisition();
-    bool pollingStarted = false;
-    bool tickRunning = false;
     bool startRecordWired = false;
     bool timersWired = false;
     // A running program is held when a time-out is reported; true when one was.
     bool holdProgramOnFault();
-    bool hasPumpControl = false;
-    quint16 pumpControlCapabilities = 0;
 
     // --- components ---
     QTabWidget* tabDataControl = nullptr;
@@ -365,139 +317,17 @@ public:
     QPlainTextEdit* memInfo = nullptr;
     QPlainTextEdit* memSerialData = nullptr;
 
-    // Program tabs
-    QTreeWidget* treeTProgram = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLabel* txtHint1 = nullptr;
-    QToolButton* btnSaveTP = nullptr;  // the button of actProgSave
-    QSplitter* Splitter2 = nullptr;
-    QGroupBox* grpProgrammerGraph = nullptr;
-    QWidget* graProgrammerGraph = nullptr;
-    QGroupBox* grpProgrammerLegend = nullptr;
-    QGroupBox* grpProgrammerProtocol = nullptr;
-    QPlainTextEdit* memProtocol = nullptr;
-
-    QAction* actProgDelete = nullptr;
-    QAction* actProgLoad = nullptr;
-    QAction* actProgSave = nullptr;
-    QAction* actProgCreate = nullptr;
-    QAction* actSegInsert = nullptr;
-    QAction* actSegAdd = nullptr;
-    QAction* actSegDelete = nullptr;
-    QAction* actProgStartStop = nullptr;
-    QAction* actSegPause = nullptr;
-    QAction* actSegCancel = nullptr;
-
-    QTimer* tmrDataUpdate = nullptr;
     QTimer* tmrProgrammer = nullptr;
     QTimer* tmrMessage = nullptr;
-    QTimer* tmrTimeout = nullptr;
     QTimer* tmrAbort = nullptr;
-    int tmrDataUpdateTag = 0;
     int tmrProgrammerTag = 0;
 
-    // Titles and filters (in Qt's form) of the program and picture file dialogs.
+    // Title and filter (in Qt's form) of the picture file dialog.
     struct FileDialogTexts {
         QString title;
         QString filter;
     };
-    FileDialogTexts dlgOpenDialog2;
-    FileDialogTexts dlgSaveDialog2;
     FileDialogTexts dlgPictureSaveDialog;
-
-    // Test seam: the program editor's save of one program (the editor issue binds the real save).
-    std::function<void()> actProgSaveExecute;
-
-    // --- program run (programmer windows) ---
-    // The run's decisions; made with the program store of a programmer window, null otherwise.
-    std::unique_ptr<ProgramRunHost> runHost;
-    std::unique_ptr<ProgramRunControl> runControl;
-    QByteArray programFile;  // the program file loaded in the window (text 400 for a single ramp)
-    void createRunControl();
-    // Load, delete and the single ramp: refused with text 392 while a run exists (held included).
-    bool mayChangePrograms();
-    void startProgram();
-    // Unless forced (the window closes) the user is asked first.
-    void stopProgram(bool forced);
-    void actProgStartStopExecute();
-    void actSegPauseExecute();
-    void actSegCancelExecute();
-    void tmrProgrammerTimer();
-    void programmerTick();
-    // After a programmer window's identification: the first recording step, then the timer.
-    void programmerAcquisitionStarted();
-    void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
-    // The calendar start as the main window hands it over.
-    void armCalendarStart(double startTime, const QByteArray& file, bool recording);
-    void clearCalendarStart();
-    // Puts the run's state on the window's actions, editor fields and mirrored flags.
-    void applyRunState();
-    void setRunEditorFields(bool enabled);
-    bool runLocksEditorFields = false;  // the editor fields were disabled for a run or a calendar start
-
-    // --- program editor panel and actions ---
-    // The tree's programs and segments, the panel that shows and applies their values, and the
-    // program and segment actions. The store holds the applied values only: the run and its checks
-    // read the store (appliedProgramSettings), never the panel's fields.
-    ProgramSettings appliedProgramSettings(int slot) const;
-    void showSegment(QTreeWidgetItem* node);
-    void showProgramProperties(QTreeWidgetItem* node);
-    void disableSegmentFields();
-    void enableEditorFields();
-    void disableEditorFields();
-    // The tree's handlers: before the selection moves (false keeps it), after it moved, a press.
-    bool treeTProgramChanging(QTreeWidgetItem* node);
-    void treeTProgramChange(QTreeWidgetItem* node);
-    void treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton button);
-    void programmerChanged();
-    void cmbFunctionChange();
-    void cmbPumpControlChange();
-    void cmbStirrerSelect();
-    void cmbPokoSelect();
-    // Apply of the panel to the selected node: true when stored. On any error nothing is stored,
-    // the fields keep what the user typed and the edits stay pending.
-    bool btnApplyValuesClick();
-    editorpanel::SegmentFields segmentFields() const;
-    void tabProgrammerGraphShow();
-    void tabSegmoraShow();
-    void actProgCreateExecute();
-    void actProgDeleteExecute();
-    void actProgLoadExecute();
-    void saveSelectedProgram();  // bound to the actProgSaveExecute seam
-    void actSegAddExecute();
-    void actSegInsertExecute();
-    void actSegDeleteExecute();
-    // Reads a program file (".tp" by its extension, else XML) into a free slot, tree and store.
-    bool loadProgramFile(int slot, const QString& path);
-    bool valuesModified = false;
-    QTreeWidgetItem* editorNode = nullptr;
-    QString programOpenFileName;  // last file chosen in the load dialog
-    QString programSaveFileName;  // last name chosen in the save dialog
-    Qt::MouseButton treePressButton = Qt::NoButton;
-    bool selectionReverting = false;  // a refused move puts the selection back
-    QGroupBox* grpProgrammeditor = nullptr;
-    QLineEdit* edProgramName = nullptr;
-    QLineEdit* edIterations = nullptr;
-    QComboBox* cmbEndofProgram = nullptr;
-    QComboBox* cmbStirrer = nullptr;
-    QComboBox* cmbPoko = nullptr;
-    QLineEdit* edCurrentSegment = nullptr;
-    QLineEdit* edDuration = nullptr;
-    QLineEdit* edTemperature = nullptr;
-    QLineEdit* edStirrer = nullptr;
-    QComboBox* cmbPoko2 = nullptr;
-    QComboBox* cmbTemperatureControl = nullptr;
-    QComboBox* cmbExecution = nullptr;
-    QComboBox* cmbFunction = nullptr;
-    QLineEdit* edConstant = nullptr;
-    QWidget* pnlPumpControl = nullptr;
-    QComboBox* cmbPumpControl = nullptr;
-    QWidget* pnlPumpSetpoint = nullptr;
-    QLineEdit* edPumpSetpoint = nullptr;
-    QLabel* pnlPumpSetpointUnit = nullptr;
-    QPushButton* btnApplyValues = nullptr;
-    QMenu* puProgrammer = nullptr;
-    ProgramProfileView* programProfileView = nullptr;
 
 signals:
     // After the window has released its slot, just before it goes away.
@@ -509,16 +339,10 @@ protected:
 private:
     void createForm();
     void wireConnectionTab();
-    void createProgramTabs();
-    void createEditorPanel(QWidget* parent);  // program editor panel
-    void bindEditorTexts();                  // program editor panel
-    void wireEditorPanel();                  // program editor panel
     void bindTexts();
-    // A list's items in the current language: the first fill selects firstSelection, a later one
-    // re-translates the items in place and keeps the selection; no change handler runs.
-    static void retranslateItems(QComboBox* box, const QStringList& items, int firstSelection);
+    void createRecording();
+    void wireRecordingFaults();
     void setTabShown(QWidget* tab, bool shown);
-    void setProgramActions(bool editor);
     void closeEditorSession();
     void releaseSlot();
     void finishPendingClose();
@@ -526,10 +350,14 @@ private:
 
     ChannelWindowHost* host_ = nullptr;
     ConnectionPage* connectionPage_ = nullptr;
+    ProgramEditorPage* editorPage_ = nullptr;
+    ProgrammerPage* programmerPage_ = nullptr;
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;
     bool forceClose_ = false;
     bool sessionClosed_ = false;
     platform::TextBindings texts_;
+    std::unique_ptr<RecordingSessionHost> recordingHost_;
+    std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel
 };

@@ -5,6 +5,7 @@
 
 #include "ChannelSettingsFile.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 #include "classChannelInterface.h"
 
 #include <QTabWidget>
@@ -22,7 +23,8 @@ void TmdiSubWindow::wireConnectionTab()
 
 std::optional<BusClient> TmdiSubWindow::runningBusClient() const
 {
-    if (!deviceConnected || !channel)
+    const ChannelInterface* channel = recording_->channel();
+    if (!recording_->isConnected() || !channel)
         return std::nullopt;
     return BusClient{QString::fromLatin1(channel->getPort()), channel->getAddress(), channel->getInterfaceType()};
 }
@@ -30,7 +32,7 @@ std::optional<BusClient> TmdiSubWindow::runningBusClient() const
 std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
 {
     // A window without chart view has no title to offer.
-    if (!deviceConnected || !scope)
+    if (!recording_->isConnected() || !scope)
         return std::nullopt;
     return scope->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed();
 }
@@ -43,9 +45,8 @@ void TmdiSubWindow::tabDataConnectionShow()
 void TmdiSubWindow::recordRateChange()
 {
     // Anything but whole seconds leaves the rate in force.
-    const std::optional<int> rate = connectionPage_->chosenRecordRate();
-    if (rate && *rate != requestedRecordRate)
-        requestedRecordRate = *rate;
+    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
+        recording_->setRecordRate(*rate);
 }
 
 void TmdiSubWindow::recordSizeChange()

@@ -6,6 +6,7 @@
 #include "Classlanguage.h"
 #include "DataFileView.h"
 #include "ChannelWindowHost.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -65,10 +66,9 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
             const operation::FileViewContent content = operation::readFileViewContent(*dataProcess, fileName, lang);
             const operation::FileViewShown shown = fileViewState.accept(content, append, memMemo->toPlainText());
             dataFileFormat = fileViewState.dataFileFormat();
-            deviceText = platform::toCp1252(shown.deviceText);
-            if (shown.connectionText)
-                connectionText = *shown.connectionText;
-            deviceSerialNumber = shown.serialNumber;
+            recording_->setShownDevice(platform::toCp1252(shown.deviceText),
+                                       shown.connectionText ? *shown.connectionText : recording_->connectionText(),
+                                       shown.serialNumber);
             setLines(memInfo, content.infoLines);
             memMemo->setPlainText(shown.memo);
             if (shown.memoFilled)
@@ -102,9 +102,7 @@ void TmdiSubWindow::emptyFileView()
     fileViewState = operation::FileViewState();
     fileLoaded = false;
     dataFileFormat = -1;
-    deviceText.clear();
-    connectionText.clear();
-    deviceSerialNumber = 0;
+    recording_->setShownDevice({}, {}, 0);
     memInfo->clear();
     memSerialData->clear();
     memMemo->clear();
@@ -143,5 +141,5 @@ bool TmdiSubWindow::fileSaveEnabled() const
 
 QString TmdiSubWindow::headerDeviceForSave() const
 {
-    return fileViewState.headerDeviceForSave(platform::fromCp1252(deviceText), connectionText);
+    return fileViewState.headerDeviceForSave(platform::fromCp1252(recording_->deviceText()), recording_->connectionText());
 }

@@ -1,9 +1,10 @@
 // The channel window's components: the page control with its tab sheets, the connection tab, the
-// program tabs, the program actions and the timers, with their texts bound to the text table.
+// program pages and the timers, with their texts bound to the text table.
 #include "TmdiSubWindow.h"
 
 #include "ConnectionPage.h"
-#include "ListTexts.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 
 #include "FileFilter.h"
 
@@ -55,6 +56,14 @@ QWidget* sheet(QTabWidget* pages, const char* name)
     return w;
 }
 
+QWidget* pageSheet(QTabWidget* pages, QWidget* page, const char* name)
+{
+    page->setObjectName(QLatin1String(name));
+    page->setMinimumSize(1, 1);
+    pages->addTab(page, QLatin1String(name));
+    return page;
+}
+
 QTimer* formTimer(QObject* parent, const char* name, int interval)
 {
     auto* t = new QTimer(parent);
@@ -83,8 +92,14 @@ void TmdiSubWindow::createForm()
     tabOptions = sheet(tabDataControl, "tabOptions");
     tabDataInfo = sheet(tabDataControl, "tabDataInfo");
     tabDataStatus = sheet(tabDataControl, "tabDataStatus");
-    tabExplorer = sheet(tabDataControl, "tabExplorer");
-    tabProgrammerGraph = sheet(tabDataControl, "tabProgrammerGraph");
+    // The program tab and the programmer graph tab are pages of their own.
+    editorPage_ = new ProgramEditorPage(*this, tabDataControl);
+    tabExplorer = pageSheet(tabDataControl, editorPage_, "tabExplorer");
+    programmerPage_ = new ProgrammerPage(*this, *editorPage_, tabDataControl);
+    tabProgrammerGraph = pageSheet(tabDataControl, programmerPage_, "tabProgrammerGraph");
+    editorPage_->setRunPage(programmerPage_);
+    editorPage_->addRunActions(programmerPage_->actProgStartStop(), programmerPage_->actSegPause(),
+                               programmerPage_->actSegCancel());
     tabFunctions = sheet(tabDataControl, "tabFunctions");
     // The chart view's frames fill these two sheets.
     for (QWidget* chartSheet : {tabScope, tabOptions}) {
@@ -103,84 +118,23 @@ void TmdiSubWindow::createForm()
     memSerialData = memo(tabDataStatus, "memSerialData", true);
     status->addWidget(memSerialData);
 
-    createProgramTabs();
+    editorPage_->bindTexts(texts_);
+    // The program tab's selection and the graph follow the tab shown.
+    connect(tabDataControl, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = tabDataControl->widget(index);
+        if (page == tabProgrammerGraph)
+            programmerPage_->tabProgrammerGraphShow();
+        else if (page == tabExplorer)
+            editorPage_->tabSegmoraShow();
+    });
 
-    tmrDataUpdate = formTimer(this, "tmrDataUpdate", 5000);
     tmrProgrammer = formTimer(this, "tmrProgrammer", 1000);
     tmrMessage = formTimer(this, "tmrMessage", 100);
-    tmrTimeout = formTimer(this, "tmrTimeout", 60000);
     tmrAbort = formTimer(this, "tmrAbort", 100);
 
     setWidget(client);
     setMinimumSize(200, 150);
     resize(883, 501);
-}
-
-void TmdiSubWindow::createProgramTabs()
-{
-    auto* explorer = new QHBoxLayout(tabExplorer);
-    treeTProgram = new QTreeWidget(tabExplorer);
-    treeTProgram->setObjectName(QStringLiteral("treeTProgram"));
-    treeTProgram->header()->hide();
-    explorer->addWidget(treeTProgram, 1);
-
-    Panel1 = new QWidget(tabExplorer);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* panel = new QVBoxLayout(Panel1);
-    auto makeAction = [this, panel](QAction*& a, const char* name, const char* buttonName) {
-        a = new QAction(this);
-        a->setObjectName(QLatin1String(name));
-        auto* button = new QToolButton(Panel1);
-        button->setObjectName(QLatin1String(buttonName));
-        button->setDefaultAction(a);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // A hidden action takes its button with it.
-        connect(a, &QAction::changed, button, [a, button] { button->setVisible(a->isVisible()); });
-        panel->addWidget(button);
-        return button;
-    };
-    // One button per action: each is enabled exactly when its action can act.
-    makeAction(actProgCreate, "actProgCreate", "btnCreateTP");
-    makeAction(actProgLoad, "actProgLoad", "btnLoadTP");
-    btnSaveTP = makeAction(actProgSave, "actProgSave", "btnSaveTP");
-    makeAction(actProgDelete, "actProgDelete", "btnDeleteTP");
-    makeAction(actSegAdd, "actSegAdd", "btnAddSegment");
-    makeAction(actSegInsert, "actSegInsert", "btnPasteSegment");
-    makeAction(actSegDelete, "actSegDelete", "btnDeleteSegment");
-    makeAction(actProgStartStop, "actProgStartStop", "btnProgStartStop");
-    makeAction(actSegPause, "actSegPause", "btnSegPause");
-    makeAction(actSegCancel, "actSegCancel", "btnSegCancel");
-    actSegPause->setEnabled(false);
-    actSegCancel->setEnabled(false);
-    txtHint1 = caption(Panel1, "txtHint1");
-    txtHint1->setWordWrap(true);
-    panel->addWidget(txtHint1);
-    panel->addStretch(1);
-    explorer->addWidget(Panel1, 1);
-
-    auto* graph = new QVBoxLayout(tabProgrammerGraph);
-    Splitter2 = new QSplitter(Qt::Vertical, tabProgrammerGraph);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    grpProgrammerGraph = new QGroupBox(tabProgrammerGraph);
-    grpProgrammerGraph->setObjectName(QStringLiteral("grpProgrammerGraph"));
-    auto* graphRow = new QHBoxLayout(grpProgrammerGraph);
-    graProgrammerGraph = new QWidget(grpProgrammerGraph);
-    graProgrammerGraph->setObjectName(QStringLiteral("graProgrammerGraph"));
-    graphRow->addWidget(graProgrammerGraph, 1);
-    grpProgrammerLegend = new QGroupBox(grpProgrammerGraph);
-    grpProgrammerLegend->setObjectName(QStringLiteral("grpProgrammerLegend"));
-    graphRow->addWidget(grpProgrammerLegend);
-    grpProgrammerProtocol = new QGroupBox(Splitter2);
-    grpProgrammerProtocol->setObjectName(QStringLiteral("grpProgrammerProtocol"));
-    auto* protocol = new QVBoxLayout(grpProgrammerProtocol);
-    memProtocol = memo(grpProgrammerProtocol, "memProtocol", true);
-    protocol->addWidget(memProtocol);
-    Splitter2->addWidget(grpProgrammerProtocol);
-    graph->addWidget(grpProgrammerGraph, 2);
-    graph->addWidget(Splitter2, 1);
-    createEditorPanel(tabExplorer);
-    wireEditorPanel();
 }
 
 void TmdiSubWindow::bindTexts()
@@ -207,32 +161,10 @@ void TmdiSubWindow::bindTexts()
     tabCaption(tabProgrammerGraph, 208);
 
     connectionPage_->bindTexts(texts_);
-    texts_.bind(txtHint1, "text", 219);
-
-    texts_.bind(actProgDelete, "text", 403);
-    texts_.bind(actSegCancel, "text", 242);
-    texts_.bind(actProgCreate, "text", 406);
-    texts_.bind(actProgLoad, "text", 404);
-    texts_.bind(actProgSave, "text", 405);
-    texts_.bind(actSegAdd, "text", 253);
-    texts_.bind(actSegInsert, "text", 251);
-    texts_.bind(actProgStartStop, "text", 407);
-    texts_.bind(actSegDelete, "text", 252);
-    texts_.bind(actSegPause, "text", 255);
-    texts_.bind(grpProgrammerGraph, "title", 256);
-    texts_.bind(grpProgrammerLegend, "title", 257);
-    texts_.bind(grpProgrammerProtocol, "title", 258);
-    texts_.bindHint(treeTProgram, 313);
+    programmerPage_->bindTexts(texts_);
     texts_.bindCustom(this, [this](const TextBindings::Lookup& t) {
-        dlgOpenDialog2 = {t(348), platform::qtFileFilter(t(359))};
-        dlgSaveDialog2 = {t(246), platform::qtFileFilter(t(433))};
         dlgPictureSaveDialog.title = t(360);
     });
-}
-
-void TmdiSubWindow::retranslateItems(QComboBox* box, const QStringList& items, int firstSelection)
-{
-    retranslateListItems(box, items, firstSelection);
 }
 
 void TmdiSubWindow::setTabShown(QWidget* tab, bool shown)

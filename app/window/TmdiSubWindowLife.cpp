@@ -2,12 +2,14 @@
 // kind, the release of its slot and the destruction in release order.
 #include "TmdiSubWindow.h"
 
-#include "ChannelOwner.h"
+#include "RecordingSession.h"
 #include "Classcommandinterpreter.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 #include "ProgramRunControl.h"
 
 #include "DateTime.h"
@@ -28,10 +30,10 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
+    createRecording();
     createForm();
     connect(memMemo, &QPlainTextEdit::textChanged, this, [this] { memMemoChange(memMemo); });
     interpreter = std::make_unique<CommandInterpreter>();
-    calendarStartTime = platform::now();
     language = CLanguage::getInstance();
 
     tabDataControl->setCurrentWidget(tabDataConnection);
@@ -46,15 +48,11 @@ void TmdiSubWindow::FormCreate()
 {
     fileViewWindow = false;
     programmerMode = false;
-    programRunning = false;
-    deviceConnected = false;
+    programmerPage_->setProgramRunning(false);
+    recording_->resetDevice();
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
-    segmentHeld = false;
-    setpointMin = -999.9;
-    setpointMax = 999.9;
-    identificationFailed = false;
-    serialNumberKnown = false;
+    programmerPage_->setSegmentHeld(false);
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
     connectionPage_->fillSerialPortList();
@@ -63,11 +61,11 @@ void TmdiSubWindow::FormCreate()
 TmdiSubWindow::~TmdiSubWindow()
 {
     // Timers first: nothing may tick into a half-destroyed window.
-    for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+    for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
         t->stop();
     // A window destroyed without its close (the main window going away) still stops its channel
     // before anything the channel may call back into is released.
-    channel.reset();
+    recording_->closeChannel();
     if (scope && deleteFrames) {
         try {
             deleteFrames(scope);
@@ -77,9 +75,8 @@ TmdiSubWindow::~TmdiSubWindow()
     }
     scope = nullptr;
     // The run control is the store's host: it goes first.
-    runControl.reset();
-    runHost.reset();
-    programmer.reset();
+    programmerPage_->releaseRunControl();
+    editorPage_->releaseProgrammer();
     interpreter.reset();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
@@ -215,27 +212,17 @@ void TmdiSubWindow::closeSession()
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
         // No tick or pending message may reach the channel while it goes.
-        for (QTimer* t : {tmrDataUpdate, tmrProgrammer, tmrMessage, tmrTimeout, tmrAbort})
+        for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
             t->stop();
-        if (deviceConnected) {
-            // A run ends with its stop line; no question while the window closes.
-            stopProgram(true);
-            calendarStartActive = false;
-            calendarStartFile = "none";
-            calendarStartTime = platform::now();
-            recordingEnabled = true;
-            // The channel's deleter ends its send thread, waits for it and closes the link.
-            channel.reset();
-        } else if (identificationFailed) {
-            identificationFailed = false;
-            channel.reset();
-        } else if (channel) {
-            // Still connecting: the deleter ends the identification before the channel goes.
-            channel.reset();
+        recording_->stopTimers();
+        if (recording_->isConnected()) {
+            programmerPage_->endRunForClose();
         }
-        identifying = false;
-        if (windowKind == WindowKind::programmer && programmer)
-            programmer->freeAllPrograms();
+        // The channel's deleter ends its send thread (or, still connecting, the identification),
+        // waits for it and closes the link.
+        recording_->closeChannel();
+        if (windowKind == WindowKind::programmer && editorPage_->programmer())
+            editorPage_->programmer()->freeAllPrograms();
         break;
     case WindowKind::programEditor:
         closeEditorSession();
@@ -248,28 +235,12 @@ void TmdiSubWindow::closeSession()
 
 void TmdiSubWindow::closeEditorSession()
 {
-    if (treeTProgram->topLevelItemCount() > 0 && programmer) {
+    if (editorPage_->treeTProgram()->topLevelItemCount() > 0 && editorPage_->programmer()) {
         show();
         tabDataControl->setCurrentWidget(tabExplorer);
-        try {
-            for (int slot = 0; slot < Programmer::slotCount; ++slot) {
-                // Select the slot's program node: only an item of this tree is ever taken.
-                const TreeNodeRef node = programmer->getProgramNode(slot);
-                for (int i = 0; i < treeTProgram->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* item = treeTProgram->topLevelItem(i);
-                    if (static_cast<TreeNodeRef>(item) == node)
-                        treeTProgram->setCurrentItem(item);
-                }
-                if (programmer->isSlotFree(slot) || programmer->isProgramSaved(slot))
-                    continue;
-                if (host_ && host_->askYesNo(text(261)) && actProgSaveExecute)
-                    actProgSaveExecute();
-            }
-        } catch (...) {
-            // Ends the question loop; the store is still freed and the slot released.
-        }
+        editorPage_->offerSaveOfUnsavedPrograms();
     }
-    if (programmer)
+    if (Programmer* programmer = editorPage_->programmer())
         programmer->freeAllPrograms();
     if (host_)
         host_->editorWindowClosed();

@@ -5,13 +5,13 @@
 //
 // Threads: user-interface thread only (the run control and the window's timer call it).
 
-#include "ProgramRunControl.h"
+#include "ProgrammerPage.h"
 
 #include <functional>
 
 class TmdiSubWindow;
 
-class ProgrammerWindowHost final : public ProgramRunHost {
+class ProgrammerWindowHost final : public ProgrammerRunHost {
 public:
     explicit ProgrammerWindowHost(TmdiSubWindow& window);
 
@@ -29,6 +29,7 @@ public:
     bool hasProgramNodes() const override;
     TreeNodeRef selectedNode() const override;
     QWidget* dialogParent() const override;
+    void dropNotice() override { notice.clear(); }
 
     QString armPollingAndCheckFaults() override;
     void recordSample(const QString& faultText) override;

@@ -6,6 +6,7 @@
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
+#include "RecordingSession.h"
 
 #include "Clock.h"
 #include "DateTime.h"
@@ -36,17 +37,19 @@ std::optional<double> valueAt(const std::vector<double>& values, const std::opti
 RunDeviceState ProgrammerWindowHost::deviceState() const
 {
     RunDeviceState d;
-    d.identified = w.deviceConnected && w.channel;
+    const RecordingSession& recording = w.recording();
+    const ChannelInterface* channel = recording.channel();
+    d.identified = recording.isConnected() && channel;
     d.withoutDevice = w.fileViewWindow;
-    d.controlState = w.deviceControlState;
-    d.setpointMin = w.setpointMin;
-    d.setpointMax = w.setpointMax;
-    if (w.channel) {
-        d.address = w.channel->getAddress();
-        d.closing = w.channel->closeRequested.load();
+    d.controlState = recording.deviceControlState();
+    d.setpointMin = recording.setpointMin();
+    d.setpointMax = recording.setpointMax();
+    if (channel) {
+        d.address = channel->getAddress();
+        d.closing = channel->closeRequested.load();
         // The channel's latest values, not the chart: a window without chart view still knows them.
         if (w.extendedValueList) {
-            const std::vector<double> values = w.channel->getRecordedValues();
+            const std::vector<double> values = channel->getRecordedValues();
             d.internalTemperature = valueAt(values, w.internalTempValueIndex);
             d.processTemperature = valueAt(values, w.processTempValueIndex);
         } else {
@@ -69,10 +72,7 @@ QString ProgrammerWindowHost::armPollingAndCheckFaults()
     // User actions and link answers that wait run before the tick reads the run state; the run
     // control ignores a tick that comes in meanwhile.
     QApplication::processEvents();
-    if (!w.channel)
-        return {};
-    w.channel->requestPoll();
-    return w.checkChannelFaults();
+    return w.recording().pollAndCheckFaults();
 }
 
 void ProgrammerWindowHost::recordSample(const QString& faultText)
@@ -80,7 +80,7 @@ void ProgrammerWindowHost::recordSample(const QString& faultText)
     lastSampleTime = sampleTime();
     if (!w.scope)
         return;
-    if (const std::optional<std::vector<double>> values = w.tickValues()) {
+    if (const std::optional<std::vector<double>> values = w.recording().tickValues()) {
         datarecord row;
         row.values = *values;
         row.time = lastSampleTime;
@@ -113,7 +113,7 @@ void ProgrammerWindowHost::markSegment(const QString& markText)
 void ProgrammerWindowHost::finishRecording()
 {
     w.rotateRecordFile(true);
-    ++w.tickCount;
+    w.recording().countTick();
 }
 
 void ProgrammerWindowHost::restartRecord(const QString& faultText)
@@ -132,5 +132,5 @@ void ProgrammerWindowHost::restartRecord(const QString& faultText)
     w.recordSaving = false;
     if (ChannelWindowHost* host = w.host())
         host->setFileSaveEnabled(true);
-    w.tmrProgrammer->start(w.recordRate * 1000);
+    w.tmrProgrammer->start(w.recording().recordRate() * 1000);
 }

@@ -4,6 +4,7 @@
 #include "TmdiSubWindow.h"
 
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
 
@@ -16,11 +17,11 @@ namespace {
 operation::QuickCommandContext quickContext(const TmdiSubWindow& w)
 {
     operation::QuickCommandContext context;
-    context.deviceConnected = w.deviceConnected;
+    context.deviceConnected = w.recording().isConnected();
     context.fileViewWindow = w.fileViewWindow || w.windowKind == WindowKind::fileView;
-    context.address = w.channel ? w.channel->getAddress() : 1;
-    context.setpointMin = w.setpointMin;
-    context.setpointMax = w.setpointMax;
+    context.address = w.recording().channel() ? w.recording().channel()->getAddress() : 1;
+    context.setpointMin = w.recording().setpointMin();
+    context.setpointMax = w.recording().setpointMax();
     return context;
 }
 
@@ -52,7 +53,7 @@ static void runSwitchCommand(TmdiSubWindow& w, operation::SwitchCommand command,
     if (!askQuestion(w, step.questionText, text))
         return;
     if (command == operation::SwitchCommand::ControlOn)
-        w.temperatureControlMode = mode;
+        w.recording().setTemperatureControlMode(mode);
     // The window may have lost its device while the question was open.
     const operation::QuickCommandRequest request =
         operation::switchCommandRequest(command, mode, quickContext(w));
@@ -104,10 +105,10 @@ void TmdiSubWindow::sendCommand(const QString& request)
     if (!reentry)
         return;
     const HandlerScope busy(this);
-    if (!deviceConnected) {
+    if (!recording_->isConnected()) {
         platform::prompter().message(this, text(178), text(542), platform::MessageIcon::None);
         return;
     }
-    if (request.isEmpty() || !channel || !channel->queueCommand(request))
+    if (request.isEmpty() || !recording_->queueCommand(request))
         platform::prompter().message(this, text(178), text(541), platform::MessageIcon::None);
 }

@@ -4,10 +4,13 @@
 // and the counter, and is tried again by the schedule.
 #include "TmdiSubWindow.h"
 
+#include "ProgrammerPage.h"
+
 #include "Classlanguage.h"
 #include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -90,7 +93,7 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         if (w.windowKind == WindowKind::fileView) {
             if (w.scope) {
                 const QString proposal =
-                    operation::fileViewSaveProposal(w.deviceSerialNumber, w.scope->getGraphStart());
+                    operation::fileViewSaveProposal(w.recording().deviceSerialNumber(), w.scope->getGraphStart());
                 fileName = platform::prompter().saveFileName(&w, QString(), proposal,
                                                              platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
                 if (fileName.isEmpty()) {
@@ -112,13 +115,14 @@ static SaveOutcome writeRecordFiles(TmdiSubWindow& w, const std::function<QStrin
         record.setHeaderTitle(QStringLiteral("RecordData"));
         record.setHeaderDevice(w.windowKind == WindowKind::fileView
                                    ? w.headerDeviceForSave()
-                                   : operation::recordHeaderDevice(platform::fromCp1252(w.deviceText), w.connectionText));
-        record.setHeaderSerialNo(w.deviceSerialNumber);
+                                   : operation::recordHeaderDevice(platform::fromCp1252(w.recording().deviceText()),
+                                                                    w.recording().connectionText()));
+        record.setHeaderSerialNo(w.recording().deviceSerialNumber());
 
         record.setDataMemoClear();
         const QStringList memo = operation::recordMemoEntries(
             w.programmerMode, w.connectionPage().segmentLog(),
-            w.memProtocol ? w.memProtocol->toPlainText() : QString(), w.memoChanged,
+            w.programmerPage().memProtocol()->toPlainText(), w.memoChanged,
             w.memMemo ? w.memMemo->toPlainText() : QString());
         for (const QString& entry : memo)
             record.setDataMemo(withCrLf(entry));
@@ -329,7 +333,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
     recordSchedule.startNextFile(now, recordCounter);
     lastRecordSave = recordSchedule.lastSave();
 
-    QTimer* tick = programmerMode ? tmrProgrammer : tmrDataUpdate;
+    QTimer* tick = programmerMode ? tmrProgrammer : &recording_->dataTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
@@ -341,10 +345,10 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
     }
     memSerialData->clear();
     memInfo->clear();
-    memProtocol->clear();
+    programmerPage_->memProtocol()->clear();
 
     const QString fileName = operation::recordFileName(QFile::decodeName(recordBasePath), Tag, recordCounter);
-    const QString serial = QString::number(deviceSerialNumber);
+    const QString serial = QString::number(recording_->deviceSerialNumber());
     memInfo->appendPlainText(text(118));
     memInfo->appendPlainText(fileName);
     memInfo->appendPlainText(text(199));
@@ -363,7 +367,7 @@ void TmdiSubWindow::startNextRecordFile(bool programmerMode)
         datarecord row;
         row.time = recordFileStart - timeBase;
         if (extendedValueList) {
-            if (channel)
+            if (const ChannelInterface* channel = recording_->channel())
                 row.values = channel->getRecordedValues();
         } else {
             for (int j = 0; j < standardSeriesCount && j < int(valueRows.size()) && j < int(valuePointers.size()); ++j)
@@ -422,17 +426,18 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     const bool recording = windowKind == WindowKind::dataRecord || windowKind == WindowKind::programmer
                            || windowKind == WindowKind::serviceRecord;
-    if (!recording || !deviceConnected)
+    if (!recording || !recording_->isConnected())
         return true;
-    const bool dataTicking = tmrDataUpdate->isActive();
+    QTimer& tmrDataUpdate = recording_->dataTimer();
+    const bool dataTicking = tmrDataUpdate.isActive();
     const bool programmerTicking = tmrProgrammer->isActive();
-    tmrDataUpdate->stop();
+    tmrDataUpdate.stop();
     tmrProgrammer->stop();
     if (recordSchedule.saving())
         // Only reachable from a close forced under a running save; that save owns the files.
         return true;
     // A running program ends before the final save, so that its stop line is in the file.
-    stopProgram(true);
+    programmerPage_->stopProgram(true);
     recordSchedule.beginSave();
     setRecordSaving(true);
     const SaveOutcome outcome = writeRecordFiles(*this, [this](int id) { return text(id); });
@@ -450,7 +455,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     if (discard)
         return true;
     if (dataTicking)
-        tmrDataUpdate->start();
+        tmrDataUpdate.start();
     if (programmerTicking)
         tmrProgrammer->start();
     return false;

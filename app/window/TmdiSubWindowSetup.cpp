@@ -1,6 +1,7 @@
 // Set-up of a channel window by kind: tabs, program actions, the libraries bound per window, and the
 // thin operations through which the main window reaches the window's chart view.
 #include "TmdiSubWindow.h"
+#include "TmdiSubWindowProgrammerHost.h"
 
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
@@ -8,6 +9,9 @@
 #include "ProgramLibraries.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
+#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -106,32 +110,6 @@ void TmdiSubWindow::bindLibraries()
     tabDataControl->setTabText(tabDataControl->indexOf(tabOptions), text(67));
 }
 
-void TmdiSubWindow::createProgrammer(int n)
-{
-    if (!programmer)
-        programmer = std::make_unique<Programmer>(n);
-}
-
-void TmdiSubWindow::setProgramActions(bool editor)
-{
-    struct Row {
-        QAction* action;
-        bool programmerEnabled, programmerHidden, editorEnabled, editorHidden;
-    };
-    const Row rows[] = {
-        {actProgDelete, false, false, false, false},   {actProgLoad, true, false, true, false},
-        {actProgSave, false, true, false, false},      {actProgCreate, false, true, true, false},
-        {actSegInsert, false, true, false, false},     {actSegAdd, false, true, false, false},
-        {actSegDelete, false, true, false, false},     {actProgStartStop, true, false, false, true},
-        {actSegPause, false, false, false, true},      {actSegCancel, false, false, false, true},
-    };
-    for (const Row& r : rows) {
-        r.action->setEnabled(editor ? r.editorEnabled : r.programmerEnabled);
-        if (editor ? r.editorHidden : r.programmerHidden)
-            r.action->setVisible(false);
-    }
-}
-
 // Activation of the window of channel n, then the pending messages, as every set-up ends.
 static void activateAfterSetup(TmdiSubWindow* self, int n)
 {
@@ -149,7 +127,7 @@ static void activateAfterSetup(TmdiSubWindow* self, int n)
 void TmdiSubWindow::setupRecordWindow(int n, bool service)
 {
     const HandlerScope busy(this);
-    tmrDataUpdateTag = n;
+    recording_->setDataTimerTag(n);
     if (service) {
         windowKind = WindowKind::serviceRecord;
         if (codingLibrary) {
@@ -182,9 +160,8 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     const HandlerScope busy(this);
     tmrProgrammerTag = n;
     windowKind = WindowKind::programmer;
-    createProgrammer(n);
-    createRunControl();
-    treeTProgram->clear();
+    editorPage_->createProgrammer(n);
+    programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this));
     // A programmer window offers 3 s and slower.
     connectionPage_->dropFastestRate();
     tabDataConnectionShow();
@@ -195,11 +172,11 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
         scope->setupDataRecord();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    setProgramActions(false);
+    editorPage_->setupForKind(false);
+    programmerPage_->setupForKind(false);
     setTabShown(tabExplorer, false);
     setTabShown(tabProgrammerGraph, false);
     setTabShown(tabFunctions, false);
-    txtHint1->show();
     tabDataControl->setCurrentWidget(tabDataConnection);
     connectionPage_->setSegmentLogShown(true);
     programmerMode = true;
@@ -210,28 +187,21 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
 void TmdiSubWindow::setupEditorWindow(int n)
 {
     const HandlerScope busy(this);
-    createProgrammer(n);
+    editorPage_->createProgrammer(n);
     windowKind = WindowKind::programEditor;
     fileViewWindow = false;
     editorWindow = true;
     programmerMode = false;
-    treeTProgram->clear();
-    memProtocol->clear();
-    Splitter2->hide();
-    grpProgrammerLegend->hide();
-    grpProgrammerGraph->setTitle(text(263));
+    editorPage_->setupForKind(true);
+    programmerPage_->setupForKind(true);
     setTabShown(tabDataConnection, false);
     setTabShown(tabExplorer, true);
     setTabShown(tabProgrammerGraph, true);
     tabDataControl->setTabText(tabDataControl->indexOf(tabProgrammerGraph), text(106));
-    graProgrammerGraph->hide();
     setTabShown(tabFunctions, false);
-    grpProgrammerProtocol->hide();
     tabDataControl->setCurrentWidget(tabExplorer);
     setTabShown(tabScope, false);
     setTabShown(tabOptions, false);
-    setProgramActions(true);
-    txtHint1->hide();
     // The program tab is named after the kind, now that the kind is known.
     tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(207));
     activateAfterSetup(this, n);
@@ -288,7 +258,7 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope->setupDataVisual();
         scope->setControlDescriptions(&controlDescriptions);
     }
-    deviceText.clear();
+    recording_->clearDeviceText();
     for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, tabDataInfo, tabDataStatus})
         setTabShown(tab, false);
     setTabShown(tabScope, true);

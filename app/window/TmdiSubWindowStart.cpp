@@ -2,7 +2,8 @@
 // identification, the hand-over (serial number, record-file names), the layout and the first tick.
 #include "TmdiSubWindow.h"
 
-#include "ChannelOwner.h"
+#include "ProgrammerPage.h"
+
 #include "Classidentificationwindow.h"
 #include "Classlanguage.h"
 #include "ConnectionParameters.h"
@@ -13,6 +14,7 @@
 #include "classIdentification.h"
 #include "ChannelWindowHost.h"
 #include "ConnectionPage.h"
+#include "RecordingSession.h"
 #include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
 
@@ -36,73 +38,81 @@
 
 namespace {
 
-// The window as its channel sees it. Every call comes on the user-interface thread.
-class WindowChannelOwner final : public ChannelOwner {
+// The window as its recording session sees it. Every call comes on the user-interface thread.
+class WindowRecordingHost final : public RecordingSessionHost {
 public:
-    explicit WindowChannelOwner(TmdiSubWindow* window) : w(window) {}
+    explicit WindowRecordingHost(TmdiSubWindow* window) : w(window) {}
 
     int channelNumber() const override { return w->Tag; }
     int windowKind() const override { return w->windowKind; }
     bool programmerMode() const override { return w->programmerMode; }
-    void setDataTimerTag(int n) override { w->tmrDataUpdateTag = n; }
+    QString text(int id) const override { return (w->language ? w->language : CLanguage::getInstance())->getText(id); }
     QString unknownDeviceText() const override
     {
         const int lang = w->host() ? w->host()->currentLanguage() : CLanguage::getInstance()->getLanguage();
         return CLanguage::getTextForLanguage(lang, 176);
     }
-    QString deviceInterfaceLabel() const override { return languageText(177); }
-    void showMessage(const QString& caption, const QString& text) override
+    void showMessage(const QString& caption, const QString& message) override
     {
-        platform::prompter().message(w, caption, text, platform::MessageIcon::Error);
+        platform::prompter().message(w, caption, message, platform::MessageIcon::Error);
     }
-    void setIdentifiedDevice(const QByteArray& text, int n) override { w->setIdentifiedDevice(text, n); }
-    void setConnectionText(const QString& text) override { w->connectionText = text; }
-    void addChartTitle(const QString& caption) override { w->addChartTitle(platform::toCp1252(caption)); }
-    void appendConnectionLine(const QString& line) override { w->connectionPage().appendConnectionLine(line); }
-    void appendInfoLine(const QString& line) override { w->memInfo->appendPlainText(line); }
-    void setDeviceControlState(const QByteArray& letter) override { w->deviceControlState = letter; }
-    void setSetpointLimits(double minimum, double maximum) override
+    RowLayout rowLayout() const override
     {
-        w->setpointMin = minimum;
-        w->setpointMax = maximum;
-    }
-    void setDeviceSerialNumber(int serialNumber) override
-    {
-        w->deviceSerialNumber = serialNumber;
-        w->serialNumberKnown = true;
-    }
-    void setHasPumpControl() override
-    {
-        w->hasPumpControl = true;
-        if (w->runControl)
-            w->runControl->setHasPumpControl();
-    }
-    void setPumpControlCapabilities(quint16 bits) override
-    {
-        w->pumpControlCapabilities |= bits;
-        if (w->runControl)
-            w->runControl->setPumpControlCapabilities(bits);
+        RowLayout layout;
+        layout.chart = w->scope != nullptr;
+        layout.extended = w->extendedValueList;
+        if (!layout.extended) {
+            for (int j = 0; j < w->standardSeriesCount && j < int(w->valueRows.size()) && j < standardValueRowCount; ++j) {
+                // Rows whose value the channel did not point to at the start are not recorded.
+                if (w->valueRows[std::size_t(j)].tag > 0 && w->valuePointers[std::size_t(j)])
+                    layout.standardRows.push_back(j);
+            }
+        }
+        layout.liveSeries = w->scope ? w->scope->getSeriesCount() : int(w->seriesList.size());
+        layout.chartPoints = w->scope ? w->scope->getValueCount() : 0;
+        return layout;
     }
     void enableValueRows(const QString& group) override { w->enableValueRows(group); }
     void addDeviceValue(const VariableDescription& variable, bool hidden) override { w->addDeviceValue(variable, hidden); }
-    void identificationFinished(int n, bool ok) override { w->identificationFinished(n, ok); }
+    bool prepareRecording(int n) override { return w->prepareRecording(n); }
+    void recordingRefused() override { w->recordingRefused(); }
+    void acquisitionStarting(int n) override { w->acquisitionStarting(n); }
+    void acquisitionRunning(int n) override { w->acquisitionRunning(n); }
+    void tickFinished() override
+    {
+        // The save inside the rotation may show a message box: no close frees the window under it.
+        const TmdiSubWindow::HandlerScope busy(w);
+        w->rotateRecordFile(false);
+    }
+    bool holdProgramOnFault() override { return w->holdProgramOnFault(); }
 
 private:
-    QString languageText(int id) const
-    {
-        return (w->language ? w->language : CLanguage::getInstance())->getText(id);
-    }
     TmdiSubWindow* w;
 };
 
-// The channel's deleter: its destructor ends the identification and the send thread (serving
-// hand-overs meanwhile) and closes the link before anything goes.
-void deleteChannel(ChannelInterface* channel)
-{
-    delete channel;
-}
-
 } // namespace
+
+void TmdiSubWindow::createRecording()
+{
+    recordingHost_ = std::make_unique<WindowRecordingHost>(this);
+    recording_ = std::make_unique<RecordingSession>(recordingHost_.get());
+    RecordingSession* s = recording_.get();
+    connect(s, &RecordingSession::deviceIdentified, this, &TmdiSubWindow::setIdentifiedDevice);
+    connect(s, &RecordingSession::chartTitle, this,
+            [this](const QString& caption) { addChartTitle(platform::toCp1252(caption)); });
+    connect(s, &RecordingSession::connectionLine, this,
+            [this](const QString& line) { connectionPage_->appendConnectionLine(line); });
+    connect(s, &RecordingSession::infoLine, this, [this](const QString& line) { memInfo->appendPlainText(line); });
+    connect(s, &RecordingSession::pumpControlFound, this, [this] {
+        if (ProgramRunControl* run = programmerPage_->runControl())
+            run->setHasPumpControl();
+    });
+    connect(s, &RecordingSession::pumpControlCapabilitiesFound, this, [this](quint16 bits) {
+        if (ProgramRunControl* run = programmerPage_->runControl())
+            run->setPumpControlCapabilities(bits);
+    });
+    wireRecordingFaults();
+}
 
 void TmdiSubWindow::wireAcquisition()
 {
@@ -111,12 +121,10 @@ void TmdiSubWindow::wireAcquisition()
         connect(connectionPage_, &ConnectionPage::startClicked, this, [this] { startRecordClick(); });
     }
     // The form makes its timers after the connection tab: they are wired at the first start.
-    if (timersWired || !tmrDataUpdate || !tmrMessage || !tmrTimeout || !tmrAbort)
+    if (timersWired || !tmrMessage || !tmrAbort)
         return;
     timersWired = true;
-    connect(tmrDataUpdate, &QTimer::timeout, this, [this] { tmrDataUpdateTimer(); });
     connect(tmrMessage, &QTimer::timeout, this, [this] { tmrMessageTimer(); });
-    connect(tmrTimeout, &QTimer::timeout, this, [this] { tmrTimeoutTimer(); });
     connect(tmrAbort, &QTimer::timeout, this, [this] { tmrAbortTimer(); });
 }
 
@@ -127,7 +135,7 @@ void TmdiSubWindow::startRecordClick()
         return;
     const HandlerScope busy(this);
     // A channel still connecting or already recording is never replaced by a second one.
-    if (identifying || deviceConnected || isClosePending())
+    if (recording_->isBusy() || isClosePending())
         return;
     // Refused values create nothing; the message has been shown.
     if (!storeChannelSettings())
@@ -135,74 +143,56 @@ void TmdiSubWindow::startRecordClick()
 
     wireAcquisition();
     connectionPage_->setStartEnabled(false);
-    identifying = true;
-    if (identificationFailed) {
-        identificationFailed = false;
-        // The deleter ends the old send thread and waits for it (serving hand-overs).
-        channel.reset();
-    }
     memInfo->clear();
     const ConnectionParameters parameters = connectionPage_->connectionParameters();
     if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
-        recordRate = requestedRecordRate = *rate;
+        recording_->setRecordRate(*rate);
     recordSizeChange();
 
-    if (!channelOwner)
-        channelOwner = std::make_unique<WindowChannelOwner>(this);
     auto identification = std::make_unique<Identification>();
     identification->setViews(TIdentificationWindow::viewsFor(this));
-    pollingStarted = false;
-    channel = {new ChannelInterface(channelOwner.get(), linkLibrary, std::move(identification)), &deleteChannel};
-
-    if (!channel->createConnection(parameters)) {
+    if (recording_->start(parameters, linkLibrary, std::move(identification))
+        == RecordingSession::StartResult::linkFailed) {
         platform::prompter().message(this, text(125), text(124), platform::MessageIcon::Error);
-        channel.reset();
-        identifying = false;
         connectionPage_->setStartEnabled(true);
-        return;
     }
-    if (channel->startConnection())
-        channel->startIdentification();
-    else
-        channel->showIdentificationFailure();
 }
 
-void TmdiSubWindow::identificationFinished(int n, bool ok)
+bool TmdiSubWindow::prepareRecording(int n)
 {
     const HandlerScope busy(this);
-    identifying = false;
-    if (!channel)
-        return;
-    if (ok && !prepareRecordFileName(n)) {
-        // Nowhere safe to write: the recording does not start.
-        const int lang = language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
-        platform::prompter().message(this, text(125),
-                                     lang == CLanguage::German
-                                         ? QStringLiteral("Kein sicherer Ordner für die Aufzeichnungsdateien.")
-                                         : QStringLiteral("No safe folder for the record files."),
-                                     platform::MessageIcon::Error);
-        ok = false;
-    }
-    if (!ok) {
-        memInfo->clear();
-        identificationFailed = true;
-        // The send thread has nothing to send; the link stays closed until the next start or the close.
-        channel->controlTransceiver(1);
-        connectionPage_->setStartEnabled(true);
-        return;
-    }
+    if (prepareRecordFileName(n))
+        return true;
+    // Nowhere safe to write: the recording does not start.
+    const int lang = language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
+    platform::prompter().message(this, text(125),
+                                 lang == CLanguage::German
+                                     ? QStringLiteral("Kein sicherer Ordner für die Aufzeichnungsdateien.")
+                                     : QStringLiteral("No safe folder for the record files."),
+                                 platform::MessageIcon::Error);
+    return false;
+}
 
+void TmdiSubWindow::recordingRefused()
+{
+    const HandlerScope busy(this);
+    memInfo->clear();
+    connectionPage_->setStartEnabled(true);
+}
+
+void TmdiSubWindow::acquisitionStarting(int n)
+{
+    const HandlerScope busy(this);
     enableConnectionControls(false);
-    deviceConnected = true;
     setupAcquisitionLayout();
     memInfo->appendPlainText(text(118));
     memInfo->appendPlainText(QFile::decodeName(firstRecordPath));
     memInfo->appendPlainText(text(199));
-    memInfo->appendPlainText(QString::number(deviceSerialNumber));
+    memInfo->appendPlainText(QString::number(recording_->deviceSerialNumber()));
     if (scope) {
         const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordBaseName), n, 1)).fileName();
         scope->addChartTitle(text(308) + firstFile, false);
-        scope->addChartTitle(text(199) + QString::number(deviceSerialNumber), false);
+        scope->addChartTitle(text(199) + QString::number(recording_->deviceSerialNumber()), false);
     }
     startAcquisition();
     connectionPage_->setStartEnabled(false);
@@ -211,15 +201,13 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
         setTabShown(tabExplorer, true);
         setTabShown(tabProgrammerGraph, true);
         // The first recording step, then tmrProgrammer.
-        programmerAcquisitionStarted();
-    } else {
-        tmrDataUpdate->start();
+        programmerPage_->programmerAcquisitionStarted();
     }
-    // Last: the values, the series, the first tick and the timer are all in place.
-    if (channel) {
-        channel->startPolling();
-        pollingStarted = true;
-    }
+}
+
+void TmdiSubWindow::acquisitionRunning(int n)
+{
+    const HandlerScope busy(this);
     if (host_ && host_->isChannelInUse(n))
         activateChannel(n, true);
     tabDataControl->setCurrentWidget(tabScope);
@@ -227,12 +215,11 @@ void TmdiSubWindow::identificationFinished(int n, bool ok)
 
 bool TmdiSubWindow::prepareRecordFileName(int n)
 {
-    if (!serialNumberKnown) {
+    if (!recording_->serialNumberKnown()) {
         TfrmSerialNumber prompt(this);
-        deviceSerialNumber = prompt.run(text(200), text(201));
-        serialNumberKnown = true;
+        recording_->setDeviceSerialNumber(prompt.run(text(200), text(201)));
     }
-    const QString proposal = operation::recordNameProposal(deviceSerialNumber, n);
+    const QString proposal = operation::recordNameProposal(recording_->deviceSerialNumber(), n);
     const QString caption = host_ ? host_->dataFileSaveTitle() : text(362);
     const QString filter = host_ ? host_->dataFileSaveFilter() : platform::qtFileFilter(text(363));
     for (;;) {
@@ -268,11 +255,11 @@ void TmdiSubWindow::setupAcquisitionLayout()
     connectionPage_->setStartEnabled(false);
     for (QWidget* tab : {tabScope, tabOptions, tabDataInfo, tabDataStatus})
         setTabShown(tab, true);
+    ChannelInterface* channel = recording_->channel();
     for (int k = 0; k < standardValueRowCount; ++k)
         valuePointers[std::size_t(k)] =
             channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr;
-    tmrDataUpdate->setInterval(recordRate * 1000);
-    tmrProgrammer->setInterval(recordRate * 1000);
+    tmrProgrammer->setInterval(recording_->recordRate() * 1000);
 }
 
 void TmdiSubWindow::startAcquisition()
@@ -280,8 +267,6 @@ void TmdiSubWindow::startAcquisition()
     const platform::TDateTime now = platform::now();
     // File 1, its start and the save schedule.
     startRecordFiles();
-    tickCount = 0;
-    skippedRows = 0;
     if (connectionPage_->timeAxisStyle() != 0) {
         timeBase = 0;
         absoluteTimeAxis = true;
@@ -316,7 +301,6 @@ void TmdiSubWindow::startAcquisition()
 
 void TmdiSubWindow::setIdentifiedDevice(const QByteArray& name, int n)
 {
-    deviceText = name;
     if (host_ && n >= 1 && n <= ChannelWindowHost::channelCount) {
         host_->setChannelPanelText(n, platform::fromCp1252(name));
         host_->setChannelPanelTag(n, 2);

@@ -3,6 +3,7 @@
 // its coded copy, beside the record-file writer alone (chart stream in, file text out).
 // Arguments: [rows] (default 86400).
 #include "Classlanguage.h"
+#include "RecordingSession.h"
 #include "classMainWindow.h"
 
 #include "DateTime.h"
@@ -61,9 +62,7 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
     w->scope->showAllSeries(true);
     w->recordBasePath = QFile::encodeName(base);
     w->recordBaseName = QFile::encodeName(QFileInfo(base).fileName());
-    w->deviceText = "Benchthermostat";
-    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
-    w->deviceSerialNumber = 4711;
+    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
     w->absoluteTimeAxis = true;
     w->startRecordFiles();
     const double start = platform::encodeDate(2026, 12, 12);

@@ -480,6 +480,69 @@ private slots:
         QVERIFY(owner.isEnabled());
     }
 
+    // The wait for the user's OK sleeps until the view reports the OK: the view is not asked before.
+    void okWakesTheWait_data()
+    {
+        QTest::addColumn<bool>("run");
+        QTest::newRow("the run's wait") << true;
+        QTest::newRow("the failure display's wait") << false;
+    }
+
+    void okWakesTheWait()
+    {
+        QFETCH(bool, run);
+        class LateView : public HeadlessIdentificationView {
+        public:
+            void showResult(bool failed, int, const QString&) override
+            {
+                failedShown = failed;
+                ++results;
+            }
+            bool isConfirmed() const override
+            {
+                ++asked;
+                return confirmed;
+            }
+            void pressOk()
+            {
+                confirmed = true;
+                notifyConfirmed();
+            }
+            int results = 0;
+            mutable int asked = 0;
+        };
+        class LateViews : public IdentificationViews {
+        public:
+            IdentificationView* createView() override { return view = new LateView; }
+            void showFatalError(const QString&, const QString&) override {}
+            LateView* view = nullptr;
+        };
+        std::unique_ptr<Rig> rig;
+        if (run) {
+            rig = std::make_unique<Rig>(Rig::Pty, QStringList{QStringLiteral("--no-listing")});
+            QVERIFY(rig->isReady());
+        }
+        Probe probe(rig ? rig->link.get() : nullptr, 1, Rig::Pty);
+        if (rig)
+            QVERIFY(rig->open(probe, 1));
+        QWidget owner;
+        auto identification = probe.makeIdentification(1, &owner);
+        auto views = std::make_shared<LateViews>();
+        identification->setViews(views);
+        if (run)
+            identification->start();
+        else
+            identification->showFailure();
+        QVERIFY(waitUntil([&] { return views->view && views->view->results > 0; }, 30000));
+        // Time enough for a poll every 100 ms to have asked a few times.
+        QTest::qWait(400);
+        QCOMPARE(views->view->asked, 0);
+        QCOMPARE(probe.reports, 0);
+        views->view->pressOk();
+        QVERIFY(reported(probe));
+        QCOMPARE(probe.reportedOk, run);
+    }
+
     // The channel window goes first (its children with it): the run notices and ends cleanly.
     void ownerFreedUnderTheRun()
     {

@@ -28,7 +28,7 @@ inline TmdiSubWindow* openEditor(Program& p)
 
 inline QTreeWidgetItem* root(TmdiSubWindow* w, int k)
 {
-    return w->treeTProgram->topLevelItem(k);
+    return w->editorPage().treeTProgram()->topLevelItem(k);
 }
 
 inline QStringList childNames(QTreeWidgetItem* program)
@@ -56,29 +56,29 @@ inline QStringList storeNames(const Programmer& store, int slot)
 // Every tree item is the store's node of the same name, at the same place.
 inline void verifyInStep(TmdiSubWindow* w)
 {
-    for (int k = 0; k < w->treeTProgram->topLevelItemCount(); ++k) {
+    for (int k = 0; k < w->editorPage().treeTProgram()->topLevelItemCount(); ++k) {
         QTreeWidgetItem* program = root(w, k);
-        QCOMPARE(w->programmer->getProgramNode(k), static_cast<TreeNodeRef>(program));
-        QCOMPARE(storeNames(*w->programmer, k), childNames(program));
-        const ProgramNode* head = w->programmer->programHead(k);
+        QCOMPARE(w->editorPage().programmer()->getProgramNode(k), static_cast<TreeNodeRef>(program));
+        QCOMPARE(storeNames(*w->editorPage().programmer(), k), childNames(program));
+        const ProgramNode* head = w->editorPage().programmer()->programHead(k);
         int i = 0;
         for (const ProgramNode* n = head->next; n; n = n->next, ++i)
             QCOMPARE(n->treeNode, static_cast<TreeNodeRef>(program->child(i)));
     }
-    QCOMPARE(w->programmer->findFreeSlot(), w->treeTProgram->topLevelItemCount() < 10
-                                                 ? w->treeTProgram->topLevelItemCount() : -1);
+    const int roots = w->editorPage().treeTProgram()->topLevelItemCount();
+    QCOMPARE(w->editorPage().programmer()->findFreeSlot(), roots < 10 ? roots : -1);
 }
 
 inline void typeInto(TmdiSubWindow* w, QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
-    w->programmerChanged();
+    w->editorPage().programmerChanged();
 }
 
 inline void choose(TmdiSubWindow* w, QComboBox* box, int index)
 {
     box->setCurrentIndex(index);
-    w->programmerChanged();
+    w->editorPage().programmerChanged();
 }
 
 // The device side of a run for the refusal tests: an identified device that takes every frame.

@@ -3,6 +3,7 @@
 // Programs for the programmer-window tests: put into the window's tree and store as a load would.
 
 #include "Classprogrammer.h"
+#include "ProgramEditorPage.h"
 #include "TmdiSubWindow.h"
 
 #include <QTreeWidget>
@@ -29,13 +30,13 @@ struct Segment {
 inline QTreeWidgetItem* addProgram(TmdiSubWindow* w, const QString& name, const std::vector<Segment>& segments, int cycles,
                             bool endContinue, bool contactUsed = true)
 {
-    w->treeTProgram->clear();
-    Programmer& store = *w->programmer;
+    w->editorPage().treeTProgram()->clear();
+    Programmer& store = *w->editorPage().programmer();
     if (!store.isSlotFree(0)) {
         store.freeProgram(0);
         store.removeSlot(0);
     }
-    auto* program = new QTreeWidgetItem(w->treeTProgram, QStringList(name));
+    auto* program = new QTreeWidgetItem(w->editorPage().treeTProgram(), QStringList(name));
     store.addProgram(0, program, name);
     store.setProgramSettings(0, cycles, endContinue, true, contactUsed);
     for (const Segment& s : segments) {
@@ -53,7 +54,7 @@ inline QTreeWidgetItem* addProgram(TmdiSubWindow* w, const QString& name, const 
         p.pumpSetpoint = s.pumpSetpoint;
         store.setSegmentParameters(item, p);
     }
-    w->treeTProgram->setCurrentItem(program);
+    w->editorPage().treeTProgram()->setCurrentItem(program);
     return program;
 }
 

@@ -4,6 +4,7 @@
 // record-file tests and the benchmark of a day's save use it.
 
 #include "WindowTestSupport.h"
+#include "RecordingSession.h"
 
 #include "Clock.h"
 #include "Codingfuncs.h"
@@ -66,9 +67,7 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
     w->scope->showAllSeries(true);
     w->recordBasePath = QFile::encodeName(basePath);
     w->recordBaseName = QFile::encodeName(QFileInfo(basePath).fileName());
-    w->deviceText = "Testthermostat";
-    w->connectionText = QStringLiteral("TCP/IP 127.0.0.1:8101");
-    w->deviceSerialNumber = 815;
+    w->recording().setShownDevice("Testthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 815);
     w->absoluteTimeAxis = true;
     w->timeBase = 0;
     w->startRecordFiles();

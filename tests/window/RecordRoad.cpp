@@ -1,4 +1,5 @@
 #include "RecordRoad.h"
+#include "RecordingSession.h"
 
 #include "WindowTestSupport.h"
 
@@ -219,20 +220,20 @@ bool Road::confirmIdentification()
 bool Road::waitIdentified()
 {
     QPointer<TmdiSubWindow> alive(window);
-    const bool ok = serveUntil([&] { return !alive || (alive->deviceConnected && !alive->identifying); });
+    const bool ok = serveUntil([&] { return !alive || (alive->recording().isConnected() && !alive->recording().isIdentifying()); });
     if (!alive || !ok) {
         if (alive) {
             QStringList asked;
             for (const platform::ScriptedPrompter::Asked& a : program.prompts.asked)
                 asked << a.kind + QLatin1Char(':') + a.caption + QLatin1Char(':') + a.text;
             qWarning("recordroad: not identified (identifying %d, failed %d, connected %d); prompts: %s",
-                     int(alive->identifying), int(alive->identificationFailed), int(alive->deviceConnected),
+                     int(alive->recording().isIdentifying()), int(alive->recording().identificationFailed()), int(alive->recording().isConnected()),
                      qPrintable(asked.join(QStringLiteral(" | "))));
         }
         return false;
     }
     if (options.manualTicks) {
-        window->tmrDataUpdate->stop();
+        window->recording().dataTimer().stop();
         window->tmrProgrammer->stop();
     }
     return true;
@@ -251,20 +252,20 @@ bool Road::tick(int count)
 {
     QPointer<TmdiSubWindow> alive(window);
     for (int i = 0; i < count; ++i) {
-        if (!alive || !alive->channel)
+        if (!alive || !alive->recording().channel())
             return false;
         // The previous cycle has gone through the polling list and the queue.
-        if (!serveUntil([&] { return !alive || !alive->channel || !alive->channel->pollRequested; }))
+        if (!serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollRequested; }))
             return false;
-        if (!alive || !alive->channel)
+        if (!alive || !alive->recording().channel())
             return false;
         if (alive->windowKind == WindowKind::programmer)
-            alive->tmrProgrammerTimer();
+            alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();
     }
     // The last tick's own cycle, so the latest values are those of this tick's poll.
-    return serveUntil([&] { return !alive || !alive->channel || !alive->channel->pollRequested; }) && alive;
+    return serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollRequested; }) && alive;
 }
 
 } // namespace recordroad

@@ -7,6 +7,8 @@
 #include "classMainWindow.h"
 
 #include "ConnectionPage.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
 #include "TmdiSubWindow.h"
 
 #include "Colors.h"

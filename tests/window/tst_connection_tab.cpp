@@ -2,6 +2,7 @@
 // pseudo-terminals, the reactions to rate, size and page, the freezing, and the settings file written
 // by the start and read back when a window opens in the slot.
 #include "WindowTestSupport.h"
+#include "RecordingSession.h"
 
 #include "ChannelSettingsFile.h"
 
@@ -161,9 +162,9 @@ private slots:
         connectionTab(w).recordSize->setCurrentIndex(0);
         QCOMPARE(w->maxRecordSpan, 43200);
         connectionTab(w).recordRateList->setCurrentText(QStringLiteral("20"));
-        QCOMPARE(w->requestedRecordRate, 20);
+        QCOMPARE(w->recording().requestedRecordRate(), 20);
         // The rate in force changes only with the next tick.
-        QCOMPARE(w->recordRate, 3);
+        QCOMPARE(w->recording().recordRate(), 3);
     }
 
     void freezingByKind_data()
@@ -264,7 +265,7 @@ private slots:
         QVERIFY(connectionTab(again).recordSegment->isChecked());
         // Selections made by the program run no handler.
         QCOMPARE(again->maxRecordSpan, 43200);
-        QCOMPARE(again->requestedRecordRate, 3);
+        QCOMPARE(again->recording().requestedRecordRate(), 3);
     }
 
     void storedIndexesOutsideTheLists_data()

@@ -1,6 +1,7 @@
 // File-view windows opening and appending recorded files through the main window's commands, with
 // the real libraries, a real main window (offscreen) and files in a temporary folder.
 #include "RecordFileSample.h"
+#include "RecordingSession.h"
 #include "WindowTestSupport.h"
 #include "classInfoWindow.h"
 
@@ -173,9 +174,9 @@ private slots:
                               "05.03.2024 14:03:22  Error 7: overheat", "05.03.2024 14:03:25  error in lower case"}));
         QCOMPARE(memoText(w->memMemo), QStringLiteral("first line\nsecond line\n"));
         QVERIFY(w->memoChanged);
-        QCOMPARE(w->deviceText, QByteArray("Tobrina 300"));
-        QCOMPARE(w->connectionText, QStringLiteral("COM3"));
-        QCOMPARE(w->deviceSerialNumber, 815);
+        QCOMPARE(w->recording().deviceText(), QByteArray("Tobrina 300"));
+        QCOMPARE(w->recording().connectionText(), QStringLiteral("COM3"));
+        QCOMPARE(w->recording().deviceSerialNumber(), 815);
         QCOMPARE(w->getDataFileFormat(), 0);
         QVERIFY(p.main->actFileSave->isEnabled());
         QVERIFY(w->scope->getSeriesCount() >= 2);
@@ -188,11 +189,11 @@ private slots:
         Program& p = *program;
         p.main->openViewWindow();
         TmdiSubWindow* w = channelWindow(1);
-        w->connectionText = QStringLiteral("COM9");
+        w->recording().setConnectionText(QStringLiteral("COM9"));
         p.prompts.fileAnswers.push_back({write(QStringLiteral("three.csv"), recordFile(s))});
         p.main->actFileOpenExecute(p.main->actFileOpen);
-        QCOMPARE(w->deviceText, QByteArray("DEV / COM2 / CLIENT 3"));
-        QCOMPARE(w->connectionText, QStringLiteral("COM9"));
+        QCOMPARE(w->recording().deviceText(), QByteArray("DEV / COM2 / CLIENT 3"));
+        QCOMPARE(w->recording().connectionText(), QStringLiteral("COM9"));
         QCOMPARE(w->headerDeviceForSave(), s.device);
     }
 
@@ -375,8 +376,8 @@ private slots:
         QVERIFY(memoText(w->memInfo).isEmpty());
         QVERIFY(memoText(w->memSerialData).isEmpty());
         QVERIFY(memoText(w->memMemo).isEmpty());
-        QVERIFY(w->deviceText.isEmpty());
-        QCOMPARE(w->deviceSerialNumber, 0);
+        QVERIFY(w->recording().deviceText().isEmpty());
+        QCOMPARE(w->recording().deviceSerialNumber(), 0);
         QVERIFY(!tabShown(w, w->tabDataInfo));
         QVERIFY(!tabShown(w, w->tabDataStatus));
 
@@ -385,7 +386,7 @@ private slots:
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w->fileLoaded);
-        QCOMPARE(w->deviceSerialNumber, 815);
+        QCOMPARE(w->recording().deviceSerialNumber(), 815);
     }
 
     // A segment or error mark of a file with fewer than three series is drawn at its own row's time.

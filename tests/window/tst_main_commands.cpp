@@ -200,8 +200,9 @@ private slots:
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.asked.size(), size_t(openAsks ? 1 : 0));
         if (openAsks)
-            QCOMPARE(p.prompts.asked[0].caption, kind == WindowKind::programmer ? channelWindow(1)->dlgOpenDialog2.title
-                                                                                : p.main->dlgOpenDialog.title);
+            QCOMPARE(p.prompts.asked[0].caption, kind == WindowKind::programmer
+                                                     ? channelWindow(1)->editorPage().dlgOpenDialog2().title
+                                                     : p.main->dlgOpenDialog.title);
         QCOMPARE(p.main->mdiChildCount(), 1);
         p.prompts.clear();
         p.main->actFileAppendExecute();
@@ -216,21 +217,21 @@ private slots:
         openKind(*p.main, WindowKind::programEditor);
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        auto* program = new QTreeWidgetItem(w->treeTProgram, {QStringLiteral("TP 1")});
+        auto* program = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("TP 1")});
         auto* segment = new QTreeWidgetItem(program, {QStringLiteral("Segment 1")});
         QTreeWidgetItem* saved = nullptr;
         int saves = 0;
-        w->actProgSaveExecute = [&] {
+        w->editorPage().setActProgSaveExecute([&] {
             ++saves;
-            saved = w->treeTProgram->currentItem();
-        };
+            saved = w->editorPage().treeTProgram()->currentItem();
+        });
         p.main->actFileSaveExecute();
         QCOMPARE(saves, 0);  // nothing selected
-        w->treeTProgram->setCurrentItem(segment);
+        w->editorPage().treeTProgram()->setCurrentItem(segment);
         p.main->actFileSaveExecute();
         QCOMPARE(saves, 1);
         QCOMPARE(saved, program);
-        w->actProgSaveExecute = nullptr;
+        w->editorPage().setActProgSaveExecute(nullptr);
     }
 
     void recordSaveBeforeAcquisitionDoesNothing()

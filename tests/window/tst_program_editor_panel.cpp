@@ -67,62 +67,62 @@ private slots:
 
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
+        w->editorPage().actProgCreateExecute();
         QTreeWidgetItem* seg = root(w, 0)->child(0);
-        w->treeTProgram->setCurrentItem(seg);
-        const SegmentParameters before = w->programmer->getSegmentParameters(seg);
-        const int cyclesBefore = w->programmer->getCycles(0);
+        w->editorPage().treeTProgram()->setCurrentItem(seg);
+        const SegmentParameters before = w->editorPage().programmer()->getSegmentParameters(seg);
+        const int cyclesBefore = w->editorPage().programmer()->getCycles(0);
 
         // A rename and another value in the same apply: stored only when everything reads.
-        typeInto(w, w->edCurrentSegment, QStringLiteral("Heat up"));
-        choose(w, w->cmbFunction, 1);
-        typeInto(w, w->edConstant, QStringLiteral("60"));
+        typeInto(w, w->editorPage().edCurrentSegment(), QStringLiteral("Heat up"));
+        choose(w, w->editorPage().cmbFunction(), 1);
+        typeInto(w, w->editorPage().edConstant(), QStringLiteral("60"));
         QLineEdit* edit = nullptr;
         if (field == QLatin1String("temperature"))
-            edit = w->edTemperature;
+            edit = w->editorPage().edTemperature();
         else if (field == QLatin1String("analogue"))
-            edit = w->edStirrer;
+            edit = w->editorPage().edStirrer();
         else if (field == QLatin1String("cycles"))
-            edit = w->edIterations;
+            edit = w->editorPage().edIterations();
         else if (field == QLatin1String("constant"))
-            edit = w->edConstant;
+            edit = w->editorPage().edConstant();
         else if (field == QLatin1String("duration"))
-            edit = w->edDuration;
+            edit = w->editorPage().edDuration();
         else {
-            choose(w, w->cmbPumpControl, field.right(1).toInt());
-            edit = w->edPumpSetpoint;
+            choose(w, w->editorPage().cmbPumpControl(), field.right(1).toInt());
+            edit = w->editorPage().edPumpSetpoint();
         }
         typeInto(w, edit, typed);
-        QVERIFY(w->btnApplyValues->isEnabled());
-        const bool stored = w->btnApplyValuesClick();
+        QVERIFY(w->editorPage().btnApplyValues()->isEnabled());
+        const bool stored = w->editorPage().btnApplyValuesClick();
 
-        const SegmentParameters after = w->programmer->getSegmentParameters(seg);
+        const SegmentParameters after = w->editorPage().programmer()->getSegmentParameters(seg);
         if (textId != 0) {
             QVERIFY(!stored);
             QCOMPARE(p.prompts.messages(), QStringList{p.text(textId)});
             QVERIFY(after == before);
-            QCOMPARE(w->programmer->getSegmentName(seg), QStringLiteral("New segment (1)"));
+            QCOMPARE(w->editorPage().programmer()->getSegmentName(seg), QStringLiteral("New segment (1)"));
             QCOMPARE(seg->text(0), QStringLiteral("New segment (1)"));
-            QCOMPARE(w->programmer->getCycles(0), cyclesBefore);
+            QCOMPARE(w->editorPage().programmer()->getCycles(0), cyclesBefore);
             QCOMPARE(edit->text(), typed);
-            QVERIFY(w->btnApplyValues->isEnabled());
-            QVERIFY(w->valuesModified);
+            QVERIFY(w->editorPage().btnApplyValues()->isEnabled());
+            QVERIFY(w->editorPage().valuesModified());
             return;
         }
         QVERIFY(stored);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(w->programmer->getSegmentName(seg), QStringLiteral("Heat up"));
+        QCOMPARE(w->editorPage().programmer()->getSegmentName(seg), QStringLiteral("Heat up"));
         QCOMPARE(seg->text(0), QStringLiteral("Heat up"));
         QCOMPARE(after.setpointChange, 1);
-        QVERIFY(!w->btnApplyValues->isEnabled());
-        QVERIFY(!w->valuesModified);
+        QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
+        QVERIFY(!w->editorPage().valuesModified());
         double got = 0;
         if (check == QLatin1String("temperature"))
             got = after.endTemperature;
         else if (check == QLatin1String("analogue"))
             got = after.analogueOut;
         else if (check == QLatin1String("cycles"))
-            got = w->programmer->getCycles(0);
+            got = w->editorPage().programmer()->getCycles(0);
         else if (check == QLatin1String("constant"))
             got = after.timeConstant;
         else if (check == QLatin1String("duration"))
@@ -132,9 +132,10 @@ private slots:
         if (!qFuzzyCompare(got + 1000.0, expected + 1000.0))
             QFAIL(qPrintable(QStringLiteral("stored %1, expected %2").arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
         // The panel shows the stored value back in its own form.
-        w->showSegment(seg);
+        w->editorPage().showSegment(seg);
         if (check == QLatin1String("duration"))
-            QCOMPARE(w->edDuration->text(), typed == QLatin1String("99:99") ? QStringLiteral("100:39") : typed);
+            QCOMPARE(w->editorPage().edDuration()->text(),
+                     typed == QLatin1String("99:99") ? QStringLiteral("100:39") : typed);
     }
 
     void newSegmentTakesThePanel_data()
@@ -187,21 +188,21 @@ private slots:
 
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
-        w->cmbStirrer->setCurrentIndex(1);
-        w->cmbStirrerSelect();
-        w->edDuration->setText(duration);
-        w->edTemperature->setText(temperature);
-        w->edStirrer->setText(analogue);
-        w->cmbFunction->setCurrentIndex(1);
-        w->edConstant->setText(constant);
-        w->cmbPumpControl->setCurrentIndex(pumpMode);
-        w->edPumpSetpoint->setText(pump);
-        w->actSegAddExecute();
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().cmbStirrer()->setCurrentIndex(1);
+        w->editorPage().cmbStirrerSelect();
+        w->editorPage().edDuration()->setText(duration);
+        w->editorPage().edTemperature()->setText(temperature);
+        w->editorPage().edStirrer()->setText(analogue);
+        w->editorPage().cmbFunction()->setCurrentIndex(1);
+        w->editorPage().edConstant()->setText(constant);
+        w->editorPage().cmbPumpControl()->setCurrentIndex(pumpMode);
+        w->editorPage().edPumpSetpoint()->setText(pump);
+        w->editorPage().actSegAddExecute();
         QCOMPARE(p.prompts.messages(), textId ? QStringList{p.text(textId)} : QStringList());
         QTreeWidgetItem* added = root(w, 0)->child(1);
-        QCOMPARE(w->treeTProgram->currentItem(), added);
-        const SegmentParameters b = w->programmer->getSegmentParameters(added);
+        QCOMPARE(w->editorPage().treeTProgram()->currentItem(), added);
+        const SegmentParameters b = w->editorPage().programmer()->getSegmentParameters(added);
         QCOMPARE(b.duration, wantDuration);
         if (!qFuzzyCompare(b.endTemperature, wantTemperature))
             QFAIL(qPrintable(QStringLiteral("stored %1, expected %2").arg(b.endTemperature).arg(wantTemperature)));
@@ -216,51 +217,51 @@ private slots:
     {
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
-        w->actSegAddExecute();
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().actSegAddExecute();
         QTreeWidgetItem* a = root(w, 0)->child(0);
         QTreeWidgetItem* b = root(w, 0)->child(1);
-        w->treeTProgram->setCurrentItem(a);
-        choose(w, w->cmbFunction, 1);
-        typeInto(w, w->edConstant, QStringLiteral("90"));
-        choose(w, w->cmbPumpControl, 1);
-        typeInto(w, w->edPumpSetpoint, QStringLiteral("1500"));
-        QVERIFY(w->btnApplyValuesClick());
-        w->treeTProgram->setCurrentItem(b);
-        QVERIFY(!w->edConstant->isEnabled());
-        QVERIFY(!w->edPumpSetpoint->isEnabled());
-        w->treeTProgram->setCurrentItem(a);
-        QVERIFY(w->edConstant->isEnabled());
-        QVERIFY(w->edPumpSetpoint->isEnabled());
-        QCOMPARE(w->edConstant->text(), QStringLiteral("90"));
-        QCOMPARE(w->pnlPumpSetpointUnit->text(), QStringLiteral("U/min"));
+        w->editorPage().treeTProgram()->setCurrentItem(a);
+        choose(w, w->editorPage().cmbFunction(), 1);
+        typeInto(w, w->editorPage().edConstant(), QStringLiteral("90"));
+        choose(w, w->editorPage().cmbPumpControl(), 1);
+        typeInto(w, w->editorPage().edPumpSetpoint(), QStringLiteral("1500"));
+        QVERIFY(w->editorPage().btnApplyValuesClick());
+        w->editorPage().treeTProgram()->setCurrentItem(b);
+        QVERIFY(!w->editorPage().edConstant()->isEnabled());
+        QVERIFY(!w->editorPage().edPumpSetpoint()->isEnabled());
+        w->editorPage().treeTProgram()->setCurrentItem(a);
+        QVERIFY(w->editorPage().edConstant()->isEnabled());
+        QVERIFY(w->editorPage().edPumpSetpoint()->isEnabled());
+        QCOMPARE(w->editorPage().edConstant()->text(), QStringLiteral("90"));
+        QCOMPARE(w->editorPage().pnlPumpSetpointUnit()->text(), QStringLiteral("U/min"));
     }
 
     void programApplyRefusesATypoInTheCycles()
     {
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
-        w->treeTProgram->setCurrentItem(root(w, 0));
-        QVERIFY(!w->edTemperature->isEnabled());
-        typeInto(w, w->edIterations, QStringLiteral("5"));
-        choose(w, w->cmbEndofProgram, 1);
-        typeInto(w, w->edProgramName, QStringLiteral("Ramp"));
-        QVERIFY(w->btnApplyValuesClick());
-        QCOMPARE(w->programmer->getCycles(0), 5);
-        QVERIFY(w->programmer->getEndAction(0));
-        QCOMPARE(w->programmer->getProgramName(0), QStringLiteral("Ramp"));
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
+        QVERIFY(!w->editorPage().edTemperature()->isEnabled());
+        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5"));
+        choose(w, w->editorPage().cmbEndofProgram(), 1);
+        typeInto(w, w->editorPage().edProgramName(), QStringLiteral("Ramp"));
+        QVERIFY(w->editorPage().btnApplyValuesClick());
+        QCOMPARE(w->editorPage().programmer()->getCycles(0), 5);
+        QVERIFY(w->editorPage().programmer()->getEndAction(0));
+        QCOMPARE(w->editorPage().programmer()->getProgramName(0), QStringLiteral("Ramp"));
         QCOMPARE(root(w, 0)->text(0), QStringLiteral("Ramp"));
 
         // "5o" would have become 0, an endless program.
-        typeInto(w, w->edIterations, QStringLiteral("5o"));
-        choose(w, w->cmbEndofProgram, 0);
-        QVERIFY(!w->btnApplyValuesClick());
+        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5o"));
+        choose(w, w->editorPage().cmbEndofProgram(), 0);
+        QVERIFY(!w->editorPage().btnApplyValuesClick());
         QCOMPARE(p.prompts.messages(), QStringList{p.text(124)});
-        QCOMPARE(w->programmer->getCycles(0), 5);
-        QVERIFY(w->programmer->getEndAction(0));
-        QCOMPARE(w->edIterations->text(), QStringLiteral("5o"));
-        QVERIFY(w->appliedProgramSettings(0).endActionContinue);
+        QCOMPARE(w->editorPage().programmer()->getCycles(0), 5);
+        QVERIFY(w->editorPage().programmer()->getEndAction(0));
+        QCOMPARE(w->editorPage().edIterations()->text(), QStringLiteral("5o"));
+        QVERIFY(w->editorPage().appliedProgramSettings(0).endActionContinue);
     }
 
     // Moving away from unapplied edits asks; Yes applies them and keeps the selection, No drops them.
@@ -268,61 +269,61 @@ private slots:
     {
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
-        w->actSegAddExecute();
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().actSegAddExecute();
         QTreeWidgetItem* first = root(w, 0)->child(0);
         QTreeWidgetItem* second = root(w, 0)->child(1);
-        w->treeTProgram->setCurrentItem(first);
+        w->editorPage().treeTProgram()->setCurrentItem(first);
 
-        typeInto(w, w->edTemperature, QStringLiteral("45,5"));
+        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("45,5"));
         p.prompts.yesNoAnswers.push_back(true);
-        w->treeTProgram->setCurrentItem(second);
+        w->editorPage().treeTProgram()->setCurrentItem(second);
         QCOMPARE(p.prompts.asked.back().text, p.text(269));
-        QCOMPARE(w->treeTProgram->currentItem(), first);
-        QCOMPARE(w->programmer->getSegmentEndTemperature(first), 45.5);
-        QVERIFY(!w->valuesModified);
+        QCOMPARE(w->editorPage().treeTProgram()->currentItem(), first);
+        QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(first), 45.5);
+        QVERIFY(!w->editorPage().valuesModified());
         // A second move goes without a question.
         p.prompts.clear();
-        w->treeTProgram->setCurrentItem(second);
-        QCOMPARE(w->treeTProgram->currentItem(), second);
+        w->editorPage().treeTProgram()->setCurrentItem(second);
+        QCOMPARE(w->editorPage().treeTProgram()->currentItem(), second);
         QVERIFY(p.prompts.asked.empty());
 
-        typeInto(w, w->edTemperature, QStringLiteral("60"));
+        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("60"));
         p.prompts.yesNoAnswers.push_back(false);
-        w->treeTProgram->setCurrentItem(first);
-        QCOMPARE(w->treeTProgram->currentItem(), first);
-        QCOMPARE(w->programmer->getSegmentEndTemperature(second), 20.0);
-        QCOMPARE(w->edTemperature->text(), QStringLiteral("45,5"));
+        w->editorPage().treeTProgram()->setCurrentItem(first);
+        QCOMPARE(w->editorPage().treeTProgram()->currentItem(), first);
+        QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(second), 20.0);
+        QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("45,5"));
     }
 
     void unaffectedOutputsClearEverySegmentAfterYes()
     {
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
-        w->treeTProgram->setCurrentItem(root(w, 0));
-        w->cmbStirrer->setCurrentIndex(1);
-        w->cmbStirrerSelect();
-        QVERIFY(w->programmer->isAnalogueOutUsed(0));
-        w->actSegAddExecute();
-        QVERIFY(w->edStirrer->isEnabled());
-        typeInto(w, w->edStirrer, QStringLiteral("500"));
-        QVERIFY(w->btnApplyValuesClick());
-        QCOMPARE(w->programmer->getSegmentAnalogueOut(root(w, 0)->child(1)), 500);
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
+        w->editorPage().cmbStirrer()->setCurrentIndex(1);
+        w->editorPage().cmbStirrerSelect();
+        QVERIFY(w->editorPage().programmer()->isAnalogueOutUsed(0));
+        w->editorPage().actSegAddExecute();
+        QVERIFY(w->editorPage().edStirrer()->isEnabled());
+        typeInto(w, w->editorPage().edStirrer(), QStringLiteral("500"));
+        QVERIFY(w->editorPage().btnApplyValuesClick());
+        QCOMPARE(w->editorPage().programmer()->getSegmentAnalogueOut(root(w, 0)->child(1)), 500);
 
-        w->cmbStirrer->setCurrentIndex(0);
+        w->editorPage().cmbStirrer()->setCurrentIndex(0);
         p.prompts.yesNoAnswers.push_back(false);
-        w->cmbStirrerSelect();
-        QCOMPARE(w->cmbStirrer->currentIndex(), 1);
-        QCOMPARE(w->programmer->getSegmentAnalogueOut(root(w, 0)->child(1)), 500);
+        w->editorPage().cmbStirrerSelect();
+        QCOMPARE(w->editorPage().cmbStirrer()->currentIndex(), 1);
+        QCOMPARE(w->editorPage().programmer()->getSegmentAnalogueOut(root(w, 0)->child(1)), 500);
 
-        w->cmbStirrer->setCurrentIndex(0);
+        w->editorPage().cmbStirrer()->setCurrentIndex(0);
         p.prompts.yesNoAnswers.push_back(true);
-        w->cmbStirrerSelect();
-        QCOMPARE(w->programmer->getSegmentAnalogueOut(root(w, 0)->child(1)), -1);
-        QVERIFY(!w->programmer->isAnalogueOutUsed(0));
-        QCOMPARE(w->edStirrer->text(), p.text(367));
-        QVERIFY(!w->edStirrer->isEnabled());
+        w->editorPage().cmbStirrerSelect();
+        QCOMPARE(w->editorPage().programmer()->getSegmentAnalogueOut(root(w, 0)->child(1)), -1);
+        QVERIFY(!w->editorPage().programmer()->isAnalogueOutUsed(0));
+        QCOMPARE(w->editorPage().edStirrer()->text(), p.text(367));
+        QVERIFY(!w->editorPage().edStirrer()->isEnabled());
     }
 
     // German -> English -> German: every list keeps its entry, every typed text stays, and the
@@ -331,15 +332,16 @@ private slots:
     {
         Program p;
         TmdiSubWindow* w = openEditor(p);
-        w->actProgCreateExecute();
+        w->editorPage().actProgCreateExecute();
         p.main->mnuGermanClick();
-        QCOMPARE(w->cmbPoko2->currentText(), CLanguage::getTextForLanguage(CLanguage::German, 367));
-        QCOMPARE(w->edStirrer->text(), CLanguage::getTextForLanguage(CLanguage::German, 367));
-        typeInto(w, w->edIterations, QStringLiteral("5"));
-        typeInto(w, w->edTemperature, QStringLiteral("33,3"));
+        QCOMPARE(w->editorPage().cmbPoko2()->currentText(), CLanguage::getTextForLanguage(CLanguage::German, 367));
+        QCOMPARE(w->editorPage().edStirrer()->text(), CLanguage::getTextForLanguage(CLanguage::German, 367));
+        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5"));
+        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("33,3"));
+        const ProgramEditorPage& e = w->editorPage();
         const std::vector<std::pair<QComboBox*, int>> lists{
-            {w->cmbEndofProgram, 1}, {w->cmbPoko2, 1},   {w->cmbTemperatureControl, 1},
-            {w->cmbExecution, 2},    {w->cmbFunction, 1}, {w->cmbPumpControl, 4}};
+            {e.cmbEndofProgram(), 1}, {e.cmbPoko2(), 1},    {e.cmbTemperatureControl(), 1},
+            {e.cmbExecution(), 2},    {e.cmbFunction(), 1}, {e.cmbPumpControl(), 4}};
         for (const auto& [box, index] : lists)
             choose(w, box, index);
         for (int lang : {CLanguage::English, CLanguage::German, CLanguage::English}) {
@@ -349,23 +351,23 @@ private slots:
                 p.main->mnuEnglishClick();
             for (const auto& [box, index] : lists)
                 QCOMPARE(box->currentIndex(), index);
-            QCOMPARE(w->cmbExecution->currentText(), CLanguage::getTextForLanguage(lang, 438));
-            QCOMPARE(w->edIterations->text(), QStringLiteral("5"));
-            QCOMPARE(w->edTemperature->text(), QStringLiteral("33,3"));
-            QCOMPARE(w->edStirrer->text(), CLanguage::getTextForLanguage(lang, 367));
-            QCOMPARE(w->pnlPumpSetpointUnit->text(), QStringLiteral("l/min"));
+            QCOMPARE(w->editorPage().cmbExecution()->currentText(), CLanguage::getTextForLanguage(lang, 438));
+            QCOMPARE(w->editorPage().edIterations()->text(), QStringLiteral("5"));
+            QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("33,3"));
+            QCOMPARE(w->editorPage().edStirrer()->text(), CLanguage::getTextForLanguage(lang, 367));
+            QCOMPARE(w->editorPage().pnlPumpSetpointUnit()->text(), QStringLiteral("l/min"));
             QCOMPARE(w->findChild<QGroupBox*>(QStringLiteral("grpSegment"))->title(),
                      CLanguage::getTextForLanguage(lang, 212));
             QCOMPARE(w->findChild<QLabel*>(QStringLiteral("txtPumpSetpoint"))->text(),
                      CLanguage::getTextForLanguage(lang, 523));
         }
         // The apply after the switches stores what the user set.
-        QVERIFY(w->btnApplyValuesClick());
-        const SegmentParameters s = w->programmer->getSegmentParameters(root(w, 0)->child(0));
+        QVERIFY(w->editorPage().btnApplyValuesClick());
+        const SegmentParameters s = w->editorPage().programmer()->getSegmentParameters(root(w, 0)->child(0));
         QCOMPARE(s.endTemperature, 33.3);
         QCOMPARE(s.type, 2);
         QCOMPARE(s.analogueOut, -1);
-        QCOMPARE(w->programmer->getCycles(0), 5);
+        QCOMPARE(w->editorPage().programmer()->getCycles(0), 5);
     }
 
 private:

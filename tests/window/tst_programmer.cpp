@@ -4,6 +4,7 @@
 // and one that is missed; the refusals while a run exists; screenshots.
 
 #include "ProgrammerTestSupport.h"
+#include "RecordingSession.h"
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
 
@@ -53,12 +54,12 @@ QString modeOf(recordroad::SimDevice& device)
 
 bool protocolHas(TmdiSubWindow* w, const QString& part)
 {
-    return w->memProtocol->toPlainText().contains(part);
+    return w->programmerPage().memProtocol()->toPlainText().contains(part);
 }
 
 int protocolCount(TmdiSubWindow* w, const QString& part)
 {
-    return int(w->memProtocol->toPlainText().count(part));
+    return int(w->programmerPage().memProtocol()->toPlainText().count(part));
 }
 
 } // namespace
@@ -77,7 +78,7 @@ private:
     int limitRequests = 0;  // "L" requests, kept apart: they go out once the chart holds 5 points
 
     QString text(int id) const { return CLanguage::getTextForLanguage(CLanguage::English, id); }
-    int address() const { return w->channel->getAddress(); }
+    int address() const { return w->recording().channel()->getAddress(); }
     QString g(const char* mode = nullptr, std::optional<double> sp = std::nullopt) const
     {
         return CommandInterpreter::buildCommandG(address(), mode ? std::optional<QString>(QLatin1String(mode))
@@ -124,11 +125,11 @@ private:
         if (!road->startAndIdentify())
             return false;
         w = road->window;
-        auto* host = static_cast<ProgrammerWindowHost*>(w->runHost.get());
+        auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
         host->frameObserver = [this](const QString& f) { frames << f; };
-        w->runControl->setPumpControlCapabilities(7);
+        w->programmerPage().runControl()->setPumpControlCapabilities(7);
         program->prompts.clear();
-        return w->runControl && w->recordRate == 3;
+        return w->programmerPage().runControl() && w->recording().recordRate() == 3;
     }
 
 private slots:
@@ -179,15 +180,15 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
                {{"Hold", 20.0, 6, false, 1, 500},
                 {"Up", 26.0, 9, true, 2, -1, 0, 3, 230}},
                1, false);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QVERIFY2(program->prompts.messages().isEmpty(), qPrintable(program->prompts.messages().join('|')));
-    QVERIFY(w->programRunning);
-    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 0);
-    QVERIFY(!w->actProgLoad->isEnabled());
-    QVERIFY(w->actSegPause->isEnabled());
-    QVERIFY(!w->edIterations->isEnabled());
-    QVERIFY(!w->cmbEndofProgram->isEnabled());
-    QVERIFY(!w->btnApplyValues->isEnabled());
+    QVERIFY(w->programmerPage().programRunning());
+    QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
+    QVERIFY(!w->editorPage().actProgLoad()->isEnabled());
+    QVERIFY(w->programmerPage().actSegPause()->isEnabled());
+    QVERIFY(!w->editorPage().edIterations()->isEnabled());
+    QVERIFY(!w->editorPage().cmbEndofProgram()->isEnabled());
+    QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(311)));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Hold") + text(279)));
 
@@ -213,20 +214,20 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(tickFrames(), QStringList{g("*", 26.0)});
     QCOMPARE(tickFrames(), QStringList{g("O")});
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
-    QVERIFY(!w->programRunning);
+    QVERIFY(!w->programmerPage().programRunning());
     // Ended: another program may be loaded before the final reset; the run's own controls stay off.
-    QVERIFY(w->actProgLoad->isEnabled());
-    QVERIFY(!w->actProgDelete->isEnabled());
-    QVERIFY(!w->actSegPause->isEnabled());
-    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 0);
+    QVERIFY(w->editorPage().actProgLoad()->isEnabled());
+    QVERIFY(!w->editorPage().actProgDelete()->isEnabled());
+    QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
+    QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
     // Tick 7: the final reset, nothing sent; the controls are back.
     QCOMPARE(tickFrames(), QStringList{});
-    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
-    QVERIFY(w->actProgLoad->isEnabled());
-    QVERIFY(!w->actSegPause->isEnabled());
-    QVERIFY(!w->runControl->runExists());
-    QVERIFY(w->edIterations->isEnabled());
-    QVERIFY(w->cmbEndofProgram->isEnabled());
+    QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 1);
+    QVERIFY(w->editorPage().actProgLoad()->isEnabled());
+    QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(w->editorPage().edIterations()->isEnabled());
+    QVERIFY(w->editorPage().cmbEndofProgram()->isEnabled());
     QCOMPARE(modeOf(road->device), QStringLiteral("O"));
     QVERIFY(program->prompts.messages().isEmpty());
     // The start's request for the device's limits went out once, when the chart had its points.
@@ -241,7 +242,7 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P2"), {{"Long", 22.0, 60, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
     QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
     road->device.control("mode O");
@@ -250,8 +251,8 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     if (!f.isEmpty())
         f = tickFrames();
     QCOMPARE(f, QStringList{});
-    QVERIFY(w->segmentHeld);
-    QVERIFY(!w->programRunning);
+    QVERIFY(w->programmerPage().segmentHeld());
+    QVERIFY(!w->programmerPage().programRunning());
     QCOMPARE(protocolCount(w, text(401)), 1);
     QVERIFY(program->prompts.messages().isEmpty());  // no box from the tick
     // Held: "*" for mode and setpoint on every tick, no second report.
@@ -268,22 +269,22 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     program->prompts.yesNoAnswers.push_back(true);
     program->main->cmdHoldSegment->click();
     QCOMPARE(program->prompts.asked.back().text, text(431));
-    QVERIFY(w->programRunning);
-    auto* host = static_cast<ProgrammerWindowHost*>(w->runHost.get());
+    QVERIFY(w->programmerPage().programRunning());
+    auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
     QVERIFY(host->notice.isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
 
     // A second episode, after the device reported its control again: held and reported again.
-    for (int i = 0; i < 5 && w->runControl->isStartPhase(); ++i)
+    for (int i = 0; i < 5 && w->programmerPage().runControl()->isStartPhase(); ++i)
         tickFrames();
-    QVERIFY(!w->runControl->isStartPhase());
+    QVERIFY(!w->programmerPage().runControl()->isStartPhase());
     QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
     road->device.control("mode O");
     f = tickFrames();
     if (!f.isEmpty())
         f = tickFrames();
     QCOMPARE(f, QStringList{});
-    QVERIFY(w->segmentHeld);
+    QVERIFY(w->programmerPage().segmentHeld());
     QCOMPARE(protocolCount(w, text(401)), 2);
     QCOMPARE(host->notice, text(401));
     QVERIFY(program->prompts.messages().isEmpty());
@@ -295,15 +296,15 @@ void ProgrammerWindow::polling_thread_error_holds_the_run()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
-    QVERIFY(w->programRunning);
+    QVERIFY(w->programmerPage().programRunning());
     const int rows = w->scope->getValueCount();
     program->prompts.clear();
-    w->channel->channelFault = true; // what the polling thread leaves when its loop ends on an error
+    w->recording().channel()->channelFault = true; // what the polling thread leaves when its loop ends on an error
     tickFrames();
-    QVERIFY(w->segmentHeld);
-    QVERIFY(!w->programRunning);
+    QVERIFY(w->programmerPage().segmentHeld());
+    QVERIFY(!w->programmerPage().programRunning());
     tickFrames();
     QCOMPARE(w->scope->getValueCount(), rows);
     QCOMPARE(program->prompts.messages(),
@@ -315,7 +316,7 @@ void ProgrammerWindow::stop_sends_keep_only_and_resets()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, false);
-    w->startProgram();
+    w->programmerPage().startProgram();
     tickFrames();
     // The tool bar's start/stop button says "stop" while the run goes on.
     program->main->showChannel(road->slot);
@@ -330,12 +331,12 @@ void ProgrammerWindow::stop_sends_keep_only_and_resets()
     QCOMPARE(frmWait->txtWait->text(), text(402));
     // A second stop (the window's own action) writes no second line.
     program->prompts.yesNoAnswers.push_back(true);
-    w->actProgStartStop->trigger();
+    w->programmerPage().actProgStartStop()->trigger();
     QCOMPARE(protocolCount(w, text(285)), 1);
     // The stop's final request keeps the device as it is (no switch-off), then the reset.
     QCOMPARE(tickFrames(), QStringList{g()});
     QCOMPARE(tickFrames(), QStringList{});
-    QCOMPARE(w->actProgStartStop->property("Tag").toInt(), 1);
+    QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 1);
     QVERIFY(!frmWait->isVisible());
     QCOMPARE(modeOf(road->device), QStringLiteral("I"));
 }
@@ -344,11 +345,11 @@ void ProgrammerWindow::cycles_repeat_the_program()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("P4"), {{"A", 20.0, 3, false}, {"B", 21.0, 3, false}}, 2, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QStringList all;
-    for (int i = 0; i < 12 && w->runControl->runExists(); ++i)
+    for (int i = 0; i < 12 && w->programmerPage().runControl()->runExists(); ++i)
         all << tickFrames();
-    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
     // Two cycles: A, B, A, B entered; the end keeps control on (no "O").
     QCOMPARE(protocolCount(w, text(278) + QStringLiteral("A") + text(279)), 2);
     QCOMPARE(protocolCount(w, text(278) + QStringLiteral("B") + text(279)), 2);
@@ -362,7 +363,7 @@ void ProgrammerWindow::waiting_segment_ends_on_next_segment()
     QVERIFY(openIdentified());
     // "Far" waits for 80 degrees, which the device does not reach in this test.
     addProgram(w, QStringLiteral("P5"), {{"Far", 80.0, 3, false, 2, -1, 2}, {"Next", 21.0, 30, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     for (int i = 0; i < 4; ++i)
         tickFrames();
     QVERIFY(!protocolHas(w, text(278) + QStringLiteral("Next") + text(279)));
@@ -384,14 +385,14 @@ void ProgrammerWindow::setpoint_beyond_the_device_limits_is_reported_once()
                {{"Low", 20.0, 18, false}, {"High", 250.0, 9, false}, {"Higher", 260.0, 6, false},
                 {"Back", 21.0, 30, false}},
                1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QStringList all;
     for (int i = 0; i < 16; ++i)
         all << tickFrames();
     // The start's limits request was answered (the device allows -40 to 200 degrees).
     QCOMPARE(limitRequests, 1);
-    QCOMPARE(w->setpointMax, 200.0);
-    QCOMPARE(w->setpointMin, -40.0);
+    QCOMPARE(w->recording().setpointMax(), 200.0);
+    QCOMPARE(w->recording().setpointMin(), -40.0);
     // Sent anyway, reported once per excursion in the protocol, never in a box.
     QVERIFY(all.contains(g("*", 250.0)));
     QVERIFY(all.contains(g("*", 260.0)));
@@ -425,22 +426,22 @@ void ProgrammerWindow::single_ramp_end_to_end()
     program->main->cmdRampClick();
     QVERIFY2(program->prompts.messages().isEmpty(), qPrintable(program->prompts.messages().join('|')));
     // The old program is gone; the ramp program has "Start" (one tick) and "Ramp" (60 s).
-    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
-    QTreeWidgetItem* root = w->treeTProgram->topLevelItem(0);
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = w->editorPage().treeTProgram()->topLevelItem(0);
     QCOMPARE(root->text(0), text(383));
     QCOMPARE(root->childCount(), 2);
-    QCOMPARE(w->programmer->getSegmentDuration(root->child(0)), 3);
-    QCOMPARE(w->programmer->getSegmentEndTemperature(root->child(0)), 20.0);
-    QCOMPARE(w->programmer->getSegmentDuration(root->child(1)), 60);
-    QCOMPARE(w->programmer->getSegmentEndTemperature(root->child(1)), 30.0);
+    QCOMPARE(w->editorPage().programmer()->getSegmentDuration(root->child(0)), 3);
+    QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(root->child(0)), 20.0);
+    QCOMPARE(w->editorPage().programmer()->getSegmentDuration(root->child(1)), 60);
+    QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(root->child(1)), 30.0);
     QCOMPARE(program->main->frmDateTimePicker->programFile[std::size_t(road->slot)], text(400));
     QCOMPARE(program->main->frmDateTimePicker->edTProgram->text(), text(400));
-    QVERIFY(w->programRunning);
+    QVERIFY(w->programmerPage().programRunning());
 
     QStringList all;
-    for (int i = 0; i < 40 && w->runControl->runExists(); ++i)
+    for (int i = 0; i < 40 && w->programmerPage().runControl()->runExists(); ++i)
         all << tickFrames();
-    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
     QCOMPARE(all.first(), g("E", 20.0));
     QVERIFY(all.contains(g("*", 30.0)));
     // Temperature control stays on at the end temperature; the floating contact is never written.
@@ -456,16 +457,16 @@ void ProgrammerWindow::calendar_start_fires_with_recording_on()
     QVERIFY(openIdentified());
     installClock();
     addProgram(w, QStringLiteral("Cal"), {{"S", 21.0, 30, false}}, 1, true);
-    w->treeTProgram->setCurrentItem(nullptr);
-    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Cal.xml", true);
-    QVERIFY(w->calendarStartActive);
-    QVERIFY(!w->actProgStartStop->isEnabled());
+    w->editorPage().treeTProgram()->setCurrentItem(nullptr);
+    w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Cal.xml", true);
+    QVERIFY(w->programmerPage().calendarStartActive());
+    QVERIFY(!w->programmerPage().actProgStartStop()->isEnabled());
     QVERIFY(tickFrames().isEmpty());  // not yet
-    QVERIFY(w->calendarStartActive);
+    QVERIFY(w->programmerPage().calendarStartActive());
     clock->advanceSeconds(3);
     QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
-    QVERIFY(!w->calendarStartActive);
-    QVERIFY(w->programRunning);
+    QVERIFY(!w->programmerPage().calendarStartActive());
+    QVERIFY(w->programmerPage().programRunning());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("Cal") + text(311)));
 }
 
@@ -476,8 +477,8 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     addProgram(w, QStringLiteral("Rec"), {{"S", 21.0, 30, false}}, 1, true);
     QVERIFY(road->tick(2));
     const int counter = w->recordCounter;
-    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
-    QVERIFY(!w->recordingEnabled);
+    w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
+    QVERIFY(!w->programmerPage().recordingEnabled());
     const int points = w->scope->getValueCount();
     QVERIFY(road->tick(1));
     QCOMPARE(w->scope->getValueCount(), points);  // suspended: nothing recorded
@@ -486,8 +487,8 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     // The earlier record went to its file; the run records into the next number from one sample.
     QCOMPARE(w->recordCounter, counter + 1);
     QCOMPARE(w->scope->getValueCount(), 1);
-    QVERIFY(w->recordingEnabled);
-    QVERIFY(w->programRunning);
+    QVERIFY(w->programmerPage().recordingEnabled());
+    QVERIFY(w->programmerPage().programRunning());
     QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordBasePath), road->slot, counter)));
     // The timer runs again after the save; the test goes on ticking by hand.
     QVERIFY(w->tmrProgrammer->isActive());
@@ -506,14 +507,14 @@ void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
     blocker.close();
     w->recordBasePath = QFile::encodeName(blocker.fileName() + QStringLiteral("/rec"));
     const int counter = w->recordCounter;
-    w->armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
+    w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
     const int points = w->scope->getValueCount();
     clock->advanceSeconds(3);
     QVERIFY(road->tick(1));
     // Nothing of the earlier record is dropped: the chart keeps it and gains the start's sample.
     QCOMPARE(w->scope->getValueCount(), points + 1);
     QCOMPARE(w->recordCounter, counter);
-    QVERIFY(w->programRunning);
+    QVERIFY(w->programmerPage().programRunning());
     QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
     w->tmrProgrammer->stop();
 }
@@ -523,48 +524,48 @@ void ProgrammerWindow::missed_calendar_start_is_disarmed()
     QVERIFY(openIdentified());
     installClock();
     addProgram(w, QStringLiteral("Late"), {{"S", 21.0, 30, false}}, 1, true);
-    w->armCalendarStart(platform::clockNow() - 6.0 / 1440.0, "Late.xml", true);
-    QVERIFY(!w->actProgStartStop->isEnabled());
+    w->programmerPage().armCalendarStart(platform::clockNow() - 6.0 / 1440.0, "Late.xml", true);
+    QVERIFY(!w->programmerPage().actProgStartStop()->isEnabled());
     QCOMPARE(tickFrames(), QStringList{});
-    QVERIFY(!w->calendarStartActive);
-    QVERIFY(!w->programRunning);
+    QVERIFY(!w->programmerPage().calendarStartActive());
+    QVERIFY(!w->programmerPage().programRunning());
     QVERIFY(protocolHas(w, text(398)));
-    QVERIFY(w->actProgStartStop->isEnabled());
-    QVERIFY(w->actProgLoad->isEnabled());
+    QVERIFY(w->programmerPage().actProgStartStop()->isEnabled());
+    QVERIFY(w->editorPage().actProgLoad()->isEnabled());
 }
 
 void ProgrammerWindow::refusals_while_a_run_exists()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("Busy"), {{"S", 21.0, 30, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     tickFrames();
     program->prompts.clear();
     // A second start, load/delete/ramp while running and while held: text 273 and 392.
-    w->startProgram();
+    w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages(), QStringList{text(273)});
     program->prompts.clear();
-    QVERIFY(!w->mayChangePrograms());
+    QVERIFY(!w->programmerPage().mayChangePrograms());
     QCOMPARE(program->prompts.messages(), QStringList{text(392)});
     program->prompts.yesNoAnswers.push_back(true);
-    w->actSegPauseExecute();
-    QVERIFY(w->segmentHeld);
+    w->programmerPage().actSegPauseExecute();
+    QVERIFY(w->programmerPage().segmentHeld());
     program->prompts.clear();
     double s = 20, e = 30;
     int d = 60;
     bool p = true;
-    w->runSingleRamp(s, e, d, p);
+    w->programmerPage().runSingleRamp(s, e, d, p);
     QCOMPARE(program->prompts.messages(), QStringList{text(392)});
-    QCOMPARE(w->treeTProgram->topLevelItem(0)->text(0), QStringLiteral("Busy"));
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItem(0)->text(0), QStringLiteral("Busy"));
     // Delete while held: refused before its question; the run's nodes stay.
     program->prompts.clear();
-    w->actProgDeleteExecute();
+    w->editorPage().actProgDeleteExecute();
     QCOMPARE(program->prompts.messages(), QStringList{text(392)});
-    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
-    QVERIFY(w->runControl->getRunProgramNode() == w->treeTProgram->topLevelItem(0));
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
+    QVERIFY(w->programmerPage().runControl()->getRunProgramNode() == w->editorPage().treeTProgram()->topLevelItem(0));
     // Continue and run on: the held run was not disturbed.
     program->prompts.yesNoAnswers.push_back(true);
-    w->actSegPauseExecute();
+    w->programmerPage().actSegPauseExecute();
     QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
 }
 
@@ -573,12 +574,12 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("Short"), {{"S", 21.0, 3, false}}, 1, true);
-    w->startProgram();
-    for (int i = 0; i < 8 && w->programRunning; ++i)
+    w->programmerPage().startProgram();
+    for (int i = 0; i < 8 && w->programmerPage().programRunning(); ++i)
         tickFrames();
-    QVERIFY(!w->programRunning);
-    QVERIFY(w->runControl->runExists());  // the final reset is the next tick's
-    QVERIFY(w->actProgLoad->isEnabled());
+    QVERIFY(!w->programmerPage().programRunning());
+    QVERIFY(w->programmerPage().runControl()->runExists());  // the final reset is the next tick's
+    QVERIFY(w->editorPage().actProgLoad()->isEnabled());
 
     ProgramFileData next;
     next.name = QStringLiteral("Next");
@@ -599,19 +600,19 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
     program->prompts.clear();
     program->prompts.yesNoAnswers.push_back(true);  // replace the program?
     program->prompts.fileAnswers.push_back({path});
-    w->actProgLoad->trigger();
+    w->editorPage().actProgLoad()->trigger();
     QCOMPARE(program->prompts.messages(), QStringList());
     QCOMPARE(program->prompts.asked.front().text, text(266));
-    QCOMPARE(w->treeTProgram->topLevelItemCount(), 1);
-    QCOMPARE(w->treeTProgram->topLevelItem(0)->text(0), QStringLiteral("Next"));
-    QVERIFY(!w->runControl->getRunProgramNode());
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItem(0)->text(0), QStringLiteral("Next"));
+    QVERIFY(!w->programmerPage().runControl()->getRunProgramNode());
 
     // The old run's reset, then the new program runs.
     QCOMPARE(tickFrames(), QStringList{});
-    QVERIFY(!w->runControl->runExists());
-    QVERIFY(w->edIterations->isEnabled());
-    w->startProgram();
-    QVERIFY(w->programRunning);
+    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(w->editorPage().edIterations()->isEnabled());
+    w->programmerPage().startProgram();
+    QVERIFY(w->programmerPage().programRunning());
     QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
 }
 
@@ -619,9 +620,9 @@ void ProgrammerWindow::close_stops_the_run()
 {
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("Closing"), {{"S", 21.0, 30, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     tickFrames();
-    QPlainTextEdit* protocol = w->memProtocol;
+    QPlainTextEdit* protocol = w->programmerPage().memProtocol();
     QString lines;
     connect(protocol, &QPlainTextEdit::textChanged, this, [&] { lines = protocol->toPlainText(); });
     const QString recordFile = QFile::decodeName(w->firstRecordPath);
@@ -646,24 +647,24 @@ void ProgrammerWindow::close_stops_the_run()
 void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
 {
     QVERIFY(openIdentified());
-    w->runControl->setHasPumpControl();
+    w->programmerPage().runControl()->setHasPumpControl();
     // Stored (applied): switch control off at the end, last segment at 95 degrees.
     addProgram(w, QStringLiteral("Hot"), {{"Warm", 60.0, 3, false}, {"Hot", 95.0, 3, false}}, 1, false);
     // An edit of the end action that was never applied changes nothing.
-    w->cmbEndofProgram->setCurrentIndex(1);
-    w->startProgram();
+    w->editorPage().cmbEndofProgram()->setCurrentIndex(1);
+    w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages().size(), 1);
     QVERIFY(program->prompts.messages().first().startsWith(text(534).left(20)));
-    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
     // Applied "continue": the check passes and the run's end keeps control on (no "O").
-    w->programmer->setProgramSettings(0, 1, true, true, true);
+    w->editorPage().programmer()->setProgramSettings(0, 1, true, true, true);
     program->prompts.clear();
-    w->startProgram();
+    w->programmerPage().startProgram();
     QVERIFY(program->prompts.messages().isEmpty());
     QStringList all;
-    for (int i = 0; i < 10 && w->runControl->runExists(); ++i)
+    for (int i = 0; i < 10 && w->programmerPage().runControl()->runExists(); ++i)
         all << tickFrames();
-    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
     QVERIFY(!all.contains(g("O")));
     QCOMPARE(all.last(), g());
 }
@@ -673,7 +674,7 @@ void ProgrammerWindow::screenshots()
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("Shown"),
                {{"Hold", 20.0, 6, false, 1, 500}, {"Up", 26.0, 30, true}, {"Down", 22.0, 30, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     for (int i = 0; i < 5; ++i)
         tickFrames();
     const QString dir = qEnvironmentVariableIsSet("CALDI_SCREENSHOT_DIR")

@@ -2,6 +2,7 @@
 // device, the single-ramp command's checks and preset, the calendar start's hand-over per slot.
 
 #include "ProgrammerTestSupport.h"
+#include "RecordingSession.h"
 #include "WindowTestSupport.h"
 
 #include "ProgramRunControl.h"
@@ -47,14 +48,14 @@ void ProgrammerHandOver::start_without_device_is_refused()
     program = std::make_unique<Program>();
     openKind(*program->main, WindowKind::programmer);
     w = channelWindow(1);
-    QVERIFY(w && w->runControl);
+    QVERIFY(w && w->programmerPage().runControl());
     addProgram(w, QStringLiteral("NoDev"), {{"S", 21.0, 30, false}}, 1, true);
-    w->startProgram();
+    w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages(), QStringList{text(542)});
-    QVERIFY(!w->runControl->runExists());
+    QVERIFY(!w->programmerPage().runControl()->runExists());
     // Nothing of the attempt stays behind: a later start says the same, never "already started".
     program->prompts.clear();
-    w->startProgram();
+    w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages(), QStringList{text(542)});
 }
 
@@ -87,10 +88,10 @@ void ProgrammerHandOver::ramp_command_checks()
     openKind(*program->main, WindowKind::programmer);
     w = channelWindow(1);
     QVERIFY(w);
-    w->programRunning = running;
-    w->calendarStartActive = calendar;
-    w->deviceControlState = control;
-    w->segmentHeld = held;
+    w->programmerPage().setProgramRunning(running);
+    w->programmerPage().setCalendarStartActive(calendar);
+    w->recording().setDeviceControlState(control);
+    w->programmerPage().setSegmentHeld(held);
     bool opened = false;
     program->prompts.dialogAnswers.push_back([&](QDialog& d) {
         opened = true;
@@ -105,7 +106,7 @@ void ProgrammerHandOver::ramp_command_checks()
         QCOMPARE(program->prompts.asked.back().caption, text(130));
     if (opens)
         QCOMPARE(program->main->frmSingleRamp->channel, 1);
-    QCOMPARE(w->treeTProgram->topLevelItemCount(), 0);  // a cancelled dialog changes nothing
+    QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 0);  // a cancelled dialog changes nothing
     program->prompts.dialogAnswers.clear();
 }
 
@@ -156,11 +157,13 @@ void ProgrammerHandOver::calendar_hand_over()
     picker.startTime[2] = platform::clockNow() + 1.0;
     picker.continueRecording[2] = false;
     program->main->applyCalendarStart(2);
-    QVERIFY(pw->calendarStartActive);
-    QCOMPARE(pw->calendarStartFile, QByteArray("Prog.xml"));
-    QCOMPARE(pw->calendarStartTime, picker.startTime[2]);
-    QVERIFY(!pw->recordingEnabled);
-    for (QAction* a : {pw->actProgDelete, pw->actProgLoad, pw->actProgStartStop, pw->actSegPause, pw->actSegCancel})
+    QVERIFY(pw->programmerPage().calendarStartActive());
+    QCOMPARE(pw->programmerPage().calendarStartFile(), QByteArray("Prog.xml"));
+    QCOMPARE(pw->programmerPage().calendarStartTime(), picker.startTime[2]);
+    QVERIFY(!pw->programmerPage().recordingEnabled());
+    for (QAction* a : {pw->editorPage().actProgDelete(), pw->editorPage().actProgLoad(),
+                       pw->programmerPage().actProgStartStop(), pw->programmerPage().actSegPause(),
+                       pw->programmerPage().actSegCancel()})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     program->main->showChannel(2);
     program->main->updateControls();
@@ -168,12 +171,12 @@ void ProgrammerHandOver::calendar_hand_over()
 
     // Cleared with an empty tree: delete stays off, load and start come back.
     program->main->clearCalendarStart(2);
-    QVERIFY(!pw->calendarStartActive);
-    QCOMPARE(pw->calendarStartFile, QByteArray("none"));
-    QVERIFY(pw->recordingEnabled);
-    QVERIFY(!pw->actProgDelete->isEnabled());
-    QVERIFY(pw->actProgLoad->isEnabled());
-    QVERIFY(pw->actProgStartStop->isEnabled());
+    QVERIFY(!pw->programmerPage().calendarStartActive());
+    QCOMPARE(pw->programmerPage().calendarStartFile(), QByteArray("none"));
+    QVERIFY(pw->programmerPage().recordingEnabled());
+    QVERIFY(!pw->editorPage().actProgDelete()->isEnabled());
+    QVERIFY(pw->editorPage().actProgLoad()->isEnabled());
+    QVERIFY(pw->programmerPage().actProgStartStop()->isEnabled());
     // Slots without a window are ignored.
     program->main->applyCalendarStart(7);
     program->main->clearCalendarStart(7);

@@ -2,6 +2,7 @@
 // where none belongs), declined questions, and the requests on the wire against the simulated
 // device, which takes them and changes its state.
 #include "RecordRoad.h"
+#include "RecordingSession.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -71,15 +72,15 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         if (kind == WindowKind::fileView)
-            w->deviceConnected = true;  // a file view never sends, whatever its flags
+            w->recording().setConnected(true);  // a file view never sends, whatever its flags
         p.prompts.clear();
-        const int mode = w->temperatureControlMode;
+        const int mode = w->recording().temperatureControlMode();
         run(w, command);
         QCOMPARE(int(p.prompts.asked.size()), 1);
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("message"));
         QCOMPARE(p.prompts.asked[0].text, p.text(336));
         QCOMPARE(p.prompts.asked[0].caption, p.text(265));
-        QCOMPARE(w->temperatureControlMode, mode);
+        QCOMPARE(w->recording().temperatureControlMode(), mode);
     }
 
     // The setpoint's checks in their order: the number, the device limits (before the question),
@@ -116,8 +117,8 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->deviceConnected = true;
-        w->setpointMax = max;
+        w->recording().setConnected(true);
+        w->recording().setSetpointLimits(w->recording().setpointMin(), max);
         p.prompts.yesNoAnswers = {true};
         w->sendSetpoint(entry);
         QCOMPARE(int(p.prompts.asked.size()), asked ? 2 : 1);
@@ -127,7 +128,7 @@ private slots:
         }
         QCOMPARE(p.prompts.asked.back().text, p.text(message));
         QCOMPARE(p.prompts.asked.back().caption, p.text(caption));
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 
     // No: nothing is stored, nothing is sent, nothing more is said.
@@ -137,14 +138,14 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->deviceConnected = true;
-        w->temperatureControlMode = 0;
+        w->recording().setConnected(true);
+        w->recording().setTemperatureControlMode(0);
         p.prompts.yesNoAnswers = {false};
         w->startTemperatureControl(1);
         QCOMPARE(int(p.prompts.asked.size()), 1);
         QCOMPARE(p.prompts.asked[0].text, p.text(192));
-        QCOMPARE(w->temperatureControlMode, 0);
-        w->deviceConnected = false;
+        QCOMPARE(w->recording().temperatureControlMode(), 0);
+        w->recording().setConnected(false);
     }
 
     // A mode that is neither internal nor process: the mode is kept, the empty request refused.
@@ -154,12 +155,12 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         p.prompts.yesNoAnswers = {true};
         w->startTemperatureControl(-1);
-        QCOMPARE(w->temperatureControlMode, -1);
+        QCOMPARE(w->recording().temperatureControlMode(), -1);
         QCOMPARE(p.prompts.messages(), QStringList({p.text(541)}));
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 
     // The tool bar reaches the active window.
@@ -170,7 +171,7 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         p.main->mdiArea->setActiveSubWindow(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         connectionTab(w).startRecord->setEnabled(false);  // what a running recording looks like to the tool bar
         p.main->updateControls();
         QVERIFY(p.main->actTempSet->isEnabled());
@@ -184,7 +185,7 @@ private slots:
         for (const auto& a : p.prompts.asked)
             questions << a.text;
         QCOMPARE(questions, QStringList({p.text(345), p.text(192), p.text(346), p.text(194)}));
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 
     // Each confirmed command reaches the device, which takes it (a request with a wrong length
@@ -227,7 +228,7 @@ private slots:
             }
             QVERIFY2(taken, qPrintable(s.key + ": " + stateWord(road, s.key) + " instead of " + s.expected));
         }
-        QCOMPARE(w->temperatureControlMode, 1);
+        QCOMPARE(w->recording().temperatureControlMode(), 1);
     }
 
 private:

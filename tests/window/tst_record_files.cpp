@@ -3,6 +3,7 @@
 // fail (nothing is cleared, the failure is reported once, the save is tried again), no nested save,
 // and the final save on close.
 #include "RecordFilesSupport.h"
+#include "RecordingSession.h"
 
 #include "Codingfuncs.h"
 
@@ -233,7 +234,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         feed(w, clock, 10, 60);
         p.prompts.yesNoAnswers = {true};
         QVERIFY(w->close());
@@ -250,8 +251,8 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
-        w->deviceConnected = true;
-        w->tmrDataUpdate->start(1000);
+        w->recording().setConnected(true);
+        w->recording().dataTimer().start(1000);
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
-        QVERIFY2(w->tmrDataUpdate->isActive(), "the recording goes on");
+        QVERIFY2(w->recording().dataTimer().isActive(), "the recording goes on");
         QCOMPARE(w->scope->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
@@ -280,7 +281,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
-        w->deviceConnected = true;
+        w->recording().setConnected(true);
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};  // close all: yes; discard the unsaved data: no

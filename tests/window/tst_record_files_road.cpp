@@ -2,6 +2,7 @@
 // tick's hourly save and 12 h rotation into the next numbered file, and a service recording's coded
 // copy decoded back and equal to the full text.
 #include "RecordFilesSupport.h"
+#include "RecordingSession.h"
 #include "RecordRoad.h"
 
 #include "RecordFileNames.h"
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(rows >= 2);
         p.prompts.clear();
         // What the polling thread leaves when its loop ends on an error.
-        w->channel->channelFault = true;
+        w->recording().channel()->channelFault = true;
         w->tmrDataUpdateTimer();
         QVERIFY(p.prompts.asked.empty()); // no box from inside the tick
         for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 // fault watch; closing the window on the way.
 
 #include "RecordRoad.h"
+#include "RecordingSession.h"
 #include "WindowTestSupport.h"
 
 #include "Classidentificationwindow.h"
@@ -76,7 +77,7 @@ bool tickUntilTimeoutFlag(Road& road)
 {
     for (int i = 0; i < 20; ++i) {
         road.window->tmrDataUpdateTimer();
-        if (road.serveUntil([&] { return road.window->channel->timeoutFlag.load(); }, 1500))
+        if (road.serveUntil([&] { return road.window->recording().channel()->timeoutFlag.load(); }, 1500))
             return true;
     }
     return false;
@@ -121,9 +122,9 @@ private slots:
         QVERIFY(road.pressStart());
         // From the click on, a second click cannot make a second channel.
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
-        ChannelInterface* first = road.window->channel.get();
+        ChannelInterface* first = road.window->recording().channel();
         road.window->startRecordClick();
-        QCOMPARE(road.window->channel.get(), first);
+        QCOMPARE(road.window->recording().channel(), first);
         QVERIFY(road.confirmIdentification());
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         QVERIFY(road.waitIdentified());
@@ -173,19 +174,19 @@ private slots:
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(1));
         TmdiSubWindow* w = road.window;
-        QVERIFY(w->tickValues());
+        QVERIFY(w->recording().tickValues());
         // One value fewer than the chart has series.
         auto live = std::find_if(w->valueRows.begin(), w->valueRows.end(), [](const series& s) { return s.tag > 0; });
         QVERIFY(live != w->valueRows.end());
         live->tag = 0;
-        QVERIFY(!w->tickValues());
+        QVERIFY(!w->recording().tickValues());
         const int rows = w->scope->getValueCount();
-        const int skipped = w->skippedRows;
-        w->channel->errorAnswer = true;
+        const int skipped = w->recording().skippedRows();
+        w->recording().channel()->errorAnswer = true;
         QVERIFY(road.tick(1));
         QCOMPARE(w->scope->getValueCount(), rows);
-        QCOMPARE(w->skippedRows, skipped + 1);
-        QVERIFY(!w->channel->errorAnswer); // the fault watch ran
+        QCOMPARE(w->recording().skippedRows(), skipped + 1);
+        QVERIFY(!w->recording().channel()->errorAnswer); // the fault watch ran
     }
 
     // A cancelled save dialog records under a free name in the per-user folder, never over the
@@ -232,16 +233,16 @@ private slots:
         // Grace starts with the first flagged tick.
         clock->advanceSeconds(1);
         w->tmrDataUpdateTimer();
-        QVERIFY(w->tmrTimeout->isActive());
-        QVERIFY(!w->channel->closeRequested);
+        QVERIFY(w->recording().timeoutTimer().isActive());
+        QVERIFY(!w->recording().channel()->closeRequested);
         clock->advanceSeconds(30);
         w->tmrDataUpdateTimer();
-        QVERIFY(!w->channel->closeRequested);
+        QVERIFY(!w->recording().channel()->closeRequested);
         const int rowsBefore = w->scope->getValueCount();
         clock->advanceSeconds(31);
         const platform::TDateTime reportStamp = platform::now() - w->timeBase;
         w->tmrDataUpdateTimer();
-        QVERIFY(w->channel->closeRequested);
+        QVERIFY(w->recording().channel()->closeRequested);
         QVERIFY2(lastLine(w->memSerialData).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->memSerialData)));
         const platform::ChartStreamData chart = chartOf(w);
         QCOMPARE(chart.marks.size(), std::size_t(1));
@@ -253,7 +254,7 @@ private slots:
         w->tmrDataUpdateTimer();
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
         // The message, then sending resumes.
-        QVERIFY(road.serveUntil([&] { return !w->channel->closeRequested; }, 5000));
+        QVERIFY(road.serveUntil([&] { return !w->recording().channel()->closeRequested; }, 5000));
         const QStringList messages = p.prompts.messages();
         QVERIFY(!messages.isEmpty());
         QVERIFY2(messages.last().startsWith(QStringLiteral("Channel: %1 Client: 1 Date: ").arg(road.slot)), qPrintable(messages.last()));
@@ -272,12 +273,12 @@ private slots:
         QVERIFY(!road.device.control("fault silent").isEmpty());
         QVERIFY(tickUntilTimeoutFlag(road));
         w->tmrDataUpdateTimer();
-        QVERIFY(w->tmrTimeout->isActive());
+        QVERIFY(w->recording().timeoutTimer().isActive());
         QVERIFY(!road.device.control("fault none").isEmpty());
         clock->advanceSeconds(20);
         QVERIFY(road.tick(2));
-        QVERIFY(!w->tmrTimeout->isActive());
-        QVERIFY(!w->timeoutReportArmed);
+        QVERIFY(!w->recording().timeoutTimer().isActive());
+        QVERIFY(!w->recording().isTimeoutReportArmed());
         QVERIFY(!w->memSerialData->toPlainText().contains(QStringLiteral("Timeout!")));
     }
 
@@ -290,16 +291,16 @@ private slots:
         TmdiSubWindow* w = road.window;
         QVERIFY(!road.device.control("fault error Y").isEmpty());
         QVERIFY(road.serveUntil([&] {
-            if (!w->channel->pollRequested)
+            if (!w->recording().channel()->pollRequested)
                 w->tmrDataUpdateTimer();
-            return w->channel->errorAnswer.load();
+            return w->recording().channel()->errorAnswer.load();
         }, 10000));
         const QString report = w->memSerialData->toPlainText();
         w->tmrDataUpdateTimer();
-        QVERIFY(!w->channel->errorAnswer);
+        QVERIFY(!w->recording().channel()->errorAnswer);
         QCOMPARE(w->memSerialData->toPlainText(), report);
         QVERIFY(chartOf(w).marks.empty());
-        QVERIFY(!w->channel->closeRequested);
+        QVERIFY(!w->recording().channel()->closeRequested);
     }
 
     // A queued command the device never answered is named in the event report at the next tick.
@@ -312,13 +313,13 @@ private slots:
         TmdiSubWindow* w = road.window;
         QVERIFY(!road.device.control("fault silent").isEmpty());
         const QString frame = CommandInterpreter::buildCommandG(1, QStringLiteral("I"));
-        QVERIFY(w->channel->queueCommand(frame));
-        w->channel->pollRequested = true;
-        QVERIFY(road.serveUntil([&] { return w->channel->commandDropped.load(); }, 20000));
+        QVERIFY(w->recording().channel()->queueCommand(frame));
+        w->recording().channel()->pollRequested = true;
+        QVERIFY(road.serveUntil([&] { return w->recording().channel()->commandDropped.load(); }, 20000));
         w->tmrDataUpdateTimer();
         QVERIFY2(w->memSerialData->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
                  qPrintable(w->memSerialData->toPlainText()));
-        QVERIFY(!w->channel->commandDropped);
+        QVERIFY(!w->recording().channel()->commandDropped);
     }
 
     // A configuration error: reported once, the question answered No resumes polling.
@@ -329,14 +330,14 @@ private slots:
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(1));
         TmdiSubWindow* w = road.window;
-        w->channel->configurationError = true;
+        w->recording().channel()->configurationError = true;
         p.prompts.yesNoAnswers.push_back(false);
         w->tmrDataUpdateTimer();
-        QVERIFY(w->channel->closeRequested);
+        QVERIFY(w->recording().channel()->closeRequested);
         QVERIFY(lastLine(w->memSerialData).endsWith(QStringLiteral(" Configuration error!")));
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
         QCOMPARE(chartOf(w).marks.front().text, QStringLiteral("Error: Configuration!"));
-        QVERIFY(road.serveUntil([&] { return !w->channel->closeRequested; }, 5000));
+        QVERIFY(road.serveUntil([&] { return !w->recording().channel()->closeRequested; }, 5000));
         QVERIFY(p.prompts.asked.back().text.endsWith(QStringLiteral("Configuration error!\r\nDo you want to stop recording?")));
         const std::size_t asked = p.prompts.asked.size();
         w->tmrDataUpdateTimer();
@@ -353,7 +354,7 @@ private slots:
         Road road(p, {});
         QVERIFY(road.startAndIdentify());
         QPointer<TmdiSubWindow> w(road.window);
-        w->channel->configurationError = true;
+        w->recording().channel()->configurationError = true;
         p.prompts.yesNoAnswers = {true, true}; // stop recording? yes; close channel n? yes
         w->tmrDataUpdateTimer();
         QVERIFY(road.serveUntil([&] { return !w; }, 10000));
@@ -397,7 +398,7 @@ private slots:
         QVERIFY(tabShown(w, w->tabExplorer));
         QVERIFY(tabShown(w, w->tabProgrammerGraph));
         QCOMPARE(tabText(w, w->tabExplorer), p.text(9));
-        QVERIFY(!w->tmrDataUpdate->isActive());
+        QVERIFY(!w->recording().dataTimer().isActive());
         QVERIFY(!connectionTab(w).startRecord->isEnabled());
     }
 
@@ -413,15 +414,15 @@ private slots:
         QVERIFY(road.pressStart());
         QVERIFY(road.confirmIdentification()); // the failure shown, confirmed
         TmdiSubWindow* w = road.window;
-        QVERIFY(road.serveUntil([&] { return w->identificationFailed; }));
-        QVERIFY(w->channel);
-        QVERIFY(!w->deviceConnected);
+        QVERIFY(road.serveUntil([&] { return w->recording().identificationFailed(); }));
+        QVERIFY(w->recording().channel());
+        QVERIFY(!w->recording().isConnected());
         QVERIFY(connectionTab(w).startRecord->isEnabled());
         QVERIFY(connectionTab(w).ipHost->isEnabled());
         QVERIFY(w->memInfo->toPlainText().isEmpty());
         QVERIFY(!road.device.control("fault none").isEmpty());
         QVERIFY(road.pressStart());
-        QVERIFY(!w->identificationFailed);
+        QVERIFY(!w->recording().identificationFailed());
         QVERIFY(road.confirmIdentification());
         QVERIFY(road.waitIdentified());
         QVERIFY(road.tick(2));

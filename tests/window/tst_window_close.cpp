@@ -6,6 +6,7 @@
 #include "ProgramLibraries.h"
 #include "Classprogrammer.h"
 #include "TmdiSubWindow.h"
+#include "RecordingSession.h"
 
 #include "Colors.h"
 
@@ -177,16 +178,17 @@ private slots:
         p.main->actSegmoraExecute();
         TmdiSubWindow* w = channelWindow(1);
         QStringList saved;
-        w->actProgSaveExecute = [w, &saved] { saved << w->treeTProgram->currentItem()->text(0); };
+        w->editorPage().setActProgSaveExecute(
+            [w, &saved] { saved << w->editorPage().treeTProgram()->currentItem()->text(0); });
         QList<QTreeWidgetItem*> items;
         for (int slot : {2, 5}) {
-            auto* item = new QTreeWidgetItem(w->treeTProgram, {QStringLiteral("P%1").arg(slot)});
-            w->programmer->addProgram(slot, item, item->text(0));
+            auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P%1").arg(slot)});
+            w->editorPage().programmer()->addProgram(slot, item, item->text(0));
             items << item;
         }
-        auto* savedItem = new QTreeWidgetItem(w->treeTProgram, {QStringLiteral("P7")});
-        w->programmer->addProgram(7, savedItem, QStringLiteral("P7"));
-        w->programmer->markProgramSaved(7);
+        auto* savedItem = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P7")});
+        w->editorPage().programmer()->addProgram(7, savedItem, QStringLiteral("P7"));
+        w->editorPage().programmer()->markProgramSaved(7);
         p.prompts.yesNoAnswers = {true, true, false};
         QVERIFY(w->close());
         flushDeletes();
@@ -206,22 +208,22 @@ private slots:
         Program p;
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
-        w->deviceConnected = true;
-        w->calendarStartActive = true;
-        w->recordingEnabled = false;
-        w->tmrDataUpdate->start();
+        w->recording().setConnected(true);
+        w->programmerPage().setCalendarStartActive(true);
+        w->programmerPage().setRecordingEnabled(false);
+        w->recording().dataTimer().start();
         w->tmrProgrammer->start();
-        auto* item = new QTreeWidgetItem(w->treeTProgram, {QStringLiteral("P")});
-        w->programmer->addProgram(0, item, QStringLiteral("P"));
+        auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
+        w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->tmrDataUpdate->isActive() && !w->tmrProgrammer->isActive());
-        QVERIFY(!w->calendarStartActive);
-        QCOMPARE(w->calendarStartFile, QByteArray("none"));
-        QVERIFY(w->recordingEnabled);
-        QVERIFY(!w->programmer->programHead(0));
+        QVERIFY(!w->recording().dataTimer().isActive() && !w->tmrProgrammer->isActive());
+        QVERIFY(!w->programmerPage().calendarStartActive());
+        QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
+        QVERIFY(w->programmerPage().recordingEnabled());
+        QVERIFY(!w->editorPage().programmer()->programHead(0));
         QVERIFY(!p.main->isChannelInUse(1));
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        w->deviceConnected = false;
+        w->recording().setConnected(false);
     }
 };
 

@@ -1,6 +1,7 @@
 // The language switch with every window kind open: texts follow the language, and every selection,
 // every typed value and what the change handlers maintain stay as the user left them.
 #include "WindowTestSupport.h"
+#include "RecordingSession.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -112,7 +113,7 @@ private slots:
             w->memMemo->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->maxRecordSpan, 86400);
-            QCOMPARE(w->requestedRecordRate, 10);
+            QCOMPARE(w->recording().requestedRecordRate(), 10);
         }
 
         for (int lang : {int(CLanguage::English), int(CLanguage::German)}) {
@@ -123,7 +124,7 @@ private slots:
                 compareState(stateOf(w), wanted[n]);
                 // What the handlers maintain stays too.
                 QCOMPARE(w->maxRecordSpan, 86400);
-                QCOMPARE(w->requestedRecordRate, 10);
+                QCOMPARE(w->recording().requestedRecordRate(), 10);
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
                 QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));
@@ -131,10 +132,11 @@ private slots:
                 QCOMPARE(connectionTab(w).commParam->title(), t(204));
                 QCOMPARE(connectionTab(w).recordSegment->text(), t(350));
                 QCOMPARE(w->findChild<QLabel*>(QStringLiteral("rs485ClientTxt"))->text(), t(79));
-                QCOMPARE(w->dlgOpenDialog2.title, t(348));
-                QCOMPARE(w->dlgSaveDialog2.title, t(246));
+                QCOMPARE(w->editorPage().dlgOpenDialog2().title, t(348));
+                QCOMPARE(w->editorPage().dlgSaveDialog2().title, t(246));
                 QCOMPARE(w->dlgPictureSaveDialog.title, t(360));
-                QVERIFY2(w->dlgOpenDialog2.filter.contains(QLatin1String("*.tp")), qPrintable(w->dlgOpenDialog2.filter));
+                const QString filter = w->editorPage().dlgOpenDialog2().filter;
+                QVERIFY2(filter.contains(QLatin1String("*.tp")), qPrintable(filter));
                 QCOMPARE(w->controlDescriptions.size(), size_t(20));
                 QCOMPARE(w->controlDescriptions[t(451)], t(471));
                 QCOMPARE(w->controlDescriptions[t(469)], t(489));
@@ -275,8 +277,10 @@ private slots:
         for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
             switchTo(*p.main, lang);
             const int wanted =
-                w->cmbPumpControl->fontMetrics().horizontalAdvance(QStringLiteral("Durchflussregelung (Druckbegrenzung)")) + 10;
-            QCOMPARE(w->cmbPumpControl->view()->minimumWidth(), wanted);
+                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(
+                    QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
+                + 10;
+            QCOMPARE(w->editorPage().cmbPumpControl()->view()->minimumWidth(), wanted);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "ProgramLibraries.h"
 #include "Classprogrammer.h"
 #include "TmdiSubWindow.h"
+#include "RecordingSession.h"
 
 #include "Colors.h"
 
@@ -90,7 +91,8 @@ private slots:
         QCOMPARE(w->programmerMode, kind == WindowKind::programmer);
         QCOMPARE(w->editorWindow, kind == WindowKind::programEditor);
         QCOMPARE(w->fileViewWindow, kind == WindowKind::fileView);
-        QCOMPARE(bool(w->programmer), kind == WindowKind::programmer || kind == WindowKind::programEditor);
+        QCOMPARE(bool(w->editorPage().programmer()),
+                 kind == WindowKind::programmer || kind == WindowKind::programEditor);
         QCOMPARE(p.main->editorWindowOpen, kind == WindowKind::programEditor);
         QCOMPARE(int(w->controlDescriptions.size()), 20);
         if (chart) {
@@ -102,15 +104,15 @@ private slots:
         else
             QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("1"));
         if (kind == WindowKind::programEditor) {
-            QCOMPARE(w->grpProgrammerGraph->title(), p.text(263));
-            QVERIFY(w->graProgrammerGraph->isHidden());
+            QCOMPARE(w->programmerPage().grpProgrammerGraph()->title(), p.text(263));
+            QVERIFY(w->programmerPage().graProgrammerGraph()->isHidden());
             QCOMPARE(tabText(w, w->tabExplorer), p.text(207));
-            QVERIFY(w->actProgCreate->isEnabled());
-            QVERIFY(!w->actProgStartStop->isVisible());
+            QVERIFY(w->editorPage().actProgCreate()->isEnabled());
+            QVERIFY(!w->programmerPage().actProgStartStop()->isVisible());
         }
         if (kind == WindowKind::programmer) {
-            QVERIFY(!w->actProgSave->isVisible());
-            QVERIFY(w->actProgStartStop->isEnabled());
+            QVERIFY(!w->editorPage().actProgSave()->isVisible());
+            QVERIFY(w->programmerPage().actProgStartStop()->isEnabled());
             QVERIFY(connectionTab(w).recordSegment->isVisibleTo(w));
         }
         if (kind == WindowKind::dataRecord || kind == WindowKind::serviceRecord) {
@@ -298,10 +300,10 @@ private slots:
         Program p(libraries);
         p.main->actDataRecordExecute();
         p.main->actDataRecordExecute();
-        channelWindow(1)->deviceConnected = true;
+        channelWindow(1)->recording().setConnected(true);
         channelWindow(2)->tabDataConnectionShow();
         QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QString());
-        channelWindow(1)->deviceConnected = false;
+        channelWindow(1)->recording().setConnected(false);
     }
 
     void activeConnectionsListed()
@@ -311,10 +313,10 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* first = channelWindow(1);
         first->addChartTitle("Thermostat A");
-        first->deviceConnected = true;
+        first->recording().setConnected(true);
         channelWindow(2)->tabDataConnectionShow();
         QCOMPARE(connectionTab(channelWindow(2)).memConnections->toPlainText(), QStringLiteral("Thermostat A"));
-        first->deviceConnected = false;
+        first->recording().setConnected(false);
     }
 
     void panelColoursByKind()
@@ -347,12 +349,12 @@ private slots:
         QVERIFY(p.main->cmdTPStartStop->isEnabled());
         QCOMPARE(p.main->cmdTPStartStop->property("Tag").toInt(), 1);
         QVERIFY(p.main->actFileSave->isEnabled());
-        channelWindow(3)->programRunning = true;
+        channelWindow(3)->programmerPage().setProgramRunning(true);
         p.main->updateControls();
         QVERIFY(!p.main->actTempStart->isEnabled());
         QCOMPARE(p.main->cmdTPStartStop->property("Tag").toInt(), 0);
         QVERIFY(p.main->cmdHoldSegment->isEnabled());
-        channelWindow(3)->programRunning = false;
+        channelWindow(3)->programmerPage().setProgramRunning(false);
     }
 
     void languageSwitchRecaptions()

@@ -1,4 +1,4 @@
-#include "TmdiSubWindowEditorValues.h"
+#include "ProgramEditorValues.h"
 
 #include "ProgramRunControl.h"
 #include "ProgramValues.h"

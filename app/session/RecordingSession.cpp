@@ -1,0 +1,398 @@
+#include "RecordingSession.h"
+
+#include "ConnectionParameters.h"
+#include "IdentificationPort.h"
+#include "ValueGroups.h"
+#include "classChannelInterface.h"
+
+#include "Clock.h"
+#include "DateTime.h"
+#include "FormatSettings.h"
+
+namespace {
+
+QString stampText(platform::TDateTime t)
+{
+    const platform::FormatSettings& fs = platform::formatSettings();
+    return platform::formatDateTime(fs.shortDateFormat, t) + QLatin1Char(' ')
+        + platform::formatDateTime(fs.longTimeFormat, t);
+}
+
+// The channel's deleter: its destructor ends the identification and the send thread (serving
+// hand-overs meanwhile) and closes the link before anything goes.
+void deleteChannel(ChannelInterface* channel)
+{
+    delete channel;
+}
+
+// The form's intervals until the first start sets the rate.
+constexpr int initialDataInterval = 5000;
+constexpr int timeoutTimerInterval = 60000;
+
+} // namespace
+
+RecordingSession::RecordingSession(RecordingSessionHost* host, QObject* parent)
+    : QObject(parent)
+    , host_(host)
+{
+    dataTimer_.setObjectName(QStringLiteral("tmrDataUpdate"));
+    dataTimer_.setInterval(initialDataInterval);
+    timeoutTimer_.setObjectName(QStringLiteral("tmrTimeout"));
+    timeoutTimer_.setInterval(timeoutTimerInterval);
+    connect(&dataTimer_, &QTimer::timeout, this, &RecordingSession::tick);
+    connect(&timeoutTimer_, &QTimer::timeout, this, &RecordingSession::timeoutGraceOver);
+}
+
+RecordingSession::~RecordingSession()
+{
+    dataTimer_.stop();
+    timeoutTimer_.stop();
+    channel_.reset();
+}
+
+// ---- start and channel ----
+
+RecordingSession::StartResult RecordingSession::start(const ConnectionParameters& parameters, void* linkModule,
+                                                      std::unique_ptr<IdentificationPort> identification)
+{
+    // A channel still connecting or already recording is never replaced by a second one.
+    if (isBusy())
+        return StartResult::busy;
+    identifying_ = true;
+    if (identificationFailed_) {
+        identificationFailed_ = false;
+        // The deleter ends the old send thread and waits for it (serving hand-overs).
+        channel_.reset();
+    }
+    if (requestedRecordRate_ != recordRate_) {
+        recordRate_ = requestedRecordRate_;
+        emit recordRateApplied(recordRate_);
+    }
+    pollingStarted_ = false;
+    channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
+    if (!channel_->createConnection(parameters)) {
+        channel_.reset();
+        identifying_ = false;
+        return StartResult::linkFailed;
+    }
+    if (channel_->startConnection())
+        channel_->startIdentification();
+    else
+        channel_->showIdentificationFailure();
+    return StartResult::started;
+}
+
+void RecordingSession::stopTimers()
+{
+    dataTimer_.stop();
+    timeoutTimer_.stop();
+}
+
+void RecordingSession::closeChannel()
+{
+    stopTimers();
+    identificationFailed_ = false;
+    channel_.reset();
+    identifying_ = false;
+}
+
+bool RecordingSession::queueCommand(const QString& frame)
+{
+    return channel_ && channel_->queueCommand(frame);
+}
+
+void RecordingSession::clearCloseRequest()
+{
+    if (channel_)
+        channel_->closeRequested = false;
+}
+
+// ---- device state ----
+
+void RecordingSession::setShownDevice(const QByteArray& deviceText, const QString& connectionText, int serialNumber)
+{
+    deviceText_ = deviceText;
+    connectionText_ = connectionText;
+    deviceSerialNumber_ = serialNumber;
+}
+
+void RecordingSession::setSetpointLimits(double minimum, double maximum)
+{
+    setpointMin_ = minimum;
+    setpointMax_ = maximum;
+}
+
+void RecordingSession::resetDevice()
+{
+    deviceConnected_ = false;
+    setpointMin_ = -999.9;
+    setpointMax_ = 999.9;
+    identificationFailed_ = false;
+    serialNumberKnown_ = false;
+}
+
+void RecordingSession::setDeviceSerialNumber(int serialNumber)
+{
+    deviceSerialNumber_ = serialNumber;
+    serialNumberKnown_ = true;
+}
+
+// ---- record rate ----
+
+void RecordingSession::setRecordRate(int seconds)
+{
+    // Anything but whole seconds leaves the rate in force.
+    if (seconds > 0)
+        requestedRecordRate_ = seconds;
+}
+
+// ---- ChannelOwner ----
+
+int RecordingSession::channelNumber() const
+{
+    return host_ ? host_->channelNumber() : 0;
+}
+
+int RecordingSession::windowKind() const
+{
+    return host_ ? host_->windowKind() : 0;
+}
+
+bool RecordingSession::programmerMode() const
+{
+    return host_ && host_->programmerMode();
+}
+
+QString RecordingSession::unknownDeviceText() const
+{
+    return host_ ? host_->unknownDeviceText() : QString();
+}
+
+QString RecordingSession::deviceInterfaceLabel() const
+{
+    return text(177);
+}
+
+void RecordingSession::showMessage(const QString& caption, const QString& message)
+{
+    if (host_)
+        host_->showMessage(caption, message);
+}
+
+void RecordingSession::setIdentifiedDevice(const QByteArray& name, int n)
+{
+    deviceText_ = name;
+    emit deviceIdentified(name, n);
+}
+
+void RecordingSession::setHasPumpControl()
+{
+    hasPumpControl_ = true;
+    emit pumpControlFound();
+}
+
+void RecordingSession::setPumpControlCapabilities(quint16 bits)
+{
+    pumpControlCapabilities_ |= bits;
+    emit pumpControlCapabilitiesFound(bits);
+}
+
+void RecordingSession::enableValueRows(const QString& group)
+{
+    if (host_)
+        host_->enableValueRows(group);
+}
+
+void RecordingSession::addDeviceValue(const VariableDescription& variable, bool hidden)
+{
+    if (host_)
+        host_->addDeviceValue(variable, hidden);
+}
+
+void RecordingSession::identificationFinished(int n, bool ok)
+{
+    identifying_ = false;
+    if (!channel_)
+        return;
+    if (ok && host_ && !host_->prepareRecording(n))
+        ok = false;
+    // The host's questions may have let a close through.
+    if (!channel_)
+        return;
+    if (!ok) {
+        identificationFailed_ = true;
+        // The send thread has nothing to send; the link stays closed until the next start or the close.
+        channel_->controlTransceiver(1);
+        if (host_)
+            host_->recordingRefused();
+        return;
+    }
+    deviceConnected_ = true;
+    tickCount_ = 0;
+    skippedRows_ = 0;
+    dataTimer_.setInterval(recordRate_ * 1000);
+    if (host_)
+        host_->acquisitionStarting(n);
+    // A programmer window's timer is its run control's.
+    if (!programmerMode())
+        dataTimer_.start();
+    // Last: the values, the series, the first tick and the timer are all in place.
+    if (channel_) {
+        channel_->startPolling();
+        pollingStarted_ = true;
+    }
+    if (host_)
+        host_->acquisitionRunning(n);
+}
+
+// ---- tick and fault watch ----
+
+std::optional<std::vector<double>> RecordingSession::tickValues() const
+{
+    // A channel whose polling thread has ended sends no more requests: its values stand still and
+    // would be recorded as if they were read.
+    if (!channel_ || channel_->channelFault || !host_)
+        return std::nullopt;
+    const RecordingSessionHost::RowLayout layout = host_->rowLayout();
+    std::vector<double> values;
+    if (layout.extended) {
+        values = channel_->getRecordedValues();
+    } else {
+        for (int row : layout.standardRows) {
+            const int slot = valuegroups::slotOfRow(row);
+            if (slot >= 0 && slot < ChannelInterface::latestValueCount)
+                values.push_back(channel_->latestValues[std::size_t(slot)]);
+        }
+    }
+    // The chart reads one value per live series: a row of another length would be read past its end
+    // or put values under the wrong series.
+    if (int(values.size()) != layout.liveSeries)
+        return std::nullopt;
+    return values;
+}
+
+void RecordingSession::tick()
+{
+    if (!channel_ || tickRunning_)
+        return;
+    tickRunning_ = true;
+    channel_->requestPoll();
+    const QString mark = checkChannelFaults();
+    const platform::TDateTime now = platform::now();
+    if (channel_ && host_ && host_->rowLayout().chart) {
+        // Before polling has started nothing has been read for this acquisition yet.
+        const std::optional<std::vector<double>> values = pollingStarted_ ? tickValues() : std::nullopt;
+        if (values)
+            emit rowRecorded(now, *values);
+        else
+            ++skippedRows_;
+        if (!mark.isEmpty())
+            emit errorMark(now, mark);
+    }
+    if (channel_ && channel_->commandDropped.exchange(false)) {
+        QStringList frames;
+        for (const QString& frame : channel_->takeDroppedCommands())
+            frames << frame;
+        emit commandsDropped(frames);
+    }
+    if (host_)
+        host_->tickFinished();
+    ++tickCount_;
+    tickRunning_ = false;
+    if (requestedRecordRate_ != recordRate_ && requestedRecordRate_ > 0) {
+        recordRate_ = requestedRecordRate_;
+        dataTimer_.setInterval(recordRate_ * 1000);
+        emit recordRateApplied(recordRate_);
+    }
+}
+
+QString RecordingSession::pollAndCheckFaults()
+{
+    if (!channel_)
+        return {};
+    channel_->requestPoll();
+    return checkChannelFaults();
+}
+
+QString RecordingSession::checkChannelFaults()
+{
+    if (!channel_)
+        return {};
+    if (channel_->channelFault) {
+        // No requests means no time-outs either: this is the only report of a dead channel.
+        if (threadFaultReported_ != channel_.get())
+            reportThreadFault();
+        return {};
+    }
+    if (channel_->errorAnswer) {
+        channel_->resendLastCommand();
+        channel_->errorAnswer = false;
+        return {};
+    }
+    const QString channelLine =
+        QStringLiteral("Channel: %1 Client: %2 Date: ").arg(channelNumber()).arg(channel_->getAddress());
+    if (channel_->timeoutFlag) {
+        // The grace period runs on the deliverable's elapsed clock, so it ends on time even when the
+        // timer event is late (and tests can move that clock).
+        if (timeoutTimer_.isActive() && platform::clockElapsedMs() - timeoutGraceStartMs_ >= timeoutGraceMs)
+            timeoutGraceOver();
+        if (timeoutReportArmed_) {
+            channel_->closeRequested = true;
+            const QString stamp = stampText(platform::now());
+            emit eventLine(stamp + QStringLiteral(" Timeout!"));
+            QString message = channelLine + stamp + QStringLiteral("\r\n") + text(423);
+            if (host_ && host_->holdProgramOnFault())
+                message += QStringLiteral("\r\n\r\n") + text(552);
+            timeoutReportArmed_ = false;
+            emit timeoutReported(message);
+            return text(126);
+        }
+        if (!channel_->closeRequested && !timeoutTimer_.isActive()) {
+            timeoutGraceStartMs_ = platform::clockElapsedMs();
+            timeoutTimer_.start();
+        }
+        return {};
+    }
+    if (channel_->configurationError) {
+        if (configErrorReported_)
+            return {};
+        channel_->closeRequested = true;
+        const QString stamp = stampText(platform::now());
+        emit eventLine(stamp + QStringLiteral(" Configuration error!"));
+        configErrorReported_ = true;
+        emit configurationErrorReported(channelLine + stamp + QStringLiteral("\r\n") + text(550));
+        return text(551);
+    }
+    if (timeoutTimer_.isActive())
+        timeoutTimer_.stop();
+    const RecordingSessionHost::RowLayout layout = host_ ? host_->rowLayout() : RecordingSessionHost::RowLayout{};
+    if (!layout.chart)
+        return {};
+    if (tickCount_ == 0) {
+        emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text(119));
+        if (layout.chartPoints != 0)
+            return text(120);
+    }
+    return {};
+}
+
+void RecordingSession::reportThreadFault()
+{
+    threadFaultReported_ = channel_.get();
+    emit eventLine(stampText(platform::now()) + QStringLiteral(" Fatal error (thread exception)!"));
+    // As on a lost device: a running program sends no more setpoints, so it is held.
+    if (host_)
+        host_->holdProgramOnFault();
+    emit threadFault();
+}
+
+void RecordingSession::timeoutGraceOver()
+{
+    timeoutTimer_.stop();
+    timeoutReportArmed_ = true;
+}
+
+QString RecordingSession::text(int id) const
+{
+    return host_ ? host_->text(id) : QString();
+}

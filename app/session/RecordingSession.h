@@ -1,0 +1,224 @@
+#pragma once
+
+// A channel window's recording without any widget: it owns the device channel and is its owner
+// (ChannelOwner), keeps what the device told about itself, starts the connection and takes the
+// identification's hand-over, ticks once per record period (poll, fault watch, the row) and holds
+// the one record rate. What needs a widget or a question to the user goes to its host.
+//
+// Threads: user-interface thread only. The channel's worker threads reach the session through the
+// channel's hand-overs, which run on that thread too.
+
+#include "ChannelOwner.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ChannelInterface;
+class IdentificationPort;
+struct ConnectionParameters;
+
+// What the session asks of the window that shows it. Every call comes on the user-interface thread.
+class RecordingSessionHost {
+public:
+    virtual ~RecordingSessionHost() = default;
+
+    virtual int channelNumber() const = 0;
+    virtual int windowKind() const = 0;
+    virtual bool programmerMode() const = 0;
+    // A text of the text table in the current language; 176 in the main window's language.
+    virtual QString text(int id) const = 0;
+    virtual QString unknownDeviceText() const = 0;
+    // A message box of the channel.
+    virtual void showMessage(const QString& caption, const QString& text) = 0;
+
+    // The rows a tick records: the standard rows that are shown (their indexes), or the device's
+    // recorded list; and how many series the chart reads per row. No chart: none is recorded.
+    struct RowLayout {
+        bool chart = false;
+        bool extended = false;
+        std::vector<int> standardRows;
+        int liveSeries = 0;
+        int chartPoints = 0;
+    };
+    virtual RowLayout rowLayout() const = 0;
+
+    // The identification hand-over (inside it, the identification thread waits).
+    virtual void enableValueRows(const QString& group) = 0;
+    virtual void addDeviceValue(const VariableDescription& variable, bool hidden) = 0;
+    // After an identification that ended well: the record files' names; false refuses the recording
+    // (the host has told the user why).
+    virtual bool prepareRecording(int n) = 0;
+    // The identification failed or the recording was refused: the channel is stopped.
+    virtual void recordingRefused() = 0;
+    // The device is connected: layout, files, series and the first tick; the session then starts its
+    // timer (a data recording) and the polling, and tells acquisitionRunning.
+    virtual void acquisitionStarting(int n) = 0;
+    virtual void acquisitionRunning(int n) = 0;
+
+    // A tick's end: the record file's schedule (may ask the user).
+    virtual void tickFinished() = 0;
+    // A running program is held on a link fault; true when one was.
+    virtual bool holdProgramOnFault() = 0;
+};
+
+class RecordingSession : public QObject, public ChannelOwner {
+    Q_OBJECT
+public:
+    explicit RecordingSession(RecordingSessionHost* host, QObject* parent = nullptr);
+    ~RecordingSession() override;
+
+    // --- start and channel ---
+    enum class StartResult { started, busy, linkFailed };
+    // Connects and identifies with the given identification (not yet started). Busy while a channel
+    // connects or records; linkFailed when the link could not be made (nothing is left behind).
+    StartResult start(const ConnectionParameters& parameters, void* linkModule,
+                      std::unique_ptr<IdentificationPort> identification);
+    // Stops the tick and the fault watch's timer and releases the channel (its deleter ends the
+    // threads and closes the link); the device state goes back to unknown.
+    void closeChannel();
+    void stopTimers();
+    ChannelInterface* channel() const { return channel_.get(); }
+    bool queueCommand(const QString& frame);
+    // After the fault message has been shown: the channel may report again.
+    void clearCloseRequest();
+
+    // --- device state ---
+    bool isConnected() const { return deviceConnected_; }
+    bool isIdentifying() const { return identifying_; }
+    bool identificationFailed() const { return identificationFailed_; }
+    bool isBusy() const { return identifying_ || deviceConnected_; }
+    bool serialNumberKnown() const { return serialNumberKnown_; }
+    int deviceSerialNumber() const { return deviceSerialNumber_; }
+    QByteArray deviceText() const { return deviceText_; }
+    QString connectionText() const { return connectionText_; }
+    QByteArray deviceControlState() const { return deviceControlState_; }
+    double setpointMin() const { return setpointMin_; }
+    double setpointMax() const { return setpointMax_; }
+    int temperatureControlMode() const { return temperatureControlMode_; }
+    bool hasPumpControl() const { return hasPumpControl_; }
+    quint16 pumpControlCapabilities() const { return pumpControlCapabilities_; }
+    int dataTimerTag() const { return dataTimerTag_; }
+    // Also the serial number the user typed when the device told none; marks it as known.
+    void setDeviceSerialNumber(int serialNumber) override;
+    // A file view shows the device of its file.
+    void setShownDevice(const QByteArray& deviceText, const QString& connectionText, int serialNumber);
+    void clearDeviceText() { deviceText_.clear(); }
+    void setSetpointLimits(double minimum, double maximum) override;
+    void setTemperatureControlMode(int mode) { temperatureControlMode_ = mode; }
+    // A new window in the slot: nothing known of a device.
+    void resetDevice();
+    // The device's connection as the window's commands and close see it (tests set it directly).
+    void setConnected(bool connected) { deviceConnected_ = connected; }
+
+    // --- record rate (seconds per tick) ---
+    // The rate chosen takes force at the end of the running tick, or at the next start.
+    void setRecordRate(int seconds);
+    int recordRate() const { return recordRate_; }
+    int requestedRecordRate() const { return requestedRecordRate_; }
+
+    // --- tick and fault watch ---
+    // One acquisition tick; never blocks. The timer's handler.
+    void tick();
+    // The programmer's tick: arm the poll and watch the faults; the text of an error mark.
+    QString pollAndCheckFaults();
+    // Counts a tick that the programmer recorded.
+    void countTick() { ++tickCount_; }
+    // The values of this tick in live-series order, or none when they do not fit the live series.
+    std::optional<std::vector<double>> tickValues() const;
+    int tickCount() const { return tickCount_; }
+    int skippedRows() const { return skippedRows_; }
+    bool isTimeoutReportArmed() const { return timeoutReportArmed_; }
+    QTimer& dataTimer() { return dataTimer_; }
+    QTimer& timeoutTimer() { return timeoutTimer_; }
+    // Time-out grace on platform::clockElapsedMs() (tests move that clock).
+    static constexpr qint64 timeoutGraceMs = 60000;
+
+    // --- ChannelOwner ---
+    int channelNumber() const override;
+    int windowKind() const override;
+    bool programmerMode() const override;
+    void setDataTimerTag(int n) override { dataTimerTag_ = n; }
+    QString unknownDeviceText() const override;
+    QString deviceInterfaceLabel() const override;
+    void showMessage(const QString& caption, const QString& text) override;
+    void setIdentifiedDevice(const QByteArray& text, int n) override;
+    void setConnectionText(const QString& text) override { connectionText_ = text; }
+    void addChartTitle(const QString& caption) override { emit chartTitle(caption); }
+    void appendConnectionLine(const QString& line) override { emit connectionLine(line); }
+    void appendInfoLine(const QString& line) override { emit infoLine(line); }
+    void setDeviceControlState(const QByteArray& letter) override { deviceControlState_ = letter; }
+    void setHasPumpControl() override;
+    void setPumpControlCapabilities(quint16 bits) override;
+    void enableValueRows(const QString& group) override;
+    void addDeviceValue(const VariableDescription& variable, bool hidden) override;
+    void identificationFinished(int n, bool ok) override;
+
+signals:
+    // The device named itself (n: the channel).
+    void deviceIdentified(const QByteArray& deviceText, int n);
+    void chartTitle(const QString& caption);
+    void connectionLine(const QString& line);
+    void infoLine(const QString& line);
+    void pumpControlFound();
+    void pumpControlCapabilitiesFound(quint16 bits);
+    // A tick's row, taken at wall time `now` (platform::now()).
+    void rowRecorded(double now, const std::vector<double>& values);
+    // A tick's error mark ("Error: " is the receiver's), at the row's time.
+    void errorMark(double now, const QString& text);
+    // A line for the event list (date and time included).
+    void eventLine(const QString& line);
+    // Requests the device did not answer (frames as sent).
+    void commandsDropped(const QStringList& frames);
+    // The fault watch's messages, to be shown outside the tick.
+    void timeoutReported(const QString& message);
+    void configurationErrorReported(const QString& message);
+    // The polling thread ended on an error; reported once per channel.
+    void threadFault();
+    // The rate in force changed.
+    void recordRateApplied(int seconds);
+
+private:
+    QString checkChannelFaults();
+    void reportThreadFault();
+    void timeoutGraceOver();
+    QString text(int id) const;
+
+    RecordingSessionHost* host_;
+    std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel_{nullptr, nullptr};
+    QTimer dataTimer_;
+    QTimer timeoutTimer_;
+
+    bool deviceConnected_ = false;
+    bool identificationFailed_ = false;
+    bool identifying_ = false;
+    bool serialNumberKnown_ = false;
+    int deviceSerialNumber_ = 0;
+    QByteArray deviceText_;
+    QString connectionText_;
+    QByteArray deviceControlState_;
+    double setpointMin_ = -999.9;
+    double setpointMax_ = 999.9;
+    int temperatureControlMode_ = 0;
+    bool hasPumpControl_ = false;
+    quint16 pumpControlCapabilities_ = 0;
+    int dataTimerTag_ = 0;
+
+    int recordRate_ = 3;
+    int requestedRecordRate_ = 3;
+    int tickCount_ = 0;
+    int skippedRows_ = 0;
+    bool pollingStarted_ = false;
+    bool tickRunning_ = false;
+    bool timeoutReportArmed_ = false;
+    bool configErrorReported_ = false;
+    qint64 timeoutGraceStartMs_ = 0;
+    // The channel whose polling thread ended on an error and has been reported (once per channel).
+    const ChannelInterface* threadFaultReported_ = nullptr;
+};

@@ -1,0 +1,311 @@
+// The program actions of the editor: create, delete, load and save a program, keeping the tree's
+// roots and the store's slots in step (root k is slot k).
+#include "ProgramEditorPage.h"
+
+#include "TmdiSubWindow.h"
+
+#include "ProgramEditorShared.h"
+#include "ProgramEditorValues.h"
+
+#include "AppParameterFile.h"
+#include "Classprogrammer.h"
+#include "ProgramFile.h"
+#include "ProgramRunControl.h"
+#include "ProgrammerPage.h"
+#include "ProgramTp.h"
+#include "ProgramValues.h"
+#include "ProgramXml.h"
+#include "ChannelWindowHost.h"
+
+#include "Cp1252.h"
+#include "Prompts.h"
+#include "ReentryGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+using namespace editorpanel;
+
+namespace editorpanel {
+
+QIcon programIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+}
+
+QIcon segmentIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+}
+
+QTreeWidgetItem* makeProgramItem(const QString& name)
+{
+    auto* item = new QTreeWidgetItem(QStringList{name});
+    item->setData(0, imageRole, 0);
+    item->setIcon(0, programIcon());
+    return item;
+}
+
+} // namespace editorpanel
+
+namespace {
+
+QString tempFolderOfHost(const TmdiSubWindow& w)
+{
+    return w.host() ? w.host()->temporaryFolder() : QString();
+}
+
+} // namespace
+
+void ProgramEditorPage::actProgCreateExecute()
+{
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    if (!programmer_)
+        return;
+    const int slot = programmer_->findFreeSlot();
+    if (slot < 0) {
+        warn(*this, 347);
+        return;
+    }
+    const QString name = programmer_->makeProgramName();
+    QTreeWidgetItem* node = makeProgramItem(name);
+    treeTProgram_->addTopLevelItem(node);
+    programmer_->addProgram(slot, node, name);
+    programmer_->setProgramSettings(slot, leadingInteger(edIterations_->text()), cmbEndofProgram_->currentIndex() > 0,
+                                   cmbStirrer_->currentIndex() > 0, cmbPoko_->currentIndex() > 0);
+    treeTProgram_->setCurrentItem(node);
+    editorNode_ = nullptr;
+    actSegAddExecute();
+    refreshMainWindow(*this);
+}
+
+void ProgramEditorPage::actProgDeleteExecute()
+{
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    QTreeWidgetItem* node = treeTProgram_->currentItem();
+    if (!node || !programmer_) {
+        refreshMainWindow(*this);
+        return;
+    }
+    if (node->parent())
+        node = node->parent();
+    // The run points into its program's nodes: nothing is freed while a run exists.
+    if (!mayChangePrograms() || !ask(*this, 267)) {
+        refreshMainWindow(*this);
+        return;
+    }
+    const int k = treeTProgram_->indexOfTopLevelItem(node);
+    programmer_->freeProgram(k);
+    programmer_->removeSlot(k);
+    valuesModified_ = false;
+    {
+        const QSignalBlocker quiet(treeTProgram_);
+        delete node;
+    }
+    editorNode_ = nullptr;
+    if (treeTProgram_->topLevelItemCount() == 0) {
+        disableEditorFields();
+        for (QAction* a : {actProgDelete_, actSegAdd_, actSegInsert_, actProgSave_, actSegDelete_})
+            a->setEnabled(false);
+        actProgCreate_->setEnabled(true);
+        if (run_)
+            run_->setProgramFile({});
+    } else if (QTreeWidgetItem* next = treeTProgram_->currentItem()) {
+        treeTProgramChange(next);
+    }
+    refreshMainWindow(*this);
+}
+
+void ProgramEditorPage::actProgLoadExecute()
+{
+    const platform::ReentryGuard reentry(&w_, __func__);
+    if (!reentry)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    if (!programmer_) {
+        refreshMainWindow(*this);
+        return;
+    }
+    if (w_.windowKind == WindowKind::programEditor) {
+        const int slot = programmer_->findFreeSlot();
+        if (slot < 0) {
+            warn(*this, 347);
+            return;
+        }
+        const QString path = platform::prompter().openFileName(&w_, dlgOpenDialog2_.title, programOpenFileName_,
+                                                               dlgOpenDialog2_.filter);
+        if (!path.isEmpty()) {
+            programOpenFileName_ = path;
+            if (loadProgramFile(slot, path))
+                for (QAction* a : {actSegAdd_, actSegInsert_, actProgCreate_})
+                    a->setEnabled(true);
+        }
+        treeTProgram_->viewport()->update();
+        refreshMainWindow(*this);
+        return;
+    }
+
+    // A programmer window holds one program; a run keeps it until it ended normally.
+    ProgramRunControl* run = runControl();
+    if (mirroredProgramRunning() || (run && !run->mayLoadProgram())) {
+        refreshMainWindow(*this);
+        return;
+    }
+    const bool hadProgram = programmer_->findFreeSlot() != 0;
+    if (hadProgram) {
+        // Asked again after the answer: the tick may have moved the run on meanwhile.
+        if (!ask(*this, 266) || mirroredProgramRunning() || (run && !run->releaseEndedProgram())) {
+            refreshMainWindow(*this);
+            return;
+        }
+        programmer_->freeProgram(0);
+        programmer_->removeSlot(0);
+        valuesModified_ = false;
+        {
+            const QSignalBlocker quiet(treeTProgram_);
+            treeTProgram_->clear();
+        }
+        editorNode_ = nullptr;
+    }
+    const int slot = programmer_->findFreeSlot();
+    const QString path = platform::prompter().openFileName(&w_, dlgOpenDialog2_.title, programOpenFileName_,
+                                                           dlgOpenDialog2_.filter);
+    if (!path.isEmpty()) {
+        programOpenFileName_ = path;
+        if (loadProgramFile(slot, path)) {
+            actProgSave_->setEnabled(true);
+            actSegDelete_->setEnabled(true);
+            if (!hadProgram)
+                actProgDelete_->setEnabled(true);
+        }
+    }
+    treeTProgram_->viewport()->update();
+    refreshMainWindow(*this);
+}
+
+bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
+{
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    if (!programmer_ || slot < 0 || !programmer_->isSlotFree(slot))
+        return false;
+    if (!programmer_->isFileNotLoaded(path)) {
+        warn(*this, 408);
+        return false;
+    }
+    // The whole file is read and checked before anything reaches the tree or the store.
+    const bool tp = programs::fileNameOf(path).endsWith(QLatin1String(".tp"), Qt::CaseInsensitive);
+    const ProgramLoadResult read = tp ? programs::loadProgramTpFile(path) : programs::loadProgramXmlFile(path);
+    if (!read.ok()) {
+        warn(*this, read.textId);
+        return false;
+    }
+    ProgramFileData data = read.program;
+    if (!tp) {
+        const programs::AppParameterRead app = programs::loadAppParameterFile(tempFolderOfHost(w_));
+        if (app.status == programs::AppParameterRead::Faulty) {
+            warn(*this, 153);
+            return false;
+        }
+        // The parameter file decides the output flags of every loaded XML program.
+        if (app.status == programs::AppParameterRead::Loaded && app.hasParameters) {
+            data.contactUsed = app.parameters.pokoEnabled;
+            data.analogueOutUsed = app.parameters.aifEnabled;
+        }
+    }
+    if (run_)
+        run_->setProgramFile(platform::toCp1252(programs::fileNameOf(path)));
+
+    ProgramSettings editorNow;
+    editorNow.endActionContinue = cmbEndofProgram_->currentIndex() > 0;
+    editorNow.analogueOutUsed = cmbStirrer_->currentIndex() > 0;
+    editorNow.contactUsed = cmbPoko_->currentIndex() > 0;
+    const ProgramSettings settings = programs::settingsForLoadedProgram(data, editorNow);
+    QTreeWidgetItem* root = nullptr;
+    QTreeWidgetItem* lastSegment = nullptr;
+    const bool added = programs::addProgramToStore(
+        *programmer_, slot, data, settings, [&](TreeNodeRef parent, const QString& text) -> TreeNodeRef {
+            if (!parent) {
+                root = makeProgramItem(text);
+                treeTProgram_->addTopLevelItem(root);
+                return root;
+            }
+            lastSegment = makeSegmentItem(text);
+            root->addChild(lastSegment);
+            return lastSegment;
+        });
+    if (!added)
+        return false;
+    root->setExpanded(true);
+    // The new program is shown as the user would see it after choosing its last segment.
+    treeTProgram_->setCurrentItem(lastSegment ? lastSegment : root);
+    QTreeWidgetItem* shown = treeTProgram_->currentItem();
+    showSegment(shown);
+    showProgramProperties(shown);
+    enableEditorFields();
+    btnApplyValues_->setEnabled(false);
+    valuesModified_ = false;
+    editorNode_ = nullptr;
+    for (QAction* a : {actProgLoad_, actProgDelete_, actSegDelete_})
+        a->setEnabled(true);
+    return true;
+}
+
+void ProgramEditorPage::saveSelectedProgram()
+{
+    const platform::ReentryGuard reentry(&w_, __func__);
+    if (!reentry)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    QTreeWidgetItem* node = treeTProgram_->currentItem();
+    if (!node || !programmer_)
+        return;
+    if (imageIndex(node) == 1) {
+        QTreeWidgetItem* program = node->parent();
+        treeTProgram_->setCurrentItem(program);
+        // A Yes to applying pending edits keeps the segment selected while they are applied;
+        // once applied, the move goes through and the save follows.
+        if (treeTProgram_->currentItem() == node && !valuesModified_)
+            treeTProgram_->setCurrentItem(program);
+        node = treeTProgram_->currentItem();
+        if (!node || node->parent())
+            return;  // the edits could not be applied: they are still pending
+    }
+    const QString name = node->text(0);
+    const int k = treeTProgram_->indexOfTopLevelItem(node);
+    QTreeWidgetItem* first = node->childCount() > 0 ? node->child(0) : nullptr;
+    if (!first) {
+        warn(*this, 272);
+        return;
+    }
+    const QString chosen = platform::prompter().saveFileName(&w_, dlgSaveDialog2_.title, programSaveFileName_,
+                                                             dlgSaveDialog2_.filter);
+    if (chosen.isEmpty())
+        return;
+    programSaveFileName_ = chosen;
+    // The name is lower-cased as the program files have always been named; the folder is kept as
+    // it is, since it names a real folder here.
+    const QString fileName = programs::fileNameOf(chosen);
+    const QString path = chosen.left(chosen.size() - fileName.size()) + fileName.toLower();
+    // The dialog asked only about the name as chosen; the lower-cased name may be another file.
+    if (programs::needsOverwriteQuestion(chosen, path) && !ask(*this, 333))
+        return;
+    const programs::ProgramSaveResult result = programs::saveProgramXML(
+        *programmer_, first, path, name, k, appliedProgramSettings(k), tempFolderOfHost(w_));
+    if (result.textId != 0) {
+        warn(*this, result.textId);
+        return;
+    }
+    if (!result.ok()) {
+        // The failure's own words under "Fehler", as this box has always read in every language;
+        // a failure without words gets the action's own message.
+        if (!result.errorText.isEmpty())
+            platform::prompter().message(&w_, QStringLiteral("Fehler"), result.errorText, platform::MessageIcon::None);
+        else
+            warn(*this, 151);
+    }
+}

@@ -1,0 +1,405 @@
+// The programmer page: the run control wired to the window's actions, timer and program tab; start,
+// stop, hold, next segment, the single ramp, the calendar start, and the graph tab.
+#include "ProgrammerPage.h"
+
+#include "ProgramEditorPage.h"
+#include "TmdiSubWindow.h"
+
+#include "ChannelWindowHost.h"
+#include "Classlanguage.h"
+#include "Classprogrammer.h"
+#include "ProgramProfileView.h"
+#include "ProgramRunControl.h"
+#include "RecordingSession.h"
+
+#include "Cp1252.h"
+#include "TextBindings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+ProgrammerPage::ProgrammerPage(TmdiSubWindow& window, ProgramEditorPage& editor, QWidget* parent)
+    : QWidget(parent)
+    , w_(window)
+    , editor_(editor)
+    , calendarStartTime_(platform::now())
+{
+    createActions();
+    createGraphTab();
+}
+
+ProgrammerPage::~ProgrammerPage() = default;
+
+QString ProgrammerPage::text(int id) const
+{
+    return w_.language ? w_.language->getText(id) : CLanguage::getInstance()->getText(id);
+}
+
+int ProgrammerPage::recordRate() const
+{
+    return w_.recording().recordRate();
+}
+
+void ProgrammerPage::createActions()
+{
+    auto make = [this](QAction*& a, const char* name) {
+        a = new QAction(&w_);
+        a->setObjectName(QLatin1String(name));
+    };
+    make(actProgStartStop_, "actProgStartStop");
+    make(actSegPause_, "actSegPause");
+    make(actSegCancel_, "actSegCancel");
+    actSegPause_->setEnabled(false);
+    actSegCancel_->setEnabled(false);
+}
+
+void ProgrammerPage::createGraphTab()
+{
+    auto* graph = new QVBoxLayout(this);
+    Splitter2_ = new QSplitter(Qt::Vertical, this);
+    Splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    grpProgrammerGraph_ = new QGroupBox(this);
+    grpProgrammerGraph_->setObjectName(QStringLiteral("grpProgrammerGraph"));
+    auto* graphRow = new QHBoxLayout(grpProgrammerGraph_);
+    graProgrammerGraph_ = new QWidget(grpProgrammerGraph_);
+    graProgrammerGraph_->setObjectName(QStringLiteral("graProgrammerGraph"));
+    graphRow->addWidget(graProgrammerGraph_, 1);
+    grpProgrammerLegend_ = new QGroupBox(grpProgrammerGraph_);
+    grpProgrammerLegend_->setObjectName(QStringLiteral("grpProgrammerLegend"));
+    graphRow->addWidget(grpProgrammerLegend_);
+    grpProgrammerProtocol_ = new QGroupBox(Splitter2_);
+    grpProgrammerProtocol_->setObjectName(QStringLiteral("grpProgrammerProtocol"));
+    auto* protocol = new QVBoxLayout(grpProgrammerProtocol_);
+    memProtocol_ = new QPlainTextEdit(grpProgrammerProtocol_);
+    memProtocol_->setObjectName(QStringLiteral("memProtocol"));
+    memProtocol_->setReadOnly(true);
+    protocol->addWidget(memProtocol_);
+    Splitter2_->addWidget(grpProgrammerProtocol_);
+    graph->addWidget(grpProgrammerGraph_, 2);
+    graph->addWidget(Splitter2_, 1);
+
+    // The profile fills the graph placeholder.
+    auto* graphFill = new QVBoxLayout(graProgrammerGraph_);
+    graphFill->setContentsMargins(0, 0, 0, 0);
+    programProfileView_ = new ProgramProfileView(graProgrammerGraph_);
+    programProfileView_->setObjectName(QStringLiteral("programProfileView"));
+    graphFill->addWidget(programProfileView_);
+}
+
+void ProgrammerPage::bindTexts(platform::TextBindings& texts)
+{
+    texts.bind(actSegCancel_, "text", 242);
+    texts.bind(actProgStartStop_, "text", 407);
+    texts.bind(actSegPause_, "text", 255);
+    texts.bind(grpProgrammerGraph_, "title", 256);
+    texts.bind(grpProgrammerLegend_, "title", 257);
+    texts.bind(grpProgrammerProtocol_, "title", 258);
+}
+
+void ProgrammerPage::setupForKind(bool editor)
+{
+    struct Row {
+        QAction* action;
+        bool programmerEnabled, programmerHidden, editorEnabled, editorHidden;
+    };
+    const Row rows[] = {
+        {actProgStartStop_, true, false, false, true},
+        {actSegPause_, false, false, false, true},
+        {actSegCancel_, false, false, false, true},
+    };
+    for (const Row& r : rows) {
+        r.action->setEnabled(editor ? r.editorEnabled : r.programmerEnabled);
+        if (editor ? r.editorHidden : r.programmerHidden)
+            r.action->setVisible(false);
+    }
+    if (!editor)
+        return;
+    // An editor window shows the selected program's profile only: no run protocol, no legend.
+    memProtocol_->clear();
+    Splitter2_->hide();
+    grpProgrammerLegend_->hide();
+    grpProgrammerGraph_->setTitle(text(263));
+    graProgrammerGraph_->hide();
+    grpProgrammerProtocol_->hide();
+}
+
+void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host)
+{
+    if (runControl_ || !host)
+        return;
+    runHost_ = std::move(host);
+    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language);
+    runControl_->setRecordRate(recordRate());
+    connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
+    connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
+    connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
+    connect(w_.tmrProgrammer, &QTimer::timeout, this, [this] { tmrProgrammerTimer(); });
+    actProgStartStop_->setProperty("Tag", 1);
+    applyRunState();
+}
+
+void ProgrammerPage::setRunControl(std::unique_ptr<ProgramRunControl> control)
+{
+    runControl_ = std::move(control);
+}
+
+void ProgrammerPage::releaseRunControl()
+{
+    runControl_.reset();
+    runHost_.reset();
+}
+
+bool ProgrammerPage::mayChangePrograms()
+{
+    if (!runControl_)
+        return true;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    return runControl_->mayChangePrograms();
+}
+
+void ProgrammerPage::startProgram()
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    runControl_->setRecordRate(recordRate());
+    if (runHost_)
+        runHost_->dropNotice();
+    // The run takes the applied values; edits not applied are dropped with the start.
+    if (runControl_->startProgram())
+        editor_.dropPendingEdits();
+}
+
+void ProgrammerPage::stopProgram(bool forced)
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    // A forced stop comes from the window's close: no tick follows to hide the wait box.
+    if (runControl_->stopProgram(forced) && forced && runHost_)
+        runHost_->hideWaitBox();
+}
+
+void ProgrammerPage::actProgStartStopExecute()
+{
+    const int tag = actProgStartStop_->property("Tag").toInt();
+    if (tag == 1)
+        startProgram();
+    else if (tag == 0)
+        stopProgram(false);
+}
+
+void ProgrammerPage::actSegPauseExecute()
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    runControl_->holdOrContinueSegment();
+    if (ChannelWindowHost* host = w_.host())
+        host->updateControls();
+}
+
+void ProgrammerPage::actSegCancelExecute()
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    runControl_->nextSegment();
+}
+
+void ProgrammerPage::tmrProgrammerTimer()
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    runControl_->setRecordRate(recordRate());
+    runControl_->tick();
+}
+
+void ProgrammerPage::programmerTick()
+{
+    if (!runControl_)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    runControl_->programmerTick();
+}
+
+void ProgrammerPage::programmerAcquisitionStarted()
+{
+    if (!runControl_)
+        return;
+    {
+        const TmdiSubWindow::HandlerScope busy(&w_);
+        runControl_->setRecordRate(recordRate());
+        runControl_->acquisitionStarted();
+    }
+    w_.tmrProgrammer->setInterval(recordRate() * 1000);
+    w_.tmrProgrammer->start();
+}
+
+void ProgrammerPage::setRunEditorFields(bool enabled)
+{
+    runLocksEditorFields_ = !enabled;
+    if (enabled)
+        editor_.enableEditorFields();
+    else
+        editor_.disableEditorFields();
+}
+
+void ProgrammerPage::applyRunState()
+{
+    if (!runControl_)
+        return;
+    const RunActions a = runControl_->actions();
+    // The main window reads these to enable its program buttons.
+    programRunning_ = runControl_->isProgramRunning();
+    segmentHeld_ = runControl_->isSegmentHeld();
+    calendarStartActive_ = runControl_->isCalendarStartActive();
+    calendarStartTime_ = runControl_->getCalendarStartTime();
+    recordingEnabled_ = runControl_->isRecordingEnabled();
+
+    actProgStartStop_->setProperty("Tag", a.startStopTag);
+    actProgStartStop_->setEnabled(a.startStop);
+    editor_.actProgLoad()->setEnabled(a.progLoad);
+    editor_.actProgDelete()->setEnabled(a.progDelete && editor_.treeTProgram()->topLevelItemCount() > 0);
+    actSegPause_->setEnabled(a.segPause);
+    actSegCancel_->setEnabled(a.segCancel);
+    // Only on a change: the set-up leaves the fields as the panel made them.
+    if (a.editorFields == runLocksEditorFields_)
+        setRunEditorFields(a.editorFields);
+    // The panel's apply stays off while a run exists.
+    if (runControl_->runExists())
+        editor_.btnApplyValues()->setEnabled(false);
+    if (ChannelWindowHost* host = w_.host())
+        host->updateControls();
+}
+
+bool ProgrammerPage::holdProgramOnFault()
+{
+    if (runControl_) {
+        const bool held = runControl_->pauseForLinkFault();
+        if (held)
+            applyRunState();
+        return held;
+    }
+    if (!programRunning_)
+        return false;
+    // The state the segment-pause action sets.
+    editor_.actProgLoad()->setEnabled(false);
+    actSegPause_->setEnabled(true);
+    actSegCancel_->setEnabled(false);
+    segmentHeld_ = true;
+    programRunning_ = false;
+    if (ChannelWindowHost* host = w_.host())
+        host->updateControls();
+    return true;
+}
+
+void ProgrammerPage::endRunForClose()
+{
+    // A run ends with its stop line; no question while the window closes.
+    stopProgram(true);
+    calendarStartActive_ = false;
+    calendarStartFile_ = "none";
+    calendarStartTime_ = platform::now();
+    recordingEnabled_ = true;
+}
+
+void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperature, int& duration,
+                                   bool& processControl)
+{
+    Programmer* programmer = editor_.programmer();
+    if (w_.windowKind != WindowKind::programmer || !runControl_ || !programmer)
+        return;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    // The ramp replaces the window's program: not while a run points into it.
+    if (!runControl_->mayChangePrograms())
+        return;
+    runControl_->setRecordRate(recordRate());
+    QTreeWidget* tree = editor_.treeTProgram();
+    tree->clear();
+    auto* program = new QTreeWidgetItem(tree, QStringList(text(383)));
+    auto* start = new QTreeWidgetItem(program, QStringList(QStringLiteral("Start")));
+    auto* ramp = new QTreeWidgetItem(program, QStringList(text(400)));
+    tree->expandAll();
+    ProgramRunControl::SingleRamp values;
+    values.startTemperature = startTemperature;
+    values.endTemperature = endTemperature;
+    values.duration = duration;
+    values.processControl = processControl;
+    // The panel's output lists say whether the program uses them (no selection: not used).
+    const bool analogueUsed = editor_.cmbStirrer()->currentIndex() > 0;
+    const bool contactUsed = editor_.cmbPoko()->currentIndex() > 0;
+    if (!runControl_->installSingleRamp({program, start, ramp}, values, analogueUsed, contactUsed)) {
+        // Tree and store stay in step: both empty.
+        tree->clear();
+        if (!programmer->isSlotFree(0)) {
+            programmer->freeProgram(0);
+            programmer->removeSlot(0);
+        }
+        return;
+    }
+    tree->setCurrentItem(ramp);
+    editor_.showProgramProperties(program);
+    editor_.showSegment(ramp);
+    programFile_ = platform::toCp1252(text(400));
+    programmer->drawProgram(0);
+    // Started as the main window's start command would start the active window's program.
+    startProgram();
+}
+
+void ProgrammerPage::armCalendarStart(double startTime, const QByteArray& file, bool recording)
+{
+    if (!runControl_)
+        return;
+    if (runHost_)
+        runHost_->dropNotice();
+    runControl_->armCalendarStart(startTime, platform::fromCp1252(file), recording);
+}
+
+void ProgrammerPage::clearCalendarStart()
+{
+    if (!runControl_)
+        return;
+    runControl_->clearCalendarStart();
+    applyRunState();
+}
+
+void ProgrammerPage::tabProgrammerGraphShow()
+{
+    Programmer* programmer = editor_.programmer();
+    if (!programmer)
+        return;
+    QTreeWidget* tree = editor_.treeTProgram();
+    QTreeWidgetItem* node = tree->currentItem();
+    const int slot = node ? tree->indexOfTopLevelItem(node->parent() ? node->parent() : node) : -1;
+    if (w_.windowKind == WindowKind::programmer) {
+        if (node && !(runControl_ && runControl_->isProgramRunning()))
+            programProfileView_->showProfile(programmer->profileOf(slot, false, false));
+        memProtocol_->moveCursor(QTextCursor::End);
+        memProtocol_->ensureCursorVisible();
+        return;
+    }
+    if (tree->topLevelItemCount() == 0) {
+        grpProgrammerLegend_->hide();
+        Splitter2_->hide();
+        graProgrammerGraph_->hide();
+        grpProgrammerGraph_->setTitle(text(263));
+        programProfileView_->showProfile(ProgramProfile{});
+        return;
+    }
+    if (!node)
+        return;
+    graProgrammerGraph_->show();
+    grpProgrammerGraph_->setTitle(text(262) + QStringLiteral(": ") + programmer->getProgramName(slot));
+    programProfileView_->setAxisTitles(text(260), text(259));
+    programProfileView_->showProfile(programmer->profileOf(slot, false, false));
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+// The programmer's side of a channel window: the run control bound to the window's actions, timer
+// and program tab; start, stop, hold, next segment, the single ramp and the calendar start; the
+// programmer graph tab with its legend and the run protocol. The run's state is mirrored here for
+// the main window, which reads it to enable its program buttons. The recording steps of the tick
+// are the window's (its ProgramRunHost).
+//
+// Threads: user-interface thread only.
+
+#include "DateTime.h"
+#include "ProgramRunControl.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <memory>
+
+class ProgramEditorPage;
+class ProgramProfileView;
+class QAction;
+class QGroupBox;
+class QPlainTextEdit;
+class QSplitter;
+class TmdiSubWindow;
+namespace platform {
+class TextBindings;
+}
+
+// The window's side of a run (its recording steps included), with the notice the page drops at
+// each start and calendar start.
+class ProgrammerRunHost : public ProgramRunHost {
+public:
+    virtual void dropNotice() = 0;
+};
+
+class ProgrammerPage : public QWidget {
+    Q_OBJECT
+public:
+    // The page is the window's programmer graph tab sheet; window and editor outlive it.
+    ProgrammerPage(TmdiSubWindow& window, ProgramEditorPage& editor, QWidget* parent);
+    ~ProgrammerPage() override;
+
+    void bindTexts(platform::TextBindings& texts);
+    // Kind set-up: an editor window shows the selected program's profile only; a programmer window
+    // offers the run actions.
+    void setupForKind(bool editor);
+
+    // --- the run control ---
+    // Binds a run of the store to the host (the window's side of the run) and wires the actions and
+    // the programmer timer; once per window.
+    void createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host);
+    ProgramRunControl* runControl() const { return runControl_.get(); }
+    ProgrammerRunHost* runHost() const { return runHost_.get(); }
+    // Replaces the run control (tests bind a run to a host of their own; null ends it).
+    void setRunControl(std::unique_ptr<ProgramRunControl> control);
+    // The run goes before the store it is the host of.
+    void releaseRunControl();
+
+    // --- actions and handlers ---
+    QAction* actProgStartStop() const { return actProgStartStop_; }
+    QAction* actSegPause() const { return actSegPause_; }
+    QAction* actSegCancel() const { return actSegCancel_; }
+    // Load, delete and the single ramp: refused with text 392 while a run exists (held included).
+    bool mayChangePrograms();
+    void startProgram();
+    // Unless forced (the window closes) the user is asked first.
+    void stopProgram(bool forced);
+    void actProgStartStopExecute();
+    void actSegPauseExecute();
+    void actSegCancelExecute();
+    void tmrProgrammerTimer();
+    void programmerTick();
+    // After a programmer window's identification: the first recording step, then the timer.
+    void programmerAcquisitionStarted();
+    void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
+    // The calendar start as the main window hands it over.
+    void armCalendarStart(double startTime, const QByteArray& file, bool recording);
+    void clearCalendarStart();
+    // Puts the run's state on the window's actions, editor fields and mirrored flags.
+    void applyRunState();
+    void setRunEditorFields(bool enabled);
+    // A time-out reported by the fault watch holds a running program; true when one was.
+    bool holdProgramOnFault();
+    // The close of a connected window: the run ends with its stop line, the calendar start goes.
+    void endRunForClose();
+    // The graph tab shown: the selected program's profile, or the run protocol's end.
+    void tabProgrammerGraphShow();
+
+    // --- the mirrored run state (the main window reads it; windows without run control keep what
+    // the main window sets) ---
+    bool programRunning() const { return programRunning_; }
+    void setProgramRunning(bool running) { programRunning_ = running; }
+    bool segmentHeld() const { return segmentHeld_; }
+    void setSegmentHeld(bool held) { segmentHeld_ = held; }
+    bool calendarStartActive() const { return calendarStartActive_; }
+    void setCalendarStartActive(bool active) { calendarStartActive_ = active; }
+    platform::TDateTime calendarStartTime() const { return calendarStartTime_; }
+    void setCalendarStartTime(platform::TDateTime time) { calendarStartTime_ = time; }
+    const QByteArray& calendarStartFile() const { return calendarStartFile_; }
+    void setCalendarStartFile(const QByteArray& file) { calendarStartFile_ = file; }
+    bool recordingEnabled() const { return recordingEnabled_; }
+    void setRecordingEnabled(bool enabled) { recordingEnabled_ = enabled; }
+    // The program file loaded in the window (text 400 for a single ramp).
+    const QByteArray& programFile() const { return programFile_; }
+    void setProgramFile(const QByteArray& file) { programFile_ = file; }
+    // The editor fields were disabled for a run or a calendar start.
+    bool runLocksEditorFields() const { return runLocksEditorFields_; }
+
+    // --- the graph tab ---
+    QSplitter* Splitter2() const { return Splitter2_; }
+    QGroupBox* grpProgrammerGraph() const { return grpProgrammerGraph_; }
+    QWidget* graProgrammerGraph() const { return graProgrammerGraph_; }
+    QGroupBox* grpProgrammerLegend() const { return grpProgrammerLegend_; }
+    QGroupBox* grpProgrammerProtocol() const { return grpProgrammerProtocol_; }
+    QPlainTextEdit* memProtocol() const { return memProtocol_; }
+    ProgramProfileView* programProfileView() const { return programProfileView_; }
+
+private:
+    void createActions();
+    void createGraphTab();
+    QString text(int id) const;
+    int recordRate() const;
+
+    TmdiSubWindow& w_;
+    ProgramEditorPage& editor_;
+    std::unique_ptr<ProgrammerRunHost> runHost_;
+    std::unique_ptr<ProgramRunControl> runControl_;
+
+    bool programRunning_ = false;
+    bool segmentHeld_ = false;
+    QByteArray calendarStartFile_;
+    platform::TDateTime calendarStartTime_ = 0;
+    bool calendarStartActive_ = false;
+    bool recordingEnabled_ = true;
+    QByteArray programFile_;
+    bool runLocksEditorFields_ = false;
+
+    QAction* actProgStartStop_ = nullptr;
+    QAction* actSegPause_ = nullptr;
+    QAction* actSegCancel_ = nullptr;
+    QSplitter* Splitter2_ = nullptr;
+    QGroupBox* grpProgrammerGraph_ = nullptr;
+    QWidget* graProgrammerGraph_ = nullptr;
+    QGroupBox* grpProgrammerLegend_ = nullptr;
+    QGroupBox* grpProgrammerProtocol_ = nullptr;
+    QPlainTextEdit* memProtocol_ = nullptr;
+    ProgramProfileView* programProfileView_ = nullptr;
+};

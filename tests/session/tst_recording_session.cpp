@@ -1,0 +1,272 @@
+// The recording session without a window: devicesim on 127.0.0.1, the real identification with its
+// headless view, and a host of the test's own that stands for the chart.
+#include "RecordingSession.h"
+
+#include "ChannelTestSupport.h"
+#include "ConnectionParameters.h"
+#include "ValueGroups.h"
+#include "classChannelInterface.h"
+#include "classIdentification.h"
+
+#include "Clock.h"
+#include "DateTime.h"
+
+#include <Classlanguage.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <set>
+
+namespace {
+
+class TestHost : public RecordingSessionHost {
+public:
+    int channelNumber() const override { return 1; }
+    int windowKind() const override { return 0; }
+    bool programmerMode() const override { return false; }
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+    QString unknownDeviceText() const override { return text(176); }
+    void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
+    RowLayout rowLayout() const override
+    {
+        RowLayout layout;
+        layout.chart = true;
+        layout.standardRows.assign(rows.begin(), rows.end());
+        // One chart series per shown row.
+        layout.liveSeries = int(rows.size());
+        layout.chartPoints = points;
+        return layout;
+    }
+    void enableValueRows(const QString& group) override
+    {
+        if (const valuegroups::ValueGroup* g = valuegroups::find(group))
+            rows.insert(g->rows.begin(), g->rows.end());
+    }
+    void addDeviceValue(const VariableDescription&, bool) override { ++deviceValues; }
+    bool prepareRecording(int) override
+    {
+        ++prepared;
+        return !refuse;
+    }
+    void recordingRefused() override { ++refused; }
+    void acquisitionStarting(int) override
+    {
+        ++starting;
+        // As the window: the first tick comes before polling.
+        session->tick();
+    }
+    void acquisitionRunning(int) override { ++running; }
+    void tickFinished() override { ++ticks; }
+    bool holdProgramOnFault() override
+    {
+        ++holds;
+        return false;
+    }
+
+    RecordingSession* session = nullptr;
+    std::set<int> rows;
+    int points = 0;
+    int deviceValues = 0;
+    bool refuse = false;
+    int prepared = 0;
+    int refused = 0;
+    int starting = 0;
+    int running = 0;
+    int ticks = 0;
+    int holds = 0;
+    QStringList messages;
+};
+
+ConnectionParameters tcpTo(int port)
+{
+    ConnectionParameters parameters;
+    parameters.interfaceType = 2;
+    parameters.host = QStringLiteral("127.0.0.1");
+    parameters.port = QString::number(port);
+    return parameters;
+}
+
+// A session that has started against the device and is identified.
+struct Running {
+    explicit Running(const QStringList& simArguments = {})
+        : device(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--no-listing")} + simArguments)
+        , session(&host)
+    {
+        host.session = &session;
+    }
+    bool start(int rate)
+    {
+        if (!device.started())
+            return false;
+        session.setRecordRate(rate);
+        if (session.start(tcpTo(device.port), linkLibraryHandle(), std::make_unique<Identification>())
+            != RecordingSession::StartResult::started)
+            return false;
+        return serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
+            && session.isConnected();
+    }
+    // Ticks by hand until the channel flags a time-out.
+    bool tickUntilTimeout()
+    {
+        return serveUntil([this] {
+            if (!session.channel()->pollRequested)
+                session.tick();
+            return session.channel()->timeoutFlag.load();
+        }, 20000);
+    }
+
+    SimProcess device;
+    TestHost host;
+    RecordingSession session;
+};
+
+} // namespace
+
+class TestRecordingSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(linkLibraryHandle()); }
+
+    // Start, the identification's hand-over, the first tick before polling, then rows from the timer.
+    void startHandsOverAndTicks()
+    {
+        Running r;
+        QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
+        QSignalSpy identified(&r.session, &RecordingSession::deviceIdentified);
+        QVERIFY(r.device.started());
+        r.session.setRecordRate(1);
+        QCOMPARE(r.session.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
+                 RecordingSession::StartResult::started);
+        QVERIFY(r.session.isIdentifying());
+        // A second start never replaces the channel.
+        ChannelInterface* first = r.session.channel();
+        QCOMPARE(r.session.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
+                 RecordingSession::StartResult::busy);
+        QCOMPARE(r.session.channel(), first);
+        QVERIFY(serveUntil([&] { return r.session.isConnected(); }, 30000));
+
+        QVERIFY(!r.session.isIdentifying());
+        QCOMPARE(r.host.prepared, 1);
+        QCOMPARE(r.host.starting, 1);
+        QCOMPARE(r.host.running, 1);
+        QCOMPARE(identified.count(), 1);
+        QCOMPARE(identified.first().at(1).toInt(), 1);
+        QVERIFY(!r.session.deviceText().isEmpty());
+        // The device reports serial number 1234567 (hex 12D687) and its limits.
+        QVERIFY(r.session.serialNumberKnown());
+        QCOMPARE(r.session.deviceSerialNumber(), 0x12D687);
+        QVERIFY(r.session.setpointMax() > r.session.setpointMin());
+        QVERIFY(!r.host.rows.empty());
+        // The first tick came before polling: no row from it.
+        QCOMPARE(r.session.skippedRows(), 1);
+        QCOMPARE(rows.count(), 0);
+        QVERIFY(r.session.dataTimer().isActive());
+        QCOMPARE(r.session.dataTimer().interval(), 1000);
+
+        QVERIFY(serveUntil([&] { return rows.count() >= 2; }, 10000));
+        const auto values = rows.last().at(1).value<std::vector<double>>();
+        QCOMPARE(int(values.size()), int(r.host.rows.size()));
+        QCOMPARE(r.host.ticks, r.session.tickCount());
+        r.session.closeChannel();
+        QVERIFY(!r.session.channel());
+        QVERIFY(!r.session.dataTimer().isActive());
+    }
+
+    // Refused at the hand-over: the channel stays, stopped, until the next start.
+    void refusedRecordingStops()
+    {
+        Running r;
+        r.host.refuse = true;
+        QVERIFY(!r.start(1));
+        QVERIFY(r.session.identificationFailed());
+        QCOMPARE(r.host.refused, 1);
+        QCOMPARE(r.host.starting, 0);
+        QVERIFY(!r.session.dataTimer().isActive());
+        QVERIFY(r.session.channel());
+    }
+
+    // The one setter: a rate chosen while recording takes force at the end of the next tick.
+    void recordRateChangesTheTickInterval_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("inForce");
+        QTest::newRow("faster") << 1 << 1;
+        QTest::newRow("slower") << 20 << 20;
+        QTest::newRow("no whole seconds") << 0 << 5;
+        QTest::newRow("negative") << -3 << 5;
+    }
+    void recordRateChangesTheTickInterval()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, inForce);
+        Running r;
+        QVERIFY(r.start(5));
+        QCOMPARE(r.session.recordRate(), 5);
+        QCOMPARE(r.session.dataTimer().interval(), 5000);
+        QSignalSpy applied(&r.session, &RecordingSession::recordRateApplied);
+        r.session.setRecordRate(chosen);
+        QCOMPARE(r.session.requestedRecordRate(), inForce);
+        QCOMPARE(r.session.recordRate(), 5);
+        QCOMPARE(r.session.dataTimer().interval(), 5000);
+        r.session.tick();
+        QCOMPARE(r.session.recordRate(), inForce);
+        QCOMPARE(r.session.dataTimer().interval(), inForce * 1000);
+        QCOMPARE(applied.count(), inForce == 5 ? 0 : 1);
+    }
+
+    // A silent device: after the grace period one report, one mark; none while it is pending.
+    void timeoutReportedOnce()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Running r;
+        QVERIFY(r.start(1));
+        r.session.dataTimer().stop();
+        QSignalSpy reports(&r.session, &RecordingSession::timeoutReported);
+        QSignalSpy marks(&r.session, &RecordingSession::errorMark);
+        QSignalSpy lines(&r.session, &RecordingSession::eventLine);
+        QVERIFY(!r.device.control("fault silent").isEmpty());
+        QVERIFY(r.tickUntilTimeout());
+        r.session.tick();
+        QVERIFY(r.session.timeoutTimer().isActive());
+        QCOMPARE(reports.count(), 0);
+        clock->advanceSeconds(61);
+        r.session.tick();
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.first().at(0).toString().startsWith(QStringLiteral("Channel: 1 Client: 1 Date: ")));
+        QCOMPARE(marks.count(), 1);
+        QCOMPARE(marks.first().at(1).toString(), CLanguage::getInstance()->getText(126));
+        QVERIFY(lines.last().at(0).toString().endsWith(QStringLiteral(" Timeout!")));
+        QCOMPARE(r.host.holds, 1);
+        QVERIFY(r.session.channel()->closeRequested);
+        clock->advanceSeconds(61);
+        r.session.tick();
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(marks.count(), 1);
+        r.session.clearCloseRequest();
+        QVERIFY(!r.session.channel()->closeRequested);
+    }
+
+    // A polling thread that ended on an error is reported once for its channel.
+    void threadFaultReportedOnce()
+    {
+        Running r;
+        QVERIFY(r.start(1));
+        r.session.dataTimer().stop();
+        QSignalSpy faults(&r.session, &RecordingSession::threadFault);
+        QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
+        r.session.channel()->channelFault = true;
+        r.session.tick();
+        r.session.tick();
+        QCOMPARE(faults.count(), 1);
+        QCOMPARE(r.host.holds, 1);
+        // Its values stand still: no row is recorded from them.
+        QCOMPARE(rows.count(), 0);
+        QVERIFY(!r.session.tickValues());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingSession)
+#include "tst_recording_session.moc"
