@@ -18,11 +18,22 @@ ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData
     font_.setStyleHint(QFont::Monospace);
     font_.setPixelSize(13);
     setMinimumMargins(QMargins(0, 0, 0, 0));
+    // A replot asks for the legend's size several times and then draws it: the row texts stay the same
+    // meanwhile, outside a replot they are read anew.
+    connect(frame->chartData, &QCustomPlot::beforeReplot, this, [this] {
+        inReplot_ = true;
+        textsFresh_ = hintFresh_ = false;
+    });
+    connect(frame->chartData, &QCustomPlot::afterReplot, this, [this] {
+        inReplot_ = false;
+        textsFresh_ = hintFresh_ = false;
+    });
 }
 
 void ScopeLegend::setFont(const QFont& f)
 {
     font_ = f;
+    hintFresh_ = false;
 }
 
 std::vector<ScopeSeries*> ScopeLegend::entries() const
@@ -59,6 +70,17 @@ void ScopeLegend::setFirstRow(int row)
 QString ScopeLegend::rowText(ScopeSeries* s) const
 {
     return textOf ? textOf(s) : frame_->legendText(s);
+}
+
+const QStringList& ScopeLegend::rowTexts() const
+{
+    if (!textsFresh_) {
+        texts_.clear();
+        for (ScopeSeries* s : entries())
+            texts_ << rowText(s);
+        textsFresh_ = inReplot_;
+    }
+    return texts_;
 }
 
 QRect ScopeLegend::boxRect() const
@@ -99,13 +121,13 @@ int ScopeLegend::scrollPartAt(const QPointF& pos) const
 
 QSize ScopeLegend::minimumOuterSizeHint() const
 {
+    if (hintFresh_ && inReplot_)
+        return hint_;
     // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
     QString key = font_.toString() + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
-    QStringList texts;
-    for (ScopeSeries* s : entries()) {
-        texts << rowText(s);
-        key += QLatin1Char('\x1e') + texts.back();
-    }
+    const QStringList& texts = rowTexts();
+    for (const QString& t : texts)
+        key += QLatin1Char('\x1e') + t;
     if (key != widthKey_) {
         const QFontMetrics fm(font_);
         int w = fm.horizontalAdvance(QLatin1Char('W')) * 8;
@@ -129,7 +151,9 @@ QSize ScopeLegend::minimumOuterSizeHint() const
     const int textWidth = textWidth_;
     const int w = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4 + textWidth + kPad + scrollBarSize
                   + (forPaper ? paperMargin : 0);
-    return QSize(w, rowHeight() + 2 * kPad);
+    hint_ = QSize(w, rowHeight() + 2 * kPad);
+    hintFresh_ = inReplot_;
+    return hint_;
 }
 
 QSize ScopeLegend::maximumOuterSizeHint() const
@@ -144,14 +168,11 @@ void ScopeLegend::draw(QCPPainter* painter)
         return;
     setFirstRow(first_);
     const int shown = std::min(int(rows.size()) - first_, visibleRows());
+    const QStringList& all = rowTexts();
     QStringList texts;
-    QString key = QStringLiteral("%1|%2|%3|%4|%5|").arg(rect().width()).arg(rect().height()).arg(first_).arg(checkBoxes).arg(font_.toString());
-    for (int r = 0; r < shown; ++r) {
-        ScopeSeries* s = rows[size_t(first_ + r)];
-        texts << rowText(s);
-        key += texts.back() + QLatin1Char('\x1f') + QString::number(s->colour()) + QLatin1Char(s->active() ? '1' : '0') +
-               QString::number(s->penWidth()) + QLatin1Char('\x1e');
-    }
+    texts.reserve(shown);
+    for (int r = 0; r < shown; ++r)
+        texts << all[first_ + r];
     const QRect box = boxRect();
     if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
         // Printer and PDF: vector text and lines at the device's resolution, no screen-sized picture.
@@ -162,7 +183,18 @@ void ScopeLegend::draw(QCPPainter* painter)
         return;
     }
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    if (key != cacheKey_ || cache_.size() != box.size() * dpr) {
+    // Everything of the picture but the row texts; while it stays, only rows whose text changed (a
+    // live chart's current values) are painted again.
+    look_.clear();
+    look_.insert(look_.end(), {rect().width(), rect().height(), first_, checkBoxes ? 1 : 0, qint64(rows.size()),
+                               scrollBarSize, qint64(std::lround(dpr * 1000))});
+    for (int r = 0; r < shown; ++r) {
+        const ScopeSeries* s = rows[size_t(first_ + r)];
+        look_.insert(look_.end(), {qint64(s->colour()), s->active() ? 1 : 0, s->penWidth()});
+    }
+    const bool sameLook = look_ == cacheLook_ && font_ == cacheFont_ && cache_.size() == box.size() * dpr
+                          && cacheTexts_.size() == texts.size();
+    if (!sameLook) {
         QPixmap pm(box.size() * dpr);
         pm.setDevicePixelRatio(dpr);
         pm.fill(Qt::white);
@@ -170,17 +202,58 @@ void ScopeLegend::draw(QCPPainter* painter)
         paintBox(&p, box.size(), rows, texts, !forPaper);
         p.end();
         cache_ = pm;
-        cacheKey_ = key;
+        std::swap(cacheLook_, look_);
+        cacheFont_ = font_;
+        cacheTexts_ = texts;
+    } else if (texts != cacheTexts_) {
+        QCPPainter p(&cache_);
+        p.setFont(font_);
+        for (int r = 0; r < shown; ++r) {
+            if (texts[r] == cacheTexts_[r])
+                continue;
+            ScopeSeries* s = rows[size_t(first_ + r)];
+            const QRect textRect = rowTextRect(box.size(), r);
+            QRect area = textRect;
+            // The scroll bar stands over the ends of the texts.
+            if (int(rows.size()) > shown && scrollBarSize > 0)
+                area.setRight(std::min(area.right(), box.width() - scrollBarSize - 2));
+            p.fillRect(area, Qt::white);
+            p.setPen(s->active() ? Qt::black : Qt::gray);
+            paintRowText(p, textRect, area, texts[r], !forPaper);
+        }
+        p.end();
+        cacheTexts_ = texts;
     }
     painter->drawPixmap(box.topLeft(), cache_);
+}
+
+QRect ScopeLegend::rowTextRect(const QSize& size, int r) const
+{
+    const int x = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4;
+    return QRect(x, kPad + r * rowHeight(), size.width() - x - kPad, rowHeight());
+}
+
+void ScopeLegend::paintRowText(QPainter& p, const QRect& textRect, const QRect& clip, const QString& text,
+                               bool fromGlyphs) const
+{
+    p.save();
+    p.setClipRect(clip, Qt::IntersectClip);
+    bool drawn = false;
+    if (fromGlyphs) {
+        // Where the text would stand, vertically centred in its row.
+        glyphs_.setFont(font_);
+        const QFontMetrics metrics(font_);
+        const qreal baseline = textRect.top() + (rowHeight() - metrics.height()) / 2.0 + metrics.ascent();
+        drawn = glyphs_.draw(p, QPointF(textRect.left(), baseline), text);
+    }
+    if (!drawn)
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.restore();
 }
 
 void ScopeLegend::paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
                            const QStringList& texts, bool fromGlyphs) const
 {
-    if (fromGlyphs)
-        glyphs_.setFont(font_);
-    const QFontMetrics metrics(font_);
     QPainter& p = *painter;
     const int shown = int(texts.size());
     p.setPen(Qt::NoPen);
@@ -214,17 +287,7 @@ void ScopeLegend::paintBox(QPainter* painter, const QSize& size, const std::vect
         x += kIcon + 4;
         p.setPen(s->active() ? Qt::black : Qt::gray);
         const QRect textRect(x, top, size.width() - x - kPad, rowHeight());
-        bool drawn = false;
-        if (fromGlyphs) {
-            // Where the text would stand, vertically centred in its row, and cut at the same edges.
-            p.save();
-            p.setClipRect(textRect, Qt::IntersectClip);
-            const qreal baseline = top + (rowHeight() - metrics.height()) / 2.0 + metrics.ascent();
-            drawn = glyphs_.draw(p, QPointF(x, baseline), texts[r]);
-            p.restore();
-        }
-        if (!drawn)
-            p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, texts[r]);
+        paintRowText(p, textRect, textRect, texts[r], fromGlyphs);
     }
     if (int(rows.size()) > shown && scrollBarSize > 0) {
         // Scroll bar: the thumb shows which part of the rows is in view.

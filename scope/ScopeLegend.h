@@ -57,17 +57,32 @@ protected:
 private:
     int rowHeight() const;
     QString rowText(ScopeSeries* s) const;
+    // Texts of all entries(); inside a replot made once and shared by the layout passes and the drawing.
+    const QStringList& rowTexts() const;
     // The box with its rows (texts of the rows in view, from first_) in box coordinates.
     // fromGlyphs: texts drawn from cached glyphs where they can be (on screen; paper gets text).
     void paintBox(QPainter* painter, const QSize& size, const std::vector<ScopeSeries*>& rows,
                   const QStringList& texts, bool fromGlyphs = false) const;
+    QRect rowTextRect(const QSize& size, int r) const;  // where row r (of those in view) has its text
+    void paintRowText(QPainter& p, const QRect& textRect, const QRect& clip, const QString& text,
+                      bool fromGlyphs) const;
 
     TframeScope* frame_;
     QFont font_;
     int first_ = 0;
+    // The picture of the box and what it shows: its look (sizes, scroll position, row colours and
+    // states), font and row texts.
     QPixmap cache_;
-    QString cacheKey_;
+    std::vector<qint64> cacheLook_;
+    std::vector<qint64> look_;
+    QFont cacheFont_;
+    QStringList cacheTexts_;
     mutable QString widthKey_;
     mutable int textWidth_ = 0;
     mutable LegendGlyphs glyphs_;
+    bool inReplot_ = false;
+    mutable bool textsFresh_ = false;
+    mutable QStringList texts_;
+    mutable bool hintFresh_ = false;
+    mutable QSize hint_;
 };

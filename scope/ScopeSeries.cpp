@@ -59,10 +59,14 @@ namespace {
 // points keeps them, a denser column becomes one vertical stroke over its extremes.
 class LineReducer {
 public:
-    LineReducer(QCPPainter* painter, double kLower, double kScale, double k0, double vLower, double vScale, double v0)
-        : painter_(painter), kLower_(kLower), kScale_(kScale), k0_(k0), vLower_(vLower), vScale_(vScale), v0_(v0)
+    // line: the series' own buffer; it keeps the room its last drawing needed (about two points per pixel
+    // column at most), so a live tick allocates nothing.
+    LineReducer(QCPPainter* painter, QVector<QPointF>& line, double kLower, double kScale, double k0, double vLower,
+                double vScale, double v0)
+        : painter_(painter), line_(line), kLower_(kLower), kScale_(kScale), k0_(k0), vLower_(vLower), vScale_(vScale),
+          v0_(v0)
     {
-        line_.reserve(4096);
+        line_.clear();
     }
 
     double keyPixel(double x) const { return k0_ + (x - kLower_) * kScale_; }
@@ -158,8 +162,8 @@ private:
     }
 
     QCPPainter* painter_;
+    QVector<QPointF>& line_;
     double kLower_, kScale_, k0_, vLower_, vScale_, v0_;
-    QVector<QPointF> line_;
     bool open_ = false;
     double col_ = 0, first_ = 0, lo_ = 0, hi_ = 0, last_ = 0, firstPx_ = 0, lastPx_ = 0;
     int n_ = 0;
@@ -187,7 +191,7 @@ void ScopeSeries::draw(QCPPainter* painter)
     painter->setBrush(Qt::NoBrush);
     applyDefaultAntialiasingHint(painter);
 
-    LineReducer line(painter, kr.lower, kScale, k0, vr.lower, vScale, v0);
+    LineReducer line(painter, lineBuffer_, kr.lower, kScale, k0, vr.lower, vScale, v0);
     const std::size_t bs = SeriesData::kBlockSize;
     for (std::size_t r = 0; r < data_.runCount(); ++r) {
         const std::size_t runBegin = data_.runBegin(r), runEnd = data_.runEnd(r);

@@ -6,6 +6,8 @@
 #include <qcustomplot.h>
 
 #include <QColor>
+#include <QPointF>
+#include <QVector>
 #include <QString>
 
 // One line series of the chart. It owns the series' only copy of its points (in arrival order) and
@@ -51,6 +53,7 @@ protected:
 
 private:
     SeriesData data_;
+    QVector<QPointF> lineBuffer_;  // the drawn line's points, reused by every draw
     quint32 colour_ = 0;
     int penWidth_ = 1;
 };

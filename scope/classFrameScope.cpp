@@ -1,5 +1,6 @@
 #include "classFrameScope.h"
 
+#include "ScopeTextElement.h"
 #include "classAddOns.h"
 
 #include "Folders.h"
@@ -177,7 +178,7 @@ void TframeScope::buildChart()
     legendColumn = new QCPLayoutGrid;
     body->addElement(0, 1, legendColumn);
     body->setColumnStretchFactor(1, 0.001);
-    legendTitleElement = new QCPTextElement(chartData, QString());
+    legendTitleElement = new ScopeTextElement(chartData, QString());
     QFont legendFont(QStringLiteral("Lucida Console"));
     legendFont.setStyleHint(QFont::Monospace);
     legendFont.setPixelSize(13);
@@ -190,7 +191,7 @@ void TframeScope::buildChart()
     setLegendTitle(QStringLiteral("Wertereihen"));
 
     for (size_t k = 0; k < titleElements.size(); ++k) {
-        titleElements[k] = new QCPTextElement(chartData, QString());
+        titleElements[k] = new ScopeTextElement(chartData, QString());
         QFont f = titleElements[k]->font();
         f.setPointSize(k == 0 ? 11 : 9);
         f.setBold(k == 0);

@@ -55,6 +55,9 @@ private slots:
     void legendCheckBoxAndRightClick();
     void legendTextColumns();
     void legendScrolls();
+    void legendValueRowsRepaintAsAWhole_data();
+    void legendValueRowsRepaintAsAWhole();
+    void titlesFollowTheirText();
     void bitfieldDescriptionAskedOnce();
     void markHints();
     void marksNearTime();
@@ -297,6 +300,71 @@ void TestScopeInteraction::legendScrolls()
     legend->setFirstRow(1000);
     QCOMPARE(legend->firstRow(), 30 - legend->visibleRows());
     w.settle();
+}
+
+void TestScopeInteraction::legendValueRowsRepaintAsAWhole_data()
+{
+    QTest::addColumn<int>("seriesCount");
+    QTest::addColumn<int>("height");
+    QTest::newRow("all rows in view") << 3 << 600;
+    QTest::newRow("scroll bar over the texts") << 30 << 260;
+}
+
+void TestScopeInteraction::legendValueRowsRepaintAsAWhole()
+{
+    // A live tick paints only the rows whose value changed; the chart must look as if it had painted
+    // its legend whole.
+    QFETCH(int, seriesCount);
+    QFETCH(int, height);
+    Window w(true);
+    w.chartTab.resize(1000, height);
+    std::vector<series> list;
+    for (int i = 0; i < seriesCount; ++i)
+        list.push_back(makeSeries(QStringLiteral("Series %1").arg(i), i + 1, 0, true, false, false, 0x0000FFu * i));
+    w.frame->setupSeries(&list);
+    std::vector<double> first(size_t(seriesCount), 20.5), second(size_t(seriesCount), 20.5);
+    for (int i = 0; i < seriesCount; i += 2)
+        second[size_t(i)] = 123456.789 + i;  // wider texts on every other row, the rest unchanged
+    w.feed(46000, first);
+    w.settle();
+    w.feed(46000 + kMinute, second);
+    w.settle();
+    const QImage ticked = w.plot()->grab().toImage();
+    QVERIFY(w.frame->legendText(w.frame->seriesAt(0)).contains(QStringLiteral("123456")));
+    // A change of look paints the legend whole; back to the same look, whole again.
+    const quint32 colour = w.frame->seriesAt(0)->colour();
+    w.frame->seriesAt(0)->setColour(0x00FF00);
+    w.settle();
+    QVERIFY(w.plot()->grab().toImage() != ticked);
+    w.frame->seriesAt(0)->setColour(colour);
+    w.settle();
+    QCOMPARE(w.plot()->grab().toImage(), ticked);
+}
+
+void TestScopeInteraction::titlesFollowTheirText()
+{
+    Window w(false);
+    std::vector<series> list{makeSeries("A", 1)};
+    w.frame->setupSeries(&list);
+    w.feed(46000, {1});
+    w.frame->title.lines = QStringList{QStringLiteral("First title")};
+    w.frame->refreshTitles();
+    w.settle();
+    const QImage first = w.plot()->grab().toImage();
+    const QRect plotFirst = w.frame->chartData->axisRect(0)->rect();
+    // Another text and a larger font: the picture and the room of the title change with them.
+    w.frame->title.lines = QStringList{QStringLiteral("Second"), QStringLiteral("title")};
+    w.frame->title.font.setPointSize(w.frame->title.font.pointSize() + 6);
+    w.frame->refreshTitles();
+    w.settle();
+    QVERIFY(w.plot()->grab().toImage() != first);
+    QVERIFY(w.frame->chartData->axisRect(0)->rect().top() > plotFirst.top());
+    w.frame->title.lines = QStringList{QStringLiteral("First title")};
+    w.frame->title.font.setPointSize(w.frame->title.font.pointSize() - 6);
+    w.frame->refreshTitles();
+    w.settle();
+    QCOMPARE(w.frame->chartData->axisRect(0)->rect(), plotFirst);
+    QCOMPARE(w.plot()->grab().toImage(), first);
 }
 
 void TestScopeInteraction::bitfieldDescriptionAskedOnce()
