@@ -8,6 +8,7 @@
 #include "ProgramValues.h"
 #include "Prompts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,10 +47,9 @@ ProgramRunControl::~ProgramRunControl()
     store.setHost(nullptr);
 }
 
-void ProgramRunControl::setRecordRate(int seconds)
+int ProgramRunControl::recordRate() const
 {
-    if (seconds > 0)
-        recordRate_ = seconds;
+    return std::max(1, host.recordRate());
 }
 
 void ProgramRunControl::setPumpControlCapabilities(quint16 word)
@@ -254,10 +254,10 @@ void ProgramRunControl::initProgramRun()
     store.clearRamp();
     store.currentSegment = first->treeNode;
     runStartTemperature = first->parameters.endTemperature;
-    const qint64 duration = first->parameters.duration != 0 ? first->parameters.duration : 3 * qint64(recordRate_);
+    const qint64 duration = first->parameters.duration != 0 ? first->parameters.duration : 3 * qint64(recordRate());
     // The cycles and end action come from the store, like the end-temperature check of the start.
     const int cycles = store.getCycles(runSlot);
-    store.buildRamp(int(duration / recordRate_), recordRate_, runStartTemperature, runStartTemperature);
+    store.buildRamp(int(duration / recordRate()), recordRate(), runStartTemperature, runStartTemperature);
     store.waitForTarget = first->parameters.type != 0;
     store.cycleCount = 0;
     store.finalCycle = false;
@@ -375,7 +375,7 @@ bool ProgramRunControl::installSingleRamp(const SingleRampNodes& nodes, const Si
     p.timeConstant = 1;
     p.pumpMode = 0;
     p.pumpSetpoint.reset();
-    p.duration = recordRate_;
+    p.duration = recordRate();
     p.endTemperature = ramp.startTemperature;
     store.addSegment(nodes.start, QStringLiteral("Start"), slot);
     store.setSegmentParameters(nodes.start, p);

@@ -54,6 +54,8 @@ public:
     virtual ~ProgramRunHost() = default;
 
     virtual RunDeviceState deviceState() const = 0;
+    // Seconds per recorded sample; the recording owns it, the run only reads it.
+    virtual int recordRate() const { return 3; }
     // Queues a complete request frame on the channel; false when the channel refused it.
     virtual bool queueFrame(const QString& frame) = 0;
     virtual void addProtocolLine(const QString& line) = 0;    // memProtocol
@@ -114,8 +116,8 @@ public:
     ProgramRunControl(const ProgramRunControl&) = delete;
     ProgramRunControl& operator=(const ProgramRunControl&) = delete;
 
-    void setRecordRate(int seconds);
-    int recordRate() const { return recordRate_; }
+    // The recording's rate, never below one second.
+    int recordRate() const;
 
     // --- what the channel reports about the device ---
     void setPumpControlCapabilities(quint16 word);  // capabilities only accumulate
@@ -227,7 +229,6 @@ private:
     ProgramRunHost& host;
     CLanguage* language;
 
-    int recordRate_ = 3;
     TreeNodeRef runProgramNode = nullptr;
     int runSlot = 0;
     double runStartTemperature = 20.0;

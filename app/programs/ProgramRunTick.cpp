@@ -77,7 +77,7 @@ void ProgramRunControl::tick()
         targetCheckArmed = false;
     }
     if (programRunning)
-        store.runTick(recordRate_, runSlot);
+        store.runTick(recordRate(), runSlot);
 
     recordingStep();
 
@@ -308,7 +308,7 @@ void ProgramRunControl::deviceOffHold(bool closing)
 
 QString ProgramRunControl::remainingTimeText() const
 {
-    const qint64 secs = (qint64(store.remainingTicks()) + 2) * recordRate_;
+    const qint64 secs = (qint64(store.remainingTicks()) + 2) * recordRate();
     const qint64 h = secs / 3600;
     const qint64 m = (secs % 3600) / 60;
     const bool underMinute = h == 0 && m == 0;

@@ -137,7 +137,6 @@ void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<Program
         return;
     runHost_ = std::move(host);
     runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language);
-    runControl_->setRecordRate(recordRate());
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
@@ -170,7 +169,6 @@ void ProgrammerPage::startProgram()
     if (!runControl_)
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
-    runControl_->setRecordRate(recordRate());
     if (runHost_)
         runHost_->dropNotice();
     // The run takes the applied values; edits not applied are dropped with the start.
@@ -220,7 +218,6 @@ void ProgrammerPage::tmrProgrammerTimer()
     if (!runControl_)
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
-    runControl_->setRecordRate(recordRate());
     runControl_->tick();
 }
 
@@ -238,7 +235,6 @@ void ProgrammerPage::programmerAcquisitionStarted()
         return;
     {
         const TmdiSubWindow::HandlerScope busy(&w_);
-        runControl_->setRecordRate(recordRate());
         runControl_->acquisitionStarted();
     }
     w_.tmrProgrammer->setInterval(recordRate() * 1000);
@@ -323,7 +319,6 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
     // The ramp replaces the window's program: not while a run points into it.
     if (!runControl_->mayChangePrograms())
         return;
-    runControl_->setRecordRate(recordRate());
     QTreeWidget* tree = editor_.treeTProgram();
     tree->clear();
     auto* program = new QTreeWidgetItem(tree, QStringList(text(383)));

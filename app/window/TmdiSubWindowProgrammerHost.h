@@ -16,6 +16,7 @@ public:
     explicit ProgrammerWindowHost(TmdiSubWindow& window);
 
     RunDeviceState deviceState() const override;
+    int recordRate() const override;
     bool queueFrame(const QString& frame) override;
     void addProtocolLine(const QString& line) override;
     void showProfile(const ProgramProfile& profile) override;

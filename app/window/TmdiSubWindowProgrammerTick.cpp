@@ -37,6 +37,11 @@ std::optional<double> valueAt(const std::vector<double>& values, const std::opti
 
 } // namespace
 
+int ProgrammerWindowHost::recordRate() const
+{
+    return w.recording().recordRate();
+}
+
 RunDeviceState ProgrammerWindowHost::deviceState() const
 {
     RunDeviceState d;

@@ -24,7 +24,6 @@ struct RunFixture {
         platform::setPrompter(&prompter);
         host.device.identified = true;
         host.selection = node(0);
-        run.setRecordRate(3);
     }
     ~RunFixture() { platform::setPrompter(nullptr); }
 
