@@ -2,9 +2,13 @@
 // record-file object; files go to a temporary folder and the test clock drives the schedule. The
 // hourly save runs on the keeper's worker, rows and protocol entries that arrive meanwhile wait for
 // the next save, a failed save is reported once and retried, and no save starts under another.
+// The rotation into the next free number, the coded copy of a service recording and the texts a
+// failure shows (those of the program's text table) are the keeper's too.
 #include "RecordFileKeeper.h"
 
 #include "Classdataprocess.h"
+#include "Classlanguage.h"
+#include "Codingfuncs.h"
 
 #include "ChartStream.h"
 #include "Clock.h"
@@ -14,22 +18,48 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
 
 class TestHost final : public RecordFileKeeper::Host {
 public:
-    TestHost()
+    TestHost() { setSeries(1, false); }
+
+    // rows series tagged 1, 2, ... in kelvin; hidden: one more series that only a service
+    // recording's coded copy holds (outside the chart's first group, as the chart keeps it).
+    void setSeries(int rows, bool hidden)
     {
-        const std::map<int, QString> units = {{1, QStringLiteral("K")}};
-        const std::map<int, int> exponents = {{1, 0}};
+        chart = {};
+        units.clear();
+        exponents.clear();
+        platform::ChartStreamGroup shown;
+        for (int k = 0; k < rows; ++k) {
+            platform::ChartStreamSeries s;
+            s.tag = k + 1;
+            s.title = rows == 1 ? QStringLiteral("T") : QStringLiteral("T%1").arg(k + 1);
+            units[s.tag] = QStringLiteral("K");
+            exponents[s.tag] = 0;
+            shown.members.push_back(k);
+            chart.series.push_back(s);
+        }
+        if (hidden) {
+            platform::ChartStreamSeries h;
+            h.tag = hiddenSeriesTag;
+            h.title = hiddenSeriesTitle;
+            h.color = 0x0000FF;
+            h.showInLegend = false;
+            h.showInEditor = false;
+            units[h.tag] = QStringLiteral("bar");
+            exponents[h.tag] = 0;
+            chart.series.push_back(h);
+            chart.groups.push_back(shown);
+        }
+        // The record-file object keeps a copy of the units.
         record->setMetaUnits(&units);
         record->setMetaExponents(&exponents);
-        platform::ChartStreamSeries s;
-        s.tag = 1;
-        s.title = QStringLiteral("T");
-        chart.series.push_back(s);
     }
 
     std::optional<RecordFileKeeper::SaveInput> saveInput() override
@@ -38,37 +68,94 @@ public:
         in.record = record;
         in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1:8101");
         in.serialNumber = 815;
-        in.points = chart.series[0].x.size();
+        in.points = chart.series.empty() ? 0 : chart.series[0].x.size();
         in.chart = [copy = chart] { return platform::encodeChartStream(copy); };
+        if (service)
+            in.encrypt = encrypt;
         return in;
     }
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
-    bool serviceRecording() const override { return false; }
+    bool serviceRecording() const override { return service; }
     void beginRecordFile(int counter, double, bool, std::size_t savedPoints) override
     {
         newFiles.push_back({counter, savedPoints});
         // The rows after the saved ones open the new file.
-        auto& s = chart.series[0];
-        s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
-        s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
+        for (auto& s : chart.series) {
+            s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
+            s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
+        }
     }
     void recordSavingChanged(bool saving) override { savingCalls.push_back(saving); }
-    void showSaveFailure(const QString&, const QString& text) override { failures.append(text); }
-    QString text(int id) const override { return QStringLiteral("text %1").arg(id); }
-
-    void addRow(double time, double value)
+    void showSaveFailure(const QString& caption, const QString& text) override
     {
-        chart.series[0].x.push_back(time);
-        chart.series[0].y.push_back(value);
+        captions.append(caption);
+        failures.append(text);
+        // As a message box's own event loop would: a tick while it is open.
+        if (whileFailureShown)
+            whileFailureShown();
+    }
+    QString text(int id) const override
+    {
+        return languageTexts ? CLanguage::getInstance()->getText(id) : QStringLiteral("text %1").arg(id);
     }
 
+    // One row: series s gets value + s.
+    void addRow(double time, double value)
+    {
+        for (std::size_t s = 0; s < chart.series.size(); ++s) {
+            chart.series[s].x.push_back(time);
+            chart.series[s].y.push_back(value + double(s));
+        }
+    }
+    std::size_t points() const { return chart.series.empty() ? 0 : chart.series[0].x.size(); }
+
+    // What the record-file object writes from the chart as it stands, every series included.
+    QByteArray fullText()
+    {
+        auto stream = std::make_shared<QBuffer>();
+        stream->open(QIODevice::ReadWrite);
+        stream->buffer() = platform::encodeChartStream(chart);
+        stream->seek(0);
+        record->setDataChart(stream);
+        auto text = std::make_shared<QBuffer>();
+        text->open(QIODevice::ReadWrite);
+        if (record->writeCSVMemoryStream(text) != 0)
+            return {};
+        return text->data();
+    }
+
+    static inline const QString hiddenSeriesTitle = QStringLiteral("Hidden service value");
+    static constexpr int hiddenSeriesTag = 900;
+
+    std::map<int, QString> units;
+    std::map<int, int> exponents;
     std::shared_ptr<DataProcess> record = std::make_shared<DataProcess>();
     platform::ChartStreamData chart;
+    bool service = false;
+    RecordFileKeeper::EncryptFn encrypt = encryptBlob;
+    bool languageTexts = false;
     std::vector<std::pair<int, std::size_t>> newFiles;
     std::vector<bool> savingCalls;
     QStringList failures;
+    QStringList captions;
+    std::function<void()> whileFailureShown;
 };
+
+// The plain text of a coded container.
+QByteArray decodeZyk(const QByteArray& container)
+{
+    auto in = std::make_shared<QBuffer>();
+    in->setData(container);
+    in->open(QIODevice::ReadWrite);
+    if (!readZykHeader(in, 0))
+        return {};
+    auto out = std::make_shared<QBuffer>();
+    out->open(QIODevice::ReadWrite);
+    if (decryptBlob(in, out, false) != 0)
+        return {};
+    return out->data();
+}
 
 int dataRows(const QString& path)
 {
@@ -120,6 +207,17 @@ struct Fixture {
         }
     }
     QString file(int counter) const { return dir.filePath(QStringLiteral("815_1%1.csv").arg(counter)); }
+    // The files' folder would lie below a plain file (which stops root too, unlike permission bits).
+    bool makeUnsavable()
+    {
+        QFile blocker(dir.filePath("plainfile"));
+        if (!blocker.open(QIODevice::WriteOnly))
+            return false;
+        blocker.close();
+        keeper.setBasePath(QFile::encodeName(dir.filePath("plainfile/815")));
+        return true;
+    }
+    QString text(int id) const { return CLanguage::getInstance()->getText(id); }
 
     QTemporaryDir dir;
     std::shared_ptr<platform::SettableClock> clock;
@@ -252,6 +350,263 @@ private slots:
         QVERIFY(!failure);
         QVERIFY(before);
         QCOMPARE(dataRows(f.file(1)), 64);
+    }
+    // The hour's save, then 12 h after the start the last save of file 1 with every row and the
+    // next numbered file.
+    void hourlySaveThenRotation()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.feed(59);
+        QVERIFY2(!QFile::exists(f.file(1)), "saved before the hour");
+        f.feed(1);
+        QCOMPARE(dataRows(f.file(1)), 60);
+        QCOMPARE(f.keeper.lastSave(), f.clock->now());
+
+        f.feed(660);
+        QCOMPARE(dataRows(f.file(1)), 720);
+        QCOMPARE(f.keeper.counter(), 2);
+        QCOMPARE(f.host.points(), std::size_t(0));
+        QCOMPARE(f.keeper.fileStart(), f.clock->now());
+        QVERIFY(f.host.failures.isEmpty());
+
+        f.feed(60);
+        QCOMPARE(dataRows(f.file(2)), 60);
+        QCOMPARE(dataRows(f.file(1)), 720);
+    }
+
+    // A folder that cannot be created: every point stays in the chart, the failure is reported
+    // once, and the save that finally succeeds holds every row before the next file begins.
+    void failedSaveKeepsEveryPoint()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.host.languageTexts = true;
+        QVERIFY(f.makeUnsavable());
+        f.feed(60 * 13);  // past the hour and past the 12 h rotation
+        QCOMPARE(f.keeper.counter(), 1);
+        QCOMPARE(f.host.points(), std::size_t(60 * 13));
+        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.host.captions, QStringList({f.text(150)}));
+
+        // The folder is usable again; the next try (after the retry delay) saves all, then rotates.
+        f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("815")));
+        f.feed(1);
+        QCOMPARE(dataRows(f.file(1)), 60 * 13 + 1);
+        QCOMPARE(f.keeper.counter(), 2);
+        QCOMPARE(f.host.points(), std::size_t(0));
+        QCOMPARE(f.host.failures.size(), 1);
+    }
+
+    // A save leaves no decoded copy of the recording in the record-file object, whether it wrote its
+    // files or failed.
+    void saveReleasesTheHiddenChart_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("data recording") << false << true;
+        QTest::newRow("service recording, coded copy") << true << true;
+        QTest::newRow("failed save") << false << false;
+    }
+    void saveReleasesTheHiddenChart()
+    {
+        QFETCH(bool, service);
+        QFETCH(bool, writable);
+        Fixture f;
+        f.host.setSeries(3, service);
+        f.host.service = service;
+        if (!writable)
+            QVERIFY(f.makeUnsavable());
+        f.feed(30);
+        QCOMPARE(f.keeper.saveNow(), writable);
+        QCOMPARE(f.host.record->getChartEnd(), 0.0);
+        QVERIFY(f.host.record->getChartTitle().isEmpty());
+        QCOMPARE(f.host.points(), std::size_t(30));
+        if (writable)
+            QCOMPARE(dataRows(f.file(1)), 30);
+        // The next save still writes every row.
+        f.feed(30);
+        if (writable)
+            QCOMPARE(dataRows(f.file(1)), 60);
+    }
+
+    void rotationSkipsExistingNumbers_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("data: 2 and 3 taken") << false << QStringList{"815_12.csv", "815_13.csv"} << 4;
+        QTest::newRow("data: a coded copy does not block") << false << QStringList{"815_12.zyk"} << 2;
+        QTest::newRow("service: a coded copy blocks") << true << QStringList{"815_12.zyk"} << 3;
+        QTest::newRow("gap is used") << false << QStringList{"815_13.csv"} << 2;
+    }
+    void rotationSkipsExistingNumbers()
+    {
+        QFETCH(bool, service);
+        QFETCH(QStringList, existing);
+        QFETCH(int, expected);
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.host.service = service;
+        for (const QString& name : existing) {
+            QFile file(f.dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("older recording");
+        }
+        f.keeper.setMaxRecordSpan(7200);
+        f.feed(120);
+        QCOMPARE(f.keeper.counter(), expected);
+        QCOMPARE(f.host.newFiles.size(), std::size_t(1));
+        QCOMPARE(f.host.newFiles[0].first, expected);
+        for (const QString& name : existing)
+            QCOMPARE(readAll(f.dir.filePath(name)), QByteArray("older recording"));
+    }
+
+    // The coded copy holds the full text (hidden service values included), the plain file only
+    // the ordinary series, written once.
+    void serviceRecordingCodedCopy()
+    {
+        Fixture f;
+        f.host.setSeries(3, true);
+        f.host.service = true;
+        // A folder whose name looks like a record file: names are built from the base, not searched.
+        QVERIFY(QDir(f.dir.path()).mkdir("data.csv"));
+        f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("data.csv/815")));
+        f.feed(60);
+        const QString plain = f.dir.filePath("data.csv/815_11.csv");
+        const QString coded = f.dir.filePath("data.csv/815_11.zyk");
+        QVERIFY(QFile::exists(plain));
+        QVERIFY(QFile::exists(coded));
+        QCOMPARE(dataRows(plain), 60);
+        QVERIFY(f.host.failures.isEmpty());
+
+        const QByteArray decoded = decodeZyk(readAll(coded));
+        QVERIFY(decoded.contains(TestHost::hiddenSeriesTitle.toUtf8()));
+        QVERIFY(!readAll(plain).contains(TestHost::hiddenSeriesTitle.toUtf8()));
+        // The full text once more from the chart as it is now: the copy is exactly that text.
+        QCOMPARE(decoded, f.host.fullText());
+    }
+
+    void serviceRecordingWithoutCoding()
+    {
+        Fixture f;
+        f.host.setSeries(3, true);
+        f.host.service = true;
+        f.host.encrypt = nullptr;
+        f.feed(60);
+        QVERIFY(QFile::exists(f.file(1)));
+        QVERIFY(!QFile::exists(f.dir.filePath("815_11.zyk")));
+        QVERIFY(f.host.failures.isEmpty());
+        QVERIFY(!readAll(f.file(1)).contains(TestHost::hiddenSeriesTitle.toUtf8()));
+    }
+
+    // A tick that comes while the failure message of a save is open starts no second save.
+    void noSaveNestedInItsMessage()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        QVERIFY(f.makeUnsavable());
+        int nestedTicks = 0;
+        f.host.whileFailureShown = [&] {
+            ++nestedTicks;
+            f.clock->advanceSeconds(3600);
+            QVERIFY(f.keeper.recordSaving());
+            f.keeper.tick(false);
+        };
+        f.keeper.setMaxRecordSpan(3600);
+        f.feed(60);
+        QCOMPARE(f.host.failures.size(), 1);
+        QCOMPARE(nestedTicks, 1);
+        QCOMPARE(f.keeper.counter(), 1);
+        QVERIFY(!f.keeper.recordSaving());
+        QCOMPARE(f.host.points(), std::size_t(60));
+    }
+
+    // Rows that come while the hourly save runs on its worker stay in the chart and go into the
+    // next save.
+    void rowsDuringASaveGoToTheNextSave()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.feed(59);
+        f.addRows(1);
+        f.keeper.tick(false);  // the hour: the save starts and the tick returns
+        QVERIFY(f.keeper.saving());
+        f.addRows(5);
+        f.keeper.waitForSave();
+        QVERIFY(!f.keeper.saving());
+        QCOMPARE(dataRows(f.file(1)), 60);
+        QCOMPARE(f.host.points(), std::size_t(65));
+        QVERIFY(f.host.failures.isEmpty());
+        QVERIFY(f.keeper.saveNow());
+        QCOMPARE(dataRows(f.file(1)), 65);
+    }
+
+    // A save that fails on its worker keeps the chart, rows that came meanwhile included; the retry
+    // writes them all.
+    void failedSaveOnTheWorkerKeepsEveryRow()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.host.languageTexts = true;
+        QVERIFY(f.makeUnsavable());
+        f.feed(59);
+        f.addRows(1);
+        f.keeper.tick(false);
+        f.addRows(5);
+        f.keeper.waitForSave();
+        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.keeper.counter(), 1);
+        QCOMPARE(f.host.points(), std::size_t(65));
+        f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("815")));
+        f.feed(1);
+        QCOMPARE(dataRows(f.file(1)), 66);
+        QCOMPARE(f.host.failures.size(), 1);
+    }
+
+    // A save of the current file outside the schedule, under the "/" date separator: nothing
+    // written, nothing said.
+    void plainSaveWithDateSeparatorSlashWritesNothing()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        f.feed(5);
+        const QChar saved = platform::formatSettings().dateSeparator;
+        platform::formatSettings().dateSeparator = QLatin1Char('/');
+        f.keeper.setRecordSaving(true);
+        const bool ok = f.keeper.saveFile();
+        f.keeper.setRecordSaving(false);
+        platform::formatSettings().dateSeparator = saved;
+        QVERIFY(!ok);
+        QVERIFY(f.host.failures.isEmpty());
+        QVERIFY(QDir(f.dir.path()).isEmpty());
+    }
+
+    // The user's Save writes the current file and leaves the hourly schedule where it was.
+    void userSaveKeepsTheSchedule()
+    {
+        Fixture f;
+        f.host.setSeries(3, false);
+        const double start = f.keeper.lastSave();
+        f.feed(30);
+        QVERIFY(f.keeper.saveNow());
+        QCOMPARE(dataRows(f.file(1)), 30);
+        QCOMPARE(f.keeper.lastSave(), start);
+        QVERIFY(!f.keeper.recordSaving());
+        f.feed(30);
+        QCOMPARE(dataRows(f.file(1)), 60);
+    }
+
+    // The writer's code follows the message: nothing is written, nothing changes.
+    void writerRefusalIsReported()
+    {
+        Fixture f;
+        f.host.setSeries(0, false);
+        f.host.languageTexts = true;
+        QVERIFY(!f.keeper.saveNow());
+        QCOMPARE(f.host.failures, QStringList({f.text(151) + " 2"}));
+        QCOMPARE(f.host.captions, QStringList({f.text(150)}));
+        QVERIFY(QDir(f.dir.path()).isEmpty());
     }
 };
 
