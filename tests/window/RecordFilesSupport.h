@@ -160,23 +160,4 @@ inline QByteArray fullText(TmdiSubWindow& w)
     return text->data();
 }
 
-// A prompter whose message box runs a tick of the window while it is "open", as the modal loop does.
-class TickingPrompter : public platform::ScriptedPrompter {
-public:
-    explicit TickingPrompter(std::function<void()> tick)
-        : tick_(std::move(tick))
-    {
-    }
-    void message(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override
-    {
-        ScriptedPrompter::message(parent, caption, text, icon);
-        ++nestedTicks;
-        tick_();
-    }
-    int nestedTicks = 0;
-
-private:
-    std::function<void()> tick_;
-};
-
 } // namespace recordtest

@@ -1,7 +1,8 @@
-// Record files of a running recording, with the chart fed directly and the test clock: the hourly
-// save, the rotation into free numbered files, the coded copy of a service recording, saves that
-// fail (nothing is cleared, the failure is reported once, the save is tried again), no nested save,
-// and the final save on close.
+// Record files of a running recording window, with the chart fed directly and the test clock: the
+// window's part of the hourly save and the rotation (chart, titles, information tab), a failed save's
+// message, the user's Save, the close guard's final save and question, and the memo in the file.
+// The keeper's own rules (free numbers, coded copy, saves on the worker) are tested in
+// tests/session without a window.
 #include "RecordFilesSupport.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -91,166 +92,6 @@ private slots:
         QCOMPARE(p.prompts.messages().size(), 1);
     }
 
-    // A save leaves no decoded copy of the recording in the record-file object, whether it wrote its
-    // files or failed.
-    void saveReleasesTheHiddenChart_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("writable");
-        QTest::newRow("data recording") << int(WindowKind::dataRecord) << true;
-        QTest::newRow("service recording, coded copy") << int(WindowKind::serviceRecord) << true;
-        QTest::newRow("failed save") << int(WindowKind::dataRecord) << false;
-    }
-
-    void saveReleasesTheHiddenChart()
-    {
-        QFETCH(int, kind);
-        QFETCH(bool, writable);
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = writable ? startFedRecording(p, kind, dir.filePath("815"), 3,
-                                                        kind == int(WindowKind::serviceRecord))
-                                    : startUnsavableRecording(p, dir);
-        QVERIFY(w);
-        feed(w, clock, 30, 60);
-        QCOMPARE(w->saveRecordingNow(), writable);
-        QCOMPARE(w->dataProcess->getChartEnd(), 0.0);
-        QVERIFY(w->dataProcess->getChartTitle().isEmpty());
-        QCOMPARE(w->scope->getValueCount(), 30);
-        if (writable)
-            QCOMPARE(dataRows(dir.filePath("815_11.csv")), 30);
-        // The next save still writes every row.
-        feed(w, clock, 30, 60);
-        if (writable)
-            QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60);
-    }
-
-    void rotationSkipsExistingNumbers_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QStringList>("existing");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("data: 2 and 3 taken") << int(WindowKind::dataRecord) << QStringList{"815_12.csv", "815_13.csv"} << 4;
-        QTest::newRow("data: a coded copy does not block") << int(WindowKind::dataRecord) << QStringList{"815_12.zyk"} << 2;
-        QTest::newRow("service: a coded copy blocks") << int(WindowKind::serviceRecord) << QStringList{"815_12.zyk"} << 3;
-        QTest::newRow("gap is used") << int(WindowKind::dataRecord) << QStringList{"815_13.csv"} << 2;
-    }
-    void rotationSkipsExistingNumbers()
-    {
-        QFETCH(int, kind);
-        QFETCH(QStringList, existing);
-        QFETCH(int, expected);
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        for (const QString& name : existing) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("older recording");
-        }
-        TmdiSubWindow* w = startFedRecording(p, kind, dir.filePath("815"));
-        QVERIFY(w);
-        w->recordFiles().setMaxRecordSpan(7200);
-        feed(w, clock, 120, 60);
-        QCOMPARE(w->recordFiles().counter(), expected);
-        for (const QString& name : existing) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), QByteArray("older recording"));
-        }
-        QVERIFY(w->infoPages().info()->toPlainText().contains(QStringLiteral("815_1%1.csv").arg(expected)));
-    }
-
-    // The coded copy holds the full text (hidden service values included), the plain file only
-    // the ordinary series, written once.
-    void serviceRecordingCodedCopy()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        // A folder whose name looks like a record file: names are built from the base, not searched.
-        QVERIFY(QDir(dir.path()).mkdir("data.csv"));
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("data.csv/815"), 3, true);
-        QVERIFY(w);
-        QVERIFY(w->encryptBlob);
-        feed(w, clock, 60, 60);
-        const QString plain = dir.filePath("data.csv/815_11.csv");
-        const QString coded = dir.filePath("data.csv/815_11.zyk");
-        QVERIFY(QFile::exists(plain));
-        QVERIFY(QFile::exists(coded));
-        QCOMPARE(dataRows(plain), 60);
-        QVERIFY(p.prompts.messages().isEmpty());
-
-        const QByteArray decoded = decodeZyk(readAll(coded));
-        QVERIFY(decoded.contains(hiddenSeriesTitle.toUtf8()));
-        QVERIFY(!readAll(plain).contains(hiddenSeriesTitle.toUtf8()));
-        // The full text once more from the chart as it is now: the copy is exactly that text.
-        QCOMPARE(decoded, fullText(*w));
-    }
-
-    void serviceRecordingWithoutCoding()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("815"), 3, true);
-        QVERIFY(w);
-        w->encryptBlob = nullptr;
-        feed(w, clock, 60, 60);
-        QVERIFY(QFile::exists(dir.filePath("815_11.csv")));
-        QVERIFY(!QFile::exists(dir.filePath("815_11.zyk")));
-        QVERIFY(p.prompts.messages().isEmpty());
-        QVERIFY(!readAll(dir.filePath("815_11.csv")).contains(hiddenSeriesTitle.toUtf8()));
-    }
-
-    // A tick that comes while the failure message of a save is open starts no second save.
-    void noSaveNestedInItsMessage()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startUnsavableRecording(p, dir);
-        QVERIFY(w);
-        TickingPrompter prompts([&] {
-            clock.clock->advanceSeconds(3600);
-            QVERIFY(w->recordFiles().recordSaving());
-            w->recordFiles().tick(false);
-        });
-        platform::setPrompter(&prompts);
-        w->recordFiles().setMaxRecordSpan(3600);
-        feed(w, clock, 60, 60);
-        platform::setPrompter(&p.prompts);
-        QCOMPARE(prompts.messages().size(), 1);
-        QCOMPARE(prompts.nestedTicks, 1);
-        QCOMPARE(w->recordFiles().counter(), 1);
-        QVERIFY(!w->recordFiles().recordSaving());
-        QCOMPARE(w->scope->getValueCount(), 60);
-    }
-
-    // Rows that come while the hourly save runs on its worker go to the chart and into the next save.
-    void rowsDuringASaveGoToTheNextSave()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
-        QVERIFY(w);
-        const QString first = dir.filePath("815_11.csv");
-        feed(w, clock, 59, 60);
-        addRows(w, clock, 1, 60);
-        w->recordFiles().tick(false);  // the hour: the save starts and the tick returns
-        QVERIFY(w->recordFiles().saving());
-        addRows(w, clock, 5, 60);
-        w->recordFiles().waitForSave();
-        QVERIFY(!w->recordFiles().saving());
-        QCOMPARE(dataRows(first), 60);
-        QCOMPARE(w->scope->getValueCount(), 65);
-        QVERIFY(p.prompts.messages().isEmpty());
-        QVERIFY(w->recordFiles().saveNow());
-        QCOMPARE(dataRows(first), 65);
-    }
-
     // Rows that come while the rotation's save runs are in no file yet: they open the next one, at
     // their own times on its time axis.
     void rowsDuringARotationOpenTheNextFile_data()
@@ -292,29 +133,6 @@ private slots:
         feed(w, clock, 60, 60);
         QCOMPARE(dataRows(dir.filePath("815_12.csv")), 63);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
-    }
-
-    // A save that fails on its worker keeps the chart, rows that came meanwhile included; the retry
-    // writes them all.
-    void failedSaveOnTheWorkerKeepsEveryRow()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startUnsavableRecording(p, dir);
-        QVERIFY(w);
-        feed(w, clock, 59, 60);
-        addRows(w, clock, 1, 60);
-        w->recordFiles().tick(false);
-        addRows(w, clock, 5, 60);
-        w->recordFiles().waitForSave();
-        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
-        QCOMPARE(w->recordFiles().counter(), 1);
-        QCOMPARE(w->scope->getValueCount(), 65);
-        w->recordFiles().setBasePath(QFile::encodeName(dir.filePath("815")));
-        feed(w, clock, 1, 60);
-        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 66);
-        QCOMPARE(p.prompts.messages().size(), 1);
     }
 
     // A close while a save runs waits for it, then saves every row into the file.
@@ -491,21 +309,6 @@ private slots:
         QVERIFY(!w->saveRecordFile());
         QCOMPARE(int(p.prompts.asked.size()), 1);
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("save"));
-    }
-
-    // The writer's code follows the message: nothing is written, nothing changes.
-    void writerRefusalIsReported()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"), 0);
-        QVERIFY(w);
-        QCOMPARE(w->scope->getSeriesCount(), 0);
-        QVERIFY(!w->saveRecordingNow());
-        QCOMPARE(p.prompts.messages(), QStringList({p.text(151) + " 2"}));
-        QCOMPARE(p.prompts.asked[0].caption, p.text(150));
-        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void memoEntries_data()

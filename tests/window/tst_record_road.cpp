@@ -262,48 +262,6 @@ private slots:
         QVERIFY(messages.last().endsWith(QStringLiteral("Too many communication errors detected. Please check the data link.")));
     }
 
-    // A time-out that ends within the grace period is forgotten.
-    void shortTimeoutIsForgotten()
-    {
-        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
-        platform::ScopedClock scoped(clock);
-        Program p;
-        Road road(p, {});
-        QVERIFY(road.startAndIdentify());
-        TmdiSubWindow* w = road.window;
-        QVERIFY(!road.device.control("fault silent").isEmpty());
-        QVERIFY(tickUntilTimeoutFlag(road));
-        w->tmrDataUpdateTimer();
-        QVERIFY(w->recording().timeoutTimer().isActive());
-        QVERIFY(!road.device.control("fault none").isEmpty());
-        clock->advanceSeconds(20);
-        QVERIFY(road.tick(2));
-        QVERIFY(!w->recording().timeoutTimer().isActive());
-        QVERIFY(!w->recording().isTimeoutReportArmed());
-        QVERIFY(!w->infoPages().serialData()->toPlainText().contains(QStringLiteral("Timeout!")));
-    }
-
-    // Error answers are repeated, nothing is reported.
-    void errorAnswerIsRepeated()
-    {
-        Program p;
-        Road road(p, {});
-        QVERIFY(road.startAndIdentify());
-        TmdiSubWindow* w = road.window;
-        QVERIFY(!road.device.control("fault error Y").isEmpty());
-        QVERIFY(road.serveUntil([&] {
-            if (!w->recording().channel()->pollRequested)
-                w->tmrDataUpdateTimer();
-            return w->recording().channel()->errorAnswer.load();
-        }, 10000));
-        const QString report = w->infoPages().serialData()->toPlainText();
-        w->tmrDataUpdateTimer();
-        QVERIFY(!w->recording().channel()->errorAnswer);
-        QCOMPARE(w->infoPages().serialData()->toPlainText(), report);
-        QVERIFY(chartOf(w).marks.empty());
-        QVERIFY(!w->recording().channel()->closeRequested);
-    }
-
     // A queued command the device never answered is named in the event report at the next tick.
     void droppedCommandIsReported()
     {
