@@ -1,0 +1,281 @@
+// A recording and its record files without a window: the recording session against devicesim on
+// 127.0.0.1, its tick handing over to the record-file keeper as a channel window does, a host of the
+// test's own that stands for the chart and the real record-file object, the test clock for the
+// wall time. The hourly save and the 12 h rotation come from the acquisition tick; the rows
+// recorded before the polling thread ended stay and the final save writes them.
+#include "RecordFileKeeper.h"
+#include "RecordingSession.h"
+
+#include "ChannelTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include "Classdataprocess.h"
+#include "RecordFileNames.h"
+#include "ValueGroups.h"
+#include "classChannelInterface.h"
+#include "classIdentification.h"
+
+#include "ChartStream.h"
+#include "Clock.h"
+#include "DateTime.h"
+
+#include <Classlanguage.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <set>
+
+using sessiontest::dataRows;
+using sessiontest::Link;
+using sessiontest::SimDevice;
+
+namespace {
+
+// The window as both its sessions see it: the rows go to a chart of its own, the tick's end to the
+// record files.
+class TestHost final : public RecordingSessionHost, public RecordFileKeeper::Host {
+public:
+    explicit TestHost(const QString& folder)
+        : folder_(folder)
+    {
+    }
+
+    // --- the recording ---
+    int channelNumber() const override { return 1; }
+    int windowKind() const override { return 0; }
+    bool programmerMode() const override { return false; }
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+    QString unknownDeviceText() const override { return text(176); }
+    void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
+    RowLayout rowLayout() const override
+    {
+        RowLayout layout;
+        layout.chart = true;
+        layout.extended = !variables.empty();
+        layout.standardRows.assign(rows.begin(), rows.end());
+        layout.liveSeries = int(chart.series.size());
+        layout.chartPoints = int(points());
+        return layout;
+    }
+    void enableValueRows(const QString& group) override
+    {
+        if (const valuegroups::ValueGroup* g = valuegroups::find(group))
+            rows.insert(g->rows.begin(), g->rows.end());
+    }
+    void addDeviceValue(const VariableDescription& variable, bool) override { variables.push_back(variable); }
+    bool prepareRecording(int n) override
+    {
+        const QString base = folder_ + QStringLiteral("/rec");
+        keeper->setNames(QFile::encodeName(base), "rec", QFile::encodeName(operation::recordFileName(base, n, 1)));
+        return true;
+    }
+    void recordingRefused() override {}
+    void acquisitionStarting(int) override
+    {
+        // One series per recorded value, then file 1 and the first tick, as the window does.
+        const std::size_t count = variables.empty() ? rows.size() : variables.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            platform::ChartStreamSeries s;
+            s.tag = int(i) + 1;
+            s.title = QStringLiteral("V%1").arg(i + 1);
+            units[s.tag] = QStringLiteral("K");
+            exponents[s.tag] = 0;
+            chart.series.push_back(s);
+        }
+        record->setMetaUnits(&units);
+        record->setMetaExponents(&exponents);
+        keeper->start();
+        session->tick();
+    }
+    void acquisitionRunning(int) override {}
+    void tickFinished() override { keeper->tick(false); }
+    bool holdProgramOnFault() override { return false; }
+
+    // --- the record files ---
+    std::optional<RecordFileKeeper::SaveInput> saveInput() override
+    {
+        RecordFileKeeper::SaveInput in;
+        in.record = record;
+        in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1");
+        in.serialNumber = session->deviceSerialNumber();
+        in.points = points();
+        in.chart = [copy = chart] { return platform::encodeChartStream(copy); };
+        return in;
+    }
+    std::shared_ptr<ProcessInterface> recordObject() override { return record; }
+    int channel() const override { return 1; }
+    bool serviceRecording() const override { return false; }
+    void beginRecordFile(int counter, double, bool, std::size_t savedPoints) override
+    {
+        newFiles.push_back(counter);
+        // The rows after the saved ones open the new file.
+        for (platform::ChartStreamSeries& s : chart.series) {
+            s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
+            s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
+        }
+    }
+    void recordSavingChanged(bool) override {}
+    void showSaveFailure(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
+
+    // A row of the tick, at its own time.
+    void addRow(double now, const std::vector<double>& values)
+    {
+        for (std::size_t s = 0; s < chart.series.size() && s < values.size(); ++s) {
+            chart.series[s].x.push_back(now);
+            chart.series[s].y.push_back(values[s]);
+        }
+    }
+    std::size_t points() const { return chart.series.empty() ? 0 : chart.series[0].x.size(); }
+
+    RecordingSession* session = nullptr;
+    RecordFileKeeper* keeper = nullptr;
+    std::set<int> rows;
+    std::vector<VariableDescription> variables;
+    std::map<int, QString> units;
+    std::map<int, int> exponents;
+    std::shared_ptr<DataProcess> record = std::make_shared<DataProcess>();
+    platform::ChartStreamData chart;
+    std::vector<int> newFiles;
+    QStringList messages;
+
+private:
+    QString folder_;
+};
+
+// A recording over 127.0.0.1 with its record files in a temporary folder; the test ticks.
+struct Recording {
+    Recording()
+        : device(Link::Tcp, {})
+        , host(folder.path())
+        , session(&host)
+        , keeper(host)
+    {
+        host.session = &session;
+        host.keeper = &keeper;
+        QObject::connect(&session, &RecordingSession::rowRecorded,
+                         [this](double now, const std::vector<double>& values) { host.addRow(now, values); });
+    }
+    bool startAndIdentify()
+    {
+        if (!device.started())
+            return false;
+        session.setRecordRate(1);
+        if (session.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
+            != RecordingSession::StartResult::started)
+            return false;
+        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
+            || !session.isConnected())
+            return false;
+        session.dataTimer().stop();
+        return true;
+    }
+    bool cycleDone()
+    {
+        return serveUntil([this] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
+            && session.channel();
+    }
+    // count ticks, each after the previous polling cycle is complete; a save a tick started has
+    // written its files before the test looks.
+    bool tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!cycleDone())
+                return false;
+            session.tick();
+            keeper.waitForSave();
+        }
+        return cycleDone();
+    }
+    QString file(int counter) const
+    {
+        return operation::recordFileName(QFile::decodeName(keeper.basePath()), 1, counter);
+    }
+
+    QTemporaryDir folder;
+    SimDevice device;
+    TestHost host;
+    RecordingSession session;
+    RecordFileKeeper keeper;
+};
+
+} // namespace
+
+class TestRecordingFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(linkLibraryHandle()); }
+
+    // The acquisition tick saves on the hour and moves on to the next numbered file after 12 h;
+    // the final save writes the second file.
+    void hourlySaveAndRotation()
+    {
+        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Recording r;
+        QVERIFY(r.startAndIdentify());
+        const double start = r.keeper.fileStart();
+        const QString first = r.file(1);
+        const QString second = r.file(2);
+        QCOMPARE(QFile::decodeName(r.keeper.firstPath()), first);
+        QVERIFY(r.tick(3));
+        QVERIFY(!QFile::exists(first));
+
+        clock->set(start + 3600.0 / 86400.0);
+        QVERIFY(r.tick(1));
+        QVERIFY(QFile::exists(first));
+        const int rows = int(r.host.points());
+        QVERIFY(rows >= 4);
+        QCOMPARE(dataRows(first), rows);
+        QCOMPARE(r.keeper.lastSave(), start + 3600.0 / 86400.0);
+
+        QVERIFY(r.tick(2));
+        clock->set(start + 0.5);
+        QVERIFY(r.tick(1));
+        QCOMPARE(r.keeper.counter(), 2);
+        QCOMPARE(r.host.newFiles, std::vector<int>({2}));
+        QCOMPARE(dataRows(first), rows + 3);
+        QVERIFY(!QFile::exists(second));
+        QVERIFY(r.tick(2));
+        QVERIFY(r.host.points() >= 1);
+
+        // The final save writes the second file.
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QVERIFY(dataRows(second) >= 1);
+        QVERIFY(r.host.messages.isEmpty());
+    }
+
+    // The polling thread ended on an error: reported once, no more rows; those recorded stay and
+    // the final save writes them.
+    void pollingThreadErrorKeepsTheRows()
+    {
+        Recording r;
+        QSignalSpy faults(&r.session, &RecordingSession::threadFault);
+        QSignalSpy lines(&r.session, &RecordingSession::eventLine);
+        QVERIFY(r.startAndIdentify());
+        QVERIFY(r.tick(3));
+        const int rows = int(r.host.points());
+        QVERIFY(rows >= 2);
+        // What the polling thread leaves when its loop ends on an error.
+        r.session.channel()->channelFault = true;
+        for (int i = 0; i < 4; ++i) {
+            r.session.tick();
+            serveUntil([] { return false; }, 50);
+        }
+        QCOMPARE(int(r.host.points()), rows);
+        QCOMPARE(faults.count(), 1);
+        int reported = 0;
+        for (const QList<QVariant>& line : lines)
+            reported += line.at(0).toString().endsWith(QStringLiteral(" Fatal error (thread exception)!")) ? 1 : 0;
+        QCOMPARE(reported, 1);
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QCOMPARE(dataRows(r.file(1)), rows);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingFiles)
+#include "tst_recording_files.moc"
