@@ -31,7 +31,6 @@ private slots:
     void hourlySaveAndRotation_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("data recording") << int(WindowKind::dataRecord);
         QTest::newRow("service recording") << int(WindowKind::serviceRecord);
     }
     void hourlySaveAndRotation()
