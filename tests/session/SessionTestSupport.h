@@ -1,11 +1,22 @@
 #pragma once
 
-// The simulated device for the session tests: the devicesim program on 127.0.0.1 or on a
-// pseudo-terminal that a ports table of the object names COM5, with the link settings a channel
-// window would hand to its session. Every wait is bounded.
+// What the session tests share: the simulated device (the devicesim program on 127.0.0.1 or on a
+// pseudo-terminal that a ports table of the object names COM5) with the link settings a channel
+// window would hand to its session, a recording session's host that stands for the window and its
+// chart, and a recording the test ticks. Every wait is bounded.
+//
+// Threads: everything on the test's (user-interface) thread.
 
+#include "RecordingSession.h"
+
+#include "ChannelTestSupport.h"
 #include "ConnectionParameters.h"
 #include "LinkTestSupport.h"
+#include "ValueGroups.h"
+#include "classChannelInterface.h"
+#include "classIdentification.h"
+
+#include <Classlanguage.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -16,6 +27,8 @@
 
 #include <limits>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace sessiontest {
 
@@ -111,6 +124,133 @@ private:
     std::unique_ptr<PortsTable> ports;
 };
 
+
+// The window as its recording session sees it; counts what the session asked of it.
+class TestHost : public RecordingSessionHost {
+public:
+    int channelNumber() const override { return 1; }
+    int windowKind() const override { return 0; }
+    bool programmerMode() const override { return programmer; }
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+    QString unknownDeviceText() const override { return text(176); }
+    void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
+    RowLayout rowLayout() const override
+    {
+        RowLayout layout;
+        layout.chart = true;
+        // A device that lists its variables records them; the others the standard rows.
+        layout.extended = !variables.empty();
+        for (int row : rows) {
+            if (!notRecorded.count(row))
+                layout.standardRows.push_back(row);
+        }
+        // One chart series per shown row, or per listed variable.
+        layout.liveSeries = layout.extended ? int(variables.size()) : int(rows.size());
+        layout.chartPoints = points;
+        return layout;
+    }
+    void enableValueRows(const QString& group) override
+    {
+        if (const valuegroups::ValueGroup* g = valuegroups::find(group))
+            rows.insert(g->rows.begin(), g->rows.end());
+    }
+    void addDeviceValue(const VariableDescription& variable, bool) override
+    {
+        ++deviceValues;
+        variables.push_back(variable);
+    }
+    bool prepareRecording(int) override
+    {
+        ++prepared;
+        return !refuse;
+    }
+    void recordingRefused() override { ++refused; }
+    void acquisitionStarting(int) override
+    {
+        ++starting;
+        // As the window: the first tick comes before polling.
+        session->tick();
+    }
+    void acquisitionRunning(int) override { ++running; }
+    void tickFinished() override { ++ticks; }
+    bool holdProgramOnFault() override
+    {
+        ++holds;
+        return false;
+    }
+
+    RecordingSession* session = nullptr;
+    bool programmer = false;
+    std::set<int> rows;
+    // Shown rows whose value is not recorded (a series without its value).
+    std::set<int> notRecorded;
+    std::vector<VariableDescription> variables;
+    int points = 0;
+    int deviceValues = 0;
+    bool refuse = false;
+    int prepared = 0;
+    int refused = 0;
+    int starting = 0;
+    int running = 0;
+    int ticks = 0;
+    int holds = 0;
+    QStringList messages;
+};
+
+// A recording on either link: started, identified, ticked by the test after each complete
+// polling cycle.
+struct Road {
+    explicit Road(Link link = Link::Tcp, const QStringList& simArguments = {})
+        : device(link, simArguments)
+        , session(&host)
+    {
+        host.session = &session;
+    }
+    RecordingSession::StartResult start(int rate = 1)
+    {
+        session.setRecordRate(rate);
+        return session.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>());
+    }
+    bool waitIdentified()
+    {
+        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
+            || !session.isConnected())
+            return false;
+        // The test ticks.
+        session.dataTimer().stop();
+        return true;
+    }
+    bool startAndIdentify() { return device.started() && start() == RecordingSession::StartResult::started && waitIdentified(); }
+    bool cycleDone()
+    {
+        return serveUntil([this] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
+            && session.channel();
+    }
+    // count ticks, each after the previous polling cycle is complete; then that tick's own cycle.
+    bool tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!cycleDone())
+                return false;
+            session.tick();
+        }
+        return cycleDone();
+    }
+    // Ticks until the channel reports a time-out (the device went silent); bounded.
+    bool tickUntilTimeoutFlag()
+    {
+        for (int i = 0; i < 20; ++i) {
+            session.tick();
+            if (serveUntil([this] { return session.channel()->timeoutFlag.load(); }, 1500))
+                return true;
+        }
+        return false;
+    }
+
+    SimDevice device;
+    TestHost host;
+    RecordingSession session;
+};
 
 // Rows after the "[DATA]" line of a record file; -1 without a readable file.
 inline int dataRows(const QString& path)

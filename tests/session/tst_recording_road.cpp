@@ -1,0 +1,285 @@
+// The recording session on the road without a window: devicesim on 127.0.0.1 or a pseudo-terminal,
+// the real identification, a host of the test's own that stands for the chart, ticks driven by the
+// test. Each row holds what the device had at its poll; the fault watch (time-outs and their grace,
+// error answers, dropped commands, configuration errors) reports what a window shows.
+#include "RecordingSession.h"
+
+#include "ChannelTestSupport.h"
+#include "Classcommandinterpreter.h"
+#include "SessionTestSupport.h"
+#include "ValueGroups.h"
+#include "classChannelInterface.h"
+
+#include "Clock.h"
+#include "DateTime.h"
+
+#include <Classlanguage.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+
+using sessiontest::Link;
+using sessiontest::Road;
+using sessiontest::TestHost;
+
+namespace {
+
+QString englishText(int id)
+{
+    return CLanguage::getTextForLanguage(CLanguage::English, id);
+}
+
+// The index of the recorded value whose series is titled `title`: a listed variable's name, or a
+// standard row's text; -1 when none.
+int seriesIndex(const TestHost& host, const QString& title)
+{
+    if (!host.variables.empty()) {
+        for (std::size_t i = 0; i < host.variables.size(); ++i) {
+            if (host.variables[i].name.trimmed() == title)
+                return int(i);
+        }
+        return -1;
+    }
+    int index = 0;
+    for (int row : host.rows) {
+        if (englishText(valuegroups::rowTextId(row)) == title)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(sessiontest::Link)
+
+class TestRecordingRoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linkLibraryHandle());
+        // The texts the window shows in its English program.
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+    }
+
+    // Start to ticking rows, over both links, with a listing device and one with fixed value groups:
+    // each row holds what the device had at its poll.
+    void recordsTheDevicesValues_data()
+    {
+        QTest::addColumn<Link>("link");
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("tcp listing") << Link::Tcp << true;
+        QTest::newRow("tcp fixed groups") << Link::Tcp << false;
+        QTest::newRow("pty listing") << Link::Pty << true;
+        QTest::newRow("pty fixed groups") << Link::Pty << false;
+    }
+    void recordsTheDevicesValues()
+    {
+        QFETCH(Link, link);
+        QFETCH(bool, listing);
+        // Switched off and at ambient temperature: the values stand still between poll and check.
+        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O"), QStringLiteral("--setpoint"), QStringLiteral("31.5")};
+        if (!listing)
+            arguments << QStringLiteral("--no-listing");
+        Road road(link, arguments);
+        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy marks(&road.session, &RecordingSession::errorMark);
+        QVERIFY(road.device.started());
+        QCOMPARE(road.start(), RecordingSession::StartResult::started);
+        // From the start on, a second start cannot make a second channel.
+        ChannelInterface* first = road.session.channel();
+        QCOMPARE(road.start(), RecordingSession::StartResult::busy);
+        QCOMPARE(road.session.channel(), first);
+        QVERIFY(road.waitIdentified());
+        QCOMPARE(road.host.rowLayout().extended, listing);
+
+        // The first tick came before polling: no row from it, but the start line.
+        QCOMPARE(rows.count(), 0);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.last().at(0).toString().endsWith(QStringLiteral("  Start of new data recording!")),
+                 qPrintable(lines.last().at(0).toString()));
+
+        QVERIFY(road.tick(3));
+        QCOMPARE(rows.count(), 3);
+        const double internal = road.device.stateValue(QStringLiteral("internal"));
+        const double setpoint = road.device.stateValue(QStringLiteral("setpoint"));
+        QCOMPARE(setpoint, 31.5);
+        QVERIFY(road.tick(1));
+        QCOMPARE(rows.count(), 4);
+        const int ti = seriesIndex(road.host, listing ? QStringLiteral("TI") : QStringLiteral("TIntern"));
+        const int sp = seriesIndex(road.host, listing ? QStringLiteral("SP") : QStringLiteral("Setpoint"));
+        QVERIFY(ti >= 0 && sp >= 0);
+        for (int i = 1; i < rows.count(); ++i) {
+            const auto values = rows.at(i).at(1).value<std::vector<double>>();
+            QVERIFY2(std::abs(values[std::size_t(ti)] - internal) < 0.006,
+                     qPrintable(QStringLiteral("%1 %2").arg(values[std::size_t(ti)]).arg(internal)));
+            QVERIFY2(std::abs(values[std::size_t(sp)] - setpoint) < 0.006,
+                     qPrintable(QStringLiteral("%1 %2").arg(values[std::size_t(sp)]).arg(setpoint)));
+        }
+        // Every live series got one value per row.
+        for (const QList<QVariant>& row : rows)
+            QCOMPARE(int(row.at(1).value<std::vector<double>>().size()), road.host.rowLayout().liveSeries);
+        QVERIFY(marks.isEmpty());
+    }
+
+    // A row that does not fit the live series is not recorded; the fault watch still runs.
+    void rowOfAnotherLengthIsSkipped()
+    {
+        Road road(Link::Tcp, {QStringLiteral("--no-listing")});
+        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(1));
+        QVERIFY(road.session.tickValues());
+        // One value fewer than the chart has series.
+        QVERIFY(!road.host.rows.empty());
+        road.host.notRecorded.insert(*road.host.rows.begin());
+        QVERIFY(!road.session.tickValues());
+        const int recorded = rows.count();
+        const int skipped = road.session.skippedRows();
+        road.session.channel()->errorAnswer = true;
+        QVERIFY(road.tick(1));
+        QCOMPARE(rows.count(), recorded);
+        QCOMPARE(road.session.skippedRows(), skipped + 1);
+        QVERIFY(!road.session.channel()->errorAnswer);  // the fault watch ran
+    }
+
+    // A device that stays silent past the grace period: one report, one mark at the row's time,
+    // sending stopped until the message has been shown.
+    void silentDeviceReportedAfterGrace()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Road road;
+        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy marks(&road.session, &RecordingSession::errorMark);
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy reports(&road.session, &RecordingSession::timeoutReported);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(2));
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        QVERIFY(road.tickUntilTimeoutFlag());
+        // Grace starts with the first flagged tick.
+        clock->advanceSeconds(1);
+        road.session.tick();
+        QVERIFY(road.session.timeoutTimer().isActive());
+        QVERIFY(!road.session.channel()->closeRequested);
+        clock->advanceSeconds(30);
+        road.session.tick();
+        QVERIFY(!road.session.channel()->closeRequested);
+        const int rowsBefore = rows.count();
+        clock->advanceSeconds(31);
+        const platform::TDateTime reportStamp = platform::now();
+        road.session.tick();
+        QVERIFY(road.session.channel()->closeRequested);
+        QVERIFY2(lines.last().at(0).toString().endsWith(QStringLiteral(" Timeout!")), qPrintable(lines.last().at(0).toString()));
+        QCOMPARE(marks.count(), 1);
+        QCOMPARE(QStringLiteral("Error: ") + marks.first().at(1).toString(), QStringLiteral("Error: Timeout!"));
+        QCOMPARE(marks.first().at(0).toDouble(), reportStamp);
+        QCOMPARE(rows.count(), rowsBefore + 1);
+        // No second report while the first is pending.
+        clock->advanceSeconds(61);
+        road.session.tick();
+        QCOMPARE(marks.count(), 1);
+        QCOMPARE(reports.count(), 1);
+        const QString message = reports.first().at(0).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Channel: 1 Client: 1 Date: ")), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("Too many communication errors detected. Please check the data link.")));
+        // The message shown, sending resumes.
+        road.session.clearCloseRequest();
+        QVERIFY(!road.session.channel()->closeRequested);
+    }
+
+    // A time-out that ends within the grace period is forgotten.
+    void shortTimeoutIsForgotten()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Road road;
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        QVERIFY(road.tickUntilTimeoutFlag());
+        road.session.tick();
+        QVERIFY(road.session.timeoutTimer().isActive());
+        QVERIFY(!road.device.control("fault none").isEmpty());
+        clock->advanceSeconds(20);
+        QVERIFY(road.tick(2));
+        QVERIFY(!road.session.timeoutTimer().isActive());
+        QVERIFY(!road.session.isTimeoutReportArmed());
+        for (const QList<QVariant>& line : lines)
+            QVERIFY(!line.at(0).toString().contains(QStringLiteral("Timeout!")));
+    }
+
+    // Error answers are repeated, nothing is reported.
+    void errorAnswerIsRepeated()
+    {
+        Road road;
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(!road.device.control("fault error Y").isEmpty());
+        QVERIFY(serveUntil([&] {
+            if (!road.session.channel()->pollRequested)
+                road.session.tick();
+            return road.session.channel()->errorAnswer.load();
+        }, 10000));
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy marks(&road.session, &RecordingSession::errorMark);
+        road.session.tick();
+        QVERIFY(!road.session.channel()->errorAnswer);
+        QVERIFY(lines.isEmpty());
+        QVERIFY(marks.isEmpty());
+        QVERIFY(!road.session.channel()->closeRequested);
+    }
+
+    // A queued command the device never answered is named at the next tick.
+    void droppedCommandIsReported()
+    {
+        Road road;
+        QSignalSpy dropped(&road.session, &RecordingSession::commandsDropped);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(1));
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        const QString frame = CommandInterpreter::buildCommandG(1, QStringLiteral("I"));
+        QVERIFY(road.session.queueCommand(frame));
+        road.session.channel()->pollRequested = true;
+        QVERIFY(serveUntil([&] { return road.session.channel()->commandDropped.load(); }, 20000));
+        road.session.tick();
+        QCOMPARE(dropped.count(), 1);
+        const QStringList frames = dropped.first().at(0).toStringList();
+        QVERIFY2(frames.contains(frame), qPrintable(frames.join(QLatin1Char('|'))));
+        QVERIFY(!road.session.channel()->commandDropped);
+    }
+
+    // A configuration error: reported once, with its mark; after the question polling resumes.
+    void configurationErrorReportedOnce()
+    {
+        Road road;
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy marks(&road.session, &RecordingSession::errorMark);
+        QSignalSpy reports(&road.session, &RecordingSession::configurationErrorReported);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(1));
+        road.session.channel()->configurationError = true;
+        road.session.tick();
+        QVERIFY(road.session.channel()->closeRequested);
+        QVERIFY(lines.last().at(0).toString().endsWith(QStringLiteral(" Configuration error!")));
+        QCOMPARE(marks.count(), 1);
+        QCOMPARE(QStringLiteral("Error: ") + marks.first().at(1).toString(), QStringLiteral("Error: Configuration!"));
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.first().at(0).toString().endsWith(QStringLiteral("Configuration error!\r\nDo you want to stop recording?")));
+        road.session.clearCloseRequest();
+        QVERIFY(!road.session.channel()->closeRequested);
+        road.session.tick();
+        road.session.tick();
+        serveUntil([] { return false; }, 300);
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(marks.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingRoad)
+#include "tst_recording_road.moc"
