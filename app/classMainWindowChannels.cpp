@@ -119,7 +119,7 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
     if (!active || active->Tag <= 0)
         return nullptr;
     TmdiSubWindow* w = channelWindow(active->Tag);
-    return w && w->windowKind != WindowKind::closed ? w : nullptr;
+    return w && !w->isClosed() ? w : nullptr;
 }
 
 TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
@@ -133,7 +133,7 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
     });
     w->setWindowTitle(caption);
     w->Tag = n;
-    w->standardSeriesCount = 20;
+    w->series().setStandardCount(20);
     setChannelInUse(n, true);
     w->applyLanguage();
     cmbTempMode->setCurrentIndex(0);
@@ -203,7 +203,7 @@ void TfrmMainWindow::updateControls()
 {
     for (int n = 1; n <= channelCount; ++n) {
         const TmdiSubWindow* w = channelWindow(n);
-        channelPanels[n]->setColour(w && hasKindColour(w->windowKind) ? kindColours[w->windowKind].inUse
+        channelPanels[n]->setColour(w && hasKindColour(w->kind()) ? kindColours[w->kind()].inUse
                                                                       : unusedSlotColour);
     }
 
@@ -251,8 +251,8 @@ void TfrmMainWindow::updateControls()
         a->setEnabled(true);
     cmdAutomaticStart->setEnabled(true);
     actFuncChannelCaption->setEnabled(true);
-    if (hasKindColour(w->windowKind))
-        channelPanels[w->Tag]->setColour(kindColours[w->windowKind].active);
+    if (hasKindColour(w->kind()))
+        channelPanels[w->Tag]->setColour(kindColours[w->kind()].active);
 
     const bool acquiring = !w->isStartEnabled();
     const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
@@ -263,11 +263,11 @@ void TfrmMainWindow::updateControls()
         actFuncErrors->setChecked(w->errorMarksVisible);
     };
 
-    switch (w->windowKind) {
+    switch (w->kind()) {
     case WindowKind::dataRecord:
     case WindowKind::serviceRecord:
     case WindowKind::programmer: {
-        const bool programmerKind = w->windowKind == WindowKind::programmer;
+        const bool programmerKind = w->isProgrammer();
         actFileOpen->setEnabled(programmerKind ? !busy : false);
         actFileAppend->setEnabled(false);
         // Save does something only while the acquisition runs.

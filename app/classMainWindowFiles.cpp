@@ -158,13 +158,13 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
             pnlBigPanel->hide();
             return;
         }
-        if (w->windowKind == WindowKind::programEditor || w->windowKind == WindowKind::programmer) {
+        if (w->isEditor() || w->isProgrammer()) {
             // Loading a temperature program belongs to those windows.
             if (w->editorPage().actProgLoad())
                 w->editorPage().actProgLoad()->trigger();
             return;
         }
-        if (w->windowKind != WindowKind::fileView) {
+        if (!w->isFileView()) {
             pnlBigPanel->hide();
             return;
         }
@@ -185,7 +185,7 @@ void TfrmMainWindow::actFileAppendExecute()
 {
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
-        if (!w || w->windowKind != WindowKind::fileView)
+        if (!w || !w->isFileView())
             return;
         const QPointer<TmdiSubWindow> target(w);
         QApplication::processEvents();
@@ -210,7 +210,7 @@ void TfrmMainWindow::actFileSaveExecute()
             return;
         const TmdiSubWindow::HandlerScope busy(w);
         bool saved = false;
-        switch (w->windowKind) {
+        switch (w->kind()) {
         case WindowKind::programEditor: {
             QTreeWidgetItem* node = w->editorPage().treeTProgram()->currentItem();
             if (!node)

@@ -192,7 +192,7 @@ void ProgramEditorPage::treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseBu
         if (!segment)
             disableSegmentFields();
         showSegment(node);
-        if (w_.windowKind == WindowKind::programEditor && !segment)
+        if (w_.isEditor() && !segment)
             actSegDelete_->setEnabled(false);
         showProgramProperties(node);
         puProgrammer_->popup(QCursor::pos());

@@ -313,7 +313,7 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
                                    bool& processControl)
 {
     Programmer* programmer = editor_.programmer();
-    if (w_.windowKind != WindowKind::programmer || !runControl_ || !programmer)
+    if (!w_.isProgrammer() || !runControl_ || !programmer)
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
     // The ramp replaces the window's program: not while a run points into it.
@@ -376,7 +376,7 @@ void ProgrammerPage::tabProgrammerGraphShow()
     QTreeWidget* tree = editor_.treeTProgram();
     QTreeWidgetItem* node = tree->currentItem();
     const int slot = node ? tree->indexOfTopLevelItem(node->parent() ? node->parent() : node) : -1;
-    if (w_.windowKind == WindowKind::programmer) {
+    if (w_.isProgrammer()) {
         if (node && !(runControl_ && runControl_->isProgramRunning()))
             programProfileView_->showProfile(programmer->profileOf(slot, false, false));
         memProtocol_->moveCursor(QTextCursor::End);

@@ -6,6 +6,7 @@
 // Threads: every operation runs on the user-interface thread. The channel's worker threads never
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
+#include "ChannelSeries.h"
 #include "ChannelSettings.h"
 #include "FileViewSession.h"
 #include "RecordSchedule.h"
@@ -108,6 +109,19 @@ public:
     bool isHandlerRunning() const { return handlerDepth_ > 0; }
     bool isClosePending() const { return closePending_ != PendingClose::none; }
 
+    // --- the kind (a WindowKind value), set by the set-up of each kind and by a confirmed close ---
+    int kind() const { return kind_; }
+    bool isFileView() const { return kind_ == WindowKind::fileView; }
+    bool isProgrammer() const { return kind_ == WindowKind::programmer; }
+    bool isEditor() const { return kind_ == WindowKind::programEditor; }
+    bool isServiceRecord() const { return kind_ == WindowKind::serviceRecord; }
+    bool isClosed() const { return kind_ == WindowKind::closed; }
+    // Data and service recordings and programmer windows own a device channel.
+    bool ownsChannel() const
+    {
+        return kind_ == WindowKind::dataRecord || kind_ == WindowKind::programmer || kind_ == WindowKind::serviceRecord;
+    }
+
     // --- set-up by kind ---
     void setupRecordWindow(int n, bool service);
     void setupViewWindow(int n);
@@ -128,6 +142,9 @@ public:
     std::optional<double> getSetpointValue() const;
 
     // --- value rows and maps ---
+    // The value rows, the series list, the pointers to the channel's values and the description maps.
+    ChannelSeries& series() { return series_; }
+    const ChannelSeries& series() const { return series_; }
     void initDefaultSeries();
     void enableValueRows(const QString& group);
     void addDeviceValue(const VariableDescription& variable, bool hidden);
@@ -164,7 +181,6 @@ public:
 
     // Identity, device and channel
     int Tag = 0;  // channel number n
-    int windowKind = WindowKind::dataRecord;
     CLanguage* language = nullptr;
     std::unique_ptr<CommandInterpreter> interpreter;
 
@@ -174,24 +190,6 @@ public:
     std::function<void(ScopeInterface*)> deleteFrames;
     std::shared_ptr<ProcessInterface> dataProcess;
     std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)> encryptBlob;
-
-    // Value series and meta data
-    std::vector<series> valueRows;
-    std::vector<series> seriesList;
-    int standardSeriesCount = standardValueRowCount;
-    std::array<const double*, standardValueRowCount> valuePointers{};
-    bool extendedValueList = false;
-    ValueMaps valueMaps;  // the five maps keyed by value id, under their own names below
-    std::map<int, QString>& metaDescriptions = valueMaps.descriptions;
-    std::map<int, QString>& metaAxes = valueMaps.axes;
-    std::map<int, QString>& metaColors = valueMaps.colors;
-    std::map<int, QString>& metaUnits = valueMaps.units;
-    std::map<int, int>& metaExponents = valueMaps.exponents;
-    std::map<QString, QString> controlDescriptions;
-    int chartLabelMode = 0;
-    std::optional<int> internalTempValueIndex;
-    std::optional<int> processTempValueIndex;
-    std::optional<int> setpointValueIndex;
 
     // Acquisition
     double timeBase = 0;
@@ -227,9 +225,6 @@ public:
     // Queues a request in the channel; refusals are reported (texts 542, 541).
     void sendCommand(const QString& request);
 
-    // File view
-    bool fileViewWindow = false;
-
     // --- file view: open, append, print ---
     // Reads a whole recorded file (stream, from position 0) into the chart and the information
     // tabs; append adds it behind the data shown. The file name is only shown. Every failure is
@@ -244,10 +239,6 @@ public:
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.
     QString headerDeviceForSave() const;
     bool printJobActive = false;
-
-    // Temperature programs
-    bool programmerMode = false;
-    bool editorWindow = false;
 
     // --- connect and acquisition ---
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
@@ -292,7 +283,6 @@ public:
     QTimer* tmrProgrammer = nullptr;
     QTimer* tmrMessage = nullptr;
     QTimer* tmrAbort = nullptr;
-    int tmrProgrammerTag = 0;
 
     // Title and filter (in Qt's form) of the picture file dialog.
     struct FileDialogTexts {
@@ -321,9 +311,11 @@ private:
     QString text(int id) const;
 
     ChannelWindowHost* host_ = nullptr;
+    int kind_ = WindowKind::dataRecord;
     ConnectionPage* connectionPage_ = nullptr;
     InfoPages* infoPages_ = nullptr;
     FileViewSession fileView_;
+    ChannelSeries series_;
     ProgramEditorPage* editorPage_ = nullptr;
     ProgrammerPage* programmerPage_ = nullptr;
     class RecordFilesPart;  // the keeper and the window's side of it, made at first use

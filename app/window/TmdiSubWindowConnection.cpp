@@ -60,7 +60,7 @@ void TmdiSubWindow::recordSizeChange()
 void TmdiSubWindow::enableConnectionControls(bool enable)
 {
     // Data and service recordings may change their rate while they run.
-    connectionPage_->enableControls(enable, programmerMode);
+    connectionPage_->enableControls(enable, isProgrammer());
 }
 
 void TmdiSubWindow::readChannelSettings()

@@ -99,13 +99,13 @@ void TmdiSubWindow::emptyFileView()
     fileView_.clear();
     recording_->setShownDevice({}, {}, 0);
     infoPages_->clear();
-    valueRows.clear();
+    series_.clearRows();
     if (scope) {
         scope->clearMarks();
         scope->setupDataVisual();
         const std::map<int, QString> noUnits;
         scope->setUnits(&noUnits);
-        scope->setControlDescriptions(&controlDescriptions);
+        scope->setControlDescriptions(&series_.controlDescriptions());
     }
     setTabShown(infoPages_->infoTab(), false);
     setTabShown(infoPages_->statusTab(), false);

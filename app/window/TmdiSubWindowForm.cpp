@@ -137,9 +137,9 @@ void TmdiSubWindow::bindTexts()
     // The program tab is named after the kind; other kinds keep its caption.
     texts_.bindCustom(tabExplorer, [this](const TextBindings::Lookup& t) {
         const int at = tabDataControl->indexOf(tabExplorer);
-        if (windowKind == WindowKind::programmer)
+        if (isProgrammer())
             tabDataControl->setTabText(at, t(9));
-        else if (windowKind == WindowKind::programEditor)
+        else if (isEditor())
             tabDataControl->setTabText(at, t(207));
     });
     tabCaption(tabProgrammerGraph, 208);

@@ -30,11 +30,10 @@ void TmdiSubWindow::applyChartLabels(const LabelTexts& axisLabels, const LabelTe
     labels.axesRead = complete;
     labels.seriesRead = complete;
     const int lang = (language ? language : CLanguage::getInstance())->getLanguage();
-    const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, chartLabelMode);
+    const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, series_.chartLabelMode());
     if (applied.renameRows) {
         // 20 rows, 21 names per language: the last name has no row.
-        for (std::size_t row = 0; row < applied.rowNames.size() && row < valueRows.size(); ++row)
-            valueRows[row].title = applied.rowNames[row];
+        series_.renameRows(std::vector<QString>(applied.rowNames.begin(), applied.rowNames.end()));
     }
     if (!applied.setAxisTitles)
         return;

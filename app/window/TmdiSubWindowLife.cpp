@@ -47,8 +47,6 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
 
 void TmdiSubWindow::FormCreate()
 {
-    fileViewWindow = false;
-    programmerMode = false;
     programmerPage_->setProgramRunning(false);
     recording_->resetDevice();
     setTabShown(tabScope, false);
@@ -196,7 +194,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
             action = CloseAction::caNone;
         } else if (yes) {
             closeSession();
-            windowKind = WindowKind::closed;
+            kind_ = WindowKind::closed;
             action = CloseAction::caFree;
         } else {
             action = CloseAction::caNone;
@@ -208,7 +206,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
 
 void TmdiSubWindow::closeSession()
 {
-    switch (windowKind) {
+    switch (kind_) {
     case WindowKind::dataRecord:
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
@@ -222,7 +220,7 @@ void TmdiSubWindow::closeSession()
         // The channel's deleter ends its send thread (or, still connecting, the identification),
         // waits for it and closes the link.
         recording_->closeChannel();
-        if (windowKind == WindowKind::programmer && editorPage_->programmer())
+        if (isProgrammer() && editorPage_->programmer())
             editorPage_->programmer()->freeAllPrograms();
         break;
     case WindowKind::programEditor:
@@ -254,7 +252,7 @@ void TmdiSubWindow::releaseSlot()
     const int n = Tag;
     if (n >= 1 && n <= ChannelWindowHost::channelCount) {
         // Only the editor's panel leaves the bar; the others stay with their last caption, in grey.
-        if (windowKind == WindowKind::programEditor)
+        if (isEditor())
             host_->setChannelPanelTag(n, 0);
         host_->setChannelInUse(n, false);
     }

@@ -46,7 +46,7 @@ void ProgrammerWindowHost::runStateChanged()
 
 void ProgrammerWindowHost::showStatus(const QString& statusText)
 {
-    if (w.scope && w.programmerMode && !w.printJobActive)
+    if (w.scope && w.isProgrammer() && !w.printJobActive)
         w.scope->printStatusInfo(notice.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice);
 }
 

@@ -48,7 +48,7 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
     const RecordingSession& recording = w.recording();
     const ChannelInterface* channel = recording.channel();
     d.identified = recording.isConnected() && channel;
-    d.withoutDevice = w.fileViewWindow;
+    d.withoutDevice = w.isFileView();
     d.controlState = recording.deviceControlState();
     d.setpointMin = recording.setpointMin();
     d.setpointMax = recording.setpointMax();
@@ -56,14 +56,14 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
         d.address = channel->getAddress();
         d.closing = channel->closeRequested.load();
         // The channel's latest values, not the chart: a window without chart view still knows them.
-        if (w.extendedValueList) {
+        if (w.series().isExtended()) {
             const std::vector<double> values = channel->getRecordedValues();
-            d.internalTemperature = valueAt(values, w.internalTempValueIndex);
-            d.processTemperature = valueAt(values, w.processTempValueIndex);
+            d.internalTemperature = valueAt(values, w.series().indexes().internalTemp);
+            d.processTemperature = valueAt(values, w.series().indexes().processTemp);
         } else {
-            if (const double* v = w.valuePointers[0])
+            if (const double* v = w.series().valuePointer(0))
                 d.internalTemperature = finiteValue(*v);
-            if (const double* v = w.valuePointers[1])
+            if (const double* v = w.series().valuePointer(1))
                 d.processTemperature = finiteValue(*v);
         }
     }

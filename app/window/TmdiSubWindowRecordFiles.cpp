@@ -89,7 +89,7 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, SnapshotChartFn 
     RecordFileKeeper::SaveInput in;
     in.record = w.dataProcess;
     in.serialNumber = w.recording().deviceSerialNumber();
-    in.memo = operation::recordMemoEntries(w.programmerMode, w.connectionPage().segmentLog(),
+    in.memo = operation::recordMemoEntries(w.isProgrammer(), w.connectionPage().segmentLog(),
                                            w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
                                            w.infoPages().memo()->toPlainText());
     if (w.scope && snapshot) {
@@ -126,13 +126,13 @@ public:
         RecordFileKeeper::SaveInput in = saveContent(w_, snapshotChartFn());
         in.headerDevice = operation::recordHeaderDevice(platform::fromCp1252(w_.recording().deviceText()),
                                                          w_.recording().connectionText());
-        if (w_.windowKind == WindowKind::serviceRecord)
+        if (w_.isServiceRecord())
             in.encrypt = w_.encryptBlob;
         return in;
     }
     std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess; }
     int channel() const override { return w_.Tag; }
-    bool serviceRecording() const override { return w_.windowKind == WindowKind::serviceRecord; }
+    bool serviceRecording() const override { return w_.isServiceRecord(); }
     void beginRecordFile(int counter, double fileStart, bool programmerMode, std::size_t savedPoints) override;
     void recordSavingChanged(bool saving) override
     {
@@ -166,7 +166,7 @@ RecordFileKeeper& TmdiSubWindow::recordFiles() const
 bool TmdiSubWindow::saveRecordFile()
 {
     const HandlerScope busy(this);
-    if (windowKind != WindowKind::fileView)
+    if (!isFileView())
         return recordFiles().saveFile();
     if (platform::formatSettings().dateSeparator == QLatin1Char('/'))
         return false;
@@ -267,13 +267,11 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
     if (programmerMode && w.scope) {
         datarecord row;
         row.time = fileStart - w.timeBase;
-        if (w.extendedValueList) {
+        if (w.series_.isExtended()) {
             if (const ChannelInterface* channel = w.recording_->channel())
                 row.values = channel->getRecordedValues();
         } else {
-            for (int j = 0; j < w.standardSeriesCount && j < int(w.valueRows.size()) && j < int(w.valuePointers.size()); ++j)
-                if (w.valueRows[std::size_t(j)].tag > 0 && w.valuePointers[std::size_t(j)])
-                    row.values.push_back(*w.valuePointers[std::size_t(j)]);
+            row.values = w.series_.recordedValues();
         }
         // The chart takes one value per live series and does not check: a short row waits for the tick.
         if (!row.values.empty() && int(row.values.size()) == w.scope->getSeriesCount())
@@ -285,7 +283,7 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
 
 bool TmdiSubWindow::saveRecordingNow()
 {
-    if (windowKind == WindowKind::fileView)
+    if (isFileView())
         return saveRecordFile();
     const HandlerScope busy(this);
     return recordFiles().saveNow();
@@ -300,9 +298,7 @@ bool TmdiSubWindow::restartRecordFileAtCalendarStart()
 
 bool TmdiSubWindow::saveRecordingBeforeClose()
 {
-    const bool recording = windowKind == WindowKind::dataRecord || windowKind == WindowKind::programmer
-                           || windowKind == WindowKind::serviceRecord;
-    if (!recording || !recording_->isConnected())
+    if (!ownsChannel() || !recording_->isConnected())
         return true;
     QTimer& tmrDataUpdate = recording_->dataTimer();
     const bool dataTicking = tmrDataUpdate.isActive();

@@ -130,7 +130,7 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     const HandlerScope busy(this);
     recording_->setDataTimerTag(n);
     if (service) {
-        windowKind = WindowKind::serviceRecord;
+        kind_ = WindowKind::serviceRecord;
         if (codingLibrary) {
             if (const auto encrypt = lookUp<EncryptBlobFn>(codingLibrary, exports::encryptBlob))
                 encryptBlob = encrypt;
@@ -138,15 +138,15 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
                 encryptBlob = nullptr;
         }
     } else {
-        windowKind = WindowKind::dataRecord;
+        kind_ = WindowKind::dataRecord;
     }
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
-    chartLabelMode = 7;
+    series_.setChartLabelMode(7);
     if (scope) {
         scope->setupDataRecord();
-        scope->setControlDescriptions(&controlDescriptions);
+        scope->setControlDescriptions(&series_.controlDescriptions());
     }
     setTabShown(tabExplorer, false);
     setTabShown(tabFunctions, false);
@@ -159,8 +159,7 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
 void TmdiSubWindow::setupProgrammerWindow(int n)
 {
     const HandlerScope busy(this);
-    tmrProgrammerTag = n;
-    windowKind = WindowKind::programmer;
+    kind_ = WindowKind::programmer;
     editorPage_->createProgrammer(n);
     programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this));
     // A programmer window offers 3 s and slower.
@@ -168,10 +167,10 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
-    chartLabelMode = 7;
+    series_.setChartLabelMode(7);
     if (scope) {
         scope->setupDataRecord();
-        scope->setControlDescriptions(&controlDescriptions);
+        scope->setControlDescriptions(&series_.controlDescriptions());
     }
     editorPage_->setupForKind(false);
     programmerPage_->setupForKind(false);
@@ -180,7 +179,6 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     setTabShown(tabFunctions, false);
     tabDataControl->setCurrentWidget(tabDataConnection);
     connectionPage_->setSegmentLogShown(true);
-    programmerMode = true;
     activateAfterSetup(this, n);
     connectionPage_->focusStart();
 }
@@ -189,10 +187,7 @@ void TmdiSubWindow::setupEditorWindow(int n)
 {
     const HandlerScope busy(this);
     editorPage_->createProgrammer(n);
-    windowKind = WindowKind::programEditor;
-    fileViewWindow = false;
-    editorWindow = true;
-    programmerMode = false;
+    kind_ = WindowKind::programEditor;
     editorPage_->setupForKind(true);
     programmerPage_->setupForKind(true);
     setTabShown(tabDataConnection, false);
@@ -211,8 +206,7 @@ void TmdiSubWindow::setupEditorWindow(int n)
 void TmdiSubWindow::setupViewWindow(int n)
 {
     const HandlerScope busy(this);
-    windowKind = WindowKind::fileView;
-    fileViewWindow = true;
+    kind_ = WindowKind::fileView;
     bindLibraries();
     if (dataProcess) {
         if (scope) {
@@ -220,7 +214,7 @@ void TmdiSubWindow::setupViewWindow(int n)
             // that row's time, whatever series the chart has.
             auto lastRowTime = std::make_shared<std::optional<double>>();
             dataProcess->registerScopeCallbacks(
-                [this, lastRowTime](std::vector<series>* list) {
+                [this, lastRowTime](std::vector<::series>* list) {
                     lastRowTime->reset();
                     if (scope)
                         scope->setupSeries(list);
@@ -254,10 +248,10 @@ void TmdiSubWindow::setupViewWindow(int n)
         }
         fillViewMetaMaps();
     }
-    chartLabelMode = 1;
+    series_.setChartLabelMode(1);
     if (scope) {
         scope->setupDataVisual();
-        scope->setControlDescriptions(&controlDescriptions);
+        scope->setControlDescriptions(&series_.controlDescriptions());
     }
     recording_->clearDeviceText();
     for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, infoPages_->infoTab(),
@@ -325,7 +319,7 @@ void TmdiSubWindow::addChartTitle(const QByteArray& text)
 
 void TmdiSubWindow::cleanChart()
 {
-    valueRows.clear();
+    series_.clearRows();
     if (scope)
         scope->cleanChart();
 }
@@ -333,8 +327,9 @@ void TmdiSubWindow::cleanChart()
 std::optional<double> TmdiSubWindow::getSetpointValue() const
 {
     const QString setpointTitle = text(452);
-    for (int i = 0; i < int(seriesList.size()); ++i) {
-        if (seriesList[i].tag == 100 || seriesList[i].title == setpointTitle) {
+    const std::vector<::series>& list = series_.list();
+    for (int i = 0; i < int(list.size()); ++i) {
+        if (list[i].tag == 100 || list[i].title == setpointTitle) {
             if (!scope)
                 return std::nullopt;
             return scope->getSeriesYValue(i);

@@ -46,8 +46,8 @@ public:
     explicit WindowRecordingHost(TmdiSubWindow* window) : w(window) {}
 
     int channelNumber() const override { return w->Tag; }
-    int windowKind() const override { return w->windowKind; }
-    bool programmerMode() const override { return w->programmerMode; }
+    int windowKind() const override { return w->kind(); }
+    bool programmerMode() const override { return w->isProgrammer(); }
     QString text(int id) const override { return (w->language ? w->language : CLanguage::getInstance())->getText(id); }
     QString unknownDeviceText() const override
     {
@@ -62,15 +62,10 @@ public:
     {
         RowLayout layout;
         layout.chart = w->scope != nullptr;
-        layout.extended = w->extendedValueList;
-        if (!layout.extended) {
-            for (int j = 0; j < w->standardSeriesCount && j < int(w->valueRows.size()) && j < standardValueRowCount; ++j) {
-                // Rows whose value the channel did not point to at the start are not recorded.
-                if (w->valueRows[std::size_t(j)].tag > 0 && w->valuePointers[std::size_t(j)])
-                    layout.standardRows.push_back(j);
-            }
-        }
-        layout.liveSeries = w->scope ? w->scope->getSeriesCount() : int(w->seriesList.size());
+        layout.extended = w->series().isExtended();
+        if (!layout.extended)
+            layout.standardRows = w->series().recordedRows();
+        layout.liveSeries = w->scope ? w->scope->getSeriesCount() : int(w->series().list().size());
         layout.chartPoints = w->scope ? w->scope->getValueCount() : 0;
         return layout;
     }
@@ -198,7 +193,7 @@ void TmdiSubWindow::acquisitionStarting(int n)
     }
     startAcquisition();
     connectionPage_->setStartEnabled(false);
-    if (programmerMode) {
+    if (isProgrammer()) {
         tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(9));
         setTabShown(tabExplorer, true);
         setTabShown(tabProgrammerGraph, true);
@@ -257,8 +252,7 @@ void TmdiSubWindow::setupAcquisitionLayout()
         setTabShown(tab, true);
     ChannelInterface* channel = recording_->channel();
     for (int k = 0; k < standardValueRowCount; ++k)
-        valuePointers[std::size_t(k)] =
-            channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr;
+        series_.setValuePointer(k, channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr);
     tmrProgrammer->setInterval(recording_->recordRate() * 1000);
 }
 
@@ -276,24 +270,25 @@ void TmdiSubWindow::startAcquisition()
         absoluteTimeAxis = false;
     }
     if (scope) {
-        if (extendedValueList) {
+        if (series_.isExtended()) {
+            const ValueMaps& maps = series_.maps();
             if (dataProcess) {
-                dataProcess->setMetaAxes(&metaAxes);
-                dataProcess->setMetaColors(&metaColors);
-                dataProcess->setMetaUnits(&metaUnits);
-                dataProcess->setMetaExponents(&metaExponents);
-                dataProcess->setMetaDescriptions(&metaDescriptions);
+                dataProcess->setMetaAxes(&maps.axes);
+                dataProcess->setMetaColors(&maps.colors);
+                dataProcess->setMetaUnits(&maps.units);
+                dataProcess->setMetaExponents(&maps.exponents);
+                dataProcess->setMetaDescriptions(&maps.descriptions);
             }
-            scope->setUnits(&metaUnits);
-            scope->setSignalDescriptions(&metaDescriptions);
+            scope->setUnits(&maps.units);
+            scope->setSignalDescriptions(&maps.descriptions);
         } else if (scope->getSeriesCount() == 0) {
             buildStandardSeriesList();
         }
-        scope->setupSeries(&seriesList);
+        scope->setupSeries(series_.listForChart());
         scope->showAllSeries(true);
     }
     // A programmer window's first step is the run control's (programmerAcquisitionStarted).
-    if (!programmerMode)
+    if (!isProgrammer())
         tmrDataUpdateTimer();
     if (host_)
         host_->updateControls();

@@ -35,7 +35,7 @@ void TmdiSubWindow::applyLanguage()
         const int panelTag = host_->channelPanelTag(Tag);
         const auto setPanel = [this](const QString& caption) { host_->setChannelPanelText(Tag, caption); };
         if (panelTag == 1) {
-            switch (windowKind) {
+            switch (kind_) {
             case WindowKind::dataRecord: setPanel(t(7)); break;
             case WindowKind::fileView: setPanel(t(8)); break;
             case WindowKind::programmer: setPanel(t(9)); break;
@@ -49,7 +49,7 @@ void TmdiSubWindow::applyLanguage()
         }
     }
 
-    controlDescriptions = controlDescriptionMap(t);
+    series_.describeControls(t);
     if (scope)
-        scope->setControlDescriptions(&controlDescriptions);
+        scope->setControlDescriptions(&series_.controlDescriptions());
 }

@@ -55,10 +55,10 @@ TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString
     TmdiSubWindow* w = lastWindow();
     if (!w || !w->scope || !w->dataProcess)
         return nullptr;
-    for (series& row : w->valueRows)
-        row.tag = 1;
+    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
+        w->series().enableRow(k);
     w->buildStandardSeriesList();
-    w->scope->setupSeries(&w->seriesList);
+    w->scope->setupSeries(w->series().listForChart());
     w->scope->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recordFiles().setMaxRecordSpan(86400);

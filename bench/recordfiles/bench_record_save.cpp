@@ -56,10 +56,10 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
     TmdiSubWindow* w = lastWindow();
     if (!w || !w->scope || !w->dataProcess)
         return nullptr;
-    for (series& row : w->valueRows)
-        row.tag = 1;
+    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
+        w->series().enableRow(k);
     w->buildStandardSeriesList();
-    w->scope->setupSeries(&w->seriesList);
+    w->scope->setupSeries(w->series().listForChart());
     w->scope->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);

@@ -48,8 +48,8 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
     TmdiSubWindow* w = channelWindow(1);
     if (!w || !w->scope || !w->dataProcess)
         return nullptr;
-    for (int k = 0; k < rows && k < int(w->valueRows.size()); ++k)
-        w->valueRows[std::size_t(k)].tag = 1;
+    for (int k = 0; k < rows && k < int(w->series().rows().size()); ++k)
+        w->series().enableRow(std::size_t(k));
     w->buildStandardSeriesList();
     if (hidden) {
         series h;
@@ -58,13 +58,11 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
         h.colour = 0x0000FF;
         h.hidden = true;
         h.active = true;
-        w->seriesList.push_back(h);
-        w->metaUnits[hiddenSeriesTag] = QStringLiteral("bar");
-        w->metaExponents[hiddenSeriesTag] = 0;
-        w->dataProcess->setMetaUnits(&w->metaUnits);
-        w->dataProcess->setMetaExponents(&w->metaExponents);
+        w->series().appendSeries(h, QStringLiteral("bar"), 0);
+        w->dataProcess->setMetaUnits(&w->series().maps().units);
+        w->dataProcess->setMetaExponents(&w->series().maps().exponents);
     }
-    w->scope->setupSeries(&w->seriesList);
+    w->scope->setupSeries(w->series().listForChart());
     w->scope->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(basePath), QFile::encodeName(QFileInfo(basePath).fileName()), {});
     w->recording().setShownDevice("Testthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 815);

@@ -260,7 +260,7 @@ bool Road::tick(int count)
             return false;
         if (!alive || !alive->recording().channel())
             return false;
-        if (alive->windowKind == WindowKind::programmer)
+        if (alive->kind() == WindowKind::programmer)
             alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();

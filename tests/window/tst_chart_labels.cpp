@@ -81,9 +81,9 @@ private slots:
         const bool complete = w->loadChartLabels();
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         QVERIFY(complete);
-        QCOMPARE(w->valueRows.size(), std::size_t(20));
-        QCOMPARE(w->valueRows[0].title, row0);
-        QCOMPARE(w->valueRows[19].title, row19);
+        QCOMPARE(w->series().rows().size(), std::size_t(20));
+        QCOMPARE(w->series().rows()[0].title, row0);
+        QCOMPARE(w->series().rows()[19].title, row19);
         QVERIFY(someEditShows(w, y1));
         QVERIFY(someEditShows(w, y2));
     }
@@ -108,9 +108,9 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->scope);
-        const QString before = w->valueRows[0].title;
+        const QString before = w->series().rows()[0].title;
         QVERIFY(!w->loadChartLabels());
-        QCOMPARE(w->valueRows[0].title, before);
+        QCOMPARE(w->series().rows()[0].title, before);
         QVERIFY(someEditShows(w, p.text(88)));
         QVERIFY(someEditShows(w, p.text(445)));
     }
@@ -153,9 +153,9 @@ private slots:
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->scope);
-        const QString before = w->valueRows[0].title;
+        const QString before = w->series().rows()[0].title;
         QVERIFY(w->loadChartLabels());
-        QCOMPARE(w->valueRows[0].title, before);
+        QCOMPARE(w->series().rows()[0].title, before);
         QVERIFY(someEditShows(w, QStringLiteral("Temp EN left")));
     }
 

@@ -138,7 +138,7 @@ private slots:
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(w->windowKind, int(WindowKind::fileView));
+        QCOMPARE(w->kind(), int(WindowKind::fileView));
         QVERIFY(!frmWait->isVisible());
         if (code == 0) {
             QCOMPARE(p.prompts.messages(), QStringList());

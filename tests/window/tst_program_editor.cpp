@@ -449,7 +449,7 @@ private slots:
         Program p;
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->windowKind == WindowKind::programmer);
+        QVERIFY(w && w->kind() == WindowKind::programmer);
         tree = w->editorPage().treeTProgram();
         w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device));
         p.prompts.clear();  // what the set-up said about the libraries is not this test's

@@ -456,7 +456,7 @@ private slots:
         QVERIFY(w);
         const std::array<double, 3> values{21.5, 22.5, 23.5};
         for (std::size_t j = 0; j < values.size(); ++j)
-            w->valuePointers[j] = &values[j];
+            w->series().setValuePointer(int(j), &values[j]);
         w->absoluteTimeAxis = false;
         w->timeBase = operation::chartTimeBase(clock.now(), false);
         w->recordFiles().setMaxRecordSpan(7200);

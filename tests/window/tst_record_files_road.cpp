@@ -70,7 +70,7 @@ private slots:
             // What only the coded copy holds: the hidden service values and bit-field traces.
             const QByteArray plain = recordtest::readAll(first);
             int hiddenSeries = 0;
-            for (const series& s : w->seriesList) {
+            for (const series& s : w->series().list()) {
                 if (!s.hidden && !s.bitfield)
                     continue;
                 ++hiddenSeries;

@@ -130,7 +130,7 @@ private slots:
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         QVERIFY(road.waitIdentified());
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
-        QCOMPARE(road.window->extendedValueList, listing);
+        QCOMPARE(road.window->series().isExtended(), listing);
 
         // The first tick came before polling: no row from it, but the start line.
         QCOMPARE(road.window->scope->getValueCount(), 0);
@@ -177,9 +177,9 @@ private slots:
         TmdiSubWindow* w = road.window;
         QVERIFY(w->recording().tickValues());
         // One value fewer than the chart has series.
-        auto live = std::find_if(w->valueRows.begin(), w->valueRows.end(), [](const series& s) { return s.tag > 0; });
-        QVERIFY(live != w->valueRows.end());
-        live->tag = 0;
+        auto live = std::find_if(w->series().rows().begin(), w->series().rows().end(), [](const series& s) { return s.tag > 0; });
+        QVERIFY(live != w->series().rows().end());
+        w->series().disableRow(std::size_t(live - w->series().rows().begin()));
         QVERIFY(!w->recording().tickValues());
         const int rows = w->scope->getValueCount();
         const int skipped = w->recording().skippedRows();
@@ -395,7 +395,7 @@ private slots:
         Road road(p, o);
         QVERIFY(road.startAndIdentify());
         TmdiSubWindow* w = road.window;
-        QVERIFY(w->programmerMode);
+        QVERIFY(w->isProgrammer());
         QVERIFY(tabShown(w, w->tabExplorer));
         QVERIFY(tabShown(w, w->tabProgrammerGraph));
         QCOMPARE(tabText(w, w->tabExplorer), p.text(9));

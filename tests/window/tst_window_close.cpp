@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!w->close());
         flushDeletes();
         QCOMPARE(channelWindow(1), w);
-        QCOMPARE(w->windowKind, int(WindowKind::dataRecord));
+        QCOMPARE(w->kind(), int(WindowKind::dataRecord));
         QVERIFY(p.main->isChannelInUse(1));
     }
 

@@ -138,9 +138,9 @@ private slots:
                 QCOMPARE(w->dlgPictureSaveDialog.title, t(360));
                 const QString filter = w->editorPage().dlgOpenDialog2().filter;
                 QVERIFY2(filter.contains(QLatin1String("*.tp")), qPrintable(filter));
-                QCOMPARE(w->controlDescriptions.size(), size_t(20));
-                QCOMPARE(w->controlDescriptions[t(451)], t(471));
-                QCOMPARE(w->controlDescriptions[t(469)], t(489));
+                QCOMPARE(w->series().controlDescriptions().size(), size_t(20));
+                QCOMPARE(w->series().controlDescriptions().at(t(451)), t(471));
+                QCOMPARE(w->series().controlDescriptions().at(t(469)), t(489));
             }
             QCOMPARE(channelWindow(1)->windowTitle(), t(135) + QLatin1Char('1'));
             QCOMPARE(channelWindow(2)->windowTitle(), t(136) + QLatin1Char('2'));
