@@ -116,9 +116,9 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
     if (!current)
         current = mdiArea->currentSubWindow();
     auto* active = qobject_cast<TmdiSubWindow*>(current);
-    if (!active || active->Tag <= 0)
+    if (!active || active->tag() <= 0)
         return nullptr;
-    TmdiSubWindow* w = channelWindow(active->Tag);
+    TmdiSubWindow* w = channelWindow(active->tag());
     return w && !w->isClosed() ? w : nullptr;
 }
 
@@ -132,7 +132,7 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     w->setWindowTitle(caption);
-    w->Tag = n;
+    w->setTag(n);
     w->series().setStandardCount(20);
     setChannelInUse(n, true);
     w->applyLanguage();
@@ -252,15 +252,15 @@ void TfrmMainWindow::updateControls()
     cmdAutomaticStart->setEnabled(true);
     actFuncChannelCaption->setEnabled(true);
     if (hasKindColour(w->kind()))
-        channelPanels[w->Tag]->setColour(kindColours[w->kind()].active);
+        channelPanels[w->tag()]->setColour(kindColours[w->kind()].active);
 
     const bool acquiring = !w->isStartEnabled();
     const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
     auto setChart = [&](bool on) {
         for (QAction* a : chartCommands)
             a->setEnabled(on);
-        actFuncSegments->setChecked(w->segmentMarksVisible);
-        actFuncErrors->setChecked(w->errorMarksVisible);
+        actFuncSegments->setChecked(w->segmentMarksVisible());
+        actFuncErrors->setChecked(w->errorMarksVisible());
     };
 
     switch (w->kind()) {

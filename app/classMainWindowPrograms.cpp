@@ -211,7 +211,7 @@ void TfrmMainWindow::cmdRampClick()
         else if (!controlOn)
             refuse(399);
         else if (!w->programmerPage().segmentHeld()) {
-            frmSingleRamp->channel = w->Tag;
+            frmSingleRamp->channel = w->tag();
             presetSingleRamp(*frmSingleRamp, w->getSetpointValue());
             frmSingleRamp->run();
         }

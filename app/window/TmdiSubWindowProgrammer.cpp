@@ -19,7 +19,7 @@ ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
 
 QString ProgrammerWindowHost::text(int id) const
 {
-    return w.language ? w.language->getText(id) : QString();
+    return w.language() ? w.language()->getText(id) : QString();
 }
 
 bool ProgrammerWindowHost::queueFrame(const QString& frame)
@@ -46,16 +46,16 @@ void ProgrammerWindowHost::runStateChanged()
 
 void ProgrammerWindowHost::showStatus(const QString& statusText)
 {
-    if (w.scope && w.isProgrammer() && !w.printJobActive)
-        w.scope->printStatusInfo(notice.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice);
+    if (w.scope() && w.isProgrammer() && !w.isPrintJobActive())
+        w.scope()->printStatusInfo(notice.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice);
 }
 
 void ProgrammerWindowHost::showNotice(const QString& text)
 {
     // Reports of the tick never open a box: the status line keeps the latest one.
     notice = text;
-    if (w.scope && !w.printJobActive)
-        w.scope->printStatusInfo(notice);
+    if (w.scope() && !w.isPrintJobActive())
+        w.scope()->printStatusInfo(notice);
 }
 
 void ProgrammerWindowHost::clearNotice(const QString& text)
@@ -102,5 +102,5 @@ QWidget* ProgrammerWindowHost::dialogParent() const
 
 int ProgrammerWindowHost::chartPointCount() const
 {
-    return w.scope ? w.scope->getValueCount() : -1;
+    return w.scope() ? w.scope()->getValueCount() : -1;
 }

@@ -22,29 +22,29 @@ void TmdiSubWindow::addDeviceValue(const VariableDescription& variable, bool hid
 void TmdiSubWindow::fillRecordMetaMaps()
 {
     series_.fillRecordMaps();
-    if (dataProcess) {
-        dataProcess->setMetaUnits(&series_.maps().units);
-        dataProcess->setMetaExponents(&series_.maps().exponents);
+    if (dataProcess_) {
+        dataProcess_->setMetaUnits(&series_.maps().units);
+        dataProcess_->setMetaExponents(&series_.maps().exponents);
     }
 }
 
 void TmdiSubWindow::fillViewMetaMaps()
 {
     series_.fillViewMaps();
-    if (dataProcess) {
+    if (dataProcess_) {
         const ValueMaps& maps = series_.maps();
-        dataProcess->setMetaAxes(&maps.axes);
-        dataProcess->setMetaColors(&maps.colors);
-        dataProcess->setMetaUnits(&maps.units);
-        dataProcess->setMetaExponents(&maps.exponents);
+        dataProcess_->setMetaAxes(&maps.axes);
+        dataProcess_->setMetaColors(&maps.colors);
+        dataProcess_->setMetaUnits(&maps.units);
+        dataProcess_->setMetaExponents(&maps.exponents);
     }
 }
 
 void TmdiSubWindow::buildStandardSeriesList()
 {
     series_.buildStandardList();
-    if (dataProcess) {
-        dataProcess->setMetaUnits(&series_.maps().units);
-        dataProcess->setMetaExponents(&series_.maps().exponents);
+    if (dataProcess_) {
+        dataProcess_->setMetaUnits(&series_.maps().units);
+        dataProcess_->setMetaExponents(&series_.maps().exponents);
     }
 }

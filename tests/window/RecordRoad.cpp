@@ -235,7 +235,7 @@ bool Road::waitIdentified()
     }
     if (options.manualTicks) {
         window->recording().dataTimer().stop();
-        window->tmrProgrammer->stop();
+        window->programmerTimer().stop();
     }
     return true;
 }

@@ -76,7 +76,7 @@ private slots:
         writeLabels(p, labelsFile());
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         CLanguage::getInstance()->setLanguage(language);
         const bool complete = w->loadChartLabels();
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -107,7 +107,7 @@ private slots:
         writeLabels(p, bytes);
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         const QString before = w->series().rows()[0].title;
         QVERIFY(!w->loadChartLabels());
         QCOMPARE(w->series().rows()[0].title, before);
@@ -122,7 +122,7 @@ private slots:
         writeLabels(p, labelsFile(true, true, QByteArray(600, 'x')));
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         TmdiSubWindow::LabelTexts axes;
         TmdiSubWindow::LabelTexts rows;
         QVERIFY(w->readChartLabels(axes, rows));
@@ -138,7 +138,7 @@ private slots:
         writeLabels(p, labelsFile(true, true, platform::toCp1252(QStringLiteral("Kühlwasser in °C"))));
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         CLanguage::getInstance()->setLanguage(CLanguage::German);
         QVERIFY(w->loadChartLabels());
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -152,7 +152,7 @@ private slots:
         writeLabels(p, labelsFile());
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         const QString before = w->series().rows()[0].title;
         QVERIFY(w->loadChartLabels());
         QCOMPARE(w->series().rows()[0].title, before);
@@ -164,7 +164,7 @@ private slots:
         Program p;
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         QVERIFY(!w->loadChartLabels());
         QVERIFY(someEditShows(w, p.text(88)));
     }

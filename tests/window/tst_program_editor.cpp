@@ -420,7 +420,7 @@ private slots:
         w->editorPage().actProgCreateExecute();
         w->editorPage().actSegAddExecute();
         w->showMaximized();
-        w->tabDataControl->setCurrentWidget(w->tabExplorer);
+        w->showTab(TmdiSubWindow::Tab::explorer);
         QCoreApplication::processEvents();
         QTreeWidgetItem* program = root(w, 0);
         QTest::mouseClick(w->editorPage().treeTProgram()->viewport(), Qt::LeftButton, {},
@@ -587,7 +587,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/program_editor.png")));
-        w->tabDataControl->setCurrentWidget(w->tabProgrammerGraph);
+        w->showTab(TmdiSubWindow::Tab::programmerGraph);
         QCoreApplication::processEvents();
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/program_editor_profile.png")));
     }

@@ -56,7 +56,7 @@ private slots:
         feed(w, clock, 660, 60);
         QCOMPARE(dataRows(first), 720);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->scope()->getValueCount(), 0);
         QCOMPARE(w->recordFiles().fileStart(), clock.now());
         const QStringList info = w->infoPages().info()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(info, QStringList({p.text(118), dir.filePath("815_12.csv"), p.text(199), "815"}));
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(w);
         feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
         QCOMPARE(w->recordFiles().counter(), 1);
-        QCOMPARE(w->scope->getValueCount(), 60 * 13);
+        QCOMPARE(w->scope()->getValueCount(), 60 * 13);
         QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));
 
@@ -87,7 +87,7 @@ private slots:
         feed(w, clock, 1, 60);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60 * 13 + 1);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->scope()->getValueCount(), 0);
         QCOMPARE(p.prompts.messages().size(), 1);
     }
 
@@ -115,9 +115,9 @@ private slots:
         QVERIFY(w);
         feed(w, clock, 30, 60);
         QCOMPARE(w->saveRecordingNow(), writable);
-        QCOMPARE(w->dataProcess->getChartEnd(), 0.0);
-        QVERIFY(w->dataProcess->getChartTitle().isEmpty());
-        QCOMPARE(w->scope->getValueCount(), 30);
+        QCOMPARE(w->dataProcess()->getChartEnd(), 0.0);
+        QVERIFY(w->dataProcess()->getChartTitle().isEmpty());
+        QCOMPARE(w->scope()->getValueCount(), 30);
         if (writable)
             QCOMPARE(dataRows(dir.filePath("815_11.csv")), 30);
         // The next save still writes every row.
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("data.csv"));
         TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("data.csv/815"), 3, true);
         QVERIFY(w);
-        QVERIFY(w->encryptBlob);
+        QVERIFY(w->canEncrypt());
         feed(w, clock, 60, 60);
         const QString plain = dir.filePath("data.csv/815_11.csv");
         const QString coded = dir.filePath("data.csv/815_11.zyk");
@@ -196,7 +196,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::serviceRecord, dir.filePath("815"), 3, true);
         QVERIFY(w);
-        w->encryptBlob = nullptr;
+        w->dropEncryption();
         feed(w, clock, 60, 60);
         QVERIFY(QFile::exists(dir.filePath("815_11.csv")));
         QVERIFY(!QFile::exists(dir.filePath("815_11.zyk")));
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(prompts.nestedTicks, 1);
         QCOMPARE(w->recordFiles().counter(), 1);
         QVERIFY(!w->recordFiles().recordSaving());
-        QCOMPARE(w->scope->getValueCount(), 60);
+        QCOMPARE(w->scope()->getValueCount(), 60);
     }
 
     // Rows that come while the hourly save runs on its worker go to the chart and into the next save.
@@ -245,7 +245,7 @@ private slots:
         w->recordFiles().waitForSave();
         QVERIFY(!w->recordFiles().saving());
         QCOMPARE(dataRows(first), 60);
-        QCOMPARE(w->scope->getValueCount(), 65);
+        QCOMPARE(w->scope()->getValueCount(), 65);
         QVERIFY(p.prompts.messages().isEmpty());
         QVERIFY(w->recordFiles().saveNow());
         QCOMPARE(dataRows(first), 65);
@@ -267,8 +267,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        w->absoluteTimeAxis = absolute;
-        w->timeBase = operation::chartTimeBase(clock.now(), absolute);
+        w->setTimeAxis(absolute, clock.now());
         w->recordFiles().setMaxRecordSpan(7200);
         feed(w, clock, 119, 60);
         addRows(w, clock, 1, 60);
@@ -279,14 +278,14 @@ private slots:
         w->recordFiles().waitForSave();
         QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
-        QCOMPARE(w->scope->getValueCount(), 3);
+        QCOMPARE(w->scope()->getValueCount(), 3);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        w->scope->saveChartToStream(&buffer);
+        w->scope()->saveChartToStream(&buffer);
         platform::ChartStreamData chart;
         QVERIFY(platform::decodeChartStream(buffer.data(), chart));
         QCOMPARE(chart.series[0].x.size(), std::size_t(3));
-        QVERIFY(std::abs(chart.series[0].x[0] + w->timeBase - firstLate) < 1e-9);
+        QVERIFY(std::abs(chart.series[0].x[0] + w->timeBase() - firstLate) < 1e-9);
         QCOMPARE(chart.series[1].y[0], 31.0);
         // The next file's hourly save holds them and what followed.
         feed(w, clock, 60, 60);
@@ -310,7 +309,7 @@ private slots:
         w->recordFiles().waitForSave();
         QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
         QCOMPARE(w->recordFiles().counter(), 1);
-        QCOMPARE(w->scope->getValueCount(), 65);
+        QCOMPARE(w->scope()->getValueCount(), 65);
         w->recordFiles().setBasePath(QFile::encodeName(dir.filePath("815")));
         feed(w, clock, 1, 60);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 66);
@@ -376,7 +375,7 @@ private slots:
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
         QVERIFY2(w->recording().dataTimer().isActive(), "the recording goes on");
-        QCOMPARE(w->scope->getValueCount(), 10);
+        QCOMPARE(w->scope()->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
         QVERIFY(w->close());
@@ -457,17 +456,16 @@ private slots:
         const std::array<double, 3> values{21.5, 22.5, 23.5};
         for (std::size_t j = 0; j < values.size(); ++j)
             w->series().setValuePointer(int(j), &values[j]);
-        w->absoluteTimeAxis = false;
-        w->timeBase = operation::chartTimeBase(clock.now(), false);
+        w->setTimeAxis(false, clock.now());
         w->recordFiles().setMaxRecordSpan(7200);
-        w->tmrProgrammer->start(1000);
+        w->programmerTimer().start(1000);
         feed(w, clock, 120, 60, true);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->tmrProgrammer->isActive());
-        QCOMPARE(w->scope->getValueCount(), 1);
+        QVERIFY(w->programmerTimer().isActive());
+        QCOMPARE(w->scope()->getValueCount(), 1);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        w->scope->saveChartToStream(&buffer);
+        w->scope()->saveChartToStream(&buffer);
         platform::ChartStreamData chart;
         QVERIFY(platform::decodeChartStream(buffer.data(), chart));
         QCOMPARE(chart.series.size(), std::size_t(3));
@@ -486,7 +484,7 @@ private slots:
         Program p;
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         p.prompts.clear();
         QVERIFY(!w->saveRecordFile());
         QCOMPARE(int(p.prompts.asked.size()), 1);
@@ -501,7 +499,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"), 0);
         QVERIFY(w);
-        QCOMPARE(w->scope->getSeriesCount(), 0);
+        QCOMPARE(w->scope()->getSeriesCount(), 0);
         QVERIFY(!w->saveRecordingNow());
         QCOMPARE(p.prompts.messages(), QStringList({p.text(151) + " 2"}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));

@@ -57,7 +57,7 @@ private slots:
         clock->set(start + 3600.0 / 86400.0);
         QVERIFY(road.tick(1));
         QVERIFY(QFile::exists(first));
-        const int rows = w->scope->getValueCount();
+        const int rows = w->scope()->getValueCount();
         QVERIFY(rows >= 4);
         QCOMPARE(recordtest::dataRows(first), rows);
         QCOMPARE(w->recordFiles().lastSave(), start + 3600.0 / 86400.0);
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!QFile::exists(second));
         QVERIFY(w->infoPages().info()->toPlainText().contains(second));
         QVERIFY(road.tick(2));
-        QVERIFY(w->scope->getValueCount() >= 1);
+        QVERIFY(w->scope()->getValueCount() >= 1);
 
         // The close saves the second file.
         p.prompts.yesNoAnswers = {true};
@@ -164,7 +164,7 @@ private slots:
         TmdiSubWindow* w = road.window;
         const QString first = operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road.slot, 1);
         QVERIFY(road.tick(3));
-        const int rows = w->scope->getValueCount();
+        const int rows = w->scope()->getValueCount();
         QVERIFY(rows >= 2);
         p.prompts.clear();
         // What the polling thread leaves when its loop ends on an error.
@@ -176,7 +176,7 @@ private slots:
             w->tmrDataUpdateTimer();
         }
         road.serveUntil([] { return false; }, 50);
-        QCOMPARE(w->scope->getValueCount(), rows);
+        QCOMPARE(w->scope()->getValueCount(), rows);
         const QStringList report = w->infoPages().serialData()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(int(report.filter(QStringLiteral(" Fatal error (thread exception)!")).size()), 1);
         QCOMPARE(p.prompts.asked.size(), std::size_t(1));

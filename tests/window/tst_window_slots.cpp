@@ -73,7 +73,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(w->kind(), kind);
-        QCOMPARE(w->Tag, 1);
+        QCOMPARE(w->tag(), 1);
         QVERIFY(p.main->isChannelInUse(1));
         // The service caption is not re-captioned by language; the others are.
         const QString caption = kind == WindowKind::programEditor ? QStringLiteral("TP Segmora / Channel ")
@@ -81,13 +81,15 @@ private slots:
         QCOMPARE(w->windowTitle(), caption + QLatin1Char('1'));
         QCOMPARE(p.main->channelPanels[1]->text(), panel);
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        for (QWidget* tab : {w->tabDataConnection, w->tabScope, w->tabOptions, w->infoPages().infoTab(), w->infoPages().statusTab(),
-                             w->tabExplorer, w->tabProgrammerGraph, w->tabFunctions})
-            QVERIFY2(tabShown(w, tab) == shownTabs.contains(tab->objectName()), qPrintable(tab->objectName()));
-        QCOMPARE(w->scope != nullptr, chart);
-        QCOMPARE(bool(w->deleteFrames), chart);
-        QCOMPARE(bool(w->dataProcess), records);
-        QCOMPARE(bool(w->encryptBlob), coding);
+        using Tab = TmdiSubWindow::Tab;
+        for (Tab tab : {Tab::dataConnection, Tab::scope, Tab::options, Tab::info, Tab::status, Tab::explorer,
+                        Tab::programmerGraph, Tab::functions})
+            QVERIFY2(tabShown(w, tab) == shownTabs.contains(w->tabPage(tab)->objectName()),
+                     qPrintable(w->tabPage(tab)->objectName()));
+        QCOMPARE(w->scope() != nullptr, chart);
+        QCOMPARE(w->canReleaseFrames(), chart);
+        QCOMPARE(bool(w->dataProcess()), records);
+        QCOMPARE(w->canEncrypt(), coding);
         QCOMPARE(w->isProgrammer(), kind == WindowKind::programmer);
         QCOMPARE(w->isEditor(), kind == WindowKind::programEditor);
         QCOMPARE(w->isFileView(), kind == WindowKind::fileView);
@@ -96,8 +98,8 @@ private slots:
         QCOMPARE(p.main->editorWindowOpen, kind == WindowKind::programEditor);
         QCOMPARE(int(w->series().controlDescriptions().size()), 20);
         if (chart) {
-            QCOMPARE(tabText(w, w->tabScope), QStringLiteral("Graph"));
-            QCOMPARE(tabText(w, w->tabOptions), QStringLiteral("Graph options"));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::scope), QStringLiteral("Graph"));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::options), QStringLiteral("Graph options"));
         }
         if (kind == WindowKind::programmer)
             QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("3"));
@@ -106,7 +108,7 @@ private slots:
         if (kind == WindowKind::programEditor) {
             QCOMPARE(w->programmerPage().grpProgrammerGraph()->title(), p.text(263));
             QVERIFY(w->programmerPage().graProgrammerGraph()->isHidden());
-            QCOMPARE(tabText(w, w->tabExplorer), p.text(207));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(207));
             QVERIFY(w->editorPage().actProgCreate()->isEnabled());
             QVERIFY(!w->programmerPage().actProgStartStop()->isVisible());
         }
@@ -272,9 +274,9 @@ private slots:
         for (const auto& a : p.prompts.asked)
             if (a.kind == QLatin1String("message"))
                 QCOMPARE(a.caption, QStringLiteral("Error"));
-        QCOMPARE(w->scope != nullptr, chart);
-        QCOMPARE(bool(w->dataProcess), records);
-        QCOMPARE(bool(w->encryptBlob), kind == WindowKind::serviceRecord && missing != QLatin1String("libMorvadel.so"));
+        QCOMPARE(w->scope() != nullptr, chart);
+        QCOMPARE(bool(w->dataProcess()), records);
+        QCOMPARE(w->canEncrypt(), kind == WindowKind::serviceRecord && missing != QLatin1String("libMorvadel.so"));
         QCOMPARE(w->kind(), kind);
         // Without chart view the chart commands do nothing.
         w->totalFocus();
@@ -370,7 +372,7 @@ private slots:
         // The service caption begins with none of the kinds' words: it keeps its language.
         QCOMPARE(channelWindow(2)->windowTitle(), p.text(548) + QLatin1Char('2'));
         QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("Servicedatenaufzeichnung"));
-        QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection), QStringLiteral("Verbindung"));
+        QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection), QStringLiteral("Verbindung"));
         QCOMPARE(channelWindow(1)->series().controlDescriptions().count(QStringLiteral("TProzess")), size_t(1));
         p.main->mnuEnglishClick();
     }
@@ -404,12 +406,12 @@ private slots:
         QCOMPARE(x->series().maps().colors.at(100), QStringLiteral("0x800000"));
         QVERIFY(!x->getSetpointValue() || *x->getSetpointValue() == 0.0);
         // With the chart's series in place the setpoint is the chart's last value of that series.
-        x->scope->setupDataRecord();
-        x->scope->setupSeries(x->series().listForChart());
+        x->scope()->setupDataRecord();
+        x->scope()->setupSeries(x->series().listForChart());
         datarecord row;
         row.values = {21.5, 20.25};
         row.time = 46000.5;
-        x->scope->updateChart(&row);
+        x->scope()->updateChart(&row);
         const std::optional<double> setpoint = x->getSetpointValue();
         QVERIFY(setpoint);
         QVERIFY2(qFuzzyCompare(*setpoint, 21.5), qPrintable(QString::number(*setpoint)));
