@@ -24,8 +24,8 @@ QString ProgrammerWindowHost::text(int id) const
 
 bool ProgrammerWindowHost::queueFrame(const QString& frame)
 {
-    if (frameObserver)
-        frameObserver(frame);
+    if (frameObserver_)
+        frameObserver_(frame);
     return w.recording().queueCommand(frame);
 }
 
@@ -47,23 +47,23 @@ void ProgrammerWindowHost::runStateChanged()
 void ProgrammerWindowHost::showStatus(const QString& statusText)
 {
     if (w.scope() && w.isProgrammer() && !w.isPrintJobActive())
-        w.scope()->printStatusInfo(notice.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice);
+        w.scope()->printStatusInfo(notice_.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice_);
 }
 
 void ProgrammerWindowHost::showNotice(const QString& text)
 {
     // Reports of the tick never open a box: the status line keeps the latest one.
-    notice = text;
+    notice_ = text;
     if (w.scope() && !w.isPrintJobActive())
-        w.scope()->printStatusInfo(notice);
+        w.scope()->printStatusInfo(notice_);
 }
 
 void ProgrammerWindowHost::clearNotice(const QString& text)
 {
     // Another condition's notice that came later stays.
-    if (notice != text)
+    if (notice_ != text)
         return;
-    notice.clear();
+    notice_.clear();
     if (const ProgramRunControl* run = w.programmerPage().runControl())
         showStatus(run->remainingTimeText());
 }

@@ -127,7 +127,7 @@ private:
             return false;
         w = road->window;
         auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
-        host->frameObserver = [this](const QString& f) { frames << f; };
+        host->setFrameObserver([this](const QString& f) { frames << f; });
         w->programmerPage().runControl()->setPumpControlCapabilities(7);
         program->prompts.clear();
         return w->programmerPage().runControl() && w->recording().recordRate() == 3;
@@ -272,7 +272,7 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QCOMPARE(program->prompts.asked.back().text, text(431));
     QVERIFY(w->programmerPage().programRunning());
     auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
-    QVERIFY(host->notice.isEmpty());  // the pause notice went with the pause
+    QVERIFY(host->notice().isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
 
     // A second episode, after the device reported its control again: held and reported again.
@@ -287,7 +287,7 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QCOMPARE(f, QStringList{});
     QVERIFY(w->programmerPage().segmentHeld());
     QCOMPARE(protocolCount(w, text(401)), 2);
-    QCOMPARE(host->notice, text(401));
+    QCOMPARE(host->notice(), text(401));
     QVERIFY(program->prompts.messages().isEmpty());
 }
 
