@@ -261,7 +261,6 @@ public:
     // Brings the tab to the front.
     void showTab(Tab tab);
     bool isTabShown(Tab tab) const;
-    bool isCurrentTab(Tab tab) const;
     QString tabText(Tab tab) const;
     // The tab's sheet, for what it holds (the chart view's frames).
     QWidget* tabPage(Tab tab) const;
@@ -333,6 +332,8 @@ private:
     std::function<void(ScopeInterface*)> deleteFrames_;
     std::shared_ptr<ProcessInterface> dataProcess_;
     std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)> encryptBlob_;
+    // The record-file object and the chart view point into it; the destructor releases both first.
+    ChannelSeries series_;
 
     double timeBase_ = 0;
     bool absoluteTimeAxis_ = false;
@@ -357,7 +358,6 @@ private:
     ConnectionPage* connectionPage_ = nullptr;
     InfoPages* infoPages_ = nullptr;
     FileViewSession fileView_;
-    ChannelSeries series_;
     ProgramEditorPage* editorPage_ = nullptr;
     ProgrammerPage* programmerPage_ = nullptr;
     class RecordFilesPart;  // the keeper and the window's side of it, made at first use

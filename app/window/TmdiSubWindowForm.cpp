@@ -181,11 +181,6 @@ bool TmdiSubWindow::isTabShown(Tab tab) const
     return tabDataControl_->isTabVisible(tabDataControl_->indexOf(tabPage(tab)));
 }
 
-bool TmdiSubWindow::isCurrentTab(Tab tab) const
-{
-    return tabDataControl_->currentWidget() == tabPage(tab);
-}
-
 QString TmdiSubWindow::tabText(Tab tab) const
 {
     return tabDataControl_->tabText(tabDataControl_->indexOf(tabPage(tab)));
