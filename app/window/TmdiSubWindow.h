@@ -245,12 +245,6 @@ public:
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
     void startRecordClick();
-    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
-    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
-    bool prepareRecording(int n);
-    void recordingRefused();
-    void acquisitionStarting(int n);
-    void acquisitionRunning(int n);
     // One acquisition tick of the recording; never blocks.
     void tmrDataUpdateTimer();
     // A running program is held when a time-out is reported; true when one was.
@@ -282,6 +276,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
+    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
+    bool prepareRecording(int n);
+    void recordingRefused();
+    void acquisitionStarting(int n);
+    void acquisitionRunning(int n);
     void FormCreate();
     void FormClose(QObject* sender, CloseAction& action);
     void bindLibraries();
@@ -368,6 +368,7 @@ private:
     bool forceClose_ = false;
     bool sessionClosed_ = false;
     platform::TextBindings texts_;
+    class RecordingHost;  // the window as its recording session sees it
     std::unique_ptr<RecordingSessionHost> recordingHost_;
     std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel
 };

@@ -38,12 +38,10 @@
 
 #include <cmath>
 
-namespace {
-
 // The window as its recording session sees it. Every call comes on the user-interface thread.
-class WindowRecordingHost final : public RecordingSessionHost {
+class TmdiSubWindow::RecordingHost final : public RecordingSessionHost {
 public:
-    explicit WindowRecordingHost(TmdiSubWindow* window) : w(window) {}
+    explicit RecordingHost(TmdiSubWindow* window) : w(window) {}
 
     int channelNumber() const override { return w->tag(); }
     int windowKind() const override { return w->kind(); }
@@ -87,11 +85,9 @@ private:
     TmdiSubWindow* w;
 };
 
-} // namespace
-
 void TmdiSubWindow::createRecording()
 {
-    recordingHost_ = std::make_unique<WindowRecordingHost>(this);
+    recordingHost_ = std::make_unique<RecordingHost>(this);
     recording_ = std::make_unique<RecordingSession>(recordingHost_.get());
     RecordingSession* s = recording_.get();
     connect(s, &RecordingSession::deviceIdentified, this, &TmdiSubWindow::setIdentifiedDevice);
