@@ -116,10 +116,10 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
     if (!current)
         current = mdiArea->currentSubWindow();
     auto* active = qobject_cast<TmdiSubWindow*>(current);
-    if (!active || active->Tag <= 0)
+    if (!active || active->tag() <= 0)
         return nullptr;
-    TmdiSubWindow* w = channelWindow(active->Tag);
-    return w && w->windowKind != WindowKind::closed ? w : nullptr;
+    TmdiSubWindow* w = channelWindow(active->tag());
+    return w && !w->isClosed() ? w : nullptr;
 }
 
 TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
@@ -132,8 +132,8 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     w->setWindowTitle(caption);
-    w->Tag = n;
-    w->standardSeriesCount = 20;
+    w->setTag(n);
+    w->series().setStandardCount(20);
     setChannelInUse(n, true);
     w->applyLanguage();
     cmbTempMode->setCurrentIndex(0);
@@ -203,7 +203,7 @@ void TfrmMainWindow::updateControls()
 {
     for (int n = 1; n <= channelCount; ++n) {
         const TmdiSubWindow* w = channelWindow(n);
-        channelPanels[n]->setColour(w && hasKindColour(w->windowKind) ? kindColours[w->windowKind].inUse
+        channelPanels[n]->setColour(w && hasKindColour(w->kind()) ? kindColours[w->kind()].inUse
                                                                       : unusedSlotColour);
     }
 
@@ -251,23 +251,23 @@ void TfrmMainWindow::updateControls()
         a->setEnabled(true);
     cmdAutomaticStart->setEnabled(true);
     actFuncChannelCaption->setEnabled(true);
-    if (hasKindColour(w->windowKind))
-        channelPanels[w->Tag]->setColour(kindColours[w->windowKind].active);
+    if (hasKindColour(w->kind()))
+        channelPanels[w->tag()]->setColour(kindColours[w->kind()].active);
 
     const bool acquiring = !w->isStartEnabled();
     const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
     auto setChart = [&](bool on) {
         for (QAction* a : chartCommands)
             a->setEnabled(on);
-        actFuncSegments->setChecked(w->segmentMarksVisible);
-        actFuncErrors->setChecked(w->errorMarksVisible);
+        actFuncSegments->setChecked(w->segmentMarksVisible());
+        actFuncErrors->setChecked(w->errorMarksVisible());
     };
 
-    switch (w->windowKind) {
+    switch (w->kind()) {
     case WindowKind::dataRecord:
     case WindowKind::serviceRecord:
     case WindowKind::programmer: {
-        const bool programmerKind = w->windowKind == WindowKind::programmer;
+        const bool programmerKind = w->isProgrammer();
         actFileOpen->setEnabled(programmerKind ? !busy : false);
         actFileAppend->setEnabled(false);
         // Save does something only while the acquisition runs.

@@ -56,7 +56,7 @@ void TfrmMainWindow::connectCommands()
     connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
     connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && channel->windowKind != WindowKind::closed)
+        if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && !channel->isClosed())
             channel->FormActivate();
         else
             updateControls();

@@ -158,13 +158,13 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
             pnlBigPanel->hide();
             return;
         }
-        if (w->windowKind == WindowKind::programEditor || w->windowKind == WindowKind::programmer) {
+        if (w->isEditor() || w->isProgrammer()) {
             // Loading a temperature program belongs to those windows.
             if (w->editorPage().actProgLoad())
                 w->editorPage().actProgLoad()->trigger();
             return;
         }
-        if (w->windowKind != WindowKind::fileView) {
+        if (!w->isFileView()) {
             pnlBigPanel->hide();
             return;
         }
@@ -185,7 +185,7 @@ void TfrmMainWindow::actFileAppendExecute()
 {
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
-        if (!w || w->windowKind != WindowKind::fileView)
+        if (!w || !w->isFileView())
             return;
         const QPointer<TmdiSubWindow> target(w);
         QApplication::processEvents();
@@ -210,7 +210,7 @@ void TfrmMainWindow::actFileSaveExecute()
             return;
         const TmdiSubWindow::HandlerScope busy(w);
         bool saved = false;
-        switch (w->windowKind) {
+        switch (w->kind()) {
         case WindowKind::programEditor: {
             QTreeWidgetItem* node = w->editorPage().treeTProgram()->currentItem();
             if (!node)
@@ -253,9 +253,7 @@ void TfrmMainWindow::actFuncSegmentsExecute()
         if (!w)
             return;
         // The action checks itself when triggered; its mark is the new visibility.
-        w->segmentMarksVisible = actFuncSegments->isChecked();
-        if (w->scope)
-            w->scope->showVerticalLines(ltSegment, w->segmentMarksVisible);
+        w->setSegmentMarksVisible(actFuncSegments->isChecked());
     });
 }
 
@@ -265,8 +263,7 @@ void TfrmMainWindow::actFuncErrorsExecute()
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
-        w->errorMarksVisible = actFuncErrors->isChecked();
-        w->showErrorMarks();
+        w->setErrorMarksVisible(actFuncErrors->isChecked());
     });
 }
 
@@ -277,7 +274,7 @@ void TfrmMainWindow::actFuncChannelCaptionExecute()
         return;
     guarded(this, [this] {
         TmdiSubWindow* w = activeChannelWindow();
-        const int n = w ? w->Tag : 0;
+        const int n = w ? w->tag() : 0;
         if (n < 1 || n > channelCount || !channelInUse[n - 1])
             return;
         const QString proposal = channelPanels[n]->text();
@@ -308,7 +305,9 @@ static void printWindowTexts(TfrmMainWindow* main, bool protocol)
         main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The messages run nested loops: the window stays until the job has ended.
     const TmdiSubWindow::HandlerScope busy(w);
-    printing::runPrintCommand(w->printJobActive, *main->printer, sections, main->languageIndex, main);
+    w->runPrintJob([&](bool& jobActive) {
+        return printing::runPrintCommand(jobActive, *main->printer, sections, main->languageIndex, main);
+    });
 }
 
 void TfrmMainWindow::mnuPrintProtocolClick()

@@ -82,7 +82,7 @@ void TfrmMainWindow::cmdAutomaticStartClick()
     frmDateTimePicker->clearOverview();
     for (int n = 1; n <= channelCount; ++n) {
         if (const TmdiSubWindow* w = channelWindow(n))
-            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->windowKind,
+            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->kind(),
                                                w->programmerPage().programRunning(),
                                                platform::fromCp1252(w->programmerPage().programFile()),
                                                w->programmerPage().calendarStartActive());
@@ -132,7 +132,7 @@ void TfrmMainWindow::applyCalendarStart(int n)
     const QByteArray file = platform::toCp1252(frmDateTimePicker->programFile[i]);
     const double start = frmDateTimePicker->startTime[i];
     const bool recording = frmDateTimePicker->continueRecording[i];
-    if (w->windowKind != WindowKind::programmer || !w->programmerPage().runControl()) {
+    if (!w->isProgrammer() || !w->programmerPage().runControl()) {
         w->programmerPage().setCalendarStartActive(armed);
         w->programmerPage().setCalendarStartFile(file);
         w->programmerPage().setCalendarStartTime(start);
@@ -172,7 +172,7 @@ void TfrmMainWindow::clearCalendarStart(int n)
         w->programmerPage().setRecordingEnabled(true);
     }
     w->programmerPage().setCalendarStartFile("none");
-    if (w->windowKind == WindowKind::programmer && !w->programmerPage().programRunning())
+    if (w->isProgrammer() && !w->programmerPage().programRunning())
         enableProgramIdle(*this, *w);
 }
 
@@ -200,7 +200,7 @@ void TfrmMainWindow::cmdRampClick()
     };
     if (w) {
         bool controlOn = false;
-        if (w->extendedValueList)
+        if (w->series().isExtended())
             controlOn = w->recording().channel() && w->recording().channel()->getDeviceState() == 4;
         else
             controlOn = w->recording().deviceControlState() == "E" || w->recording().deviceControlState() == "I";
@@ -211,7 +211,7 @@ void TfrmMainWindow::cmdRampClick()
         else if (!controlOn)
             refuse(399);
         else if (!w->programmerPage().segmentHeld()) {
-            frmSingleRamp->channel = w->Tag;
+            frmSingleRamp->channel = w->tag();
             presetSingleRamp(*frmSingleRamp, w->getSetpointValue());
             frmSingleRamp->run();
         }

@@ -131,7 +131,7 @@ void ProgramEditorPage::actProgLoadExecute()
         refreshMainWindow(*this);
         return;
     }
-    if (w_.windowKind == WindowKind::programEditor) {
+    if (w_.isEditor()) {
         const int slot = programmer_->findFreeSlot();
         if (slot < 0) {
             warn(*this, 347);

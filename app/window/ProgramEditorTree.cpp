@@ -31,18 +31,18 @@ namespace editorpanel {
 void warn(ProgramEditorPage& page, int textId)
 {
     TmdiSubWindow& w = page.window();
-    platform::prompter().message(&w, w.language->getText(265), w.language->getText(textId),
+    platform::prompter().message(&w, w.language()->getText(265), w.language()->getText(textId),
                                  platform::MessageIcon::None);
 }
 
 bool ask(ProgramEditorPage& page, int textId)
 {
     TmdiSubWindow& w = page.window();
-    const QString question = w.language->getText(textId);
+    const QString question = w.language()->getText(textId);
     if (ChannelWindowHost* host = w.host())
         return host->askYesNo(question);
-    return platform::prompter().askYesNo(&w, w.language->getText(198), question, w.language->getText(196),
-                                         w.language->getText(197));
+    return platform::prompter().askYesNo(&w, w.language()->getText(198), question, w.language()->getText(196),
+                                         w.language()->getText(197));
 }
 
 void refreshMainWindow(const ProgramEditorPage& page)
@@ -192,7 +192,7 @@ void ProgramEditorPage::treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseBu
         if (!segment)
             disableSegmentFields();
         showSegment(node);
-        if (w_.windowKind == WindowKind::programEditor && !segment)
+        if (w_.isEditor() && !segment)
             actSegDelete_->setEnabled(false);
         showProgramProperties(node);
         puProgrammer_->popup(QCursor::pos());

@@ -40,7 +40,7 @@ ProgrammerPage::~ProgrammerPage() = default;
 
 QString ProgrammerPage::text(int id) const
 {
-    return w_.language ? w_.language->getText(id) : CLanguage::getInstance()->getText(id);
+    return w_.language() ? w_.language()->getText(id) : CLanguage::getInstance()->getText(id);
 }
 
 int ProgrammerPage::recordRate() const
@@ -136,11 +136,11 @@ void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<Program
     if (runControl_ || !host)
         return;
     runHost_ = std::move(host);
-    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language);
+    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language());
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
-    connect(w_.tmrProgrammer, &QTimer::timeout, this, [this] { tmrProgrammerTimer(); });
+    connect(&w_.programmerTimer(), &QTimer::timeout, this, [this] { tmrProgrammerTimer(); });
     actProgStartStop_->setProperty("Tag", 1);
     applyRunState();
 }
@@ -237,8 +237,8 @@ void ProgrammerPage::programmerAcquisitionStarted()
         const TmdiSubWindow::HandlerScope busy(&w_);
         runControl_->acquisitionStarted();
     }
-    w_.tmrProgrammer->setInterval(recordRate() * 1000);
-    w_.tmrProgrammer->start();
+    w_.programmerTimer().setInterval(recordRate() * 1000);
+    w_.programmerTimer().start();
 }
 
 void ProgrammerPage::setRunEditorFields(bool enabled)
@@ -313,7 +313,7 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
                                    bool& processControl)
 {
     Programmer* programmer = editor_.programmer();
-    if (w_.windowKind != WindowKind::programmer || !runControl_ || !programmer)
+    if (!w_.isProgrammer() || !runControl_ || !programmer)
         return;
     const TmdiSubWindow::HandlerScope busy(&w_);
     // The ramp replaces the window's program: not while a run points into it.
@@ -376,7 +376,7 @@ void ProgrammerPage::tabProgrammerGraphShow()
     QTreeWidget* tree = editor_.treeTProgram();
     QTreeWidgetItem* node = tree->currentItem();
     const int slot = node ? tree->indexOfTopLevelItem(node->parent() ? node->parent() : node) : -1;
-    if (w_.windowKind == WindowKind::programmer) {
+    if (w_.isProgrammer()) {
         if (node && !(runControl_ && runControl_->isProgramRunning()))
             programProfileView_->showProfile(programmer->profileOf(slot, false, false));
         memProtocol_->moveCursor(QTextCursor::End);

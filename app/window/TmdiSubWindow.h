@@ -6,6 +6,7 @@
 // Threads: every operation runs on the user-interface thread. The channel's worker threads never
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
+#include "ChannelSeries.h"
 #include "ChannelSettings.h"
 #include "FileViewSession.h"
 #include "RecordSchedule.h"
@@ -85,10 +86,8 @@ public:
     std::optional<QString> connectedDeviceTitle() const;
 
     // --- life cycle ---
-    void FormCreate();
     void FormActivate();
     void activateChannel(int n, bool activate);
-    void FormClose(QObject* sender, CloseAction& action);
     // Ends the window's work by kind and releases its slot; called by FormClose only.
     void closeSession();
     // The main window's close-all: no question; the window goes away once no handler of it runs.
@@ -108,12 +107,38 @@ public:
     bool isHandlerRunning() const { return handlerDepth_ > 0; }
     bool isClosePending() const { return closePending_ != PendingClose::none; }
 
+    // --- identity and libraries ---
+    // The channel number n of the window's slot; the main window sets it when it opens the window.
+    int tag() const { return tag_; }
+    void setTag(int n) { tag_ = n; }
+    CLanguage* language() const { return language_; }
+    // The chart view (null without its library) and the record-file object (null without its library).
+    ScopeInterface* scope() const { return scope_; }
+    ProcessInterface* dataProcess() const { return dataProcess_.get(); }
+    // The chart view's release and the coding library's encryption were found.
+    bool canReleaseFrames() const { return bool(deleteFrames_); }
+    bool canEncrypt() const { return bool(encryptBlob_); }
+    // A service recording without the coding library: no coded copy.
+    void dropEncryption() { encryptBlob_ = nullptr; }
+
+    // --- the kind (a WindowKind value), set by the set-up of each kind and by a confirmed close ---
+    int kind() const { return kind_; }
+    bool isFileView() const { return kind_ == WindowKind::fileView; }
+    bool isProgrammer() const { return kind_ == WindowKind::programmer; }
+    bool isEditor() const { return kind_ == WindowKind::programEditor; }
+    bool isServiceRecord() const { return kind_ == WindowKind::serviceRecord; }
+    bool isClosed() const { return kind_ == WindowKind::closed; }
+    // Data and service recordings and programmer windows own a device channel.
+    bool ownsChannel() const
+    {
+        return kind_ == WindowKind::dataRecord || kind_ == WindowKind::programmer || kind_ == WindowKind::serviceRecord;
+    }
+
     // --- set-up by kind ---
     void setupRecordWindow(int n, bool service);
     void setupViewWindow(int n);
     void setupProgrammerWindow(int n);
     void setupEditorWindow(int n);
-    void bindLibraries();
 
     // --- forwarding to the chart view (each does nothing without one) ---
     void alignSeriesLeft();
@@ -128,11 +153,11 @@ public:
     std::optional<double> getSetpointValue() const;
 
     // --- value rows and maps ---
-    void initDefaultSeries();
+    // The value rows, the series list, the pointers to the channel's values and the description maps.
+    ChannelSeries& series() { return series_; }
+    const ChannelSeries& series() const { return series_; }
     void enableValueRows(const QString& group);
     void addDeviceValue(const VariableDescription& variable, bool hidden);
-    void fillRecordMetaMaps();
-    void fillViewMetaMaps();
     // The standard series list at the start of acquisition, with units and exponents keyed by tag.
     void buildStandardSeriesList();
 
@@ -150,9 +175,6 @@ public:
     RecordingSession& recording() const { return *recording_; }
     // Renews the tab's list of running connections.
     void tabDataConnectionShow();
-    // The tab's rate and file size as the recording takes them.
-    void recordRateChange();
-    void recordSizeChange();
     // false freezes the connection parameters once the device is identified.
     void enableConnectionControls(bool enable);
     // When the window opens in its slot: the tab takes the values of the slot's settings file.
@@ -162,43 +184,17 @@ public:
     // The start button is enabled: no acquisition runs or is being started.
     bool isStartEnabled() const;
 
-    // Identity, device and channel
-    int Tag = 0;  // channel number n
-    int windowKind = WindowKind::dataRecord;
-    CLanguage* language = nullptr;
-    std::unique_ptr<CommandInterpreter> interpreter;
-
-    // Libraries. The frames belong to the tab sheets but are released only through deleteFrames,
-    // before the record-file reference; both while the libraries are loaded.
-    ScopeInterface* scope = nullptr;
-    std::function<void(ScopeInterface*)> deleteFrames;
-    std::shared_ptr<ProcessInterface> dataProcess;
-    std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)> encryptBlob;
-
-    // Value series and meta data
-    std::vector<series> valueRows;
-    std::vector<series> seriesList;
-    int standardSeriesCount = standardValueRowCount;
-    std::array<const double*, standardValueRowCount> valuePointers{};
-    bool extendedValueList = false;
-    ValueMaps valueMaps;  // the five maps keyed by value id, under their own names below
-    std::map<int, QString>& metaDescriptions = valueMaps.descriptions;
-    std::map<int, QString>& metaAxes = valueMaps.axes;
-    std::map<int, QString>& metaColors = valueMaps.colors;
-    std::map<int, QString>& metaUnits = valueMaps.units;
-    std::map<int, int>& metaExponents = valueMaps.exponents;
-    std::map<QString, QString> controlDescriptions;
-    int chartLabelMode = 0;
-    std::optional<int> internalTempValueIndex;
-    std::optional<int> processTempValueIndex;
-    std::optional<int> setpointValueIndex;
-
-    // Acquisition
-    double timeBase = 0;
-    bool absoluteTimeAxis = false;
-    QString pendingMessage;
-    bool errorMarksVisible = true;
-    bool segmentMarksVisible = true;
+    // --- chart time and marks ---
+    // Subtracted from the clock for chart times: midnight of the start day, or 0 on a clock-time axis.
+    double timeBase() const { return timeBase_; }
+    bool isAbsoluteTimeAxis() const { return absoluteTimeAxis_; }
+    // The axis mode, and the time base it gives for a chart that starts at 'start'.
+    void setTimeAxis(bool absolute, platform::TDateTime start);
+    bool errorMarksVisible() const { return errorMarksVisible_; }
+    bool segmentMarksVisible() const { return segmentMarksVisible_; }
+    // The main window's mark actions: the chart shows or hides the marks at once.
+    void setErrorMarksVisible(bool visible);
+    void setSegmentMarksVisible(bool visible);
 
     // --- record files, chart labels, quick commands ---
     // The record files of the recording: names, schedule, saves, rotation (see RecordFileKeeper).
@@ -210,13 +206,9 @@ public:
     // A programmer window's calendar start: save, and only after a successful save move on to the
     // next free number (the chart is the caller's to clear). False when the save failed.
     bool restartRecordFileAtCalendarStart();
-    // The close of a recording window: the final save; when it fails the user decides whether the
-    // unsaved data may go (false: the window stays open and records on).
-    bool saveRecordingBeforeClose();
 
     using LabelTexts = std::array<QString, 100>;
     bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);
-    void applyChartLabels(const LabelTexts& axisLabels, const LabelTexts& seriesLabels, bool complete);
     // Both, as the callers do after an identification (before the chart series are built).
     bool loadChartLabels();
 
@@ -227,15 +219,11 @@ public:
     // Queues a request in the channel; refusals are reported (texts 542, 541).
     void sendCommand(const QString& request);
 
-    // File view
-    bool fileViewWindow = false;
-
     // --- file view: open, append, print ---
     // Reads a whole recorded file (stream, from position 0) into the chart and the information
     // tabs; append adds it behind the data shown. The file name is only shown. Every failure is
     // reported here; no exception leaves the call.
     void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
-    void showDataFileTabs();
     // The view's open, append and save state (loaded, format, refused appends).
     const FileViewSession& fileView() const { return fileView_; }
     // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier
@@ -243,63 +231,42 @@ public:
     void emptyFileView();
     // The [DEVICE] text a save of this view writes: the file's own when it did not split.
     QString headerDeviceForSave() const;
-    bool printJobActive = false;
-
-    // Temperature programs
-    bool programmerMode = false;
-    bool editorWindow = false;
+    // A print of the window's texts runs (one at a time; the program run leaves the status line alone).
+    bool isPrintJobActive() const { return printJobActive_; }
+    void setPrintJobActive(bool active) { printJobActive_ = active; }
+    // Runs a print job with the window's flag, which the job sets for as long as it prints.
+    template <typename Job>
+    auto runPrintJob(Job&& job)
+    {
+        return job(printJobActive_);
+    }
 
     // --- connect and acquisition ---
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
     void startRecordClick();
-    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
-    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
-    bool prepareRecording(int n);
-    void recordingRefused();
-    void acquisitionStarting(int n);
-    void acquisitionRunning(int n);
-    void setIdentifiedDevice(const QByteArray& name, int n);
-    // Settles the record-file names; false when there is no safe place to record to.
-    bool prepareRecordFileName(int n);
-    void setupAcquisitionLayout();
-    void startAcquisition();
     // One acquisition tick of the recording; never blocks.
     void tmrDataUpdateTimer();
-    void tmrMessageTimer();
-    // The polling thread ended on an error: the message, outside the tick.
-    void showThreadFaultMessage();
-    void tmrAbortTimer();
-    void showErrorMarks();
-    // Start button and message timers to their handlers; the form makes the timers after the
-    // connection tab, so they are wired at the first start.
-    void wireAcquisition();
-    bool startRecordWired = false;
-    bool timersWired = false;
     // A running program is held when a time-out is reported; true when one was.
     bool holdProgramOnFault();
 
-    // --- components ---
-    QTabWidget* tabDataControl = nullptr;
-    QWidget* tabDataConnection = nullptr;
-    QWidget* tabScope = nullptr;
-    QWidget* tabOptions = nullptr;
-    QWidget* tabExplorer = nullptr;
-    QWidget* tabProgrammerGraph = nullptr;
-    QWidget* tabFunctions = nullptr;
-
-
-    QTimer* tmrProgrammer = nullptr;
-    QTimer* tmrMessage = nullptr;
-    QTimer* tmrAbort = nullptr;
-    int tmrProgrammerTag = 0;
+    // --- tabs and timers ---
+    enum class Tab { dataConnection, scope, options, info, status, explorer, programmerGraph, functions };
+    // Brings the tab to the front.
+    void showTab(Tab tab);
+    bool isTabShown(Tab tab) const;
+    QString tabText(Tab tab) const;
+    // The tab's sheet, for what it holds (the chart view's frames).
+    QWidget* tabPage(Tab tab) const;
+    // The programmer window's tick (its interval is the record rate).
+    QTimer& programmerTimer() const { return *tmrProgrammer_; }
 
     // Title and filter (in Qt's form) of the picture file dialog.
     struct FileDialogTexts {
         QString title;
         QString filter;
     };
-    FileDialogTexts dlgPictureSaveDialog;
+    const FileDialogTexts& pictureSaveDialog() const { return pictureSaveDialog_; }
 
 signals:
     // After the window has released its slot, just before it goes away.
@@ -309,6 +276,39 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The recording's hand-over (UI thread; the identification thread waits meanwhile): the record
+    // files' names (false refuses), a refusal, the start of the acquisition and its running state.
+    bool prepareRecording(int n);
+    void recordingRefused();
+    void acquisitionStarting(int n);
+    void acquisitionRunning(int n);
+    void FormCreate();
+    void FormClose(QObject* sender, CloseAction& action);
+    void bindLibraries();
+    void initDefaultSeries();
+    void fillRecordMetaMaps();
+    void fillViewMetaMaps();
+    // The tab's rate and file size as the recording takes them.
+    void recordRateChange();
+    void recordSizeChange();
+    // The close of a recording window: the final save; when it fails the user decides whether the
+    // unsaved data may go (false: the window stays open and records on).
+    bool saveRecordingBeforeClose();
+    void applyChartLabels(const LabelTexts& axisLabels, const LabelTexts& seriesLabels, bool complete);
+    void showDataFileTabs();
+    void setIdentifiedDevice(const QByteArray& name, int n);
+    // Settles the record-file names; false when there is no safe place to record to.
+    bool prepareRecordFileName(int n);
+    void setupAcquisitionLayout();
+    void startAcquisition();
+    void tmrMessageTimer();
+    // The polling thread ended on an error: the message, outside the tick.
+    void showThreadFaultMessage();
+    void tmrAbortTimer();
+    void showErrorMarks();
+    // Start button and message timers to their handlers; the form makes the timers after the
+    // connection tab, so they are wired at the first start.
+    void wireAcquisition();
     void createForm();
     void wireConnectionTab();
     void bindTexts();
@@ -321,6 +321,40 @@ private:
     QString text(int id) const;
 
     ChannelWindowHost* host_ = nullptr;
+    int kind_ = WindowKind::dataRecord;
+    int tag_ = 0;  // channel number n
+    CLanguage* language_ = nullptr;
+    std::unique_ptr<CommandInterpreter> interpreter_;
+
+    // Libraries. The frames belong to the tab sheets but are released only through deleteFrames_,
+    // before the record-file reference; both while the libraries are loaded.
+    ScopeInterface* scope_ = nullptr;
+    std::function<void(ScopeInterface*)> deleteFrames_;
+    std::shared_ptr<ProcessInterface> dataProcess_;
+    std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)> encryptBlob_;
+    // The record-file object and the chart view point into it; the destructor releases both first.
+    ChannelSeries series_;
+
+    double timeBase_ = 0;
+    bool absoluteTimeAxis_ = false;
+    QString pendingMessage_;
+    bool errorMarksVisible_ = true;
+    bool segmentMarksVisible_ = true;
+    bool printJobActive_ = false;
+    bool startRecordWired_ = false;
+    bool timersWired_ = false;
+
+    QTabWidget* tabDataControl_ = nullptr;
+    QWidget* tabDataConnection_ = nullptr;
+    QWidget* tabScope_ = nullptr;
+    QWidget* tabOptions_ = nullptr;
+    QWidget* tabExplorer_ = nullptr;
+    QWidget* tabProgrammerGraph_ = nullptr;
+    QWidget* tabFunctions_ = nullptr;
+    QTimer* tmrProgrammer_ = nullptr;
+    QTimer* tmrMessage_ = nullptr;
+    QTimer* tmrAbort_ = nullptr;
+    FileDialogTexts pictureSaveDialog_;
     ConnectionPage* connectionPage_ = nullptr;
     InfoPages* infoPages_ = nullptr;
     FileViewSession fileView_;
@@ -334,6 +368,7 @@ private:
     bool forceClose_ = false;
     bool sessionClosed_ = false;
     platform::TextBindings texts_;
+    class RecordingHost;  // the window as its recording session sees it
     std::unique_ptr<RecordingSessionHost> recordingHost_;
     std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel
 };

@@ -39,39 +39,39 @@ void TmdiSubWindow::wireRecordingFaults()
 {
     RecordingSession* s = recording_.get();
     connect(s, &RecordingSession::rowRecorded, this, [this](double now, const std::vector<double>& values) {
-        if (!scope)
+        if (!scope_)
             return;
         datarecord row;
         row.values = values;
-        row.time = now - timeBase;
-        scope->updateChart(&row);
+        row.time = now - timeBase_;
+        scope_->updateChart(&row);
     });
     connect(s, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
-        if (!scope)
+        if (!scope_)
             return;
         const QString markText = QStringLiteral("Error: ") + mark;
-        const platform::TDateTime stamp = now - timeBase;
+        const platform::TDateTime stamp = now - timeBase_;
         // At the row's own time: the chart's latest point may belong to another tick.
-        scope->createVerticalMark(markText, 1, true, stamp);
-        scope->showVerticalLines(linetooltype(1), errorMarksVisible);
+        scope_->createVerticalMark(markText, 1, true, stamp);
+        scope_->showVerticalLines(linetooltype(1), errorMarksVisible_);
         recordFiles().addProtocolEntry(stamp, markText);
     });
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();
-        const int lang = language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
+        const int lang = language_ ? language_->getLanguage() : CLanguage::getInstance()->getLanguage();
         const QString what = lang == CLanguage::German ? QStringLiteral(" Befehl nicht beantwortet: ")
                                                         : QStringLiteral(" Command not answered: ");
         for (const QString& frame : frames)
             infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
     });
     connect(s, &RecordingSession::timeoutReported, this, [this](const QString& message) {
-        pendingMessage = message;
-        tmrMessage->start();
+        pendingMessage_ = message;
+        tmrMessage_->start();
     });
     connect(s, &RecordingSession::configurationErrorReported, this, [this](const QString& message) {
-        pendingMessage = message;
-        tmrAbort->start();
+        pendingMessage_ = message;
+        tmrAbort_->start();
     });
     // Never a box from inside the tick.
     connect(s, &RecordingSession::threadFault, this,
@@ -90,15 +90,15 @@ bool TmdiSubWindow::holdProgramOnFault()
 
 void TmdiSubWindow::tmrMessageTimer()
 {
-    tmrMessage->stop();
+    tmrMessage_->stop();
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry) {
         // The earlier report's box is still open: this one follows it.
-        tmrMessage->start();
+        tmrMessage_->start();
         return;
     }
     const HandlerScope busy(this);
-    platform::prompter().message(this, text(125), pendingMessage, platform::MessageIcon::None);
+    platform::prompter().message(this, text(125), pendingMessage_, platform::MessageIcon::None);
     recording_->clearCloseRequest();
 }
 
@@ -119,9 +119,9 @@ void TmdiSubWindow::tmrAbortTimer()
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    tmrAbort->stop();
+    tmrAbort_->stop();
     const HandlerScope busy(this);
-    const bool stop = platform::prompter().askYesNo(this, text(125), pendingMessage, text(196), text(197),
+    const bool stop = platform::prompter().askYesNo(this, text(125), pendingMessage_, text(196), text(197),
                                                     platform::MessageIcon::None);
     if (stop)
         // The ordinary close with its own question; it runs once this handler has returned.
@@ -131,6 +131,25 @@ void TmdiSubWindow::tmrAbortTimer()
 
 void TmdiSubWindow::showErrorMarks()
 {
-    if (scope)
-        scope->showVerticalLines(linetooltype(1), errorMarksVisible);
+    if (scope_)
+        scope_->showVerticalLines(linetooltype(1), errorMarksVisible_);
+}
+
+void TmdiSubWindow::setErrorMarksVisible(bool visible)
+{
+    errorMarksVisible_ = visible;
+    showErrorMarks();
+}
+
+void TmdiSubWindow::setSegmentMarksVisible(bool visible)
+{
+    segmentMarksVisible_ = visible;
+    if (scope_)
+        scope_->showVerticalLines(ltSegment, segmentMarksVisible_);
+}
+
+void TmdiSubWindow::setTimeAxis(bool absolute, platform::TDateTime start)
+{
+    absoluteTimeAxis_ = absolute;
+    timeBase_ = operation::chartTimeBase(start, absolute);
 }

@@ -17,8 +17,8 @@ void TmdiSubWindow::wireConnectionTab()
     wireAcquisition();
     connect(connectionPage_, &ConnectionPage::recordRateChanged, this, [this] { recordRateChange(); });
     connect(connectionPage_, &ConnectionPage::recordSizeChanged, this, [this] { recordSizeChange(); });
-    connect(tabDataControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (tabDataControl->widget(index) == tabDataConnection)
+    connect(tabDataControl_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (tabDataControl_->widget(index) == tabDataConnection_)
             tabDataConnectionShow();
     });
 }
@@ -34,9 +34,9 @@ std::optional<BusClient> TmdiSubWindow::runningBusClient() const
 std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
 {
     // A window without chart view has no title to offer.
-    if (!recording_->isConnected() || !scope)
+    if (!recording_->isConnected() || !scope_)
         return std::nullopt;
-    return scope->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed();
+    return scope_->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 void TmdiSubWindow::tabDataConnectionShow()
@@ -60,17 +60,17 @@ void TmdiSubWindow::recordSizeChange()
 void TmdiSubWindow::enableConnectionControls(bool enable)
 {
     // Data and service recordings may change their rate while they run.
-    connectionPage_->enableControls(enable, programmerMode);
+    connectionPage_->enableControls(enable, isProgrammer());
 }
 
 void TmdiSubWindow::readChannelSettings()
 {
-    connectionPage_->readSettings(Tag);
+    connectionPage_->readSettings(tag_);
 }
 
 bool TmdiSubWindow::storeChannelSettings()
 {
-    return connectionPage_->storeSettings(Tag);
+    return connectionPage_->storeSettings(tag_);
 }
 
 bool TmdiSubWindow::isStartEnabled() const

@@ -19,11 +19,11 @@
 
 namespace {
 
-int currentLanguage(const ChannelWindowHost* host, const CLanguage* language)
+int currentLanguage(const ChannelWindowHost* host, const CLanguage* texts)
 {
     if (host)
         return host->currentLanguage();
-    return language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
+    return texts ? texts->getLanguage() : CLanguage::getInstance()->getLanguage();
 }
 
 void setLines(QPlainTextEdit* memo, const QStringList& lines)
@@ -39,27 +39,27 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    if (!scope || !dataProcess || !stream)
+    if (!scope_ || !dataProcess_ || !stream)
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
     const HandlerScope busy(this);
-    const int lang = currentLanguage(host_, language);
+    const int lang = currentLanguage(host_, language_);
     try {
         if (!append) {
             fileView_.beginOpen();
-            scope->cleanChart();
-            scope->setUpChart();
+            scope_->cleanChart();
+            scope_->setUpChart();
         }
         InfoPages& pages = *infoPages_;
         const FileViewSession::ReadResult read =
-            fileView_.read(*dataProcess, fileName, std::move(stream), append, lang, pages.memo()->toPlainText());
+            fileView_.read(*dataProcess_, fileName, std::move(stream), append, lang, pages.memo()->toPlainText());
         if (read.message)
             platform::prompter().message(this, read.message->caption, read.message->text,
                                          platform::MessageIcon::Error);
 
-        if (!scope)
+        if (!scope_)
             return;
-        scope->totalFocus();
+        scope_->totalFocus();
         pages.info()->clear();
         pages.serialData()->clear();
         if (read.content) {
@@ -78,12 +78,12 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
                     return;
                 std::vector<double> times = list.times;
                 std::vector<QString> texts(list.texts.cbegin(), list.texts.cend());
-                scope->setupVerticalMarks(&times, &texts, type);
+                scope_->setupVerticalMarks(&times, &texts, type);
             };
             marks(shown.errorMarks, ltError);
             marks(shown.segmentMarks, ltSegment);
-            scope->showVerticalLines(ltError, errorMarksVisible);
-            scope->showVerticalLines(ltSegment, segmentMarksVisible);
+            scope_->showVerticalLines(ltError, errorMarksVisible_);
+            scope_->showVerticalLines(ltSegment, segmentMarksVisible_);
         }
         showDataFileTabs();
     } catch (...) {
@@ -99,30 +99,30 @@ void TmdiSubWindow::emptyFileView()
     fileView_.clear();
     recording_->setShownDevice({}, {}, 0);
     infoPages_->clear();
-    valueRows.clear();
-    if (scope) {
-        scope->clearMarks();
-        scope->setupDataVisual();
+    series_.clearRows();
+    if (scope_) {
+        scope_->clearMarks();
+        scope_->setupDataVisual();
         const std::map<int, QString> noUnits;
-        scope->setUnits(&noUnits);
-        scope->setControlDescriptions(&controlDescriptions);
+        scope_->setUnits(&noUnits);
+        scope_->setControlDescriptions(&series_.controlDescriptions());
     }
     setTabShown(infoPages_->infoTab(), false);
     setTabShown(infoPages_->statusTab(), false);
-    tabDataControl->setCurrentWidget(tabScope);
+    tabDataControl_->setCurrentWidget(tabScope_);
     if (host_)
         host_->updateControls();
 }
 
 void TmdiSubWindow::showDataFileTabs()
 {
-    if (scope) {
-        scope->alignSeriesLeft();
-        scope->alignSeriesRight();
+    if (scope_) {
+        scope_->alignSeriesLeft();
+        scope_->alignSeriesRight();
     }
     setTabShown(infoPages_->infoTab(), true);
     setTabShown(infoPages_->statusTab(), true);
-    if (scope)
+    if (scope_)
         loadChartLabels();
 }
 

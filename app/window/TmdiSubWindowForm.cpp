@@ -73,29 +73,29 @@ void TmdiSubWindow::createForm()
     client->setObjectName(QStringLiteral("client"));
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
-    tabDataControl = new QTabWidget(client);
-    tabDataControl->setObjectName(QStringLiteral("tabDataControl"));
-    column->addWidget(tabDataControl);
+    tabDataControl_ = new QTabWidget(client);
+    tabDataControl_->setObjectName(QStringLiteral("tabDataControl"));
+    column->addWidget(tabDataControl_);
 
     // The connection tab is a page of its own, the first sheet.
-    connectionPage_ = new ConnectionPage(host_, tabDataControl);
-    tabDataControl->addTab(connectionPage_, QStringLiteral("tabDataConnection"));
-    tabDataConnection = connectionPage_;
-    tabScope = sheet(tabDataControl, "tabScope");
-    tabOptions = sheet(tabDataControl, "tabOptions");
+    connectionPage_ = new ConnectionPage(host_, tabDataControl_);
+    tabDataControl_->addTab(connectionPage_, QStringLiteral("tabDataConnection"));
+    tabDataConnection_ = connectionPage_;
+    tabScope_ = sheet(tabDataControl_, "tabScope");
+    tabOptions_ = sheet(tabDataControl_, "tabOptions");
     // The info and status sheets are a page of their own.
-    infoPages_ = new InfoPages(tabDataControl, this);
+    infoPages_ = new InfoPages(tabDataControl_, this);
     // The program tab and the programmer graph tab are pages of their own.
-    editorPage_ = new ProgramEditorPage(*this, tabDataControl);
-    tabExplorer = pageSheet(tabDataControl, editorPage_, "tabExplorer");
-    programmerPage_ = new ProgrammerPage(*this, *editorPage_, tabDataControl);
-    tabProgrammerGraph = pageSheet(tabDataControl, programmerPage_, "tabProgrammerGraph");
+    editorPage_ = new ProgramEditorPage(*this, tabDataControl_);
+    tabExplorer_ = pageSheet(tabDataControl_, editorPage_, "tabExplorer");
+    programmerPage_ = new ProgrammerPage(*this, *editorPage_, tabDataControl_);
+    tabProgrammerGraph_ = pageSheet(tabDataControl_, programmerPage_, "tabProgrammerGraph");
     editorPage_->setRunPage(programmerPage_);
     editorPage_->addRunActions(programmerPage_->actProgStartStop(), programmerPage_->actSegPause(),
                                programmerPage_->actSegCancel());
-    tabFunctions = sheet(tabDataControl, "tabFunctions");
+    tabFunctions_ = sheet(tabDataControl_, "tabFunctions");
     // The chart view's frames fill these two sheets.
-    for (QWidget* chartSheet : {tabScope, tabOptions}) {
+    for (QWidget* chartSheet : {tabScope_, tabOptions_}) {
         auto* fill = new QVBoxLayout(chartSheet);
         fill->setContentsMargins(0, 0, 0, 0);
     }
@@ -104,17 +104,17 @@ void TmdiSubWindow::createForm()
 
     editorPage_->bindTexts(texts_);
     // The program tab's selection and the graph follow the tab shown.
-    connect(tabDataControl, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* page = tabDataControl->widget(index);
-        if (page == tabProgrammerGraph)
+    connect(tabDataControl_, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = tabDataControl_->widget(index);
+        if (page == tabProgrammerGraph_)
             programmerPage_->tabProgrammerGraphShow();
-        else if (page == tabExplorer)
+        else if (page == tabExplorer_)
             editorPage_->tabSegmoraShow();
     });
 
-    tmrProgrammer = formTimer(this, "tmrProgrammer", 1000);
-    tmrMessage = formTimer(this, "tmrMessage", 100);
-    tmrAbort = formTimer(this, "tmrAbort", 100);
+    tmrProgrammer_ = formTimer(this, "tmrProgrammer", 1000);
+    tmrMessage_ = formTimer(this, "tmrMessage", 100);
+    tmrAbort_ = formTimer(this, "tmrAbort", 100);
 
     setWidget(client);
     setMinimumSize(200, 150);
@@ -126,32 +126,62 @@ void TmdiSubWindow::bindTexts()
     using platform::TextBindings;
     auto tabCaption = [this](QWidget* tab, int id) {
         texts_.bindCustom(tab, [this, tab, id](const TextBindings::Lookup& t) {
-            tabDataControl->setTabText(tabDataControl->indexOf(tab), t(id));
+            tabDataControl_->setTabText(tabDataControl_->indexOf(tab), t(id));
         });
     };
-    tabCaption(tabScope, 448);
-    tabCaption(tabOptions, 449);
-    tabCaption(tabDataConnection, 65);
+    tabCaption(tabScope_, 448);
+    tabCaption(tabOptions_, 449);
+    tabCaption(tabDataConnection_, 65);
     tabCaption(infoPages_->infoTab(), 68);
     tabCaption(infoPages_->statusTab(), 69);
     // The program tab is named after the kind; other kinds keep its caption.
-    texts_.bindCustom(tabExplorer, [this](const TextBindings::Lookup& t) {
-        const int at = tabDataControl->indexOf(tabExplorer);
-        if (windowKind == WindowKind::programmer)
-            tabDataControl->setTabText(at, t(9));
-        else if (windowKind == WindowKind::programEditor)
-            tabDataControl->setTabText(at, t(207));
+    texts_.bindCustom(tabExplorer_, [this](const TextBindings::Lookup& t) {
+        const int at = tabDataControl_->indexOf(tabExplorer_);
+        if (isProgrammer())
+            tabDataControl_->setTabText(at, t(9));
+        else if (isEditor())
+            tabDataControl_->setTabText(at, t(207));
     });
-    tabCaption(tabProgrammerGraph, 208);
+    tabCaption(tabProgrammerGraph_, 208);
 
     connectionPage_->bindTexts(texts_);
     programmerPage_->bindTexts(texts_);
     texts_.bindCustom(this, [this](const TextBindings::Lookup& t) {
-        dlgPictureSaveDialog.title = t(360);
+        pictureSaveDialog_.title = t(360);
     });
 }
 
 void TmdiSubWindow::setTabShown(QWidget* tab, bool shown)
 {
-    tabDataControl->setTabVisible(tabDataControl->indexOf(tab), shown);
+    tabDataControl_->setTabVisible(tabDataControl_->indexOf(tab), shown);
+}
+
+QWidget* TmdiSubWindow::tabPage(Tab tab) const
+{
+    switch (tab) {
+    case Tab::dataConnection: return tabDataConnection_;
+    case Tab::scope: return tabScope_;
+    case Tab::options: return tabOptions_;
+    case Tab::info: return infoPages_->infoTab();
+    case Tab::status: return infoPages_->statusTab();
+    case Tab::explorer: return tabExplorer_;
+    case Tab::programmerGraph: return tabProgrammerGraph_;
+    case Tab::functions: return tabFunctions_;
+    }
+    return nullptr;
+}
+
+void TmdiSubWindow::showTab(Tab tab)
+{
+    tabDataControl_->setCurrentWidget(tabPage(tab));
+}
+
+bool TmdiSubWindow::isTabShown(Tab tab) const
+{
+    return tabDataControl_->isTabVisible(tabDataControl_->indexOf(tabPage(tab)));
+}
+
+QString TmdiSubWindow::tabText(Tab tab) const
+{
+    return tabDataControl_->tabText(tabDataControl_->indexOf(tabPage(tab)));
 }

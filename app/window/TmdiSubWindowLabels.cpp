@@ -22,31 +22,30 @@ bool TmdiSubWindow::readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLa
 
 void TmdiSubWindow::applyChartLabels(const LabelTexts& axisLabels, const LabelTexts& seriesLabels, bool complete)
 {
-    if (!scope)
+    if (!scope_)
         return;
     operation::ChartLabels labels;
     labels.axes = axisLabels;
     labels.series = seriesLabels;
     labels.axesRead = complete;
     labels.seriesRead = complete;
-    const int lang = (language ? language : CLanguage::getInstance())->getLanguage();
-    const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, chartLabelMode);
+    const int lang = (language_ ? language_ : CLanguage::getInstance())->getLanguage();
+    const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, series_.chartLabelMode());
     if (applied.renameRows) {
         // 20 rows, 21 names per language: the last name has no row.
-        for (std::size_t row = 0; row < applied.rowNames.size() && row < valueRows.size(); ++row)
-            valueRows[row].title = applied.rowNames[row];
+        series_.renameRows(std::vector<QString>(applied.rowNames.begin(), applied.rowNames.end()));
     }
     if (!applied.setAxisTitles)
         return;
     if (applied.defaultAxisTitles)
-        scope->setVerticalAxesTitles(text(88), text(445));
+        scope_->setVerticalAxesTitles(text(88), text(445));
     else
-        scope->setVerticalAxesTitles(applied.y1, applied.y2);
+        scope_->setVerticalAxesTitles(applied.y1, applied.y2);
 }
 
 bool TmdiSubWindow::loadChartLabels()
 {
-    if (!scope)
+    if (!scope_)
         return false;
     LabelTexts axisLabels;
     LabelTexts seriesLabels;

@@ -33,12 +33,12 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createRecording();
     createForm();
-    interpreter = std::make_unique<CommandInterpreter>();
-    language = CLanguage::getInstance();
+    interpreter_ = std::make_unique<CommandInterpreter>();
+    language_ = CLanguage::getInstance();
 
-    tabDataControl->setCurrentWidget(tabDataConnection);
-    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab(), tabExplorer,
-                         tabProgrammerGraph})
+    tabDataControl_->setCurrentWidget(tabDataConnection_);
+    for (QWidget* tab : {tabScope_, tabOptions_, infoPages_->infoTab(), infoPages_->statusTab(), tabExplorer_,
+                         tabProgrammerGraph_})
         setTabShown(tab, false);
     initDefaultSeries();
     bindTexts();
@@ -47,50 +47,48 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
 
 void TmdiSubWindow::FormCreate()
 {
-    fileViewWindow = false;
-    programmerMode = false;
     programmerPage_->setProgramRunning(false);
     recording_->resetDevice();
-    setTabShown(tabScope, false);
-    setTabShown(tabOptions, false);
+    setTabShown(tabScope_, false);
+    setTabShown(tabOptions_, false);
     programmerPage_->setSegmentHeld(false);
-    setTabShown(tabExplorer, false);
-    setTabShown(tabProgrammerGraph, false);
+    setTabShown(tabExplorer_, false);
+    setTabShown(tabProgrammerGraph_, false);
     connectionPage_->fillSerialPortList();
 }
 
 TmdiSubWindow::~TmdiSubWindow()
 {
     // Timers first: nothing may tick into a half-destroyed window.
-    for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
+    for (QTimer* t : {tmrProgrammer_, tmrMessage_, tmrAbort_})
         t->stop();
     // A window destroyed without its close (the main window going away) still stops its channel
     // before anything the channel may call back into is released.
     recording_->closeChannel();
-    if (scope && deleteFrames) {
+    if (scope_ && deleteFrames_) {
         try {
-            deleteFrames(scope);
+            deleteFrames_(scope_);
         } catch (...) {
             // The frames stay with their tab sheets; the rest of the release goes on.
         }
     }
-    scope = nullptr;
+    scope_ = nullptr;
     // The run control is the store's host: it goes first.
     programmerPage_->releaseRunControl();
     editorPage_->releaseProgrammer();
-    interpreter.reset();
+    interpreter_.reset();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
-    dataProcess.reset();
-    deleteFrames = nullptr;
-    encryptBlob = nullptr;
-    if (host_ && Tag >= 1 && Tag <= ChannelWindowHost::channelCount)
-        host_->forgetChannelWindow(Tag, this);
+    dataProcess_.reset();
+    deleteFrames_ = nullptr;
+    encryptBlob_ = nullptr;
+    if (host_ && tag_ >= 1 && tag_ <= ChannelWindowHost::channelCount)
+        host_->forgetChannelWindow(tag_, this);
 }
 
 QString TmdiSubWindow::text(int id) const
 {
-    return language ? language->getText(id) : CLanguage::getInstance()->getText(id);
+    return language_ ? language_->getText(id) : CLanguage::getInstance()->getText(id);
 }
 
 void TmdiSubWindow::FormActivate()
@@ -171,7 +169,7 @@ void TmdiSubWindow::closeEvent(QCloseEvent* event)
         closePending_ = PendingClose::none;
     }
     sessionClosed_ = true;
-    emit windowClosed(Tag);
+    emit windowClosed(tag_);
     QMdiSubWindow::closeEvent(event);
 }
 
@@ -188,7 +186,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
         }
     } else {
         QString question = text(122);
-        question.replace(QLatin1Char('$'), QString::number(Tag));
+        question.replace(QLatin1Char('$'), QString::number(tag_));
         const bool yes = host_ ? host_->askYesNo(question)
                                        : platform::prompter().askYesNo(this, text(198), question, text(196), text(197),
                                                                        platform::MessageIcon::Warning);
@@ -196,7 +194,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
             action = CloseAction::caNone;
         } else if (yes) {
             closeSession();
-            windowKind = WindowKind::closed;
+            kind_ = WindowKind::closed;
             action = CloseAction::caFree;
         } else {
             action = CloseAction::caNone;
@@ -208,12 +206,12 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
 
 void TmdiSubWindow::closeSession()
 {
-    switch (windowKind) {
+    switch (kind_) {
     case WindowKind::dataRecord:
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
         // No tick or pending message may reach the channel while it goes.
-        for (QTimer* t : {tmrProgrammer, tmrMessage, tmrAbort})
+        for (QTimer* t : {tmrProgrammer_, tmrMessage_, tmrAbort_})
             t->stop();
         recording_->stopTimers();
         if (recording_->isConnected()) {
@@ -222,7 +220,7 @@ void TmdiSubWindow::closeSession()
         // The channel's deleter ends its send thread (or, still connecting, the identification),
         // waits for it and closes the link.
         recording_->closeChannel();
-        if (windowKind == WindowKind::programmer && editorPage_->programmer())
+        if (isProgrammer() && editorPage_->programmer())
             editorPage_->programmer()->freeAllPrograms();
         break;
     case WindowKind::programEditor:
@@ -238,7 +236,7 @@ void TmdiSubWindow::closeEditorSession()
 {
     if (editorPage_->treeTProgram()->topLevelItemCount() > 0 && editorPage_->programmer()) {
         show();
-        tabDataControl->setCurrentWidget(tabExplorer);
+        tabDataControl_->setCurrentWidget(tabExplorer_);
         editorPage_->offerSaveOfUnsavedPrograms();
     }
     if (Programmer* programmer = editorPage_->programmer())
@@ -251,10 +249,10 @@ void TmdiSubWindow::releaseSlot()
 {
     if (!host_)
         return;
-    const int n = Tag;
+    const int n = tag_;
     if (n >= 1 && n <= ChannelWindowHost::channelCount) {
         // Only the editor's panel leaves the bar; the others stay with their last caption, in grey.
-        if (windowKind == WindowKind::programEditor)
+        if (isEditor())
             host_->setChannelPanelTag(n, 0);
         host_->setChannelInUse(n, false);
     }

@@ -19,13 +19,13 @@ ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
 
 QString ProgrammerWindowHost::text(int id) const
 {
-    return w.language ? w.language->getText(id) : QString();
+    return w.language() ? w.language()->getText(id) : QString();
 }
 
 bool ProgrammerWindowHost::queueFrame(const QString& frame)
 {
-    if (frameObserver)
-        frameObserver(frame);
+    if (frameObserver_)
+        frameObserver_(frame);
     return w.recording().queueCommand(frame);
 }
 
@@ -46,24 +46,24 @@ void ProgrammerWindowHost::runStateChanged()
 
 void ProgrammerWindowHost::showStatus(const QString& statusText)
 {
-    if (w.scope && w.programmerMode && !w.printJobActive)
-        w.scope->printStatusInfo(notice.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice);
+    if (w.scope() && w.isProgrammer() && !w.isPrintJobActive())
+        w.scope()->printStatusInfo(notice_.isEmpty() ? statusText : statusText + QStringLiteral("  -  ") + notice_);
 }
 
 void ProgrammerWindowHost::showNotice(const QString& text)
 {
     // Reports of the tick never open a box: the status line keeps the latest one.
-    notice = text;
-    if (w.scope && !w.printJobActive)
-        w.scope->printStatusInfo(notice);
+    notice_ = text;
+    if (w.scope() && !w.isPrintJobActive())
+        w.scope()->printStatusInfo(notice_);
 }
 
 void ProgrammerWindowHost::clearNotice(const QString& text)
 {
     // Another condition's notice that came later stays.
-    if (notice != text)
+    if (notice_ != text)
         return;
-    notice.clear();
+    notice_.clear();
     if (const ProgramRunControl* run = w.programmerPage().runControl())
         showStatus(run->remainingTimeText());
 }
@@ -102,5 +102,5 @@ QWidget* ProgrammerWindowHost::dialogParent() const
 
 int ProgrammerWindowHost::chartPointCount() const
 {
-    return w.scope ? w.scope->getValueCount() : -1;
+    return w.scope() ? w.scope()->getValueCount() : -1;
 }

@@ -30,7 +30,7 @@ public:
     bool hasProgramNodes() const override;
     TreeNodeRef selectedNode() const override;
     QWidget* dialogParent() const override;
-    void dropNotice() override { notice.clear(); }
+    void dropNotice() override { notice_.clear(); }
 
     QString armPollingAndCheckFaults() override;
     void recordSample(const QString& faultText) override;
@@ -40,12 +40,14 @@ public:
     int chartPointCount() const override;
 
     // Sees every frame the run queues on the channel, in order (the window's tests read them).
-    std::function<void(const QString&)> frameObserver;
+    void setFrameObserver(std::function<void(const QString&)> observer) { frameObserver_ = std::move(observer); }
     // The latest report of the run, kept on the status line beside the remaining time until its
     // condition ends or the next start or calendar start.
-    QString notice;
+    const QString& notice() const { return notice_; }
 
 private:
+    std::function<void(const QString&)> frameObserver_;
+    QString notice_;
     QString text(int id) const;
     // The sample time of this tick: now less the record's time base.
     double sampleTime() const;

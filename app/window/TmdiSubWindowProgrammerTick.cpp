@@ -48,7 +48,7 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
     const RecordingSession& recording = w.recording();
     const ChannelInterface* channel = recording.channel();
     d.identified = recording.isConnected() && channel;
-    d.withoutDevice = w.fileViewWindow;
+    d.withoutDevice = w.isFileView();
     d.controlState = recording.deviceControlState();
     d.setpointMin = recording.setpointMin();
     d.setpointMax = recording.setpointMax();
@@ -56,14 +56,14 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
         d.address = channel->getAddress();
         d.closing = channel->closeRequested.load();
         // The channel's latest values, not the chart: a window without chart view still knows them.
-        if (w.extendedValueList) {
+        if (w.series().isExtended()) {
             const std::vector<double> values = channel->getRecordedValues();
-            d.internalTemperature = valueAt(values, w.internalTempValueIndex);
-            d.processTemperature = valueAt(values, w.processTempValueIndex);
+            d.internalTemperature = valueAt(values, w.series().indexes().internalTemp);
+            d.processTemperature = valueAt(values, w.series().indexes().processTemp);
         } else {
-            if (const double* v = w.valuePointers[0])
+            if (const double* v = w.series().valuePointer(0))
                 d.internalTemperature = finiteValue(*v);
-            if (const double* v = w.valuePointers[1])
+            if (const double* v = w.series().valuePointer(1))
                 d.processTemperature = finiteValue(*v);
         }
     }
@@ -72,7 +72,7 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
 
 double ProgrammerWindowHost::sampleTime() const
 {
-    return platform::clockNow() - w.timeBase;
+    return platform::clockNow() - w.timeBase();
 }
 
 QString ProgrammerWindowHost::armPollingAndCheckFaults()
@@ -86,29 +86,29 @@ QString ProgrammerWindowHost::armPollingAndCheckFaults()
 void ProgrammerWindowHost::recordSample(const QString& faultText)
 {
     lastSampleTime = sampleTime();
-    if (!w.scope)
+    if (!w.scope())
         return;
     if (const std::optional<std::vector<double>> values = w.recording().tickValues()) {
         datarecord row;
         row.values = *values;
         row.time = lastSampleTime;
-        w.scope->updateChart(&row);
+        w.scope()->updateChart(&row);
     }
     if (faultText.isEmpty())
         return;
     const QString mark = QStringLiteral("Error: ") + faultText;
-    w.scope->createVerticalMark(mark, 1, false, 0.0);
-    w.scope->showVerticalLines(linetooltype(1), w.errorMarksVisible);
+    w.scope()->createVerticalMark(mark, 1, false, 0.0);
+    w.scope()->showVerticalLines(linetooltype(1), w.errorMarksVisible());
     w.recordFiles().addProtocolEntry(lastSampleTime, mark);
 }
 
 void ProgrammerWindowHost::markSegment(const QString& markText)
 {
-    if (w.scope) {
-        w.scope->createVerticalMark(markText, 2, false, 0.0);
-        w.scope->showVerticalLines(linetooltype(2), w.segmentMarksVisible);
+    if (w.scope()) {
+        w.scope()->createVerticalMark(markText, 2, false, 0.0);
+        w.scope()->showVerticalLines(linetooltype(2), w.segmentMarksVisible());
     }
-    if (w.dataProcess) {
+    if (w.dataProcess()) {
         w.recordFiles().addProtocolEntry(lastSampleTime, markText);
         if (QPlainTextEdit* serialData = w.infoPages().serialData())
             serialData->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), lastSampleTime)
@@ -126,16 +126,16 @@ void ProgrammerWindowHost::restartRecord(const QString& faultText)
 {
     // What was recorded before the calendar start goes to its file first; the run is recorded into
     // the next number. A failed save keeps the chart: its data is in no file yet.
-    w.tmrProgrammer->stop();
+    w.programmerTimer().stop();
     if (w.restartRecordFileAtCalendarStart()) {
-        if (w.scope)
-            w.scope->clearSeries();
+        if (w.scope())
+            w.scope()->clearSeries();
         const platform::TDateTime now = platform::clockNow();
-        w.timeBase = w.absoluteTimeAxis ? 0.0 : now - std::floor(now);
+        w.setTimeAxis(w.isAbsoluteTimeAxis(), now);
     }
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (ChannelWindowHost* host = w.host())
         host->setFileSaveEnabled(true);
-    w.tmrProgrammer->start(w.recording().recordRate() * 1000);
+    w.programmerTimer().start(w.recording().recordRate() * 1000);
 }

@@ -18,7 +18,7 @@ operation::QuickCommandContext quickContext(const TmdiSubWindow& w)
 {
     operation::QuickCommandContext context;
     context.deviceConnected = w.recording().isConnected();
-    context.fileViewWindow = w.fileViewWindow || w.windowKind == WindowKind::fileView;
+    context.fileViewWindow = w.isFileView();
     context.address = w.recording().channel() ? w.recording().channel()->getAddress() : 1;
     context.setpointMin = w.recording().setpointMin();
     context.setpointMax = w.recording().setpointMax();

@@ -48,11 +48,11 @@ SnapshotChartFn snapshotChartFn()
 }
 
 // The chart's rows from index `from` on (every series has one point per row), times as stored.
-std::vector<datarecord> chartRowsFrom(ScopeInterface& scope, std::size_t from)
+std::vector<datarecord> chartRowsFrom(ScopeInterface& view, std::size_t from)
 {
     std::vector<datarecord> rows;
     if (const SnapshotChartFn snapshot = snapshotChartFn()) {
-        const std::shared_ptr<platform::ChartSnapshot> chart = snapshot(&scope);
+        const std::shared_ptr<platform::ChartSnapshot> chart = snapshot(&view);
         const std::size_t seriesCount = chart ? chart->chart.series.size() : 0;
         if (seriesCount == 0)
             return rows;
@@ -67,7 +67,7 @@ std::vector<datarecord> chartRowsFrom(ScopeInterface& scope, std::size_t from)
     }
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    scope.saveChartToStream(&buffer);
+    view.saveChartToStream(&buffer);
     platform::ChartStreamData chart;
     if (!platform::decodeChartStream(buffer.data(), chart) || chart.series.empty())
         return rows;
@@ -84,27 +84,29 @@ std::vector<datarecord> chartRowsFrom(ScopeInterface& scope, std::size_t from)
 
 // What every save writes besides the header's device: the record-file object, the serial number,
 // the memo entries and the chart as it stands now.
-RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, SnapshotChartFn snapshot)
+RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, std::shared_ptr<ProcessInterface> record,
+                                        SnapshotChartFn snapshot)
 {
     RecordFileKeeper::SaveInput in;
-    in.record = w.dataProcess;
+    in.record = std::move(record);
     in.serialNumber = w.recording().deviceSerialNumber();
-    in.memo = operation::recordMemoEntries(w.programmerMode, w.connectionPage().segmentLog(),
+    in.memo = operation::recordMemoEntries(w.isProgrammer(), w.connectionPage().segmentLog(),
                                            w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
                                            w.infoPages().memo()->toPlainText());
-    if (w.scope && snapshot) {
+    ScopeInterface* scope = w.scope();
+    if (scope && snapshot) {
         // Taken here in a few milliseconds; encoded on the save's worker.
-        const std::shared_ptr<const platform::ChartSnapshot> chart = snapshot(w.scope);
+        const std::shared_ptr<const platform::ChartSnapshot> chart = snapshot(scope);
         if (chart) {
             in.chart = [chart] { return platform::encodeChartStream(chart->chart, *chart); };
             in.points = chart->chart.series.empty() ? 0 : chart->pointCount(0);
         }
-    } else if (w.scope) {
+    } else if (scope) {
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        w.scope->saveChartToStream(&buffer);
+        scope->saveChartToStream(&buffer);
         in.chart = [bytes = buffer.data()] { return bytes; };
-        in.points = std::size_t(std::max(0, w.scope->getValueCount()));
+        in.points = std::size_t(std::max(0, scope->getValueCount()));
     }
     return in;
 }
@@ -121,18 +123,18 @@ public:
 
     std::optional<RecordFileKeeper::SaveInput> saveInput() override
     {
-        if (!w_.dataProcess || !w_.scope)
+        if (!w_.dataProcess_ || !w_.scope_)
             return std::nullopt;
-        RecordFileKeeper::SaveInput in = saveContent(w_, snapshotChartFn());
+        RecordFileKeeper::SaveInput in = saveContent(w_, w_.dataProcess_, snapshotChartFn());
         in.headerDevice = operation::recordHeaderDevice(platform::fromCp1252(w_.recording().deviceText()),
                                                          w_.recording().connectionText());
-        if (w_.windowKind == WindowKind::serviceRecord)
-            in.encrypt = w_.encryptBlob;
+        if (w_.isServiceRecord())
+            in.encrypt = w_.encryptBlob_;
         return in;
     }
-    std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess; }
-    int channel() const override { return w_.Tag; }
-    bool serviceRecording() const override { return w_.windowKind == WindowKind::serviceRecord; }
+    std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess_; }
+    int channel() const override { return w_.tag_; }
+    bool serviceRecording() const override { return w_.isServiceRecord(); }
     void beginRecordFile(int counter, double fileStart, bool programmerMode, std::size_t savedPoints) override;
     void recordSavingChanged(bool saving) override
     {
@@ -166,24 +168,24 @@ RecordFileKeeper& TmdiSubWindow::recordFiles() const
 bool TmdiSubWindow::saveRecordFile()
 {
     const HandlerScope busy(this);
-    if (windowKind != WindowKind::fileView)
+    if (!isFileView())
         return recordFiles().saveFile();
     if (platform::formatSettings().dateSeparator == QLatin1Char('/'))
         return false;
     QString fileName;
-    if (scope) {
-        const QString proposal = operation::fileViewSaveProposal(recording().deviceSerialNumber(), scope->getGraphStart());
+    if (scope_) {
+        const QString proposal = operation::fileViewSaveProposal(recording().deviceSerialNumber(), scope_->getGraphStart());
         fileName = platform::prompter().saveFileName(this, QString(), proposal,
                                                      platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
         if (fileName.isEmpty())
             return false;
     }
     RecordFileKeeper::Outcome outcome;
-    if (!dataProcess || !scope) {
+    if (!dataProcess_ || !scope_) {
         outcome.text = text(151);
         outcome.caption = text(150);
     } else {
-        RecordFileKeeper::SaveInput in = saveContent(*this, nullptr);
+        RecordFileKeeper::SaveInput in = saveContent(*this, dataProcess_, nullptr);
         in.headerDevice = headerDeviceForSave();
         outcome = RecordFileKeeper::writeFiles(in, fileName, false, text(150), text(151));
     }
@@ -221,63 +223,61 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
                                                      std::size_t savedPoints)
 {
     TmdiSubWindow& w = w_;
-    QTimer* tick = programmerMode ? w.tmrProgrammer : &w.recording_->dataTimer();
+    QTimer* tick = programmerMode ? w.tmrProgrammer_ : &w.recording_->dataTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
     // Rows that came while the save ran are in no file yet: they open the new one.
     std::vector<datarecord> later;
     QString titleDevice;
-    if (w.scope) {
-        if (std::size_t(std::max(0, w.scope->getValueCount())) > savedPoints)
-            later = chartRowsFrom(*w.scope, savedPoints);
-        w.scope->clearSeries();
-        w.scope->clearMarks();
-        titleDevice = w.scope->getTitleDevice();
+    if (w.scope_) {
+        if (std::size_t(std::max(0, w.scope_->getValueCount())) > savedPoints)
+            later = chartRowsFrom(*w.scope_, savedPoints);
+        w.scope_->clearSeries();
+        w.scope_->clearMarks();
+        titleDevice = w.scope_->getTitleDevice();
     }
     w.infoPages_->serialData()->clear();
     w.infoPages_->info()->clear();
     w.programmerPage_->memProtocol()->clear();
 
     const RecordFileKeeper& files = keeper;
-    const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.Tag, counter);
+    const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.tag_, counter);
     const QString serial = QString::number(w.recording_->deviceSerialNumber());
     w.infoPages_->info()->appendPlainText(w.text(118));
     w.infoPages_->info()->appendPlainText(fileName);
     w.infoPages_->info()->appendPlainText(w.text(199));
     w.infoPages_->info()->appendPlainText(serial);
 
-    if (w.scope) {
-        w.scope->addChartTitle(titleDevice, true);
-        w.scope->addChartTitle(w.text(308) + QFile::decodeName(files.baseName()) + QLatin1Char('_') + QString::number(w.Tag)
+    if (w.scope_) {
+        w.scope_->addChartTitle(titleDevice, true);
+        w.scope_->addChartTitle(w.text(308) + QFile::decodeName(files.baseName()) + QLatin1Char('_') + QString::number(w.tag_)
                                  + QString::number(counter) + QStringLiteral(".csv"),
                              false);
-        w.scope->addChartTitle(w.text(199) + serial, false);
+        w.scope_->addChartTitle(w.text(199) + serial, false);
     }
-    const double previousBase = w.timeBase;
-    w.timeBase = operation::chartTimeBase(fileStart, w.absoluteTimeAxis);
-    if (w.scope) {
+    const double previousBase = w.timeBase_;
+    w.timeBase_ = operation::chartTimeBase(fileStart, w.absoluteTimeAxis_);
+    if (w.scope_) {
         for (datarecord& row : later) {
-            row.time += previousBase - w.timeBase;
-            if (int(row.values.size()) == w.scope->getSeriesCount())
-                w.scope->updateChart(&row);
+            row.time += previousBase - w.timeBase_;
+            if (int(row.values.size()) == w.scope_->getSeriesCount())
+                w.scope_->updateChart(&row);
         }
     }
 
-    if (programmerMode && w.scope) {
+    if (programmerMode && w.scope_) {
         datarecord row;
-        row.time = fileStart - w.timeBase;
-        if (w.extendedValueList) {
+        row.time = fileStart - w.timeBase_;
+        if (w.series_.isExtended()) {
             if (const ChannelInterface* channel = w.recording_->channel())
                 row.values = channel->getRecordedValues();
         } else {
-            for (int j = 0; j < w.standardSeriesCount && j < int(w.valueRows.size()) && j < int(w.valuePointers.size()); ++j)
-                if (w.valueRows[std::size_t(j)].tag > 0 && w.valuePointers[std::size_t(j)])
-                    row.values.push_back(*w.valuePointers[std::size_t(j)]);
+            row.values = w.series_.recordedValues();
         }
         // The chart takes one value per live series and does not check: a short row waits for the tick.
-        if (!row.values.empty() && int(row.values.size()) == w.scope->getSeriesCount())
-            w.scope->updateChart(&row);
+        if (!row.values.empty() && int(row.values.size()) == w.scope_->getSeriesCount())
+            w.scope_->updateChart(&row);
     }
     if (ticking)
         tick->start();
@@ -285,7 +285,7 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
 
 bool TmdiSubWindow::saveRecordingNow()
 {
-    if (windowKind == WindowKind::fileView)
+    if (isFileView())
         return saveRecordFile();
     const HandlerScope busy(this);
     return recordFiles().saveNow();
@@ -294,21 +294,19 @@ bool TmdiSubWindow::saveRecordingNow()
 bool TmdiSubWindow::restartRecordFileAtCalendarStart()
 {
     const HandlerScope busy(this);
-    const ProgrammerTickPause pause(tmrProgrammer, true);
+    const ProgrammerTickPause pause(tmrProgrammer_, true);
     return recordFiles().restartAtCalendarStart();
 }
 
 bool TmdiSubWindow::saveRecordingBeforeClose()
 {
-    const bool recording = windowKind == WindowKind::dataRecord || windowKind == WindowKind::programmer
-                           || windowKind == WindowKind::serviceRecord;
-    if (!recording || !recording_->isConnected())
+    if (!ownsChannel() || !recording_->isConnected())
         return true;
     QTimer& tmrDataUpdate = recording_->dataTimer();
     const bool dataTicking = tmrDataUpdate.isActive();
-    const bool programmerTicking = tmrProgrammer->isActive();
+    const bool programmerTicking = tmrProgrammer_->isActive();
     tmrDataUpdate.stop();
-    tmrProgrammer->stop();
+    tmrProgrammer_->stop();
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure =
         recordFiles().saveBeforeClose([this] { programmerPage_->stopProgram(true); });
@@ -317,7 +315,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 
     // The chart holds data that is in no file: the user decides whether it may go.
     QString question = text(122);
-    question.replace(QLatin1Char('$'), QString::number(Tag));
+    question.replace(QLatin1Char('$'), QString::number(tag_));
     const bool discard = platform::prompter().askYesNo(this, text(150), *failure + QStringLiteral("\r\n") + question,
                                                        text(196), text(197), platform::MessageIcon::Warning);
     if (discard)
@@ -325,6 +323,6 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     if (dataTicking)
         tmrDataUpdate.start();
     if (programmerTicking)
-        tmrProgrammer->start();
+        tmrProgrammer_->start();
     return false;
 }

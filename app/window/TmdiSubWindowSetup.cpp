@@ -75,17 +75,17 @@ std::map<int, QString> cleanedMap(const std::map<int, QString>* map)
 
 void TmdiSubWindow::bindLibraries()
 {
-    if (!dataProcess) {
+    if (!dataProcess_) {
         const auto setupDataProcess = lookUp<SetupDataProcessFn>(recordFileLibrary, exports::setupDataProcess);
         if (!setupDataProcess) {
             reportMissing(this, "'DataObject' can not be loaded!");
         } else {
-            dataProcess = setupDataProcess();
-            if (dataProcess)
-                dataProcess->clear();
+            dataProcess_ = setupDataProcess();
+            if (dataProcess_)
+                dataProcess_->clear();
         }
     }
-    if (scope)
+    if (scope_)
         return;
     if (!chartViewLibrary) {
         reportMissing(this, "'ScopeObject' could not be loaded!");
@@ -93,22 +93,22 @@ void TmdiSubWindow::bindLibraries()
     }
     const auto createFrames = lookUp<CreateFramesFn>(chartViewLibrary, exports::createFrames);
     if (const auto release = lookUp<DeleteFramesFn>(chartViewLibrary, exports::deleteFrames))
-        deleteFrames = release;
+        deleteFrames_ = release;
     else
-        deleteFrames = nullptr;
+        deleteFrames_ = nullptr;
     if (!createFrames) {
         reportMissing(this, "'ScopeObject' could not be loaded!");
         return;
     }
-    scope = createFrames(tabScope, tabOptions);
-    if (!scope)
+    scope_ = createFrames(tabScope_, tabOptions_);
+    if (!scope_)
         return;
-    fitFrames(tabScope);
-    fitFrames(tabOptions);
-    scope->setCaldimorex();
-    scope->setupLanguage(host_ ? host_->currentLanguage() : language->getLanguage());
-    tabDataControl->setTabText(tabDataControl->indexOf(tabScope), text(66));
-    tabDataControl->setTabText(tabDataControl->indexOf(tabOptions), text(67));
+    fitFrames(tabScope_);
+    fitFrames(tabOptions_);
+    scope_->setCaldimorex();
+    scope_->setupLanguage(host_ ? host_->currentLanguage() : language_->getLanguage());
+    tabDataControl_->setTabText(tabDataControl_->indexOf(tabScope_), text(66));
+    tabDataControl_->setTabText(tabDataControl_->indexOf(tabOptions_), text(67));
 }
 
 // Activation of the window of channel n, then the pending messages, as every set-up ends.
@@ -130,27 +130,27 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     const HandlerScope busy(this);
     recording_->setDataTimerTag(n);
     if (service) {
-        windowKind = WindowKind::serviceRecord;
+        kind_ = WindowKind::serviceRecord;
         if (codingLibrary) {
             if (const auto encrypt = lookUp<EncryptBlobFn>(codingLibrary, exports::encryptBlob))
-                encryptBlob = encrypt;
+                encryptBlob_ = encrypt;
             else
-                encryptBlob = nullptr;
+                encryptBlob_ = nullptr;
         }
     } else {
-        windowKind = WindowKind::dataRecord;
+        kind_ = WindowKind::dataRecord;
     }
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
-    chartLabelMode = 7;
-    if (scope) {
-        scope->setupDataRecord();
-        scope->setControlDescriptions(&controlDescriptions);
+    series_.setChartLabelMode(7);
+    if (scope_) {
+        scope_->setupDataRecord();
+        scope_->setControlDescriptions(&series_.controlDescriptions());
     }
-    setTabShown(tabExplorer, false);
-    setTabShown(tabFunctions, false);
-    setTabShown(tabProgrammerGraph, false);
+    setTabShown(tabExplorer_, false);
+    setTabShown(tabFunctions_, false);
+    setTabShown(tabProgrammerGraph_, false);
     connectionPage_->setSegmentLogShown(false);
     activateAfterSetup(this, n);
     connectionPage_->focusStart();
@@ -159,8 +159,7 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
 void TmdiSubWindow::setupProgrammerWindow(int n)
 {
     const HandlerScope busy(this);
-    tmrProgrammerTag = n;
-    windowKind = WindowKind::programmer;
+    kind_ = WindowKind::programmer;
     editorPage_->createProgrammer(n);
     programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this));
     // A programmer window offers 3 s and slower.
@@ -168,19 +167,18 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
-    chartLabelMode = 7;
-    if (scope) {
-        scope->setupDataRecord();
-        scope->setControlDescriptions(&controlDescriptions);
+    series_.setChartLabelMode(7);
+    if (scope_) {
+        scope_->setupDataRecord();
+        scope_->setControlDescriptions(&series_.controlDescriptions());
     }
     editorPage_->setupForKind(false);
     programmerPage_->setupForKind(false);
-    setTabShown(tabExplorer, false);
-    setTabShown(tabProgrammerGraph, false);
-    setTabShown(tabFunctions, false);
-    tabDataControl->setCurrentWidget(tabDataConnection);
+    setTabShown(tabExplorer_, false);
+    setTabShown(tabProgrammerGraph_, false);
+    setTabShown(tabFunctions_, false);
+    tabDataControl_->setCurrentWidget(tabDataConnection_);
     connectionPage_->setSegmentLogShown(true);
-    programmerMode = true;
     activateAfterSetup(this, n);
     connectionPage_->focusStart();
 }
@@ -189,83 +187,79 @@ void TmdiSubWindow::setupEditorWindow(int n)
 {
     const HandlerScope busy(this);
     editorPage_->createProgrammer(n);
-    windowKind = WindowKind::programEditor;
-    fileViewWindow = false;
-    editorWindow = true;
-    programmerMode = false;
+    kind_ = WindowKind::programEditor;
     editorPage_->setupForKind(true);
     programmerPage_->setupForKind(true);
-    setTabShown(tabDataConnection, false);
-    setTabShown(tabExplorer, true);
-    setTabShown(tabProgrammerGraph, true);
-    tabDataControl->setTabText(tabDataControl->indexOf(tabProgrammerGraph), text(106));
-    setTabShown(tabFunctions, false);
-    tabDataControl->setCurrentWidget(tabExplorer);
-    setTabShown(tabScope, false);
-    setTabShown(tabOptions, false);
+    setTabShown(tabDataConnection_, false);
+    setTabShown(tabExplorer_, true);
+    setTabShown(tabProgrammerGraph_, true);
+    tabDataControl_->setTabText(tabDataControl_->indexOf(tabProgrammerGraph_), text(106));
+    setTabShown(tabFunctions_, false);
+    tabDataControl_->setCurrentWidget(tabExplorer_);
+    setTabShown(tabScope_, false);
+    setTabShown(tabOptions_, false);
     // The program tab is named after the kind, now that the kind is known.
-    tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(207));
+    tabDataControl_->setTabText(tabDataControl_->indexOf(tabExplorer_), text(207));
     activateAfterSetup(this, n);
 }
 
 void TmdiSubWindow::setupViewWindow(int n)
 {
     const HandlerScope busy(this);
-    windowKind = WindowKind::fileView;
-    fileViewWindow = true;
+    kind_ = WindowKind::fileView;
     bindLibraries();
-    if (dataProcess) {
-        if (scope) {
+    if (dataProcess_) {
+        if (scope_) {
             // A mark without a time of its own belongs to the row delivered just before it: it takes
             // that row's time, whatever series the chart has.
             auto lastRowTime = std::make_shared<std::optional<double>>();
-            dataProcess->registerScopeCallbacks(
-                [this, lastRowTime](std::vector<series>* list) {
+            dataProcess_->registerScopeCallbacks(
+                [this, lastRowTime](std::vector<::series>* list) {
                     lastRowTime->reset();
-                    if (scope)
-                        scope->setupSeries(list);
+                    if (scope_)
+                        scope_->setupSeries(list);
                 },
                 [this, lastRowTime](datarecord* row) {
                     if (row)
                         *lastRowTime = row->time;
-                    if (scope)
-                        scope->updateChart(row);
+                    if (scope_)
+                        scope_->updateChart(row);
                 },
-                [this](QString title, bool clearFirst) { if (scope) scope->addChartTitle(title, clearFirst); },
+                [this](QString title, bool clearFirst) { if (scope_) scope_->addChartTitle(title, clearFirst); },
                 [this, lastRowTime](QString mark, unsigned type, bool useTime, double time) {
                     if (!useTime && lastRowTime->has_value()) {
                         useTime = true;
                         time = **lastRowTime;
                     }
-                    if (scope)
-                        scope->createVerticalMark(mark, type, useTime, time);
+                    if (scope_)
+                        scope_->createVerticalMark(mark, type, useTime, time);
                 },
                 // Units and descriptions from a file are cleaned before they go on.
                 [this](std::map<int, QString>* units) {
                     const std::map<int, QString> clean = cleanedMap(units);
-                    if (scope)
-                        scope->setUnits(&clean);
+                    if (scope_)
+                        scope_->setUnits(&clean);
                 },
                 [this](std::map<int, QString>* descriptions) {
                     const std::map<int, QString> clean = cleanedMap(descriptions);
-                    if (scope)
-                        scope->setSignalDescriptions(&clean);
+                    if (scope_)
+                        scope_->setSignalDescriptions(&clean);
                 });
         }
         fillViewMetaMaps();
     }
-    chartLabelMode = 1;
-    if (scope) {
-        scope->setupDataVisual();
-        scope->setControlDescriptions(&controlDescriptions);
+    series_.setChartLabelMode(1);
+    if (scope_) {
+        scope_->setupDataVisual();
+        scope_->setControlDescriptions(&series_.controlDescriptions());
     }
     recording_->clearDeviceText();
-    for (QWidget* tab : {tabExplorer, tabFunctions, tabProgrammerGraph, tabDataConnection, infoPages_->infoTab(),
+    for (QWidget* tab : {tabExplorer_, tabFunctions_, tabProgrammerGraph_, tabDataConnection_, infoPages_->infoTab(),
                          infoPages_->statusTab()})
         setTabShown(tab, false);
-    setTabShown(tabScope, true);
-    setTabShown(tabOptions, true);
-    tabDataControl->setCurrentWidget(tabScope);
+    setTabShown(tabScope_, true);
+    setTabShown(tabOptions_, true);
+    tabDataControl_->setCurrentWidget(tabScope_);
     if (QWidget* client = widget()) {
         client->updateGeometry();
         client->update();
@@ -275,69 +269,70 @@ void TmdiSubWindow::setupViewWindow(int n)
 
 void TmdiSubWindow::alignSeriesLeft()
 {
-    if (scope)
-        scope->alignSeriesLeft();
+    if (scope_)
+        scope_->alignSeriesLeft();
 }
 
 void TmdiSubWindow::alignSeriesRight()
 {
-    if (scope)
-        scope->alignSeriesRight();
+    if (scope_)
+        scope_->alignSeriesRight();
 }
 
 void TmdiSubWindow::totalFocus()
 {
-    if (scope)
-        scope->totalFocus();
+    if (scope_)
+        scope_->totalFocus();
 }
 
 void TmdiSubWindow::showAllSeries(bool show)
 {
-    if (scope)
-        scope->showAllSeries(show);
+    if (scope_)
+        scope_->showAllSeries(show);
 }
 
 void TmdiSubWindow::previewChart()
 {
     const HandlerScope busy(this);
-    if (scope)
-        scope->previewChart();
+    if (scope_)
+        scope_->previewChart();
 }
 
 void TmdiSubWindow::exportChart()
 {
     const HandlerScope busy(this);
-    if (scope)
-        scope->exportChart();
+    if (scope_)
+        scope_->exportChart();
 }
 
 void TmdiSubWindow::tabOptionsShow()
 {
-    if (scope)
-        scope->updateOptions();
+    if (scope_)
+        scope_->updateOptions();
 }
 
 void TmdiSubWindow::addChartTitle(const QByteArray& text)
 {
-    if (scope)
-        scope->addChartTitle(platform::fromCp1252(text), true);
+    if (scope_)
+        scope_->addChartTitle(platform::fromCp1252(text), true);
 }
 
 void TmdiSubWindow::cleanChart()
 {
-    valueRows.clear();
-    if (scope)
-        scope->cleanChart();
+    series_.clearRows();
+    if (scope_)
+        scope_->cleanChart();
 }
 
 std::optional<double> TmdiSubWindow::getSetpointValue() const
 {
     const QString setpointTitle = text(452);
-    for (int i = 0; i < int(seriesList.size()); ++i) {
-        if (seriesList[i].tag == 100 || seriesList[i].title == setpointTitle) {
-            if (!scope)
+    const std::vector<::series>& list = series_.list();
+    for (int i = 0; i < int(list.size()); ++i) {
+        if (list[i].tag == 100 || list[i].title == setpointTitle) {
+            if (!scope_)
                 return std::nullopt;
-            return scope->getSeriesYValue(i);
+            return scope_->getSeriesYValue(i);
         }
     }
     return std::nullopt;

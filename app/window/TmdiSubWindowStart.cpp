@@ -38,17 +38,15 @@
 
 #include <cmath>
 
-namespace {
-
 // The window as its recording session sees it. Every call comes on the user-interface thread.
-class WindowRecordingHost final : public RecordingSessionHost {
+class TmdiSubWindow::RecordingHost final : public RecordingSessionHost {
 public:
-    explicit WindowRecordingHost(TmdiSubWindow* window) : w(window) {}
+    explicit RecordingHost(TmdiSubWindow* window) : w(window) {}
 
-    int channelNumber() const override { return w->Tag; }
-    int windowKind() const override { return w->windowKind; }
-    bool programmerMode() const override { return w->programmerMode; }
-    QString text(int id) const override { return (w->language ? w->language : CLanguage::getInstance())->getText(id); }
+    int channelNumber() const override { return w->tag(); }
+    int windowKind() const override { return w->kind(); }
+    bool programmerMode() const override { return w->isProgrammer(); }
+    QString text(int id) const override { return (w->language() ? w->language() : CLanguage::getInstance())->getText(id); }
     QString unknownDeviceText() const override
     {
         const int lang = w->host() ? w->host()->currentLanguage() : CLanguage::getInstance()->getLanguage();
@@ -61,17 +59,12 @@ public:
     RowLayout rowLayout() const override
     {
         RowLayout layout;
-        layout.chart = w->scope != nullptr;
-        layout.extended = w->extendedValueList;
-        if (!layout.extended) {
-            for (int j = 0; j < w->standardSeriesCount && j < int(w->valueRows.size()) && j < standardValueRowCount; ++j) {
-                // Rows whose value the channel did not point to at the start are not recorded.
-                if (w->valueRows[std::size_t(j)].tag > 0 && w->valuePointers[std::size_t(j)])
-                    layout.standardRows.push_back(j);
-            }
-        }
-        layout.liveSeries = w->scope ? w->scope->getSeriesCount() : int(w->seriesList.size());
-        layout.chartPoints = w->scope ? w->scope->getValueCount() : 0;
+        layout.chart = w->scope() != nullptr;
+        layout.extended = w->series().isExtended();
+        if (!layout.extended)
+            layout.standardRows = w->series().recordedRows();
+        layout.liveSeries = w->scope() ? w->scope()->getSeriesCount() : int(w->series().list().size());
+        layout.chartPoints = w->scope() ? w->scope()->getValueCount() : 0;
         return layout;
     }
     void enableValueRows(const QString& group) override { w->enableValueRows(group); }
@@ -92,11 +85,9 @@ private:
     TmdiSubWindow* w;
 };
 
-} // namespace
-
 void TmdiSubWindow::createRecording()
 {
-    recordingHost_ = std::make_unique<WindowRecordingHost>(this);
+    recordingHost_ = std::make_unique<RecordingHost>(this);
     recording_ = std::make_unique<RecordingSession>(recordingHost_.get());
     RecordingSession* s = recording_.get();
     connect(s, &RecordingSession::deviceIdentified, this, &TmdiSubWindow::setIdentifiedDevice);
@@ -118,16 +109,16 @@ void TmdiSubWindow::createRecording()
 
 void TmdiSubWindow::wireAcquisition()
 {
-    if (!startRecordWired && connectionPage_) {
-        startRecordWired = true;
+    if (!startRecordWired_ && connectionPage_) {
+        startRecordWired_ = true;
         connect(connectionPage_, &ConnectionPage::startClicked, this, [this] { startRecordClick(); });
     }
     // The form makes its timers after the connection tab: they are wired at the first start.
-    if (timersWired || !tmrMessage || !tmrAbort)
+    if (timersWired_ || !tmrMessage_ || !tmrAbort_)
         return;
-    timersWired = true;
-    connect(tmrMessage, &QTimer::timeout, this, [this] { tmrMessageTimer(); });
-    connect(tmrAbort, &QTimer::timeout, this, [this] { tmrAbortTimer(); });
+    timersWired_ = true;
+    connect(tmrMessage_, &QTimer::timeout, this, [this] { tmrMessageTimer(); });
+    connect(tmrAbort_, &QTimer::timeout, this, [this] { tmrAbortTimer(); });
 }
 
 void TmdiSubWindow::startRecordClick()
@@ -166,7 +157,7 @@ bool TmdiSubWindow::prepareRecording(int n)
     if (prepareRecordFileName(n))
         return true;
     // Nowhere safe to write: the recording does not start.
-    const int lang = language ? language->getLanguage() : CLanguage::getInstance()->getLanguage();
+    const int lang = language_ ? language_->getLanguage() : CLanguage::getInstance()->getLanguage();
     platform::prompter().message(this, text(125),
                                  lang == CLanguage::German
                                      ? QStringLiteral("Kein sicherer Ordner für die Aufzeichnungsdateien.")
@@ -191,17 +182,17 @@ void TmdiSubWindow::acquisitionStarting(int n)
     infoPages_->info()->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
     infoPages_->info()->appendPlainText(text(199));
     infoPages_->info()->appendPlainText(QString::number(recording_->deviceSerialNumber()));
-    if (scope) {
+    if (scope_) {
         const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordFiles().baseName()), n, 1)).fileName();
-        scope->addChartTitle(text(308) + firstFile, false);
-        scope->addChartTitle(text(199) + QString::number(recording_->deviceSerialNumber()), false);
+        scope_->addChartTitle(text(308) + firstFile, false);
+        scope_->addChartTitle(text(199) + QString::number(recording_->deviceSerialNumber()), false);
     }
     startAcquisition();
     connectionPage_->setStartEnabled(false);
-    if (programmerMode) {
-        tabDataControl->setTabText(tabDataControl->indexOf(tabExplorer), text(9));
-        setTabShown(tabExplorer, true);
-        setTabShown(tabProgrammerGraph, true);
+    if (isProgrammer()) {
+        tabDataControl_->setTabText(tabDataControl_->indexOf(tabExplorer_), text(9));
+        setTabShown(tabExplorer_, true);
+        setTabShown(tabProgrammerGraph_, true);
         // The first recording step, then tmrProgrammer.
         programmerPage_->programmerAcquisitionStarted();
     }
@@ -212,7 +203,7 @@ void TmdiSubWindow::acquisitionRunning(int n)
     const HandlerScope busy(this);
     if (host_ && host_->isChannelInUse(n))
         activateChannel(n, true);
-    tabDataControl->setCurrentWidget(tabScope);
+    tabDataControl_->setCurrentWidget(tabScope_);
 }
 
 bool TmdiSubWindow::prepareRecordFileName(int n)
@@ -253,13 +244,12 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 void TmdiSubWindow::setupAcquisitionLayout()
 {
     connectionPage_->setStartEnabled(false);
-    for (QWidget* tab : {tabScope, tabOptions, infoPages_->infoTab(), infoPages_->statusTab()})
+    for (QWidget* tab : {tabScope_, tabOptions_, infoPages_->infoTab(), infoPages_->statusTab()})
         setTabShown(tab, true);
     ChannelInterface* channel = recording_->channel();
     for (int k = 0; k < standardValueRowCount; ++k)
-        valuePointers[std::size_t(k)] =
-            channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr;
-    tmrProgrammer->setInterval(recording_->recordRate() * 1000);
+        series_.setValuePointer(k, channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr);
+    tmrProgrammer_->setInterval(recording_->recordRate() * 1000);
 }
 
 void TmdiSubWindow::startAcquisition()
@@ -267,33 +257,28 @@ void TmdiSubWindow::startAcquisition()
     const platform::TDateTime now = platform::now();
     // File 1, its start and the save schedule.
     recordFiles().start();
-    if (connectionPage_->timeAxisStyle() != 0) {
-        timeBase = 0;
-        absoluteTimeAxis = true;
-    } else {
-        // Chart times count from midnight of the start day.
-        timeBase = now - std::floor(now);
-        absoluteTimeAxis = false;
-    }
-    if (scope) {
-        if (extendedValueList) {
-            if (dataProcess) {
-                dataProcess->setMetaAxes(&metaAxes);
-                dataProcess->setMetaColors(&metaColors);
-                dataProcess->setMetaUnits(&metaUnits);
-                dataProcess->setMetaExponents(&metaExponents);
-                dataProcess->setMetaDescriptions(&metaDescriptions);
+    // Chart times count from midnight of the start day, or are clock times.
+    setTimeAxis(connectionPage_->timeAxisStyle() != 0, now);
+    if (scope_) {
+        if (series_.isExtended()) {
+            const ValueMaps& maps = series_.maps();
+            if (dataProcess_) {
+                dataProcess_->setMetaAxes(&maps.axes);
+                dataProcess_->setMetaColors(&maps.colors);
+                dataProcess_->setMetaUnits(&maps.units);
+                dataProcess_->setMetaExponents(&maps.exponents);
+                dataProcess_->setMetaDescriptions(&maps.descriptions);
             }
-            scope->setUnits(&metaUnits);
-            scope->setSignalDescriptions(&metaDescriptions);
-        } else if (scope->getSeriesCount() == 0) {
+            scope_->setUnits(&maps.units);
+            scope_->setSignalDescriptions(&maps.descriptions);
+        } else if (scope_->getSeriesCount() == 0) {
             buildStandardSeriesList();
         }
-        scope->setupSeries(&seriesList);
-        scope->showAllSeries(true);
+        scope_->setupSeries(series_.listForChart());
+        scope_->showAllSeries(true);
     }
     // A programmer window's first step is the run control's (programmerAcquisitionStarted).
-    if (!programmerMode)
+    if (!isProgrammer())
         tmrDataUpdateTimer();
     if (host_)
         host_->updateControls();

@@ -30,26 +30,26 @@ void TmdiSubWindow::applyLanguage()
     const auto t = [this](int id) { return text(id); };
     texts_.apply(t);
 
-    setWindowTitle(recaption(windowTitle(), Tag, t));
-    if (host_ && Tag >= 1 && Tag <= ChannelWindowHost::channelCount) {
-        const int panelTag = host_->channelPanelTag(Tag);
-        const auto setPanel = [this](const QString& caption) { host_->setChannelPanelText(Tag, caption); };
+    setWindowTitle(recaption(windowTitle(), tag_, t));
+    if (host_ && tag_ >= 1 && tag_ <= ChannelWindowHost::channelCount) {
+        const int panelTag = host_->channelPanelTag(tag_);
+        const auto setPanel = [this](const QString& caption) { host_->setChannelPanelText(tag_, caption); };
         if (panelTag == 1) {
-            switch (windowKind) {
+            switch (kind_) {
             case WindowKind::dataRecord: setPanel(t(7)); break;
             case WindowKind::fileView: setPanel(t(8)); break;
             case WindowKind::programmer: setPanel(t(9)); break;
             case WindowKind::programEditor: setPanel(QStringLiteral("TPSegmora")); break;
             case WindowKind::serviceRecord: setPanel(t(549)); break;
-            case WindowKind::closed: setPanel(t(127) + QString::number(Tag)); break;
+            case WindowKind::closed: setPanel(t(127) + QString::number(tag_)); break;
             default: break;
             }
         } else if (panelTag == 0) {
-            setPanel(t(138 + Tag));
+            setPanel(t(138 + tag_));
         }
     }
 
-    controlDescriptions = controlDescriptionMap(t);
-    if (scope)
-        scope->setControlDescriptions(&controlDescriptions);
+    series_.describeControls(t);
+    if (scope_)
+        scope_->setControlDescriptions(&series_.controlDescriptions());
 }

@@ -1,55 +1,50 @@
-// The window's value rows and description maps: the widget-free rules live in ValueRows; here they
-// meet the window's members and its record-file object.
+// The window's value rows and description maps: ChannelSeries keeps them; here they meet the
+// window's texts and its record-file object, which keeps pointers to the maps.
 #include "TmdiSubWindow.h"
 
 #include "Classcommandinterpreter.h"
 
 void TmdiSubWindow::initDefaultSeries()
 {
-    valueRows = defaultValueRows([this](int id) { return text(id); });
+    series_.resetRows([this](int id) { return text(id); });
 }
 
 void TmdiSubWindow::enableValueRows(const QString& group)
 {
-    ::enableValueRows(valueRows, group);
+    series_.enableRows(group);
 }
 
 void TmdiSubWindow::addDeviceValue(const VariableDescription& variable, bool hidden)
 {
-    extendedValueList = true;
-    ValueIndexes indexes{setpointValueIndex, internalTempValueIndex, processTempValueIndex};
-    const series s = describeDeviceValue(variable, hidden, int(seriesList.size()), valueMaps, indexes);
-    setpointValueIndex = indexes.setpoint;
-    internalTempValueIndex = indexes.internalTemp;
-    processTempValueIndex = indexes.processTemp;
-    seriesList.push_back(s);
+    series_.addDeviceValue(variable, hidden);
 }
 
 void TmdiSubWindow::fillRecordMetaMaps()
 {
-    ::fillRecordMetaMaps(valueMaps);
-    if (dataProcess) {
-        dataProcess->setMetaUnits(&metaUnits);
-        dataProcess->setMetaExponents(&metaExponents);
+    series_.fillRecordMaps();
+    if (dataProcess_) {
+        dataProcess_->setMetaUnits(&series_.maps().units);
+        dataProcess_->setMetaExponents(&series_.maps().exponents);
     }
 }
 
 void TmdiSubWindow::fillViewMetaMaps()
 {
-    ::fillViewMetaMaps(valueMaps);
-    if (dataProcess) {
-        dataProcess->setMetaAxes(&metaAxes);
-        dataProcess->setMetaColors(&metaColors);
-        dataProcess->setMetaUnits(&metaUnits);
-        dataProcess->setMetaExponents(&metaExponents);
+    series_.fillViewMaps();
+    if (dataProcess_) {
+        const ValueMaps& maps = series_.maps();
+        dataProcess_->setMetaAxes(&maps.axes);
+        dataProcess_->setMetaColors(&maps.colors);
+        dataProcess_->setMetaUnits(&maps.units);
+        dataProcess_->setMetaExponents(&maps.exponents);
     }
 }
 
 void TmdiSubWindow::buildStandardSeriesList()
 {
-    seriesList = standardSeriesList(valueRows, valueMaps);
-    if (dataProcess) {
-        dataProcess->setMetaUnits(&metaUnits);
-        dataProcess->setMetaExponents(&metaExponents);
+    series_.buildStandardList();
+    if (dataProcess_) {
+        dataProcess_->setMetaUnits(&series_.maps().units);
+        dataProcess_->setMetaExponents(&series_.maps().exponents);
     }
 }

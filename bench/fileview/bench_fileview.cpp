@@ -76,7 +76,7 @@ int child(const QString& first, const QString& second)
         main.actFileAppendExecute();
         w->grab();
         std::printf("append %.4f\n", secondsSince(t0));
-        if (w->scope->getValueCount() != 2 * 86400)
+        if (w->scope()->getValueCount() != 2 * 86400)
             return 1;
     }
     platform::setPrompter(nullptr);
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
             w->grab();  // paints the chart
             std::printf("%s: command %.3f s, painted %.3f s (goal < 0.5 s), %d values\n",
                         run == 0 ? "open into a new view window" : "open again into the view",
-                        opened, secondsSince(t0), w->scope->getValueCount());
+                        opened, secondsSince(t0), w->scope()->getValueCount());
         }
     }
     platform::setPrompter(nullptr);

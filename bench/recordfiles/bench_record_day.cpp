@@ -53,18 +53,17 @@ TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString
     else
         main.actDataRecordExecute();
     TmdiSubWindow* w = lastWindow();
-    if (!w || !w->scope || !w->dataProcess)
+    if (!w || !w->scope() || !w->dataProcess())
         return nullptr;
-    for (series& row : w->valueRows)
-        row.tag = 1;
+    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
+        w->series().enableRow(k);
     w->buildStandardSeriesList();
-    w->scope->setupSeries(&w->seriesList);
-    w->scope->showAllSeries(true);
+    w->scope()->setupSeries(w->series().listForChart());
+    w->scope()->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recordFiles().setMaxRecordSpan(86400);
     w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
-    w->absoluteTimeAxis = true;
-    w->timeBase = 0;
+    w->setTimeAxis(true, 0);
     w->recordFiles().start();
     return w;
 }
@@ -72,12 +71,12 @@ TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString
 void addRow(TmdiSubWindow* w, double time, int i)
 {
     static datarecord row;
-    const int n = w->scope->getSeriesCount();
+    const int n = w->scope()->getSeriesCount();
     row.values.resize(std::size_t(n));
-    row.time = time - w->timeBase;
+    row.time = time - w->timeBase();
     for (int s = 0; s < n; ++s)
         row.values[std::size_t(s)] = 20.0 + s + 0.001 * (i % 5000);
-    w->scope->updateChart(&row);
+    w->scope()->updateChart(&row);
 }
 
 double residentMb()
@@ -197,10 +196,10 @@ int childSave(bool service)
         const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
         live.stop();
         const double blockMs = beat.stop();
-        const QString file = dir.filePath(QStringLiteral("day_%1%2.csv").arg(w->Tag).arg(w->recordFiles().counter()));
+        const QString file = dir.filePath(QStringLiteral("day_%1%2.csv").arg(w->tag()).arg(w->recordFiles().counter()));
         const bool ok = QFileInfo(file).size() > 0 && prompts.messages().isEmpty()
                         && (!service || QFileInfo::exists(dir.filePath(QStringLiteral("day_%1%2.zyk")
-                                                                           .arg(w->Tag)
+                                                                           .arg(w->tag())
                                                                            .arg(w->recordFiles().counter()))));
         std::printf("RESULT block_ms=%.2f live_block_ms=%.2f whole_ms=%.1f tick_ms=%.2f live_rows=%d file_mb=%.1f "
                     "ok=%d\n",

@@ -54,19 +54,19 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
     else
         main.actDataRecordExecute();
     TmdiSubWindow* w = lastWindow();
-    if (!w || !w->scope || !w->dataProcess)
+    if (!w || !w->scope() || !w->dataProcess())
         return nullptr;
-    for (series& row : w->valueRows)
-        row.tag = 1;
+    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
+        w->series().enableRow(k);
     w->buildStandardSeriesList();
-    w->scope->setupSeries(&w->seriesList);
-    w->scope->showAllSeries(true);
+    w->scope()->setupSeries(w->series().listForChart());
+    w->scope()->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
     w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
-    w->absoluteTimeAxis = true;
+    w->setTimeAxis(true, 0);
     w->recordFiles().start();
     const double start = platform::encodeDate(2026, 12, 12);
-    const int n = w->scope->getSeriesCount();
+    const int n = w->scope()->getSeriesCount();
     const auto t0 = std::chrono::steady_clock::now();
     datarecord row;
     row.values.resize(std::size_t(n));
@@ -74,7 +74,7 @@ TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const Q
         row.time = start + i / 86400.0;
         for (int s = 0; s < n; ++s)
             row.values[std::size_t(s)] = 20.0 + s + 0.001 * (i % 5000);
-        w->scope->updateChart(&row);
+        w->scope()->updateChart(&row);
     }
     std::printf("%s: chart fed with %d rows x %d series in %.2f s\n", service ? "service" : "data", rows, n,
                 secondsSince(t0));
@@ -114,13 +114,13 @@ int main(int argc, char** argv)
                 const bool ok = w->saveRecordFile();
                 const double seconds = secondsSince(t0);
                 w->recordFiles().setRecordSaving(false);
-                const QString file = base + QStringLiteral("_%1%2.csv").arg(w->Tag).arg(w->recordFiles().counter());
+                const QString file = base + QStringLiteral("_%1%2.csv").arg(w->tag()).arg(w->recordFiles().counter());
                 std::printf("%s: saveRecordFile (UI thread%s): %.3f s, %s, file %.1f MB%s\n",
                             service ? "service" : "data", service ? ", coded copy included" : "", seconds,
                             ok ? "ok" : "FAILED", QFileInfo(file).size() / 1048576.0,
                             service ? qPrintable(QStringLiteral(", coded copy %1 MB")
                                                      .arg(QFileInfo(base + QStringLiteral("_%1%2.zyk")
-                                                                        .arg(w->Tag)
+                                                                        .arg(w->tag())
                                                                         .arg(w->recordFiles().counter()))
                                                               .size()
                                                               / 1048576.0,
@@ -130,13 +130,13 @@ int main(int argc, char** argv)
             for (int run = 0; run < 3; ++run) {
                 auto t0 = std::chrono::steady_clock::now();
                 const auto chart = newStream();
-                w->scope->saveChartToStream(chart.get());
+                w->scope()->saveChartToStream(chart.get());
                 const double streamSeconds = secondsSince(t0);
                 chart->seek(0);
                 t0 = std::chrono::steady_clock::now();
-                w->dataProcess->setDataChart(chart);
+                w->dataProcess()->setDataChart(chart);
                 const auto text = newStream();
-                const int r = w->dataProcess->writeCSVMemoryStream(text);
+                const int r = w->dataProcess()->writeCSVMemoryStream(text);
                 const double writerSeconds = secondsSince(t0);
                 // The file itself: temporary file, sync to disk, rename.
                 t0 = std::chrono::steady_clock::now();

@@ -145,13 +145,13 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "bench_window: window %d was not identified\n", road->slot);
             return 1;
         }
-        series += road->window->scope ? road->window->scope->getSeriesCount() : 0;
+        series += road->window->scope() ? road->window->scope()->getSeriesCount() : 0;
     }
     // Steady state: the 30-minute window full. The live rows so far give way to 1,800 rows of the half
     // hour before them; live rows go on after them.
     if (!parser.isSet(noPrefillOption)) {
         for (auto& road : roads) {
-            ScopeInterface* scope = road->window->scope;
+            ScopeInterface* scope = road->window->scope();
             if (!scope)
                 continue;
             const int n = scope->getSeriesCount();
@@ -211,7 +211,7 @@ int main(int argc, char* argv[])
 
     int rows = 0;
     for (auto& road : roads)
-        rows += road->window->scope ? road->window->scope->getValueCount() : 0;
+        rows += road->window->scope() ? road->window->scope()->getValueCount() : 0;
     std::printf("windows %d on %s, series %d in all (%.1f per window), %d runs of %d s, chart rows %d%s\n", windows,
                 qPrintable(QGuiApplication::platformName()), series, double(series) / windows, runs, seconds, rows,
                 parser.isSet(noPrefillOption) ? "" : " (30-minute window pre-filled)");

@@ -21,7 +21,7 @@ inline TmdiSubWindow* openEditor(Program& p)
 {
     p.main->actSegmoraExecute();
     for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
-        if (TmdiSubWindow* w = channelWindow(n); w && w->windowKind == WindowKind::programEditor)
+        if (TmdiSubWindow* w = channelWindow(n); w && w->kind() == WindowKind::programEditor)
             return w;
     return nullptr;
 }

@@ -46,10 +46,10 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
 {
     windowtest::openKind(*p.main, kind);
     TmdiSubWindow* w = channelWindow(1);
-    if (!w || !w->scope || !w->dataProcess)
+    if (!w || !w->scope() || !w->dataProcess())
         return nullptr;
-    for (int k = 0; k < rows && k < int(w->valueRows.size()); ++k)
-        w->valueRows[std::size_t(k)].tag = 1;
+    for (int k = 0; k < rows && k < int(w->series().rows().size()); ++k)
+        w->series().enableRow(std::size_t(k));
     w->buildStandardSeriesList();
     if (hidden) {
         series h;
@@ -58,18 +58,15 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
         h.colour = 0x0000FF;
         h.hidden = true;
         h.active = true;
-        w->seriesList.push_back(h);
-        w->metaUnits[hiddenSeriesTag] = QStringLiteral("bar");
-        w->metaExponents[hiddenSeriesTag] = 0;
-        w->dataProcess->setMetaUnits(&w->metaUnits);
-        w->dataProcess->setMetaExponents(&w->metaExponents);
+        w->series().appendSeries(h, QStringLiteral("bar"), 0);
+        w->dataProcess()->setMetaUnits(&w->series().maps().units);
+        w->dataProcess()->setMetaExponents(&w->series().maps().exponents);
     }
-    w->scope->setupSeries(&w->seriesList);
-    w->scope->showAllSeries(true);
+    w->scope()->setupSeries(w->series().listForChart());
+    w->scope()->showAllSeries(true);
     w->recordFiles().setNames(QFile::encodeName(basePath), QFile::encodeName(QFileInfo(basePath).fileName()), {});
     w->recording().setShownDevice("Testthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 815);
-    w->absoluteTimeAxis = true;
-    w->timeBase = 0;
+    w->setTimeAxis(true, 0);
     w->recordFiles().start();
     return w;
 }
@@ -81,11 +78,11 @@ inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool 
     for (int i = 0; i < count; ++i) {
         clock.clock->advanceSeconds(step);
         datarecord row;
-        row.time = clock.now() - w->timeBase;
-        const int n = w->scope->getSeriesCount();
+        row.time = clock.now() - w->timeBase();
+        const int n = w->scope()->getSeriesCount();
         for (int s = 0; s < n; ++s)
             row.values.push_back(20.0 + s + 0.01 * i);
-        w->scope->updateChart(&row);
+        w->scope()->updateChart(&row);
         w->recordFiles().tick(programmerTick);
         // The save a tick starts runs on a worker: the test looks once its files are written.
         w->recordFiles().waitForSave();
@@ -99,11 +96,11 @@ inline void addRows(TmdiSubWindow* w, Clocked& clock, int count, double step)
     for (int i = 0; i < count; ++i) {
         clock.clock->advanceSeconds(step);
         datarecord row;
-        row.time = clock.now() - w->timeBase;
-        const int n = w->scope->getSeriesCount();
+        row.time = clock.now() - w->timeBase();
+        const int n = w->scope()->getSeriesCount();
         for (int s = 0; s < n; ++s)
             row.values.push_back(30.0 + s + 0.01 * i);
-        w->scope->updateChart(&row);
+        w->scope()->updateChart(&row);
     }
 }
 
@@ -150,12 +147,12 @@ inline QByteArray fullText(TmdiSubWindow& w)
 {
     auto chart = std::make_shared<QBuffer>();
     chart->open(QIODevice::ReadWrite);
-    w.scope->saveChartToStream(chart.get());
+    w.scope()->saveChartToStream(chart.get());
     chart->seek(0);
-    w.dataProcess->setDataChart(chart);
+    w.dataProcess()->setDataChart(chart);
     auto text = std::make_shared<QBuffer>();
     text->open(QIODevice::ReadWrite);
-    if (w.dataProcess->writeCSVMemoryStream(text) != 0)
+    if (w.dataProcess()->writeCSVMemoryStream(text) != 0)
         return {};
     return text->data();
 }

@@ -235,7 +235,7 @@ bool Road::waitIdentified()
     }
     if (options.manualTicks) {
         window->recording().dataTimer().stop();
-        window->tmrProgrammer->stop();
+        window->programmerTimer().stop();
     }
     return true;
 }
@@ -260,7 +260,7 @@ bool Road::tick(int count)
             return false;
         if (!alive || !alive->recording().channel())
             return false;
-        if (alive->windowKind == WindowKind::programmer)
+        if (alive->kind() == WindowKind::programmer)
             alive->programmerPage().tmrProgrammerTimer();
         else
             alive->tmrDataUpdateTimer();

@@ -189,14 +189,14 @@ inline void openKind(TfrmMainWindow& main, int kind)
     }
 }
 
-inline bool tabShown(TmdiSubWindow* w, QWidget* tab)
+inline bool tabShown(TmdiSubWindow* w, TmdiSubWindow::Tab tab)
 {
-    return w->tabDataControl->isTabVisible(w->tabDataControl->indexOf(tab));
+    return w->isTabShown(tab);
 }
 
-inline QString tabText(TmdiSubWindow* w, QWidget* tab)
+inline QString tabText(TmdiSubWindow* w, TmdiSubWindow::Tab tab)
 {
-    return w->tabDataControl->tabText(w->tabDataControl->indexOf(tab));
+    return w->tabText(tab);
 }
 
 // Closes the window of slot n through its own close, answering the question with yes.

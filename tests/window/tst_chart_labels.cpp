@@ -76,14 +76,14 @@ private slots:
         writeLabels(p, labelsFile());
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         CLanguage::getInstance()->setLanguage(language);
         const bool complete = w->loadChartLabels();
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         QVERIFY(complete);
-        QCOMPARE(w->valueRows.size(), std::size_t(20));
-        QCOMPARE(w->valueRows[0].title, row0);
-        QCOMPARE(w->valueRows[19].title, row19);
+        QCOMPARE(w->series().rows().size(), std::size_t(20));
+        QCOMPARE(w->series().rows()[0].title, row0);
+        QCOMPARE(w->series().rows()[19].title, row19);
         QVERIFY(someEditShows(w, y1));
         QVERIFY(someEditShows(w, y2));
     }
@@ -107,10 +107,10 @@ private slots:
         writeLabels(p, bytes);
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
-        const QString before = w->valueRows[0].title;
+        QVERIFY(w && w->scope());
+        const QString before = w->series().rows()[0].title;
         QVERIFY(!w->loadChartLabels());
-        QCOMPARE(w->valueRows[0].title, before);
+        QCOMPARE(w->series().rows()[0].title, before);
         QVERIFY(someEditShows(w, p.text(88)));
         QVERIFY(someEditShows(w, p.text(445)));
     }
@@ -122,7 +122,7 @@ private slots:
         writeLabels(p, labelsFile(true, true, QByteArray(600, 'x')));
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         TmdiSubWindow::LabelTexts axes;
         TmdiSubWindow::LabelTexts rows;
         QVERIFY(w->readChartLabels(axes, rows));
@@ -138,7 +138,7 @@ private slots:
         writeLabels(p, labelsFile(true, true, platform::toCp1252(QStringLiteral("Kühlwasser in °C"))));
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         CLanguage::getInstance()->setLanguage(CLanguage::German);
         QVERIFY(w->loadChartLabels());
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -152,10 +152,10 @@ private slots:
         writeLabels(p, labelsFile());
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
-        const QString before = w->valueRows[0].title;
+        QVERIFY(w && w->scope());
+        const QString before = w->series().rows()[0].title;
         QVERIFY(w->loadChartLabels());
-        QCOMPARE(w->valueRows[0].title, before);
+        QCOMPARE(w->series().rows()[0].title, before);
         QVERIFY(someEditShows(w, QStringLiteral("Temp EN left")));
     }
 
@@ -164,7 +164,7 @@ private slots:
         Program p;
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         QVERIFY(!w->loadChartLabels());
         QVERIFY(someEditShows(w, p.text(88)));
     }

@@ -369,7 +369,7 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         connectionTab(w).interfaceControl->setCurrentIndex(2);
-        w->tabDataControl->setCurrentWidget(w->tabDataConnection);
+        w->showTab(TmdiSubWindow::Tab::dataConnection);
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/connection_tab_rs485.png")));
     }

@@ -34,7 +34,7 @@ QStringList chartMarks(TmdiSubWindow* w, int type)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    w->scope->saveChartToStream(&buffer);
+    w->scope()->saveChartToStream(&buffer);
     platform::ChartStreamData chart;
     platform::decodeChartStream(buffer.data(), chart);
     QStringList texts;
@@ -49,7 +49,7 @@ platform::ChartStreamData chartOf(TmdiSubWindow* w)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    w->scope->saveChartToStream(&buffer);
+    w->scope()->saveChartToStream(&buffer);
     platform::ChartStreamData chart;
     platform::decodeChartStream(buffer.data(), chart);
     return chart;
@@ -59,7 +59,7 @@ platform::ChartStreamData chartOf(TmdiSubWindow* w)
 int markLines(TmdiSubWindow* w, const QColor& colour)
 {
     int count = 0;
-    for (QObject* o : w->tabScope->findChildren<QObject*>()) {
+    for (QObject* o : w->tabPage(TmdiSubWindow::Tab::scope)->findChildren<QObject*>()) {
         if (qstrcmp(o->metaObject()->className(), "QCPItemStraightLine") != 0 || !o->property("visible").toBool())
             continue;
         if (o->property("pen").value<QPen>().color() == colour)
@@ -138,7 +138,7 @@ private slots:
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        QCOMPARE(w->windowKind, int(WindowKind::fileView));
+        QCOMPARE(w->kind(), int(WindowKind::fileView));
         QVERIFY(!frmWait->isVisible());
         if (code == 0) {
             QCOMPARE(p.prompts.messages(), QStringList());
@@ -160,8 +160,8 @@ private slots:
             QVERIFY(!p.main->actFileExport->isEnabled());
         }
         // The information tabs are shown either way.
-        QVERIFY(tabShown(w, w->infoPages().infoTab()));
-        QVERIFY(tabShown(w, w->infoPages().statusTab()));
+        QVERIFY(tabShown(w, TmdiSubWindow::Tab::info));
+        QVERIFY(tabShown(w, TmdiSubWindow::Tab::status));
     }
 
     void openShowsHeaderMemoAndEventReport()
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(w->recording().deviceSerialNumber(), 815);
         QCOMPARE(w->fileView().dataFileFormat(), 0);
         QVERIFY(p.main->actFileSave->isEnabled());
-        QVERIFY(w->scope->getSeriesCount() >= 2);
+        QVERIFY(w->scope()->getSeriesCount() >= 2);
     }
 
     void unsplitDeviceKeepsConnection()
@@ -231,7 +231,7 @@ private slots:
         TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(first)));
         QCOMPARE(chartMarks(w, ltError), QStringList{"Error 1"});
         QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
-        const int firstValues = w->scope->getValueCount();
+        const int firstValues = w->scope()->getValueCount();
         const QString appended = write(QStringLiteral("b.csv"), recordFile(second));
         p.prompts.fileAnswers.push_back({appended});
         p.main->actFileAppendExecute();
@@ -242,8 +242,8 @@ private slots:
         // The first file's marks stay; the appended file adds its own.
         QCOMPARE(chartMarks(w, ltError), (QStringList{"Error 1", "Error 2"}));
         QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
-        QVERIFY2(w->scope->getValueCount() > firstValues,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(w->scope->getValueCount()).arg(firstValues)));
+        QVERIFY2(w->scope()->getValueCount() > firstValues,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(w->scope()->getValueCount()).arg(firstValues)));
         QVERIFY(w->fileView().fileLoaded());
         QVERIFY(p.main->actFileSave->isEnabled());
     }
@@ -313,7 +313,7 @@ private slots:
         p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(second))});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
-        const int mergedValues = w->scope->getValueCount();
+        const int mergedValues = w->scope()->getValueCount();
         QCOMPARE(mergedValues, 6);
 
         const QString saved = temp.filePath(QStringLiteral("merged.csv"));
@@ -331,7 +331,7 @@ private slots:
         TmdiSubWindow* again = channelWindow(2);
         QVERIFY(again);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(again->scope->getValueCount(), mergedValues);
+        QCOMPARE(again->scope()->getValueCount(), mergedValues);
         const QString memo = memoText(again->infoPages().memo());
         QVERIFY2(memo.contains(QLatin1String("first memo")) && memo.contains(QLatin1String("second memo")),
                  qPrintable(memo));
@@ -363,7 +363,7 @@ private slots:
         p.prompts.fileAnswers.push_back({write(QStringLiteral("empty.csv"), QByteArray())});
         p.main->actFileOpenExecute(p.main->actFileOpen);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->scope()->getValueCount(), 0);
         QVERIFY(!w->fileView().fileLoaded());
         QVERIFY(!p.main->actFileSave->isEnabled());
         QVERIFY(!p.main->actFileAppend->isEnabled());
@@ -386,8 +386,8 @@ private slots:
         QVERIFY(memoText(w->infoPages().memo()).isEmpty());
         QVERIFY(w->recording().deviceText().isEmpty());
         QCOMPARE(w->recording().deviceSerialNumber(), 0);
-        QVERIFY(!tabShown(w, w->infoPages().infoTab()));
-        QVERIFY(!tabShown(w, w->infoPages().statusTab()));
+        QVERIFY(!tabShown(w, TmdiSubWindow::Tab::info));
+        QVERIFY(!tabShown(w, TmdiSubWindow::Tab::status));
 
         // The emptied view takes the next file as a fresh one.
         p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(RecordSample{}))});
@@ -422,12 +422,12 @@ private slots:
         // The segment line sits at its row (10 s after the start), not elsewhere: only there does
         // highlighting (within 3 s) find it.
         const double start = platform::encodeDate(2024, 3, 5) + platform::encodeTime(14, 3, 7, 100);
-        w->scope->highlightMark(start + 30.0 / 86400.0, ltSegment);
+        w->scope()->highlightMark(start + 30.0 / 86400.0, ltSegment);
         QCOMPARE(markLines(w, green), 0);
-        w->scope->highlightMark(start + 10.0 / 86400.0, ltSegment);
+        w->scope()->highlightMark(start + 10.0 / 86400.0, ltSegment);
         QCOMPARE(markLines(w, green), 1);
         QCOMPARE(markLines(w, yellow), 0);
-        w->scope->resetHighlightMark();
+        w->scope()->resetHighlightMark();
     }
 
     void fileNamesOutsideTheCodePage()
@@ -502,7 +502,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_day.png")));
-        w->tabDataControl->setCurrentWidget(w->infoPages().statusTab());
+        w->showTab(TmdiSubWindow::Tab::status);
         QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/file_view_events.png")));
     }

@@ -249,15 +249,15 @@ private slots:
         openKind(*p.main, WindowKind::fileView);
         p.prompts.clear();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w->errorMarksVisible && w->segmentMarksVisible);
+        QVERIFY(w->errorMarksVisible() && w->segmentMarksVisible());
         QVERIFY(p.main->actFuncErrors->isChecked());
         p.main->actFuncErrors->trigger();
-        QVERIFY(!w->errorMarksVisible);
-        QVERIFY(w->segmentMarksVisible);
+        QVERIFY(!w->errorMarksVisible());
+        QVERIFY(w->segmentMarksVisible());
         p.main->actFuncSegments->trigger();
-        QVERIFY(!w->segmentMarksVisible);
+        QVERIFY(!w->segmentMarksVisible());
         p.main->actFuncSegments->trigger();
-        QVERIFY(w->segmentMarksVisible);
+        QVERIFY(w->segmentMarksVisible());
         QCOMPARE(p.prompts.asked.size(), size_t(0));
     }
 
@@ -298,18 +298,18 @@ private slots:
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* view = channelWindow(2);
         view->infoPages().memo()->setPlainText(QStringLiteral("kept"));
-        const QString englishOptions = tabText(view, view->tabOptions);
-        const QString englishConnection = tabText(channelWindow(1), channelWindow(1)->tabDataConnection);
+        const QString englishOptions = tabText(view, TmdiSubWindow::Tab::options);
+        const QString englishConnection = tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection);
         p.main->mnuGerman->trigger();
         QCOMPARE(p.main->languageIndex, int(CLanguage::German));
         QCOMPARE(p.main->mnuPrintProtocol->text(), CLanguage::getTextForLanguage(CLanguage::German, 69));
-        QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection),
+        QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection),
                  CLanguage::getTextForLanguage(CLanguage::German, 65));
-        QVERIFY(tabText(view, view->tabOptions) != englishOptions);
+        QVERIFY(tabText(view, TmdiSubWindow::Tab::options) != englishOptions);
         QCOMPARE(view->infoPages().memo()->toPlainText(), QStringLiteral("kept"));
         p.main->mnuEnglish->trigger();
-        QCOMPARE(tabText(view, view->tabOptions), englishOptions);
-        QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection), englishConnection);
+        QCOMPARE(tabText(view, TmdiSubWindow::Tab::options), englishOptions);
+        QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection), englishConnection);
     }
 
     // Closing the program: No leaves every window; Yes closes all without a question each, the
@@ -373,7 +373,7 @@ private slots:
         p.prompts.clear();
         (protocol ? p.main->mnuPrintProtocol : p.main->mnuPrintMemo)->trigger();
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(!w->printJobActive);
+        QVERIFY(!w->isPrintJobActive());
         QCOMPARE(pdfPages(pdf), pages);
     }
 
@@ -399,20 +399,20 @@ private slots:
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* w = channelWindow(1);
         p.main->printer = pdfPrinter(temp.filePath(QStringLiteral("x.pdf")));
-        w->printJobActive = true;
+        w->setPrintJobActive(true);
         p.prompts.clear();
         p.main->mnuPrintMemo->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(317)});
         QCOMPARE(p.prompts.asked.back().caption, p.text(265));
-        QVERIFY(w->printJobActive);
+        QVERIFY(w->isPrintJobActive());
 
         // A printer that cannot write: reported, and the next attempt starts a new job.
-        w->printJobActive = false;
+        w->setPrintJobActive(false);
         p.main->printer = pdfPrinter(temp.filePath(QStringLiteral("no/such/folder/x.pdf")));
         p.prompts.clear();
         p.main->mnuPrintProtocol->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(289)});
-        QVERIFY(!w->printJobActive);
+        QVERIFY(!w->isPrintJobActive());
         p.prompts.clear();
         p.main->mnuPrintProtocol->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(289)});

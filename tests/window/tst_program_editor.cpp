@@ -420,7 +420,7 @@ private slots:
         w->editorPage().actProgCreateExecute();
         w->editorPage().actSegAddExecute();
         w->showMaximized();
-        w->tabDataControl->setCurrentWidget(w->tabExplorer);
+        w->showTab(TmdiSubWindow::Tab::explorer);
         QCoreApplication::processEvents();
         QTreeWidgetItem* program = root(w, 0);
         QTest::mouseClick(w->editorPage().treeTProgram()->viewport(), Qt::LeftButton, {},
@@ -449,7 +449,7 @@ private slots:
         Program p;
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->windowKind == WindowKind::programmer);
+        QVERIFY(w && w->kind() == WindowKind::programmer);
         tree = w->editorPage().treeTProgram();
         w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device));
         p.prompts.clear();  // what the set-up said about the libraries is not this test's
@@ -587,7 +587,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/program_editor.png")));
-        w->tabDataControl->setCurrentWidget(w->tabProgrammerGraph);
+        w->showTab(TmdiSubWindow::Tab::programmerGraph);
         QCoreApplication::processEvents();
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/program_editor_profile.png")));
     }

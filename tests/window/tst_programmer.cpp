@@ -127,7 +127,7 @@ private:
             return false;
         w = road->window;
         auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
-        host->frameObserver = [this](const QString& f) { frames << f; };
+        host->setFrameObserver([this](const QString& f) { frames << f; });
         w->programmerPage().runControl()->setPumpControlCapabilities(7);
         program->prompts.clear();
         return w->programmerPage().runControl() && w->recording().recordRate() == 3;
@@ -272,7 +272,7 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QCOMPARE(program->prompts.asked.back().text, text(431));
     QVERIFY(w->programmerPage().programRunning());
     auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
-    QVERIFY(host->notice.isEmpty());  // the pause notice went with the pause
+    QVERIFY(host->notice().isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
 
     // A second episode, after the device reported its control again: held and reported again.
@@ -287,7 +287,7 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QCOMPARE(f, QStringList{});
     QVERIFY(w->programmerPage().segmentHeld());
     QCOMPARE(protocolCount(w, text(401)), 2);
-    QCOMPARE(host->notice, text(401));
+    QCOMPARE(host->notice(), text(401));
     QVERIFY(program->prompts.messages().isEmpty());
 }
 
@@ -300,14 +300,14 @@ void ProgrammerWindow::polling_thread_error_holds_the_run()
     w->programmerPage().startProgram();
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
     QVERIFY(w->programmerPage().programRunning());
-    const int rows = w->scope->getValueCount();
+    const int rows = w->scope()->getValueCount();
     program->prompts.clear();
     w->recording().channel()->channelFault = true; // what the polling thread leaves when its loop ends on an error
     tickFrames();
     QVERIFY(w->programmerPage().segmentHeld());
     QVERIFY(!w->programmerPage().programRunning());
     tickFrames();
-    QCOMPARE(w->scope->getValueCount(), rows);
+    QCOMPARE(w->scope()->getValueCount(), rows);
     QCOMPARE(program->prompts.messages(),
              QStringList{"A fatal error (thread exception) has been detected. Save your data and restart the application."});
     QCOMPARE(int(w->infoPages().serialData()->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
@@ -480,20 +480,20 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     const int counter = w->recordFiles().counter();
     w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
     QVERIFY(!w->programmerPage().recordingEnabled());
-    const int points = w->scope->getValueCount();
+    const int points = w->scope()->getValueCount();
     QVERIFY(road->tick(1));
-    QCOMPARE(w->scope->getValueCount(), points);  // suspended: nothing recorded
+    QCOMPARE(w->scope()->getValueCount(), points);  // suspended: nothing recorded
     clock->advanceSeconds(3);
     QVERIFY(road->tick(1));
     // The earlier record went to its file; the run records into the next number from one sample.
     QCOMPARE(w->recordFiles().counter(), counter + 1);
-    QCOMPARE(w->scope->getValueCount(), 1);
+    QCOMPARE(w->scope()->getValueCount(), 1);
     QVERIFY(w->programmerPage().recordingEnabled());
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road->slot, counter)));
     // The timer runs again after the save; the test goes on ticking by hand.
-    QVERIFY(w->tmrProgrammer->isActive());
-    w->tmrProgrammer->stop();
+    QVERIFY(w->programmerTimer().isActive());
+    w->programmerTimer().stop();
 }
 
 void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
@@ -509,15 +509,15 @@ void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
     w->recordFiles().setBasePath(QFile::encodeName(blocker.fileName() + QStringLiteral("/rec")));
     const int counter = w->recordFiles().counter();
     w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
-    const int points = w->scope->getValueCount();
+    const int points = w->scope()->getValueCount();
     clock->advanceSeconds(3);
     QVERIFY(road->tick(1));
     // Nothing of the earlier record is dropped: the chart keeps it and gains the start's sample.
-    QCOMPARE(w->scope->getValueCount(), points + 1);
+    QCOMPARE(w->scope()->getValueCount(), points + 1);
     QCOMPARE(w->recordFiles().counter(), counter);
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
-    w->tmrProgrammer->stop();
+    w->programmerTimer().stop();
 }
 
 void ProgrammerWindow::missed_calendar_start_is_disarmed()
@@ -683,10 +683,10 @@ void ProgrammerWindow::screenshots()
         : QStringLiteral(CALDI_BIN_DIR "/../screenshots");
     QDir().mkpath(dir);
     w->showMaximized();
-    w->tabDataControl->setCurrentWidget(w->tabProgrammerGraph);
+    w->showTab(TmdiSubWindow::Tab::programmerGraph);
     QCoreApplication::processEvents();
     QVERIFY(w->grab().save(dir + QStringLiteral("/programmer_run_profile.png")));
-    w->tabDataControl->setCurrentWidget(w->tabScope);
+    w->showTab(TmdiSubWindow::Tab::scope);
     QCoreApplication::processEvents();
     QVERIFY(w->grab().save(dir + QStringLiteral("/programmer_run_chart.png")));
     QVERIFY(program->main->grab().save(dir + QStringLiteral("/programmer_run_main.png")));

@@ -57,7 +57,7 @@ private slots:
         feed(w, clock, 660, 60);
         QCOMPARE(dataRows(first), 720);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->scope()->getValueCount(), 0);
         QCOMPARE(w->recordFiles().fileStart(), clock.now());
         const QStringList info = w->infoPages().info()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(info, QStringList({p.text(118), dir.filePath("815_12.csv"), p.text(199), "815"}));
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(w);
         feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
         QCOMPARE(w->recordFiles().counter(), 1);
-        QCOMPARE(w->scope->getValueCount(), 60 * 13);
+        QCOMPARE(w->scope()->getValueCount(), 60 * 13);
         QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));
 
@@ -88,7 +88,7 @@ private slots:
         feed(w, clock, 1, 60);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60 * 13 + 1);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QCOMPARE(w->scope->getValueCount(), 0);
+        QCOMPARE(w->scope()->getValueCount(), 0);
         QCOMPARE(p.prompts.messages().size(), 1);
     }
 
@@ -108,8 +108,7 @@ private slots:
         QTemporaryDir dir;
         TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
         QVERIFY(w);
-        w->absoluteTimeAxis = absolute;
-        w->timeBase = operation::chartTimeBase(clock.now(), absolute);
+        w->setTimeAxis(absolute, clock.now());
         w->recordFiles().setMaxRecordSpan(7200);
         feed(w, clock, 119, 60);
         addRows(w, clock, 1, 60);
@@ -120,14 +119,14 @@ private slots:
         w->recordFiles().waitForSave();
         QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
-        QCOMPARE(w->scope->getValueCount(), 3);
+        QCOMPARE(w->scope()->getValueCount(), 3);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        w->scope->saveChartToStream(&buffer);
+        w->scope()->saveChartToStream(&buffer);
         platform::ChartStreamData chart;
         QVERIFY(platform::decodeChartStream(buffer.data(), chart));
         QCOMPARE(chart.series[0].x.size(), std::size_t(3));
-        QVERIFY(std::abs(chart.series[0].x[0] + w->timeBase - firstLate) < 1e-9);
+        QVERIFY(std::abs(chart.series[0].x[0] + w->timeBase() - firstLate) < 1e-9);
         QCOMPARE(chart.series[1].y[0], 31.0);
         // The next file's hourly save holds them and what followed.
         feed(w, clock, 60, 60);
@@ -194,7 +193,7 @@ private slots:
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
         QVERIFY2(w->recording().dataTimer().isActive(), "the recording goes on");
-        QCOMPARE(w->scope->getValueCount(), 10);
+        QCOMPARE(w->scope()->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
         QVERIFY(w->close());
@@ -274,18 +273,17 @@ private slots:
         QVERIFY(w);
         const std::array<double, 3> values{21.5, 22.5, 23.5};
         for (std::size_t j = 0; j < values.size(); ++j)
-            w->valuePointers[j] = &values[j];
-        w->absoluteTimeAxis = false;
-        w->timeBase = operation::chartTimeBase(clock.now(), false);
+            w->series().setValuePointer(int(j), &values[j]);
+        w->setTimeAxis(false, clock.now());
         w->recordFiles().setMaxRecordSpan(7200);
-        w->tmrProgrammer->start(1000);
+        w->programmerTimer().start(1000);
         feed(w, clock, 120, 60, true);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->tmrProgrammer->isActive());
-        QCOMPARE(w->scope->getValueCount(), 1);
+        QVERIFY(w->programmerTimer().isActive());
+        QCOMPARE(w->scope()->getValueCount(), 1);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        w->scope->saveChartToStream(&buffer);
+        w->scope()->saveChartToStream(&buffer);
         platform::ChartStreamData chart;
         QVERIFY(platform::decodeChartStream(buffer.data(), chart));
         QCOMPARE(chart.series.size(), std::size_t(3));
@@ -304,7 +302,7 @@ private slots:
         Program p;
         p.main->actFileOpenExecute(p.main->actVisualization);
         TmdiSubWindow* w = channelWindow(1);
-        QVERIFY(w && w->scope);
+        QVERIFY(w && w->scope());
         p.prompts.clear();
         QVERIFY(!w->saveRecordFile());
         QCOMPARE(int(p.prompts.asked.size()), 1);

@@ -56,7 +56,7 @@ private slots:
         clock->set(start + 3600.0 / 86400.0);
         QVERIFY(road.tick(1));
         QVERIFY(QFile::exists(first));
-        const int rows = w->scope->getValueCount();
+        const int rows = w->scope()->getValueCount();
         QVERIFY(rows >= 4);
         QCOMPARE(recordtest::dataRows(first), rows);
         QCOMPARE(w->recordFiles().lastSave(), start + 3600.0 / 86400.0);
@@ -69,7 +69,7 @@ private slots:
             // What only the coded copy holds: the hidden service values and bit-field traces.
             const QByteArray plain = recordtest::readAll(first);
             int hiddenSeries = 0;
-            for (const series& s : w->seriesList) {
+            for (const series& s : w->series().list()) {
                 if (!s.hidden && !s.bitfield)
                     continue;
                 ++hiddenSeries;
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!QFile::exists(second));
         QVERIFY(w->infoPages().info()->toPlainText().contains(second));
         QVERIFY(road.tick(2));
-        QVERIFY(w->scope->getValueCount() >= 1);
+        QVERIFY(w->scope()->getValueCount() >= 1);
 
         // The close saves the second file.
         p.prompts.yesNoAnswers = {true};
@@ -163,7 +163,7 @@ private slots:
         TmdiSubWindow* w = road.window;
         const QString first = operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road.slot, 1);
         QVERIFY(road.tick(3));
-        const int rows = w->scope->getValueCount();
+        const int rows = w->scope()->getValueCount();
         QVERIFY(rows >= 2);
         p.prompts.clear();
         // What the polling thread leaves when its loop ends on an error.
@@ -175,7 +175,7 @@ private slots:
             w->tmrDataUpdateTimer();
         }
         road.serveUntil([] { return false; }, 50);
-        QCOMPARE(w->scope->getValueCount(), rows);
+        QCOMPARE(w->scope()->getValueCount(), rows);
         const QStringList report = w->infoPages().serialData()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(int(report.filter(QStringLiteral(" Fatal error (thread exception)!")).size()), 1);
         QCOMPARE(p.prompts.asked.size(), std::size_t(1));

@@ -40,11 +40,11 @@ namespace {
 platform::ChartStreamData chartOf(TmdiSubWindow* w)
 {
     platform::ChartStreamData data;
-    if (!w->scope)
+    if (!w->scope())
         return data;
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    w->scope->saveChartToStream(&buffer);
+    w->scope()->saveChartToStream(&buffer);
     platform::decodeChartStream(buffer.data(), data);
     return data;
 }
@@ -130,15 +130,15 @@ private slots:
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
         QVERIFY(road.waitIdentified());
         QVERIFY(!connectionTab(road.window).startRecord->isEnabled());
-        QCOMPARE(road.window->extendedValueList, listing);
+        QCOMPARE(road.window->series().isExtended(), listing);
 
         // The first tick came before polling: no row from it, but the start line.
-        QCOMPARE(road.window->scope->getValueCount(), 0);
+        QCOMPARE(road.window->scope()->getValueCount(), 0);
         QVERIFY2(lastLine(road.window->infoPages().serialData()).endsWith(QStringLiteral("  Start of new data recording!")),
                  qPrintable(road.window->infoPages().serialData()->toPlainText()));
 
         QVERIFY(road.tick(3));
-        QCOMPARE(road.window->scope->getValueCount(), 3);
+        QCOMPARE(road.window->scope()->getValueCount(), 3);
         const double internal = road.device.stateValue(QStringLiteral("internal"));
         const double setpoint = road.device.stateValue(QStringLiteral("setpoint"));
         QCOMPARE(setpoint, 31.5);
@@ -177,15 +177,15 @@ private slots:
         TmdiSubWindow* w = road.window;
         QVERIFY(w->recording().tickValues());
         // One value fewer than the chart has series.
-        auto live = std::find_if(w->valueRows.begin(), w->valueRows.end(), [](const series& s) { return s.tag > 0; });
-        QVERIFY(live != w->valueRows.end());
-        live->tag = 0;
+        auto live = std::find_if(w->series().rows().begin(), w->series().rows().end(), [](const series& s) { return s.tag > 0; });
+        QVERIFY(live != w->series().rows().end());
+        w->series().disableRow(std::size_t(live - w->series().rows().begin()));
         QVERIFY(!w->recording().tickValues());
-        const int rows = w->scope->getValueCount();
+        const int rows = w->scope()->getValueCount();
         const int skipped = w->recording().skippedRows();
         w->recording().channel()->errorAnswer = true;
         QVERIFY(road.tick(1));
-        QCOMPARE(w->scope->getValueCount(), rows);
+        QCOMPARE(w->scope()->getValueCount(), rows);
         QCOMPARE(w->recording().skippedRows(), skipped + 1);
         QVERIFY(!w->recording().channel()->errorAnswer); // the fault watch ran
     }
@@ -239,9 +239,9 @@ private slots:
         clock->advanceSeconds(30);
         w->tmrDataUpdateTimer();
         QVERIFY(!w->recording().channel()->closeRequested);
-        const int rowsBefore = w->scope->getValueCount();
+        const int rowsBefore = w->scope()->getValueCount();
         clock->advanceSeconds(31);
-        const platform::TDateTime reportStamp = platform::now() - w->timeBase;
+        const platform::TDateTime reportStamp = platform::now() - w->timeBase();
         w->tmrDataUpdateTimer();
         QVERIFY(w->recording().channel()->closeRequested);
         QVERIFY2(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->infoPages().serialData())));
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(chart.marks.size(), std::size_t(1));
         QCOMPARE(chart.marks.front().text, QStringLiteral("Error: Timeout!"));
         QCOMPARE(chart.marks.front().position, reportStamp);
-        QCOMPARE(w->scope->getValueCount(), rowsBefore + 1);
+        QCOMPARE(w->scope()->getValueCount(), rowsBefore + 1);
         // No second report while the first is pending.
         clock->advanceSeconds(61);
         w->tmrDataUpdateTimer();
@@ -353,10 +353,10 @@ private slots:
         Road road(p, o);
         QVERIFY(road.startAndIdentify());
         TmdiSubWindow* w = road.window;
-        QVERIFY(w->programmerMode);
-        QVERIFY(tabShown(w, w->tabExplorer));
-        QVERIFY(tabShown(w, w->tabProgrammerGraph));
-        QCOMPARE(tabText(w, w->tabExplorer), p.text(9));
+        QVERIFY(w->isProgrammer());
+        QVERIFY(tabShown(w, TmdiSubWindow::Tab::explorer));
+        QVERIFY(tabShown(w, TmdiSubWindow::Tab::programmerGraph));
+        QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(9));
         QVERIFY(!w->recording().dataTimer().isActive());
         QVERIFY(!connectionTab(w).startRecord->isEnabled());
     }
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(road.confirmIdentification());
         QVERIFY(road.waitIdentified());
         QVERIFY(road.tick(2));
-        QCOMPARE(w->scope->getValueCount(), 2);
+        QCOMPARE(w->scope()->getValueCount(), 2);
     }
 
     // The serial-number entry: a whole number or 0, without a message.
@@ -462,7 +462,7 @@ private slots:
         road.device.control("mode I");
         QVERIFY(road.tick(8));
         road.window->showMaximized();
-        road.window->tabDataControl->setCurrentWidget(road.window->tabScope);
+        road.window->showTab(TmdiSubWindow::Tab::scope);
         QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
         QVERIFY(p.main->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/record_road_running.png")));
     }

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!w->close());
         flushDeletes();
         QCOMPARE(channelWindow(1), w);
-        QCOMPARE(w->windowKind, int(WindowKind::dataRecord));
+        QCOMPARE(w->kind(), int(WindowKind::dataRecord));
         QVERIFY(p.main->isChannelInUse(1));
     }
 
@@ -143,8 +143,8 @@ private slots:
         for (int kind : {0, 1, 2, 3, 4})
             openKind(*p.main, kind);
         QPointer<TmdiSubWindow> view = channelWindow(2);
-        QVERIFY(view->dataProcess);
-        const QList<QWidget*> frameList = view->tabScope->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(view->dataProcess());
+        const QList<QWidget*> frameList = view->tabPage(TmdiSubWindow::Tab::scope)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         QCOMPARE(frameList.size(), 1);
         QPointer<QWidget> frame = frameList.front();
         // One of them already closed, its deletion still pending.
@@ -212,11 +212,11 @@ private slots:
         w->programmerPage().setCalendarStartActive(true);
         w->programmerPage().setRecordingEnabled(false);
         w->recording().dataTimer().start();
-        w->tmrProgrammer->start();
+        w->programmerTimer().start();
         auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
         w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->recording().dataTimer().isActive() && !w->tmrProgrammer->isActive());
+        QVERIFY(!w->recording().dataTimer().isActive() && !w->programmerTimer().isActive());
         QVERIFY(!w->programmerPage().calendarStartActive());
         QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
         QVERIFY(w->programmerPage().recordingEnabled());

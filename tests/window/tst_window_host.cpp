@@ -96,7 +96,7 @@ private slots:
     {
         RecordingHost host;
         QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host);
-        w->Tag = 3;
+        w->setTag(3);
         host.setChannelInUse(3, true);
         w->close();
         flushDeletes();
@@ -113,7 +113,7 @@ private slots:
         RecordingHost host;
         host.answer = false;
         QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host);
-        w->Tag = 2;
+        w->setTag(2);
         host.setChannelInUse(2, true);
         w->close();
         flushDeletes();
@@ -130,7 +130,7 @@ private slots:
     {
         RecordingHost host;
         auto* w = new TmdiSubWindow(&host);
-        w->Tag = 4;
+        w->setTag(4);
         host.setChannelPanelTag(4, 1);
         w->applyLanguage();
         QCOMPARE(host.panelTexts[4], CLanguage::getTextForLanguage(CLanguage::English, 7));

@@ -129,18 +129,18 @@ private slots:
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
                 QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));
-                QCOMPARE(tabText(w, w->tabDataConnection), t(65));
+                QCOMPARE(tabText(w, TmdiSubWindow::Tab::dataConnection), t(65));
                 QCOMPARE(connectionTab(w).commParam->title(), t(204));
                 QCOMPARE(connectionTab(w).recordSegment->text(), t(350));
                 QCOMPARE(w->findChild<QLabel*>(QStringLiteral("rs485ClientTxt"))->text(), t(79));
                 QCOMPARE(w->editorPage().dlgOpenDialog2().title, t(348));
                 QCOMPARE(w->editorPage().dlgSaveDialog2().title, t(246));
-                QCOMPARE(w->dlgPictureSaveDialog.title, t(360));
+                QCOMPARE(w->pictureSaveDialog().title, t(360));
                 const QString filter = w->editorPage().dlgOpenDialog2().filter;
                 QVERIFY2(filter.contains(QLatin1String("*.tp")), qPrintable(filter));
-                QCOMPARE(w->controlDescriptions.size(), size_t(20));
-                QCOMPARE(w->controlDescriptions[t(451)], t(471));
-                QCOMPARE(w->controlDescriptions[t(469)], t(489));
+                QCOMPARE(w->series().controlDescriptions().size(), size_t(20));
+                QCOMPARE(w->series().controlDescriptions().at(t(451)), t(471));
+                QCOMPARE(w->series().controlDescriptions().at(t(469)), t(489));
             }
             QCOMPARE(channelWindow(1)->windowTitle(), t(135) + QLatin1Char('1'));
             QCOMPARE(channelWindow(2)->windowTitle(), t(136) + QLatin1Char('2'));
@@ -151,8 +151,8 @@ private slots:
             QCOMPARE(p.main->channelPanels[3]->text(), t(9));
             QCOMPARE(p.main->channelPanels[4]->text(), QStringLiteral("TPSegmora"));
             QCOMPARE(p.main->channelPanels[5]->text(), t(549));
-            QCOMPARE(tabText(channelWindow(3), channelWindow(3)->tabExplorer), t(9));
-            QCOMPARE(tabText(channelWindow(4), channelWindow(4)->tabExplorer), t(207));
+            QCOMPARE(tabText(channelWindow(3), TmdiSubWindow::Tab::explorer), t(9));
+            QCOMPARE(tabText(channelWindow(4), TmdiSubWindow::Tab::explorer), t(207));
             QCOMPARE(p.prompts.messages(), QStringList());
 
             QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
@@ -160,7 +160,7 @@ private slots:
                                                            : QStringLiteral("window_language_en.png");
             TmdiSubWindow* w = channelWindow(3);
             p.main->showChannel(3);
-            w->tabDataControl->setCurrentWidget(w->tabDataConnection);
+            w->showTab(TmdiSubWindow::Tab::dataConnection);
             // The layouts take the new texts' sizes when their requests are served.
             QCoreApplication::processEvents();
             QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/") + name));
@@ -232,7 +232,7 @@ private slots:
         openKind(*p.main, WindowKind::serviceRecord);
         TmdiSubWindow* w = channelWindow(1);
         p.main->showChannel(1);
-        w->tabDataControl->setCurrentWidget(w->tabDataConnection);
+        w->showTab(TmdiSubWindow::Tab::dataConnection);
         QCoreApplication::processEvents();
         switchTo(*p.main, CLanguage::German);
         QCoreApplication::processEvents();

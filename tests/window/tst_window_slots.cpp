@@ -72,8 +72,8 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QCOMPARE(w->windowKind, kind);
-        QCOMPARE(w->Tag, 1);
+        QCOMPARE(w->kind(), kind);
+        QCOMPARE(w->tag(), 1);
         QVERIFY(p.main->isChannelInUse(1));
         // The service caption is not re-captioned by language; the others are.
         const QString caption = kind == WindowKind::programEditor ? QStringLiteral("TP Segmora / Channel ")
@@ -81,23 +81,25 @@ private slots:
         QCOMPARE(w->windowTitle(), caption + QLatin1Char('1'));
         QCOMPARE(p.main->channelPanels[1]->text(), panel);
         QCOMPARE(p.main->channelPanels[1]->Tag, 1);
-        for (QWidget* tab : {w->tabDataConnection, w->tabScope, w->tabOptions, w->infoPages().infoTab(), w->infoPages().statusTab(),
-                             w->tabExplorer, w->tabProgrammerGraph, w->tabFunctions})
-            QVERIFY2(tabShown(w, tab) == shownTabs.contains(tab->objectName()), qPrintable(tab->objectName()));
-        QCOMPARE(w->scope != nullptr, chart);
-        QCOMPARE(bool(w->deleteFrames), chart);
-        QCOMPARE(bool(w->dataProcess), records);
-        QCOMPARE(bool(w->encryptBlob), coding);
-        QCOMPARE(w->programmerMode, kind == WindowKind::programmer);
-        QCOMPARE(w->editorWindow, kind == WindowKind::programEditor);
-        QCOMPARE(w->fileViewWindow, kind == WindowKind::fileView);
+        using Tab = TmdiSubWindow::Tab;
+        for (Tab tab : {Tab::dataConnection, Tab::scope, Tab::options, Tab::info, Tab::status, Tab::explorer,
+                        Tab::programmerGraph, Tab::functions})
+            QVERIFY2(tabShown(w, tab) == shownTabs.contains(w->tabPage(tab)->objectName()),
+                     qPrintable(w->tabPage(tab)->objectName()));
+        QCOMPARE(w->scope() != nullptr, chart);
+        QCOMPARE(w->canReleaseFrames(), chart);
+        QCOMPARE(bool(w->dataProcess()), records);
+        QCOMPARE(w->canEncrypt(), coding);
+        QCOMPARE(w->isProgrammer(), kind == WindowKind::programmer);
+        QCOMPARE(w->isEditor(), kind == WindowKind::programEditor);
+        QCOMPARE(w->isFileView(), kind == WindowKind::fileView);
         QCOMPARE(bool(w->editorPage().programmer()),
                  kind == WindowKind::programmer || kind == WindowKind::programEditor);
         QCOMPARE(p.main->editorWindowOpen, kind == WindowKind::programEditor);
-        QCOMPARE(int(w->controlDescriptions.size()), 20);
+        QCOMPARE(int(w->series().controlDescriptions().size()), 20);
         if (chart) {
-            QCOMPARE(tabText(w, w->tabScope), QStringLiteral("Graph"));
-            QCOMPARE(tabText(w, w->tabOptions), QStringLiteral("Graph options"));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::scope), QStringLiteral("Graph"));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::options), QStringLiteral("Graph options"));
         }
         if (kind == WindowKind::programmer)
             QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("3"));
@@ -106,7 +108,7 @@ private slots:
         if (kind == WindowKind::programEditor) {
             QCOMPARE(w->programmerPage().grpProgrammerGraph()->title(), p.text(263));
             QVERIFY(w->programmerPage().graProgrammerGraph()->isHidden());
-            QCOMPARE(tabText(w, w->tabExplorer), p.text(207));
+            QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(207));
             QVERIFY(w->editorPage().actProgCreate()->isEnabled());
             QVERIFY(!w->programmerPage().actProgStartStop()->isVisible());
         }
@@ -118,10 +120,10 @@ private slots:
         if (kind == WindowKind::dataRecord || kind == WindowKind::serviceRecord) {
             QVERIFY(!connectionTab(w).recordSegment->isVisibleTo(w));
             QVERIFY(connectionTab(w).startRecord->isEnabled());
-            QCOMPARE(w->metaUnits.size(), size_t(20));
+            QCOMPARE(w->series().maps().units.size(), size_t(20));
         }
         if (kind == WindowKind::fileView)
-            QCOMPARE(w->metaUnits.size(), size_t(23));
+            QCOMPARE(w->series().maps().units.size(), size_t(23));
 
         // Closing asks for this window's own channel and frees the slot.
         QPointer<TmdiSubWindow> guard(w);
@@ -156,7 +158,7 @@ private slots:
         for (int k : kinds)
             openKind(*p.main, k);
         for (int n = 1; n <= 5; ++n)
-            QCOMPARE(channelWindow(n)->windowKind, kinds[n - 1]);
+            QCOMPARE(channelWindow(n)->kind(), kinds[n - 1]);
         QVERIFY(p.prompts.messages().isEmpty());
 
         QList<int> closedSoFar;
@@ -170,9 +172,9 @@ private slots:
         QCOMPARE(windowtest::openWindowCount(*p.main), 0);
         // Reuse: the lowest free slot again, of any kind.
         p.main->actProgrammerExecute();
-        QCOMPARE(channelWindow(1)->windowKind, int(WindowKind::programmer));
+        QCOMPARE(channelWindow(1)->kind(), int(WindowKind::programmer));
         p.main->actSegmoraExecute();
-        QCOMPARE(channelWindow(2)->windowKind, int(WindowKind::programEditor));
+        QCOMPARE(channelWindow(2)->kind(), int(WindowKind::programEditor));
     }
 
     void reuseOfAMiddleSlot()
@@ -182,7 +184,7 @@ private slots:
             p.main->actDataRecordExecute();
         closeSlot(p, 2);
         p.main->actFileOpenExecute(p.main->actVisualization);
-        QCOMPARE(channelWindow(2)->windowKind, int(WindowKind::fileView));
+        QCOMPARE(channelWindow(2)->kind(), int(WindowKind::fileView));
         QCOMPARE(channelWindow(2)->windowTitle(), p.text(136) + QLatin1Char('2'));
         QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("View"));
     }
@@ -224,7 +226,7 @@ private slots:
         // Once the editor is closed another may open.
         closeSlot(p, 1);
         p.main->actSegmoraExecute();
-        QCOMPARE(channelWindow(1)->windowKind, int(WindowKind::programEditor));
+        QCOMPARE(channelWindow(1)->kind(), int(WindowKind::programEditor));
     }
 
     void missingLibrary_data()
@@ -272,10 +274,10 @@ private slots:
         for (const auto& a : p.prompts.asked)
             if (a.kind == QLatin1String("message"))
                 QCOMPARE(a.caption, QStringLiteral("Error"));
-        QCOMPARE(w->scope != nullptr, chart);
-        QCOMPARE(bool(w->dataProcess), records);
-        QCOMPARE(bool(w->encryptBlob), kind == WindowKind::serviceRecord && missing != QLatin1String("libMorvadel.so"));
-        QCOMPARE(w->windowKind, kind);
+        QCOMPARE(w->scope() != nullptr, chart);
+        QCOMPARE(bool(w->dataProcess()), records);
+        QCOMPARE(w->canEncrypt(), kind == WindowKind::serviceRecord && missing != QLatin1String("libMorvadel.so"));
+        QCOMPARE(w->kind(), kind);
         // Without chart view the chart commands do nothing.
         w->totalFocus();
         w->alignSeriesLeft();
@@ -286,7 +288,7 @@ private slots:
         w->tabOptionsShow();
         w->addChartTitle("Device 1");
         w->cleanChart();
-        QVERIFY(w->valueRows.empty());
+        QVERIFY(w->series().rows().empty());
         QVERIFY(!w->getSetpointValue());
         closeSlot(p, 1);
         QVERIFY(!channelWindow(1));
@@ -370,8 +372,8 @@ private slots:
         // The service caption begins with none of the kinds' words: it keeps its language.
         QCOMPARE(channelWindow(2)->windowTitle(), p.text(548) + QLatin1Char('2'));
         QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("Servicedatenaufzeichnung"));
-        QCOMPARE(tabText(channelWindow(1), channelWindow(1)->tabDataConnection), QStringLiteral("Verbindung"));
-        QCOMPARE(channelWindow(1)->controlDescriptions.count(QStringLiteral("TProzess")), size_t(1));
+        QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection), QStringLiteral("Verbindung"));
+        QCOMPARE(channelWindow(1)->series().controlDescriptions().count(QStringLiteral("TProzess")), size_t(1));
         p.main->mnuEnglishClick();
     }
 
@@ -384,9 +386,9 @@ private slots:
         w->enableValueRows(QStringLiteral("G"));
         w->enableValueRows(QStringLiteral("P"));
         w->buildStandardSeriesList();
-        QCOMPARE(int(w->seriesList.size()), 5);
-        QCOMPARE(w->metaUnits[3], QStringLiteral("U/min"));
-        QCOMPARE(w->metaUnits[4], QStringLiteral("mbar"));
+        QCOMPARE(int(w->series().list().size()), 5);
+        QCOMPARE(w->series().maps().units.at(3), QStringLiteral("U/min"));
+        QCOMPARE(w->series().maps().units.at(4), QStringLiteral("mbar"));
 
         p.main->actDataRecordExecute();
         TmdiSubWindow* x = channelWindow(2);
@@ -398,18 +400,18 @@ private slots:
         v.variable = 3;
         v.name = QStringLiteral("TE");
         x->addDeviceValue(v, false);
-        QVERIFY(x->extendedValueList);
-        QCOMPARE(x->setpointValueIndex, std::optional<int>(0));
-        QCOMPARE(x->processTempValueIndex, std::optional<int>(1));
-        QCOMPARE(x->metaColors[100], QStringLiteral("0x800000"));
+        QVERIFY(x->series().isExtended());
+        QCOMPARE(x->series().indexes().setpoint, std::optional<int>(0));
+        QCOMPARE(x->series().indexes().processTemp, std::optional<int>(1));
+        QCOMPARE(x->series().maps().colors.at(100), QStringLiteral("0x800000"));
         QVERIFY(!x->getSetpointValue() || *x->getSetpointValue() == 0.0);
         // With the chart's series in place the setpoint is the chart's last value of that series.
-        x->scope->setupDataRecord();
-        x->scope->setupSeries(&x->seriesList);
+        x->scope()->setupDataRecord();
+        x->scope()->setupSeries(x->series().listForChart());
         datarecord row;
         row.values = {21.5, 20.25};
         row.time = 46000.5;
-        x->scope->updateChart(&row);
+        x->scope()->updateChart(&row);
         const std::optional<double> setpoint = x->getSetpointValue();
         QVERIFY(setpoint);
         QVERIFY2(qFuzzyCompare(*setpoint, 21.5), qPrintable(QString::number(*setpoint)));
