@@ -12,13 +12,25 @@
 #include <QByteArray>
 #include <QString>
 
+// The kind of a channel window; kinds 0, 2 and 4 own a device channel.
+struct WindowKind {
+    enum : int {
+        dataRecord = 0,
+        fileView = 1,
+        programmer = 2,
+        programEditor = 3,
+        serviceRecord = 4,
+        closed = 5,
+    };
+};
+
 class ChannelOwner {
 public:
     virtual ~ChannelOwner() = default;
 
     // The channel number n (1..10): the slot of the window.
     virtual int channelNumber() const = 0;
-    // 0 dataRecord, 1 fileView, 2 programmer, 3 programEditor, 4 serviceRecord, 5 closed.
+    // A WindowKind value.
     virtual int windowKind() const = 0;
     virtual bool programmerMode() const = 0;
     // The acquisition timer learns its channel number when the connection starts.

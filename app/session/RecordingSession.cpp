@@ -160,7 +160,7 @@ int RecordingSession::windowKind() const
 
 bool RecordingSession::programmerMode() const
 {
-    return host_ && host_->programmerMode();
+    return windowKind() == WindowKind::programmer;
 }
 
 QString RecordingSession::unknownDeviceText() const

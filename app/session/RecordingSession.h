@@ -30,8 +30,8 @@ public:
     virtual ~RecordingSessionHost() = default;
 
     virtual int channelNumber() const = 0;
+    // A WindowKind value; the session reads whether it records for a programmer from it.
     virtual int windowKind() const = 0;
-    virtual bool programmerMode() const = 0;
     // A text of the text table in the current language; 176 in the main window's language.
     virtual QString text(int id) const = 0;
     virtual QString unknownDeviceText() const = 0;

@@ -7,6 +7,7 @@
 // reach the window directly (they hand over through the channel layer on the UI thread).
 
 #include "ChannelSeries.h"
+#include "ChannelOwner.h"
 #include "ChannelSettings.h"
 #include "FileViewSession.h"
 #include "RecordSchedule.h"
@@ -55,18 +56,6 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class RecordFileKeeper;
-
-// The kind of a channel window; kinds 0, 2 and 4 own a device channel.
-struct WindowKind {
-    enum : int {
-        dataRecord = 0,
-        fileView = 1,
-        programmer = 2,
-        programEditor = 3,
-        serviceRecord = 4,
-        closed = 5,
-    };
-};
 
 class TmdiSubWindow : public QMdiSubWindow {
     Q_OBJECT

@@ -45,7 +45,6 @@ public:
 
     int channelNumber() const override { return w->tag(); }
     int windowKind() const override { return w->kind(); }
-    bool programmerMode() const override { return w->isProgrammer(); }
     QString text(int id) const override { return (w->language() ? w->language() : CLanguage::getInstance())->getText(id); }
     QString unknownDeviceText() const override
     {

@@ -129,8 +129,7 @@ private:
 class TestHost : public RecordingSessionHost {
 public:
     int channelNumber() const override { return 1; }
-    int windowKind() const override { return 0; }
-    bool programmerMode() const override { return programmer; }
+    int windowKind() const override { return programmer ? WindowKind::programmer : WindowKind::dataRecord; }
     QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
     QString unknownDeviceText() const override { return text(176); }
     void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }

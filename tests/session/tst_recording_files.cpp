@@ -46,7 +46,6 @@ public:
     // --- the recording ---
     int channelNumber() const override { return 1; }
     int windowKind() const override { return 0; }
-    bool programmerMode() const override { return false; }
     QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
     QString unknownDeviceText() const override { return text(176); }
     void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
