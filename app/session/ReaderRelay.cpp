@@ -1,6 +1,7 @@
 #include "ReaderRelay.h"
 
 #include <exception>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -31,9 +32,9 @@ int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
     int result = 0;
     std::exception_ptr workerError;
     std::thread worker;
-    {
+    try {
         // The worker's id is known before its first callback can ask for it.
-        std::unique_lock lock(mutex_);
+        const std::lock_guard lock(mutex_);
         worker = std::thread([&] {
             {
                 const std::lock_guard started(mutex_);
@@ -55,6 +56,9 @@ int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
             changed_.notify_all();
         });
         worker_.store(worker.get_id(), std::memory_order_release);
+    } catch (const std::system_error&) {
+        // No thread to be had: read here, the callbacks then reach the chart directly.
+        return read();
     }
 
     std::exception_ptr ownError;

@@ -32,6 +32,7 @@ public:
     ReaderRelay& operator=(const ReaderRelay&) = delete;
 
     // Runs read on a worker and carries out what its callbacks post until it ends; rows go to sink.
+    // Without a thread to be had, read runs here (onWorker() is then false for its callbacks).
     // Returns read's result. Whatever read throws, or a posted piece of work or the sink throws, is
     // thrown here once the worker has ended (the rest of what the worker posts is then dropped).
     int run(const std::function<int()>& read, RowSink sink);
