@@ -30,7 +30,7 @@ protected:
         const QSize pixels = qFuzzyCompare(1.0, mDevicePixelRatio) ? mSize : mSize * mDevicePixelRatio;
         image_ = mappedImage(pixels);
         if (image_.isNull())
-            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);  // ordinary memory then
+            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);  // ordinary memory
         image_.setDevicePixelRatio(mDevicePixelRatio);
     }
 
@@ -47,11 +47,12 @@ private:
     }
     static QImage mappedImage(const QSize& pixels)
     {
-        if (pixels.isEmpty())
-            return QImage();
         const std::size_t line = std::size_t(pixels.width()) * 4;
         // Whole huge pages from a boundary of one: what is mapped beyond the image goes back at once.
+        // A small chart keeps to ordinary memory, which a huge page would only blow up.
         constexpr std::size_t huge = std::size_t(1) << 21;
+        if (pixels.isEmpty() || line * std::size_t(pixels.height()) < huge)
+            return QImage();
         const std::size_t bytes = (line * std::size_t(pixels.height()) + huge - 1) & ~(huge - 1);
         void* raw = ::mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)

@@ -288,7 +288,7 @@ public:
 // Lines, a filled graph and a buffered layer on top, the same in any plot.
 void drawSample(QCustomPlot& plot)
 {
-    plot.resize(640, 420);
+    plot.resize(1000, 700);  // buffers of several huge pages
     for (int g = 0; g < 3; ++g) {
         QCPGraph* graph = plot.addGraph();
         graph->setPen(QPen(QColor::fromHsv(g * 100, 200, 180), 1 + g));
@@ -327,7 +327,7 @@ void TestScopeScreens::ownPaintBuffersDrawAsPixmapsDo()
     const QImage b = library.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(a.size(), b.size());
     QVERIFY(a == b);
-    // Resized, the buffers follow.
+    // Resized, the buffers follow (small ones in ordinary memory).
     own.resize(500, 300);
     library.resize(500, 300);
     own.replot();
