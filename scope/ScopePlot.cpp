@@ -1,9 +1,117 @@
 #include "ScopePlot.h"
 
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace {
+
+// A paint buffer as QCustomPlot's pixmap buffer is, drawn the same way, but an image in memory of its
+// own: mapped whole and advised into huge pages, so its first fill costs a few faults, not thousands.
+class HugePagePaintBuffer final : public QCPAbstractPaintBuffer {
+public:
+    HugePagePaintBuffer(const QSize& size, double devicePixelRatio) : QCPAbstractPaintBuffer(size, devicePixelRatio)
+    {
+        HugePagePaintBuffer::reallocateBuffer();
+    }
+
+    QCPPainter* startPainting() override { return new QCPPainter(&image_); }
+    void draw(QCPPainter* painter) const override
+    {
+        if (painter && painter->isActive())
+            painter->drawImage(0, 0, image_);
+    }
+    void clear(const QColor& colour) override { image_.fill(colour); }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        const QSize pixels = qFuzzyCompare(1.0, mDevicePixelRatio) ? mSize : mSize * mDevicePixelRatio;
+        image_ = mappedImage(pixels);
+        if (image_.isNull())
+            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);  // ordinary memory
+        image_.setDevicePixelRatio(mDevicePixelRatio);
+    }
+
+private:
+    struct Mapping {
+        void* at;
+        std::size_t bytes;
+    };
+    static void unmap(void* info)
+    {
+        const auto* m = static_cast<Mapping*>(info);
+        ::munmap(m->at, m->bytes);
+        delete m;
+    }
+    static QImage mappedImage(const QSize& pixels)
+    {
+        const std::size_t line = std::size_t(pixels.width()) * 4;
+        // Whole huge pages from a boundary of one: what is mapped beyond the image goes back at once.
+        // A small chart keeps to ordinary memory, which a huge page would only blow up.
+        constexpr std::size_t huge = std::size_t(1) << 21;
+        if (pixels.isEmpty() || line * std::size_t(pixels.height()) < huge)
+            return QImage();
+        const std::size_t bytes = (line * std::size_t(pixels.height()) + huge - 1) & ~(huge - 1);
+        void* raw = ::mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return QImage();
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (begin + huge - 1) & ~std::uintptr_t(huge - 1);
+        if (aligned > begin)
+            ::munmap(raw, aligned - begin);
+        if (begin + bytes + huge > aligned + bytes)
+            ::munmap(reinterpret_cast<void*>(aligned + bytes), begin + bytes + huge - (aligned + bytes));
+        void* at = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+        ::madvise(at, bytes, MADV_HUGEPAGE);  // advice only
+#endif
+        auto* m = new Mapping{at, bytes};
+        return QImage(static_cast<uchar*>(at), pixels.width(), pixels.height(), qsizetype(line),
+                      QImage::Format_ARGB32_Premultiplied, &HugePagePaintBuffer::unmap, m);
+    }
+
+    QImage image_;
+};
+
+} // namespace
+
 ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
 {
     // Any replot, queued or not, is the one that was due.
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { replotDue = false; });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        replotDue = false;
+        prepareOwnPaintBuffers();
+    });
+}
+
+void ScopePlot::prepareOwnPaintBuffers()
+{
+    if (mOpenGl || viewport().isEmpty())
+        return;
+    // As many as the layers ask for (one per run of logical layers, one per buffered layer). Adding a
+    // layer makes the library's own buffers: they give way to ours here, and the replot then sizes,
+    // clears and fills ours as it would its own.
+    int count = 1;
+    for (int i = 0; i < layerCount(); ++i) {
+        if (layer(i)->mode() != QCPLayer::lmBuffered)
+            continue;
+        ++count;
+        if (i + 1 < layerCount() && layer(i + 1)->mode() == QCPLayer::lmLogical)
+            ++count;
+    }
+    while (mPaintBuffers.size() > count)
+        mPaintBuffers.removeLast();
+    for (int k = 0; k < count; ++k) {
+        if (k < mPaintBuffers.size() && dynamic_cast<HugePagePaintBuffer*>(mPaintBuffers[k].data()))
+            continue;
+        QSharedPointer<QCPAbstractPaintBuffer> own(new HugePagePaintBuffer(viewport().size(), mBufferDevicePixelRatio));
+        if (k < mPaintBuffers.size())
+            mPaintBuffers[k] = own;
+        else
+            mPaintBuffers.append(own);
+    }
 }
 
 void ScopePlot::queueReplot()

@@ -21,5 +21,8 @@ protected:
 
 private:
     bool paintBuffersMissing() const { return mPaintBuffers.isEmpty(); }
+    // Before the first replot: the paint buffers the layers need, in memory that comes in huge pages
+    // where the system has them (a buffer the size of the chart is thousands of fresh pages).
+    void prepareOwnPaintBuffers();
     bool replotDue = false;
 };

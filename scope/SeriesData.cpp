@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,6 +130,68 @@ inline bool widenByFast(SeriesData::MinMax& m, const double* v, std::size_t n)
 }
 } // namespace
 
+// Chunks are carved from slabs of 2 MB, in huge pages where the system has them: a day of 20 series
+// is ~28 MB of fresh memory, and page by page its first writes cost more than the points themselves
+// (thousands of page faults, each tens of microseconds on a virtual machine). The series of a thread
+// share the slab they carve from, so at most one slab is part-used at a time. Every chunk keeps a
+// count of its own (a frozen copy holds just its chunks); a slab goes with its last chunk. Carved on
+// the thread whose slab it is; released from any thread.
+struct SeriesData::Slab {
+    static constexpr std::size_t kBytes = std::size_t(1) << 21;
+    // A chunk's points, its count and the alignment of the next one.
+    static constexpr std::size_t kPerChunk = 2 * kChunkSize * sizeof(double) + 256;
+
+    Slab()
+    {
+        // Twice the size, so that a 2 MB boundary lies inside; the rest goes back at once.
+        void* p = ::mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t at = (raw + kBytes - 1) & ~std::uintptr_t(kBytes - 1);
+        if (at > raw)
+            ::munmap(p, at - raw);
+        if (raw + 2 * kBytes > at + kBytes)
+            ::munmap(reinterpret_cast<void*>(at + kBytes), raw + 2 * kBytes - (at + kBytes));
+        base = reinterpret_cast<char*>(at);
+#if defined(MADV_HUGEPAGE)
+        ::madvise(base, kBytes, MADV_HUGEPAGE);  // advice only: without it the pages come one by one
+#endif
+    }
+    ~Slab() { ::munmap(base, kBytes); }
+    Slab(const Slab&) = delete;
+    Slab& operator=(const Slab&) = delete;
+
+    bool hasRoom() const { return kBytes - used >= kPerChunk; }
+    void* carve(std::size_t bytes)
+    {
+        const std::size_t at = (used + 63) & ~std::size_t(63);
+        if (at + bytes > kBytes)
+            throw std::bad_alloc();
+        used = at + bytes;
+        return base + at;
+    }
+
+    char* base = nullptr;
+    std::size_t used = 0;
+};
+
+template <typename T> struct SeriesData::SlabAllocator {
+    using value_type = T;
+    explicit SlabAllocator(std::shared_ptr<Slab> s) : slab(std::move(s)) {}
+    template <typename U> SlabAllocator(const SlabAllocator<U>& o) : slab(o.slab) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(slab->carve(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}  // the slab goes as a whole
+    template <typename U> bool operator==(const SlabAllocator<U>& o) const { return slab == o.slab; }
+
+    std::shared_ptr<Slab> slab;
+};
+
+namespace {
+// The slab this thread's series carve their next chunks from.
+thread_local std::shared_ptr<void> carvingSlab;
+} // namespace
+
 SeriesData::SeriesData() : minY_(kInf), maxY_(-kInf) {}
 
 SeriesData::~SeriesData() = default;
@@ -133,7 +199,12 @@ SeriesData::~SeriesData() = default;
 SeriesData::Chunk SeriesData::ownedChunk()
 {
     Chunk c;
-    c.storage = std::make_shared_for_overwrite<double[]>(2 * kChunkSize);
+    auto slab = std::static_pointer_cast<Slab>(carvingSlab);
+    if (!slab || !slab->hasRoom()) {
+        slab = std::make_shared<Slab>();
+        carvingSlab = slab;
+    }
+    c.storage = std::allocate_shared_for_overwrite<double[]>(SlabAllocator<double>(std::move(slab)), 2 * kChunkSize);
     c.x = c.storage.get();
     c.y = c.storage.get() + kChunkSize;
     return c;
@@ -320,15 +391,21 @@ std::size_t SeriesData::adoptedPrefix(std::shared_ptr<const void>& owner, const 
 
 void SeriesData::updateSummaries(std::size_t i, double v)
 {
-    std::size_t b = i;
-    for (int k = 0; k < kLevels; ++k) {
-        b >>= kBlockBits;
+    const std::size_t b0 = i >> kBlockBits;
+    if (b0 == levels_[0].size())
+        levels_[0].push_back(kEmpty);
+    widen(levels_[0][b0], v);
+    // An upper level is read only for whole blocks: it takes a block below when that one is whole.
+    // Widening by a block's extremes, blocks in order, keeps the first of equal values as point by
+    // point does.
+    for (int k = 1; k < kLevels && ((i + 1) & ((std::size_t(1) << (k * kBlockBits)) - 1)) == 0; ++k) {
+        const std::size_t below = i >> (k * kBlockBits);
         auto& level = levels_[k];
+        const std::size_t b = below >> kBlockBits;
         if (b == level.size())
             level.push_back(kEmpty);
-        widen(level[b], v);
+        widen(level[b], levels_[k - 1][below]);
     }
-    const std::size_t b0 = i >> kBlockBits;
     if ((b0 >> 6) == nanBits_.size())
         nanBits_.push_back(0);
     if (std::isnan(v))

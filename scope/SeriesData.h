@@ -124,6 +124,9 @@ private:
         const double* y = nullptr;
         std::shared_ptr<double[]> storage;  // empty for adopted points
     };
+    struct Slab;
+    template <typename T> struct SlabAllocator;
+    // A chunk with storage of its own, carved from this thread's slab.
     static Chunk ownedChunk();
     void copyRaw(char* at, bool values) const;
     // Gives every chunk storage of its own that no frozen copy shares, so points can change.

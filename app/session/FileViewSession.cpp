@@ -17,7 +17,10 @@ FileViewSession::ReadResult FileViewSession::read(ProcessInterface& process, con
         return r;
     }
     stream->seek(0);
-    r.result = process.convertCSVToChart(std::move(stream), append);
+    // Text to numbers on a worker, the chart filled here meanwhile: a day's file takes the longer of
+    // the two, not their sum. Nothing else touches the process or the stream until it is done, and
+    // the stream is let go here, on its own thread.
+    r.result = relay_.run([&process, &stream, append] { return process.convertCSVToChart(stream, append); }, rowSink_);
     r.message = operation::openResultMessage(r.result, language);
     state_.recordResult(r.result, append);
     if (r.result != ProcessInterface::Ok)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "DataFileView.h"
+#include "ReaderRelay.h"
 
 #include <QBuffer>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ProcessInterface;
 
@@ -14,7 +16,9 @@ class ProcessInterface;
 // record-file object (whose callbacks fill the chart), the refused-append rule and what a Save of the
 // view may write. The window shows what a read hands back.
 //
-// Threads: UI thread only, like the record-file object's callbacks into the chart.
+// Threads: UI thread only. A read runs the record-file object on a worker meanwhile: callbacks that
+// reach the chart hand their work to relay() (see ReaderRelay), which carries it out on the UI
+// thread, in order, before read() returns.
 class FileViewSession {
 public:
     // What one read hands back to the window.
@@ -37,6 +41,11 @@ public:
     // An empty file was opened: nothing of an earlier file stays, neither to be read nor to be saved.
     void clear();
 
+    // What the record-file object's callbacks use while a read runs on its worker.
+    ReaderRelay& relay() { return relay_; }
+    // Where the rows the callbacks post go (on the UI thread).
+    void setRowSink(ReaderRelay::RowSink sink) { rowSink_ = std::move(sink); }
+
     bool fileLoaded() const { return state_.fileLoaded(); }
     // ProcessInterface::CSVFormat of the file loaded last; -1 before any.
     int dataFileFormat() const { return state_.dataFileFormat(); }
@@ -51,4 +60,6 @@ public:
 
 private:
     operation::FileViewState state_;
+    ReaderRelay relay_;
+    ReaderRelay::RowSink rowSink_;
 };

@@ -213,37 +213,63 @@ void TmdiSubWindow::setupViewWindow(int n)
             // A mark without a time of its own belongs to the row delivered just before it: it takes
             // that row's time, whatever series the chart has.
             auto lastRowTime = std::make_shared<std::optional<double>>();
+            // While a read runs on its worker the callbacks come from there: they hand their work,
+            // with copies of what they were given, to the UI thread, which holds the chart.
+            const auto onChart = [this](std::function<void()> work) {
+                if (fileView_.relay().onWorker())
+                    fileView_.relay().post(std::move(work));
+                else
+                    work();
+            };
+            fileView_.setRowSink([this](datarecord* row) {
+                if (scope_)
+                    scope_->updateChart(row);
+            });
             dataProcess_->registerScopeCallbacks(
-                [this, lastRowTime](std::vector<::series>* list) {
+                [this, lastRowTime, onChart](std::vector<::series>* list) {
                     lastRowTime->reset();
-                    if (scope_)
-                        scope_->setupSeries(list);
+                    if (!list) {
+                        onChart([this] { if (scope_) scope_->setupSeries(nullptr); });
+                        return;
+                    }
+                    onChart([this, copy = *list]() mutable { if (scope_) scope_->setupSeries(&copy); });
                 },
                 [this, lastRowTime](datarecord* row) {
                     if (row)
                         *lastRowTime = row->time;
+                    if (fileView_.relay().onWorker()) {
+                        if (row)
+                            fileView_.relay().postRow(*row);
+                        return;
+                    }
                     if (scope_)
                         scope_->updateChart(row);
                 },
-                [this](QString title, bool clearFirst) { if (scope_) scope_->addChartTitle(title, clearFirst); },
-                [this, lastRowTime](QString mark, unsigned type, bool useTime, double time) {
+                [this, onChart](QString title, bool clearFirst) {
+                    onChart([this, title, clearFirst] { if (scope_) scope_->addChartTitle(title, clearFirst); });
+                },
+                [this, lastRowTime, onChart](QString mark, unsigned type, bool useTime, double time) {
                     if (!useTime && lastRowTime->has_value()) {
                         useTime = true;
                         time = **lastRowTime;
                     }
-                    if (scope_)
-                        scope_->createVerticalMark(mark, type, useTime, time);
+                    onChart([this, mark, type, useTime, time] {
+                        if (scope_)
+                            scope_->createVerticalMark(mark, type, useTime, time);
+                    });
                 },
                 // Units and descriptions from a file are cleaned before they go on.
-                [this](std::map<int, QString>* units) {
-                    const std::map<int, QString> clean = cleanedMap(units);
-                    if (scope_)
-                        scope_->setUnits(&clean);
+                [this, onChart](std::map<int, QString>* units) {
+                    onChart([this, clean = cleanedMap(units)] {
+                        if (scope_)
+                            scope_->setUnits(&clean);
+                    });
                 },
-                [this](std::map<int, QString>* descriptions) {
-                    const std::map<int, QString> clean = cleanedMap(descriptions);
-                    if (scope_)
-                        scope_->setSignalDescriptions(&clean);
+                [this, onChart](std::map<int, QString>* descriptions) {
+                    onChart([this, clean = cleanedMap(descriptions)] {
+                        if (scope_)
+                            scope_->setSignalDescriptions(&clean);
+                    });
                 });
         }
         fillViewMetaMaps();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,11 +22,30 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
+#include <time.h>
+
 namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Page faults of this process so far: on a virtual machine each costs tens of microseconds.
+long pageFaults()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// Processor time of the calling thread so far (s): on a shared machine steadier than the clock.
+double threadCpu()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 } // namespace
@@ -64,6 +84,8 @@ int child(const QString& first, const QString& second)
         main.show();
         QCoreApplication::processEvents();
         prompts.fileAnswers.push_back({first});
+        long faults = pageFaults();
+        double cpu = threadCpu();
         auto t0 = std::chrono::steady_clock::now();
         main.actFileOpenExecute(main.actVisualization);
         TmdiSubWindow* w = channelWindow(1);
@@ -71,11 +93,17 @@ int child(const QString& first, const QString& second)
             return 1;
         w->grab();
         std::printf("open %.4f\n", secondsSince(t0));
+        std::printf("openfaults %ld\n", pageFaults() - faults);
+        std::printf("openui %.4f\n", threadCpu() - cpu);
         prompts.fileAnswers.push_back({second});
+        faults = pageFaults();
+        cpu = threadCpu();
         t0 = std::chrono::steady_clock::now();
         main.actFileAppendExecute();
         w->grab();
         std::printf("append %.4f\n", secondsSince(t0));
+        std::printf("appendfaults %ld\n", pageFaults() - faults);
+        std::printf("appendui %.4f\n", threadCpu() - cpu);
         if (w->scope()->getValueCount() != 2 * 86400)
             return 1;
     }
@@ -94,14 +122,19 @@ int main(int argc, char** argv)
 
     const recordsample::RecordSample s = daySample(QStringLiteral("05.03.2024"));
     const QByteArray bytes = recordsample::recordFile(s);
-    QTemporaryDir dir;
+    QTemporaryDir tempDir;
+    // "--write DIR" leaves the two files in DIR (for a profiler run of "--child DIR/day.csv DIR/next.csv").
+    const bool keep = argc == 3 && std::strcmp(argv[1], "--write") == 0;
+    const QDir dir(keep ? QString::fromLocal8Bit(argv[2]) : tempDir.path());
     const QString path = dir.filePath(QStringLiteral("day.csv"));
     const QString next = dir.filePath(QStringLiteral("next.csv"));
     if (!writeFile(path, bytes) || !writeFile(next, recordsample::recordFile(daySample(QStringLiteral("06.03.2024")))))
         return 1;
     std::printf("file: %d series x %d rows, %.1f MB\n", s.seriesCount, s.rows, bytes.size() / 1048576.0);
+    if (keep)
+        return 0;
 
-    const auto fresh = benchruns::freshRuns(3, {QStringLiteral("--child"), path, next});
+    auto fresh = benchruns::freshRuns(3, {QStringLiteral("--child"), path, next});
     if (fresh.empty())
         return 1;
     std::vector<double> openMs, appendMs;
@@ -112,6 +145,15 @@ int main(int argc, char** argv)
     std::printf("a fresh program each run:\n");
     benchruns::print("open a day into a new view, painted", openMs, "ms", "<= 300 ms");
     benchruns::print("append the next day to it, painted", appendMs, "ms", "<= 300 ms");
+    std::vector<double> openUi, appendUi;
+    for (double v : fresh[QStringLiteral("openui")])
+        openUi.push_back(v * 1000);
+    for (double v : fresh[QStringLiteral("appendui")])
+        appendUi.push_back(v * 1000);
+    benchruns::print("open: processor time of the UI thread", openUi, "ms", "(the clock on a busy machine)");
+    benchruns::print("append: processor time of the UI thread", appendUi, "ms", "(the clock on a busy machine)");
+    benchruns::print("page faults of the open", fresh[QStringLiteral("openfaults")], "", "few: ~35 us each");
+    benchruns::print("page faults of the append", fresh[QStringLiteral("appendfaults")], "", "few: ~35 us each");
     std::printf("the same program, again and again:\n");
 
     for (int run = 0; run < 3; ++run) {

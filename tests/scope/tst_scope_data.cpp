@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 class TestScopeData : public QObject {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void adoptAndBulkAppendMatchAppending_data();
     void adoptAndBulkAppendMatchAppending();
     void adoptedPointsCopiedOnChange();
+    void seriesKeepTheirPointsBesideOthers();
     void frozenPointsStayAsTaken_data();
     void frozenPointsStayAsTaken();
 };
@@ -379,6 +382,57 @@ void TestScopeData::adoptAndBulkAppendMatchAppending()
     ref.append(xs->data(), ys->data(), xs->size());
     compareSeries(adopted, ref);
     QVERIFY(!adopted.holdsAdopted(xs.get()) || count == 0);
+
+    // Points appended one by one behind summaries worked out at once: the same figures as one by
+    // one throughout.
+    const std::size_t half = xs->size() / 2;
+    SeriesData mixed, onePerPoint;
+    mixed.adopt(xs, xs->data(), ys->data(), half);
+    for (std::size_t i = 0; i < xs->size(); ++i) {
+        onePerPoint.append((*xs)[i], (*ys)[i]);
+        if (i >= half)
+            mixed.append((*xs)[i], (*ys)[i]);
+    }
+    compareSeries(mixed, onePerPoint);
+}
+
+// Series of one thread carve their chunks from shared memory: each keeps its points whatever the
+// others do, and frozen chunks stay readable on another thread after their series has gone.
+void TestScopeData::seriesKeepTheirPointsBesideOthers()
+{
+    const std::size_t n = 3 * SeriesData::kChunkSize + 9;
+    std::vector<std::unique_ptr<SeriesData>> list;
+    for (int s = 0; s < 4; ++s)
+        list.push_back(std::make_unique<SeriesData>());
+    for (std::size_t i = 0; i < n; ++i)
+        for (int s = 0; s < 4; ++s)
+            list[size_t(s)]->append(double(i), double(s) * 1000.0 + double(i));
+    std::vector<SeriesData::FrozenChunk> frozen = list[1]->freeze();
+    list[0].reset();
+    list[1].reset();
+    list[2]->keepRange(5, n);
+    list[3]->clear();
+    for (std::size_t i = 0; i < n; ++i)
+        list[3]->append(-double(i), -1.0);
+
+    QCOMPARE(list[2]->size(), n - 5);
+    for (std::size_t i = 0; i < n - 5; ++i) {
+        QCOMPARE(list[2]->x(i), double(i + 5));
+        QCOMPARE(list[2]->y(i), 2000.0 + double(i + 5));
+    }
+    QCOMPARE(list[3]->size(), n);
+    QCOMPARE(list[3]->x(n - 1), -double(n - 1));
+    bool same = true;
+    std::thread reader([&frozen, &same] {
+        for (std::size_t i = 0; i < n; ++i) {
+            const SeriesData::FrozenChunk& c = frozen[i >> SeriesData::kChunkBits];
+            const std::size_t k = i & (SeriesData::kChunkSize - 1);
+            same = same && c.x[k] == double(i) && c.y[k] == 1000.0 + double(i);
+        }
+        frozen.clear();  // the last hold on those chunks goes on this thread
+    });
+    reader.join();
+    QVERIFY(same);
 }
 
 void TestScopeData::adoptedPointsCopiedOnChange()

@@ -2,6 +2,7 @@
 // chart, a legend with current values and a printed page.
 #include "ScopeExportDialog.h"
 #include "ScopeTestSupport.h"
+#include "ScopePlot.h"
 #include "classFrameScope.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ private slots:
     void legendWithValues();
     void printPage();
     void exportedPicture();
+    void ownPaintBuffersDrawAsPixmapsDo();
 };
 
 void TestScopeScreens::liveChart()
@@ -265,6 +267,73 @@ void TestScopeScreens::exportedPicture()
         QVERIFY(dialog.saveTo(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_export_readable.png"), QStringLiteral("png"),
                               1600, 800));
     }
+}
+
+namespace {
+
+// The chart widget's paint buffers, which a test may look at.
+class PeekPlot : public ScopePlot {
+public:
+    bool hasOwnBuffers() const
+    {
+        if (mPaintBuffers.isEmpty())
+            return false;
+        for (const auto& b : mPaintBuffers)
+            if (dynamic_cast<QCPPaintBufferPixmap*>(b.data()))
+                return false;
+        return true;
+    }
+};
+
+// Lines, a filled graph and a buffered layer on top, the same in any plot.
+void drawSample(QCustomPlot& plot)
+{
+    plot.resize(1000, 700);  // buffers of several huge pages
+    for (int g = 0; g < 3; ++g) {
+        QCPGraph* graph = plot.addGraph();
+        graph->setPen(QPen(QColor::fromHsv(g * 100, 200, 180), 1 + g));
+        if (g == 2)
+            graph->setBrush(QColor(0, 0, 255, 60));
+        for (int i = 0; i < 300; ++i)
+            graph->addData(i, std::sin(i * 0.05 + g) * (10 + g));
+    }
+    plot.rescaleAxes();
+    plot.addLayer(QStringLiteral("marks"), nullptr, QCustomPlot::limAbove);
+    plot.layer(QStringLiteral("marks"))->setMode(QCPLayer::lmBuffered);
+    auto* line = new QCPItemStraightLine(&plot);
+    line->setLayer(QStringLiteral("marks"));
+    line->point1->setCoords(120, 0);
+    line->point2->setCoords(120, 1);
+    line->setPen(QPen(Qt::red, 2));
+}
+
+} // namespace
+
+// The chart's own paint buffers (memory in huge pages) give the very pixels the library's do.
+void TestScopeScreens::ownPaintBuffersDrawAsPixmapsDo()
+{
+    PeekPlot own;
+    QCustomPlot library;
+    drawSample(own);
+    drawSample(library);
+    own.show();
+    library.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    QVERIFY(QTest::qWaitForWindowExposed(&library));
+    own.replot();
+    library.replot();
+    QVERIFY(own.hasOwnBuffers());
+    const QImage a = own.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage b = library.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(a.size(), b.size());
+    QVERIFY(a == b);
+    // Resized, the buffers follow (small ones in ordinary memory).
+    own.resize(500, 300);
+    library.resize(500, 300);
+    own.replot();
+    library.replot();
+    QVERIFY(own.grab().toImage().convertToFormat(QImage::Format_ARGB32)
+            == library.grab().toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestScopeScreens)
