@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -78,7 +79,48 @@ int valueCellChars(double v, char* buf)
         if (r != 0.0 && std::fabs(r) < 1e15 && std::fabs(v - r) <= a * 2.5e-16)
             return int(std::to_chars(buf, buf + maxValueCell, qint64(r)).ptr - buf);
     }
-    return generalValueCellChars(v, buf);
+    // The rest of the usual values: the general text's digits worked out exactly, laid out as the
+    // cell wants them without the detour through the general text.
+    std::uint64_t digits = 0;
+    int x = 0;
+    if (!platform::significantDigits15(v, digits, x))
+        return generalValueCellChars(v, buf);
+    char d[16];
+    const int len = platform::digitChars15(digits, d);
+    char* w = buf;
+    if (v < 0)
+        *w++ = '-';
+    int fraction = 0;  // digits after the general text's decimal comma
+    if (x >= 0) {
+        // "205" for 20,5; an integer keeps its zeros.
+        const int kept = std::max(len, x + 1);
+        std::memcpy(w, d, size_t(kept));
+        w += kept;
+        fraction = kept - (x + 1);
+    } else if (x >= -4) {
+        // "000012" for 0,00012: the leading zero and the zeros after the comma stay.
+        for (int i = 0; i > x; --i)
+            *w++ = '0';
+        std::memcpy(w, d, size_t(len));
+        w += len;
+        fraction = len - x - 1;
+    } else {
+        // The exponent form keeps its comma: "1,2e-5".
+        *w++ = d[0];
+        if (len > 1) {
+            *w++ = ',';
+            std::memcpy(w, d + 1, size_t(len - 1));
+            w += len - 1;
+        }
+        std::memcpy(w, "e-5", 3);
+        return int(w + 3 - buf);
+    }
+    if (fraction > 0) {
+        *w++ = 'e';
+        *w++ = '-';
+        w = std::to_chars(w, buf + maxValueCell, fraction).ptr;
+    }
+    return int(w - buf);
 }
 
 int generalValueCellChars(double v, char* buf)

@@ -164,6 +164,48 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+// The value cell by its rule, from the printf-made general text: "E" becomes "e"; a comma without
+// an exponent goes, and the count of the digits after it follows as "e-n".
+QByteArray cellByRule(double v)
+{
+    const double a = std::fabs(v);
+    if (a <= 0.00001 || a <= 0.00001 * a)
+        return QByteArray("0");
+    FormatSettings fs;
+    fs.decimalSeparator = QLatin1Char(',');
+    QByteArray text = floatToStr(v, fs).toLatin1();
+    if (text.contains('E'))
+        return text.replace('E', 'e');
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return text;
+    const qsizetype n = text.size();
+    text.remove(comma, 1);
+    return text + "e" + QByteArray::number(comma + 1 - n);
+}
+
+// Values near the places where the digits are decided: ties of the 15th digit, powers of ten and
+// their neighbours, values as devices give them, any bits.
+double probeValue(SplitMix& rng, int i)
+{
+    double v = 0.0;
+    switch (i % 6) {
+    case 0: v = fromBits(rng.next()); break;
+    case 1: v = std::ldexp(double(rng.next() >> 11), -int(rng.next() % 120)); break;
+    case 2: {
+        quint64 bits;
+        const double power = std::pow(10.0, int(rng.next() % 22) - 6);
+        std::memcpy(&bits, &power, sizeof bits);
+        v = fromBits(bits + rng.next() % 2001 - 1000);
+        break;
+    }
+    case 3: v = std::ldexp(double((rng.next() % 10000000000000000ull) | 1u), -int(rng.next() % 8)); break;
+    case 4: v = double(rng.next() % 100000000000000000ull) / std::pow(10.0, int(rng.next() % 20)); break;
+    default: v = (20.0 + double(rng.next() % 20) + 0.001 * double(rng.next() % 5000)) * std::pow(10.0, int(rng.next() % 5)); break;
+    }
+    return i % 2 ? -v : v;
+}
+
 } // namespace
 
 class TestRecordBytes : public QObject {
@@ -281,6 +323,26 @@ private slots:
         dataprocess::appendValueCell(v, out);
         QCOMPARE(out, cell);
         QCOMPARE(QByteArray(buf, dataprocess::generalValueCellChars(v, buf)), cell);
+        QCOMPARE(cellByRule(v), cell);
+    }
+
+    void textsFollowTheGeneralFormat()
+    {
+        SplitMix rng{815};
+        FormatSettings fs;
+        fs.decimalSeparator = QLatin1Char(',');
+        for (int i = 0; i < 120000; ++i) {
+            const double v = probeValue(rng, i);
+            char buf[64];
+            const QByteArray general(buf, floatToChars(v, buf, ','));
+            const QByteArray expected = floatToStr(v, fs).toLatin1();
+            if (general != expected)
+                QFAIL((QByteArray::number(v, 'g', 17) + ": " + general + " against " + expected).constData());
+            QByteArray cell;
+            dataprocess::appendValueCell(v, cell);
+            if (cell != cellByRule(v))
+                QFAIL((QByteArray::number(v, 'g', 17) + ": cell " + cell + " against " + cellByRule(v)).constData());
+        }
     }
 };
 
