@@ -99,10 +99,18 @@ bool significantDigits15(double value, std::uint64_t& digits, int& exponent)
 
 int digitChars15(std::uint64_t digits, char* out)
 {
-    std::to_chars(out, out + 15, digits);
-    int len = 15;
-    while (len > 1 && out[len - 1] == '0')
-        --len;
+    // Trailing zeros (at most 14) found by halving steps rather than digit by digit: most values
+    // have a few digits and many zeros.
+    int zeros = 0;
+    for (const int step : {8, 4, 2, 1}) {
+        if (digits % pow10[step] == 0) {
+            digits /= pow10[step];
+            zeros += step;
+        }
+    }
+    const int len = 15 - zeros;
+    std::to_chars(out, out + len, digits);
+    std::memset(out + len, '0', size_t(zeros));
     return len;
 }
 
