@@ -228,6 +228,36 @@ private slots:
         QCOMPARE(sha256(reduced), QByteArray("b777fb59c78bf1172331182b9146cbf1128425a3e84f8036b800a0381984b29b"));
     }
 
+    // The hidden chart reads its points from the stream it was given: what the caller does with the
+    // stream afterwards (refills it, drops it, or changes bytes it only lent) must not reach the file.
+    void streamChangedAfterLoadingLeavesTheFile()
+    {
+        const ChartStreamData chart = dayLikeChart();
+        DataProcess reference;
+        setUpRecord(reference, chart);
+        const QByteArray expected = writeText(reference);
+
+        DataProcess refilled;
+        setUpRecord(refilled, chart);
+        auto stream = bufferOf(encodeChartStream(chart));
+        refilled.setDataChart(stream);
+        stream->buffer().fill('\xFF');
+        stream->seek(0);
+        stream->write(QByteArray(64, '\0'));
+        stream.reset();
+        QCOMPARE(writeText(refilled), expected);
+
+        QByteArray lent = encodeChartStream(chart);
+        DataProcess borrowed;
+        setUpRecord(borrowed, chart);
+        auto raw = std::make_shared<QBuffer>();
+        raw->setData(QByteArray::fromRawData(lent.constData(), lent.size()));
+        raw->open(QIODevice::ReadOnly);
+        borrowed.setDataChart(raw);
+        std::memset(lent.data(), 0xFF, size_t(lent.size()));
+        QCOMPARE(writeText(borrowed), expected);
+    }
+
     // The text of single values: the general float text of the platform, and the value cell made from it.
     void floatTexts_data()
     {
