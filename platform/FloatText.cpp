@@ -102,16 +102,30 @@ int digitChars15(std::uint64_t digits, char* out)
     // Trailing zeros (at most 14) found by halving steps rather than digit by digit: most values
     // have a few digits and many zeros.
     int zeros = 0;
+    std::uint64_t rest = digits;
     for (const int step : {8, 4, 2, 1}) {
-        if (digits % pow10[step] == 0) {
-            digits /= pow10[step];
+        if (rest % pow10[step] == 0) {
+            rest /= pow10[step];
             zeros += step;
         }
     }
-    const int len = 15 - zeros;
-    std::to_chars(out, out + len, digits);
-    std::memset(out + len, '0', size_t(zeros));
-    return len;
+    // All fifteen places at fixed positions, two at a time.
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    const auto two = [](std::uint32_t v, char* at) { std::memcpy(at, pairs + 2 * v, 2); };
+    const auto four = [&two](std::uint32_t v, char* at) {
+        two(v / 100, at);
+        two(v % 100, at + 2);
+    };
+    const std::uint32_t high = std::uint32_t(digits / 100000000u);  // 7 places
+    const std::uint32_t low = std::uint32_t(digits % 100000000u);    // 8 places
+    out[0] = char('0' + high / 1000000u);
+    two(high / 10000u % 100u, out + 1);
+    four(high % 10000u, out + 3);
+    four(low / 10000u, out + 7);
+    four(low % 10000u, out + 11);
+    return 15 - zeros;
 }
 
 int floatToChars(double value, char* buf, char decimalSeparator)
