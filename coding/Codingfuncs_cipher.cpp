@@ -1,6 +1,8 @@
 // Module state, keys, cipher set-up and the 15 + 1 block packing shared by all coding functions.
 #include "CodingfuncsInternal.h"
 
+#include "LargeBuffer.h"
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -32,8 +34,12 @@ void reserveBehind(QBuffer& out, qint64 more)
 {
     QByteArray& bytes = out.buffer();
     const qint64 needed = out.pos() + more;
-    if (needed > bytes.capacity())
+    if (needed > bytes.capacity()) {
         bytes.reserve(needed);
+        // The coded copy of a day's recording is megabytes of fresh memory: in large pages its first
+        // writes cost next to nothing.
+        platform::preferHugePages(bytes.data(), size_t(bytes.capacity()));
+    }
 }
 
 // Removes the zero bytes in place; the length left. Most blocks hold 15 data bytes and the packing zero.

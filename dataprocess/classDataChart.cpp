@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -78,7 +79,48 @@ int valueCellChars(double v, char* buf)
         if (r != 0.0 && std::fabs(r) < 1e15 && std::fabs(v - r) <= a * 2.5e-16)
             return int(std::to_chars(buf, buf + maxValueCell, qint64(r)).ptr - buf);
     }
-    return generalValueCellChars(v, buf);
+    // The rest of the usual values: the general text's digits worked out exactly, laid out as the
+    // cell wants them without the detour through the general text.
+    std::uint64_t digits = 0;
+    int x = 0;
+    if (!platform::significantDigits15(v, digits, x))
+        return generalValueCellChars(v, buf);
+    char d[16];
+    const int len = platform::digitChars15(digits, d);
+    char* w = buf;
+    if (v < 0)
+        *w++ = '-';
+    int fraction = 0;  // digits after the general text's decimal comma
+    if (x >= 0) {
+        // "205" for 20,5; an integer keeps its zeros.
+        const int kept = std::max(len, x + 1);
+        std::memcpy(w, d, size_t(kept));
+        w += kept;
+        fraction = kept - (x + 1);
+    } else if (x >= -4) {
+        // "000012" for 0,00012: the leading zero and the zeros after the comma stay.
+        for (int i = 0; i > x; --i)
+            *w++ = '0';
+        std::memcpy(w, d, size_t(len));
+        w += len;
+        fraction = len - x - 1;
+    } else {
+        // The exponent form keeps its comma: "1,2e-5".
+        *w++ = d[0];
+        if (len > 1) {
+            *w++ = ',';
+            std::memcpy(w, d + 1, size_t(len - 1));
+            w += len - 1;
+        }
+        std::memcpy(w, "e-5", 3);
+        return int(w + 3 - buf);
+    }
+    if (fraction > 0) {
+        *w++ = 'e';
+        *w++ = '-';
+        w = std::to_chars(w, buf + maxValueCell, fraction).ptr;
+    }
+    return int(w - buf);
 }
 
 int generalValueCellChars(double v, char* buf)
@@ -147,32 +189,60 @@ bool TDataChart::loadChartStream(const std::shared_ptr<QBuffer>& stream)
 {
     if (stream && stream->isOpen())
         stream->seek(0);
+    // The points stay in the stream's bytes (shared, not copied): a day's chart is tens of megabytes
+    // that the writer goes through once. Bytes the buffer does not own are copied to be safe.
+    QByteArray bytes = stream ? stream->buffer() : QByteArray();
+    if (!bytes.data_ptr().isMutable())
+        bytes.detach();
     platform::ChartStreamData loaded;
-    const bool ok = stream && platform::decodeChartStream(QByteArrayView(stream->buffer()), loaded);
-    if (!ok) {
+    std::vector<platform::ChartStreamPointSpan> spans;
+    if (!stream || !platform::decodeChartStreamInPlace(QByteArrayView(bytes), loaded, spans)) {
         // The old chart is gone either way; the counts must not describe it any more.
         clearChart();
         return false;
     }
-    loadChart(std::move(loaded));
+    chartData = std::move(loaded);
+    streamBytes = std::move(bytes);
+    points.clear();
+    points.reserve(spans.size());
+    for (const platform::ChartStreamPointSpan& span : spans)
+        points.push_back(Points{span, span.count});
+    countLoadedPoints();
     return true;
 }
 
 void TDataChart::loadChart(platform::ChartStreamData chart)
 {
     chartData = std::move(chart);
+    streamBytes = QByteArray();
+    points.clear();
+    points.reserve(chartData.series.size());
+    for (const ChartStreamSeries& s : chartData.series) {
+        platform::ChartStreamPointSpan span;
+        span.x = reinterpret_cast<const char*>(s.x.data());
+        span.y = reinterpret_cast<const char*>(s.y.data());
+        span.count = s.x.size();
+        points.push_back(Points{span, s.y.size()});
+    }
+    countLoadedPoints();
+}
+
+void TDataChart::countLoadedPoints()
+{
     storedSeriesCount = int(chartData.series.size());
     if (storedSeriesCount == 0)
         return;
-    storedValueCount = int(chartData.series[0].x.size());
+    storedValueCount = int(points[0].span.count);
     if (storedValueCount == 0)
         return;
-    chartStart = chartData.series[0].x[0];
+    chartStart = points[0].time(0);
 }
 
 void TDataChart::clearChart()
 {
     chartData = platform::ChartStreamData();
+    points.clear();
+    streamBytes = QByteArray();
     storedSeriesCount = 0;
     storedValueCount = 0;
 }
@@ -182,14 +252,19 @@ void TDataChart::keepSeriesIf(Keep keep)
 {
     std::vector<qint32> newIndex(chartData.series.size(), -1);
     std::vector<ChartStreamSeries> kept;
+    std::vector<Points> keptPoints;
     kept.reserve(chartData.series.size());
+    keptPoints.reserve(chartData.series.size());
     for (size_t i = 0; i < chartData.series.size(); ++i) {
         if (keep(chartData.series[i])) {
             newIndex[i] = qint32(kept.size());
+            // A series' own x and y move with their buffers, so its span stays good.
             kept.push_back(std::move(chartData.series[i]));
+            keptPoints.push_back(points[i]);
         }
     }
     chartData.series = std::move(kept);
+    points = std::move(keptPoints);
     // Group members name series by index: follow the moves, drop the removed ones.
     for (platform::ChartStreamGroup& g : chartData.groups) {
         std::vector<qint32> members;
@@ -233,12 +308,12 @@ QString TDataChart::getChartTitle() const
 
 double TDataChart::getChartEnd() const
 {
-    if (storedSeriesCount == 0 || storedValueCount == 0 || chartData.series.empty())
+    if (storedSeriesCount == 0 || storedValueCount == 0 || points.empty())
         return 0.0;
-    const std::vector<double>& x = chartData.series[0].x;
-    if (x.empty())
+    const Points& first = points[0];
+    if (first.span.count == 0)
         return 0.0;
-    return x[std::min(size_t(storedValueCount), x.size()) - 1];
+    return first.time(std::min(size_t(storedValueCount), first.span.count) - 1);
 }
 
 int TDataChart::rowCount() const
@@ -246,28 +321,31 @@ int TDataChart::rowCount() const
     if (storedSeriesCount == 0)
         return 0;
     size_t rows = size_t(std::max(storedValueCount, 0));
-    for (const ChartStreamSeries& s : chartData.series)
-        rows = std::min({rows, s.x.size(), s.y.size()});
+    for (const Points& p : points)
+        rows = std::min({rows, p.span.count, p.valueCount});
     return int(rows);
 }
 
 bool TDataChart::rowTimesInCalendar(int rows) const
 {
-    if (chartData.series.empty())
+    if (points.empty())
         return true;
-    const std::vector<double>& x = chartData.series[0].x;
-    return std::all_of(x.begin(), x.begin() + std::min(size_t(std::max(rows, 0)), x.size()),
-                       [](double t) { return platform::inCalendarRange(t); });
+    const Points& first = points[0];
+    const size_t n = std::min(size_t(std::max(rows, 0)), first.span.count);
+    for (size_t i = 0; i < n; ++i)
+        if (!platform::inCalendarRange(first.time(i)))
+            return false;
+    return true;
 }
 
 // Tenths of a second of point r against the running reference (moved by an hour at clock changes).
 qint64 TDataChart::timeValue(int r, qint64& reference) const
 {
-    const std::vector<double>& x = chartData.series[0].x;
-    const qint64 now = toMs(x[size_t(r)]);
+    const Points& first = points[0];
+    const qint64 now = toMs(first.time(size_t(r)));
     if (r == 0)
         reference = toMs(chartStart);
-    return tenthsAgainst(r, now, r > 0 ? toMs(x[size_t(r) - 1]) : 0, reference);
+    return tenthsAgainst(r, now, r > 0 ? toMs(first.time(size_t(r) - 1)) : 0, reference);
 }
 
 // The same with the times of point r and its predecessor already in milliseconds.
@@ -287,14 +365,14 @@ void TDataChart::protocolCells(const std::map<double, QString>& protocol, QByteA
     const int rows = rowCount();
     if (protocol.empty() || rows == 0)
         return;
-    const std::vector<double>& x = chartData.series[0].x;
     qint64 reference = 0;
     for (int r = 0; r < rows; ++r) {
         const qint64 t = timeValue(r, reference);
+        const double x = points[0].time(size_t(r));
         // A NaN key is no ordering: the table's search would match some entry.
-        if (std::isnan(x[size_t(r)]))
+        if (std::isnan(x))
             continue;
-        const auto it = protocol.find(x[size_t(r)]);
+        const auto it = protocol.find(x);
         if (it == protocol.end())
             continue;
         out.append(';');
@@ -399,15 +477,15 @@ void TDataChart::dataRows(int rows, QByteArray& out)
     if (rows <= 0 || chartData.series.empty())
         return;
     const size_t n = chartData.series.size();
-    std::vector<const double*> values(n);
+    std::vector<const Points*> values(n);
     std::vector<int> scales(n);
     for (size_t s = 0; s < n; ++s) {
-        values[s] = chartData.series[s].y.data();
+        values[s] = &points[s];
         const int e = s < seriesExponents.size() ? seriesExponents[s] : 0;
         // -INT_MIN does not exist; 10^INT_MAX gives the same cell.
         scales[s] = e == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -e;
     }
-    const std::vector<double>& x = chartData.series[0].x;
+    const Points& first = points[0];
     // Written in place, a block of rows at a time: a day of rows is millions of cells.
     constexpr int blockRows = 256;
     const qsizetype maxRow = 32 + qsizetype(n) * (maxValueCell + 1) + 2;
@@ -424,13 +502,13 @@ void TDataChart::dataRows(int rows, QByteArray& out)
         out.resize(needed);
         char* w = out.data() + start;
         for (int r = r0; r < r1; ++r) {
-            const qint64 now = toMs(x[size_t(r)]);
+            const qint64 now = toMs(first.time(size_t(r)));
             *w++ = ';';
             w = std::to_chars(w, w + 24, tenthsAgainst(r, now, before, reference)).ptr;
             before = now;
             for (size_t s = 0; s < n; ++s) {
                 *w++ = ';';
-                w += valueCellChars(scaleByPowerOfTen(values[s][r], scales[s]), w);
+                w += valueCellChars(scaleByPowerOfTen(values[s]->value(size_t(r)), scales[s]), w);
             }
             *w++ = '\r';
             *w++ = '\n';

@@ -50,15 +50,30 @@ public:
     // The first rows of the data block, each with its CR LF (the clock-change reference runs along).
     void dataRows(int rows, QByteArray& out);
 
+    // The chart's layout; the points of a chart loaded from a stream stay in the stream's bytes, so
+    // its series have no x and y here: pointTime() and pointValue() reach them.
     const platform::ChartStreamData& chart() const { return chartData; }
+    double pointTime(std::size_t series, std::size_t i) const { return points[series].time(i); }
+    double pointValue(std::size_t series, std::size_t i) const { return points[series].value(i); }
 
 private:
+    // Where the points of a series lie: in the stream's bytes, or in the series' own x and y.
+    struct Points {
+        platform::ChartStreamPointSpan span;
+        std::size_t valueCount = 0;  // y may be shorter than x when the chart came as ChartStreamData
+        double time(std::size_t i) const { return span.time(i); }
+        double value(std::size_t i) const { return span.value(i); }
+    };
+
     template <typename Keep>
     void keepSeriesIf(Keep keep);
+    void countLoadedPoints();
     qint64 timeValue(int r, qint64& reference) const;
     static qint64 tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference);
 
     platform::ChartStreamData chartData;
+    QByteArray streamBytes;  // the loaded stream, which holds the points
+    std::vector<Points> points;  // one per series of chartData
     double chartStart = 0.0;
     int storedSeriesCount = 0;
     int storedValueCount = 0;

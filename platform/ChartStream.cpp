@@ -338,6 +338,20 @@ public:
         return items;
     }
 
+    // Points left where they are: counted and passed over, the span says where they lie.
+    void keepPointsInPlace() { m_inPlace = true; }
+    bool keepsPointsInPlace() const { return m_inPlace; }
+    const char* doublesInPlace(std::size_t& n)
+    {
+        n = size_t(count(sizeof(double)));
+        const char* at = m_data;
+        if (failed() || !take(qsizetype(n) * qsizetype(sizeof(double)))) {
+            n = 0;
+            return nullptr;
+        }
+        return at;
+    }
+
     template <typename T>
     std::vector<T> array()
     {
@@ -382,6 +396,7 @@ private:
     const char* m_data;
     qsizetype m_left;
     QString m_error;
+    bool m_inPlace = false;
 };
 
 // Smallest encodings, for the count checks.
@@ -413,7 +428,7 @@ ChartStreamAxis readAxis(Reader& r)
     return a;
 }
 
-ChartStreamSeries readSeries(Reader& r)
+ChartStreamSeries readSeries(Reader& r, ChartStreamPointSpan& span)
 {
     ChartStreamSeries s;
     const quint8 kind = r.scalar<quint8>();
@@ -435,15 +450,26 @@ ChartStreamSeries readSeries(Reader& r)
     s.active = r.scalar<bool>();
     s.showInLegend = r.scalar<bool>();
     s.showInEditor = r.scalar<bool>();
-    s.x = r.array<double>();
-    s.y = r.array<double>();
-    if (!r.failed() && s.y.size() != s.x.size())
-        r.fail(QStringLiteral("x and y counts differ"));
+    std::size_t points = 0;
+    if (r.keepsPointsInPlace()) {
+        std::size_t yCount = 0;
+        span.x = r.doublesInPlace(points);
+        span.y = r.doublesInPlace(yCount);
+        span.count = points;
+        if (!r.failed() && yCount != points)
+            r.fail(QStringLiteral("x and y counts differ"));
+    } else {
+        s.x = r.array<double>();
+        s.y = r.array<double>();
+        if (!r.failed() && s.y.size() != s.x.size())
+            r.fail(QStringLiteral("x and y counts differ"));
+        points = s.x.size();
+    }
     s.labels = r.texts();
-    if (!r.failed() && !s.labels.isEmpty() && size_t(s.labels.size()) != s.x.size())
+    if (!r.failed() && !s.labels.isEmpty() && size_t(s.labels.size()) != points)
         r.fail(QStringLiteral("label count differs from the point count"));
     s.pointColors = r.array<TColor>();
-    if (!r.failed() && !s.pointColors.empty() && s.pointColors.size() != s.x.size())
+    if (!r.failed() && !s.pointColors.empty() && s.pointColors.size() != points)
         r.fail(QStringLiteral("colour count differs from the point count"));
     return s;
 }
@@ -460,7 +486,9 @@ QByteArray encodeChartStream(const ChartStreamData& chart, const ChartStreamPoin
     return encode(chart, &points);
 }
 
-bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* error)
+namespace {
+
+bool decode(QByteArrayView bytes, ChartStreamData& out, std::vector<ChartStreamPointSpan>* spans, QString* error)
 {
     auto refuse = [error](const QString& why) {
         if (error)
@@ -472,6 +500,9 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
         return refuse(QStringLiteral("not a chart stream"));
 
     Reader r(bytes.sliced(sizeof chartStreamMagic));
+    if (spans)
+        r.keepPointsInPlace();
+    std::vector<ChartStreamPointSpan> found;
     const quint16 version = r.scalar<quint16>();
     const quint16 reserved = r.scalar<quint16>();
     if (version != chartStreamVersion)
@@ -507,7 +538,10 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
         g.members = r.array<qint32>();
         return g;
     });
-    c.series = r.list<ChartStreamSeries>(minSeriesBytes, [&r] { return readSeries(r); });
+    c.series = r.list<ChartStreamSeries>(minSeriesBytes, [&r, &found] {
+        found.emplace_back();
+        return readSeries(r, found.back());
+    });
     c.lines = r.list<ChartStreamLine>(minLineBytes, [&r] {
         ChartStreamLine l;
         const quint8 role = r.scalar<quint8>();
@@ -554,9 +588,15 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
     for (const ChartStreamAxis* a : {&c.bottomAxis, &c.topAxis})
         if (outsideCalendar(a->minimum) || outsideCalendar(a->maximum))
             return refuse(QStringLiteral("time axis range outside the calendar"));
-    for (const ChartStreamSeries& s : c.series)
-        if (std::any_of(s.x.begin(), s.x.end(), outsideCalendar))
+    for (size_t i = 0; i < c.series.size(); ++i) {
+        const ChartStreamSeries& s = c.series[i];
+        bool outside = std::any_of(s.x.begin(), s.x.end(), outsideCalendar);
+        if (spans)
+            for (size_t p = 0; p < found[i].count && !outside; ++p)
+                outside = outsideCalendar(found[i].time(p));
+        if (outside)
             return refuse(QStringLiteral("point time outside the calendar in series \"%1\"").arg(s.title));
+    }
     for (const ChartStreamLine& l : c.lines)
         if (l.axis <= 1 && outsideCalendar(l.value))
             return refuse(QStringLiteral("line time outside the calendar"));
@@ -565,9 +605,24 @@ bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* erro
             return refuse(QStringLiteral("mark time outside the calendar"));
 
     out = std::move(c);
+    if (spans)
+        *spans = std::move(found);
     if (error)
         error->clear();
     return true;
+}
+
+} // namespace
+
+bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* error)
+{
+    return decode(bytes, out, nullptr, error);
+}
+
+bool decodeChartStreamInPlace(QByteArrayView bytes, ChartStreamData& out, std::vector<ChartStreamPointSpan>& spans,
+                              QString* error)
+{
+    return decode(bytes, out, &spans, error);
 }
 
 } // namespace platform

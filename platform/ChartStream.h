@@ -4,9 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "ColorValue.h"
@@ -174,9 +176,40 @@ public:
     ChartStreamData chart;
 };
 
+// Where the points of one series lie in a stream's bytes: raw little-endian doubles, not aligned.
+struct ChartStreamPointSpan {
+    const char* x = nullptr;
+    const char* y = nullptr;
+    std::size_t count = 0;
+
+    double time(std::size_t i) const { return at(x, i); }
+    double value(std::size_t i) const { return at(y, i); }
+
+private:
+    static double at(const char* p, std::size_t i);
+};
+
 // Reads a whole stream (nothing may follow it). Every count is checked against the bytes left before
 // anything is allocated. On failure returns false, leaves out untouched and, when error is given,
 // says what was wrong.
 bool decodeChartStream(QByteArrayView bytes, ChartStreamData& out, QString* error = nullptr);
+
+// The same without copying the points, for a reader that only goes through them once: the series
+// come with x and y empty, and spans (one per series) says where their points lie in bytes, which
+// must stay as they are while the spans are used. The same checks; on failure spans is untouched.
+bool decodeChartStreamInPlace(QByteArrayView bytes, ChartStreamData& out, std::vector<ChartStreamPointSpan>& spans,
+                              QString* error = nullptr);
+
+inline double ChartStreamPointSpan::at(const char* p, std::size_t i)
+{
+    quint64 bits;
+    std::memcpy(&bits, p + i * sizeof bits, sizeof bits);
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+    bits = qFromLittleEndian(bits);
+#endif
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 } // namespace platform

@@ -22,12 +22,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time of the whole process (every thread, user and system): on a busy machine the save's
+// worker waits for a processor, and the wall time says more about the machine than about the save.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 std::shared_ptr<QBuffer> newStream()
@@ -111,12 +121,14 @@ int main(int argc, char** argv)
             for (int run = 0; run < 3; ++run) {
                 w->recordFiles().setRecordSaving(true);
                 const auto t0 = std::chrono::steady_clock::now();
+                const double cpu0 = processCpuSeconds();
                 const bool ok = w->saveRecordFile();
                 const double seconds = secondsSince(t0);
+                const double cpu = processCpuSeconds() - cpu0;
                 w->recordFiles().setRecordSaving(false);
                 const QString file = base + QStringLiteral("_%1%2.csv").arg(w->tag()).arg(w->recordFiles().counter());
-                std::printf("%s: saveRecordFile (UI thread%s): %.3f s, %s, file %.1f MB%s\n",
-                            service ? "service" : "data", service ? ", coded copy included" : "", seconds,
+                std::printf("%s: saveRecordFile (UI thread%s): %.3f s (processor %.3f s), %s, file %.1f MB%s\n",
+                            service ? "service" : "data", service ? ", coded copy included" : "", seconds, cpu,
                             ok ? "ok" : "FAILED", QFileInfo(file).size() / 1048576.0,
                             service ? qPrintable(QStringLiteral(", coded copy %1 MB")
                                                      .arg(QFileInfo(base + QStringLiteral("_%1%2.zyk")
@@ -134,18 +146,21 @@ int main(int argc, char** argv)
                 const double streamSeconds = secondsSince(t0);
                 chart->seek(0);
                 t0 = std::chrono::steady_clock::now();
+                const double cpu0 = processCpuSeconds();
                 w->dataProcess()->setDataChart(chart);
                 const auto text = newStream();
                 const int r = w->dataProcess()->writeCSVMemoryStream(text);
                 const double writerSeconds = secondsSince(t0);
+                const double writerCpu = processCpuSeconds() - cpu0;
                 // The file itself: temporary file, sync to disk, rename.
                 t0 = std::chrono::steady_clock::now();
                 QSaveFile file(dir.filePath(QStringLiteral("copy.csv")));
                 const bool written = file.open(QIODevice::WriteOnly) && file.write(text->data()) == text->size()
                                      && file.commit();
-                std::printf("%s: chart stream %.3f s; writer alone (stream in, text out) %.3f s (result %d, %.1f MB); "
-                            "file write %.3f s%s\n",
-                            service ? "service" : "data", streamSeconds, writerSeconds, r, text->size() / 1048576.0,
+                std::printf("%s: chart stream %.3f s; writer alone (stream in, text out) %.3f s (processor %.3f s) "
+                            "(result %d, %.1f MB); file write %.3f s%s\n",
+                            service ? "service" : "data", streamSeconds, writerSeconds, writerCpu, r,
+                            text->size() / 1048576.0,
                             secondsSince(t0), written ? "" : " FAILED");
             }
         }

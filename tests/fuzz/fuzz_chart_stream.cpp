@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "ChartStream.h"
 
@@ -16,5 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What was accepted must come out byte for byte.
     if (platform::encodeChartStream(chart) != bytes)
         std::abort();
+    // Read in place, the same stream gives the same points where they lie.
+    platform::ChartStreamData layout;
+    std::vector<platform::ChartStreamPointSpan> spans;
+    if (!platform::decodeChartStreamInPlace(bytes, layout, spans) || spans.size() != chart.series.size())
+        std::abort();
+    for (size_t s = 0; s < spans.size(); ++s) {
+        if (spans[s].count != chart.series[s].x.size() || !layout.series[s].x.empty())
+            std::abort();
+        for (size_t i = 0; i < spans[s].count; ++i)
+            if (std::memcmp(&chart.series[s].y[i], spans[s].y + i * 8, 8) != 0
+                || std::memcmp(&chart.series[s].x[i], spans[s].x + i * 8, 8) != 0)
+                std::abort();
+    }
     return 0;
 }

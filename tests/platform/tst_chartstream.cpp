@@ -136,6 +136,35 @@ private slots:
         QCOMPARE(encodeChartStream(out), bytes);
     }
 
+    // Without copying the points: the same layout, and spans that give the same points bit for bit.
+    void inPlaceDecodeLeavesThePointsInTheBytes()
+    {
+        const ChartStreamData in = sampleChart();
+        const QByteArray bytes = encodeChartStream(in);
+        ChartStreamData out;
+        std::vector<ChartStreamPointSpan> spans;
+        QString error;
+        QVERIFY2(decodeChartStreamInPlace(bytes, out, spans, &error), qPrintable(error));
+        QCOMPARE(spans.size(), in.series.size());
+        ChartStreamData expected;
+        QVERIFY(decodeChartStream(bytes, expected));
+        for (ChartStreamSeries& s : expected.series)
+            s.y.assign(s.y.size(), 0.0);
+        ChartStreamData layout = out;
+        for (size_t s = 0; s < in.series.size(); ++s) {
+            QVERIFY(out.series[s].x.empty() && out.series[s].y.empty());
+            QCOMPARE(spans[s].count, in.series[s].x.size());
+            QVERIFY(spans[s].x >= bytes.constData() && spans[s].y + spans[s].count * 8 <= bytes.constData() + bytes.size());
+            for (size_t i = 0; i < spans[s].count; ++i) {
+                QCOMPARE(bitsOf(spans[s].time(i)), bitsOf(in.series[s].x[i]));
+                QCOMPARE(bitsOf(spans[s].value(i)), bitsOf(in.series[s].y[i]));
+            }
+            layout.series[s].x = in.series[s].x;
+            layout.series[s].y.assign(in.series[s].y.size(), 0.0);
+        }
+        QVERIFY(layout == expected);
+    }
+
     void noGroupDiffersFromEmptyGroup()
     {
         ChartStreamData none = sampleChart();
@@ -160,6 +189,10 @@ private slots:
             QVERIFY2(!decodeChartStream(QByteArrayView(bytes).first(n), target, &error), qPrintable(QString::number(n)));
             QVERIFY(!error.isEmpty());
             QCOMPARE(target.legendTitle, QStringLiteral("untouched"));
+            std::vector<ChartStreamPointSpan> spans(1);
+            QVERIFY(!decodeChartStreamInPlace(QByteArrayView(bytes).first(n), target, spans));
+            QCOMPARE(target.legendTitle, QStringLiteral("untouched"));
+            QCOMPARE(spans.size(), size_t(1));
         }
     }
 
@@ -239,6 +272,10 @@ private slots:
         QVERIFY(!decodeChartStream(bytes, target));
         QCOMPARE(target.series.size(), size_t(2));
         QCOMPARE(target.title.first(), QStringLiteral("View / Channel 3"));
+        std::vector<ChartStreamPointSpan> spans;
+        QVERIFY(!decodeChartStreamInPlace(bytes, target, spans));
+        QCOMPARE(target.series.size(), size_t(2));
+        QVERIFY(spans.empty());
     }
 
     void fuzzSeedsAreValidStreams()

@@ -46,7 +46,7 @@ void TestScopeTessaprun::recordingReachesTheRecordFile()
     QCOMPARE(d.series[0].color, platform::TColor(0x0000FF));
     QCOMPARE(d.series[1].tag, 12);
     QCOMPARE(d.series[1].verticalAxis, platform::ChartStreamVAxis::Right);
-    QCOMPARE(d.series[1].y[99], 50.0 - 99);
+    QCOMPARE(chart.pointValue(1, 99), 50.0 - 99);
 }
 
 QTEST_MAIN(TestScopeTessaprun)
