@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -132,10 +133,10 @@ inline bool widenByFast(SeriesData::MinMax& m, const double* v, std::size_t n)
 
 // Chunks are carved from slabs of 2 MB, in huge pages where the system has them: a day of 20 series
 // is ~28 MB of fresh memory, and page by page its first writes cost more than the points themselves
-// (thousands of page faults, each tens of microseconds on a virtual machine). The series of a thread
+// (thousands of page faults, each tens of microseconds on a virtual machine). All series
 // share the slab they carve from, so at most one slab is part-used at a time. Every chunk keeps a
-// count of its own (a frozen copy holds just its chunks); a slab goes with its last chunk. Carved on
-// the thread whose slab it is; released from any thread.
+// count of its own (a frozen copy holds just its chunks); a slab goes with its last chunk. Carved
+// under carvingLock from any thread; released from any thread.
 struct SeriesData::Slab {
     static constexpr std::size_t kBytes = std::size_t(1) << 21;
     // A chunk's points, its count and the alignment of the next one.
@@ -188,8 +189,11 @@ template <typename T> struct SeriesData::SlabAllocator {
 };
 
 namespace {
-// The slab this thread's series carve their next chunks from.
-thread_local std::shared_ptr<void> carvingSlab;
+// The slab every series carves its next chunk from. Not thread_local: this library is loaded at run
+// time, and the dynamic thread-local storage of such a library trips the leak checker's scan of
+// ending threads. A chunk is carved once per few thousand points, so the lock costs nothing.
+std::mutex carvingLock;
+std::shared_ptr<void> carvingSlab;
 } // namespace
 
 SeriesData::SeriesData() : minY_(kInf), maxY_(-kInf) {}
@@ -199,6 +203,7 @@ SeriesData::~SeriesData() = default;
 SeriesData::Chunk SeriesData::ownedChunk()
 {
     Chunk c;
+    const std::lock_guard<std::mutex> carving(carvingLock);
     auto slab = std::static_pointer_cast<Slab>(carvingSlab);
     if (!slab || !slab->hasRoom()) {
         slab = std::make_shared<Slab>();
