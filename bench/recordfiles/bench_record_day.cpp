@@ -255,6 +255,11 @@ int childMemory()
             largerRss += (rss[h] - rss[h - 1]) > (rss[h - 1] - rss[h - 2]) + 0.25;
             largerHeap += (heap[h] - heap[h - 1]) > (heap[h - 1] - heap[h - 2]) + 0.25;
         }
+        // Hour by hour: the chart's points come in 2 MB slabs, so a single hour shows 0 or 2 MB.
+        std::printf("hourly resident growth, MB:");
+        for (std::size_t h = 1; h < rss.size(); ++h)
+            std::printf(" %.1f", rss[h] - rss[h - 1]);
+        std::printf("\n");
         // Growth over the first and the last 12 hours: a save that costs more as the day fills shows here.
         const double firstHalf = (rss[12] - rss[0]) / 12.0, secondHalf = (rss[23] - rss[12]) / 11.0;
         std::printf("RESULT rss_mb_per_h=%.3f heap_mb_per_h=%.3f rss_first12=%.3f rss_last11=%.3f "
