@@ -10,6 +10,19 @@
 
 #include <sys/mman.h>
 
+// The leak checker does not look into memory mapped by hand: chunk counts in a slab hold the only
+// reference to an older slab's bookkeeping, which it would report as lost.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define CALDI_LEAK_CHECKED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define CALDI_LEAK_CHECKED 1
+#endif
+#if defined(CALDI_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -155,11 +168,20 @@ struct SeriesData::Slab {
         if (raw + 2 * kBytes > at + kBytes)
             ::munmap(reinterpret_cast<void*>(at + kBytes), raw + 2 * kBytes - (at + kBytes));
         base = reinterpret_cast<char*>(at);
+#if defined(CALDI_LEAK_CHECKED)
+        __lsan_register_root_region(base, kBytes);
+#endif
 #if defined(MADV_HUGEPAGE)
         ::madvise(base, kBytes, MADV_HUGEPAGE);  // advice only: without it the pages come one by one
 #endif
     }
-    ~Slab() { ::munmap(base, kBytes); }
+    ~Slab()
+    {
+#if defined(CALDI_LEAK_CHECKED)
+        __lsan_unregister_root_region(base, kBytes);
+#endif
+        ::munmap(base, kBytes);
+    }
     Slab(const Slab&) = delete;
     Slab& operator=(const Slab&) = delete;
 
