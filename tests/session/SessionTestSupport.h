@@ -8,6 +8,7 @@
 // Threads: everything on the test's (user-interface) thread.
 
 #include "RecordingSession.h"
+#include "RecordFileRows.h"
 
 #include "ChannelTestSupport.h"
 #include "ConnectionParameters.h"
@@ -196,6 +197,14 @@ public:
     QStringList messages;
 };
 
+// Serves the UI thread until the session's armed polling cycle is through; false when it did not end
+// or the channel went.
+inline bool pollingCycleDone(RecordingSession& session)
+{
+    return serveUntil([&session] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
+        && session.channel();
+}
+
 // A recording on either link: started, identified, ticked by the test after each complete
 // polling cycle.
 struct Road {
@@ -220,11 +229,7 @@ struct Road {
         return true;
     }
     bool startAndIdentify() { return device.started() && start() == RecordingSession::StartResult::started && waitIdentified(); }
-    bool cycleDone()
-    {
-        return serveUntil([this] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
-            && session.channel();
-    }
+    bool cycleDone() { return pollingCycleDone(session); }
     // count ticks, each after the previous polling cycle is complete; then that tick's own cycle.
     bool tick(int count = 1)
     {
@@ -250,21 +255,5 @@ struct Road {
     TestHost host;
     RecordingSession session;
 };
-
-// Rows after the "[DATA]" line of a record file; -1 without a readable file.
-inline int dataRows(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    int rows = -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (rows >= 0 && !line.trimmed().isEmpty())
-            ++rows;
-        else if (line.startsWith("[DATA]"))
-            rows = 0;
-    }
-    return rows;
-}
 
 } // namespace sessiontest

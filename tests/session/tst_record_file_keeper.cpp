@@ -5,6 +5,7 @@
 // The rotation into the next free number, the coded copy of a service recording and the texts a
 // failure shows (those of the program's text table) are the keeper's too.
 #include "RecordFileKeeper.h"
+#include "RecordFileRows.h"
 
 #include "Classdataprocess.h"
 #include "Classlanguage.h"
@@ -155,21 +156,6 @@ QByteArray decodeZyk(const QByteArray& container)
     if (decryptBlob(in, out, false) != 0)
         return {};
     return out->data();
-}
-
-int dataRows(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    int rows = -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (rows >= 0 && !line.trimmed().isEmpty())
-            ++rows;
-        else if (line.startsWith("[DATA]"))
-            rows = 0;
-    }
-    return rows;
 }
 
 QByteArray readAll(const QString& path)

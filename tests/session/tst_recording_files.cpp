@@ -28,7 +28,6 @@
 #include <map>
 #include <set>
 
-using sessiontest::dataRows;
 using sessiontest::Link;
 using sessiontest::SimDevice;
 
@@ -171,11 +170,7 @@ struct Recording {
         session.dataTimer().stop();
         return true;
     }
-    bool cycleDone()
-    {
-        return serveUntil([this] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
-            && session.channel();
-    }
+    bool cycleDone() { return sessiontest::pollingCycleDone(session); }
     // count ticks, each after the previous polling cycle is complete; a save a tick started has
     // written its files before the test looks.
     bool tick(int count = 1)
