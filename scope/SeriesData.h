@@ -126,7 +126,7 @@ private:
     };
     struct Slab;
     template <typename T> struct SlabAllocator;
-    // A chunk with storage of its own, carved from this thread's slab.
+    // A chunk with storage of its own, carved from the shared slab (SeriesDataSlabs.cpp).
     static Chunk ownedChunk();
     void copyRaw(char* at, bool values) const;
     // Gives every chunk storage of its own that no frozen copy shares, so points can change.

@@ -1,21 +1,13 @@
 #include "InfoPages.h"
 
+#include "TabSheets.h"
+
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* sheet(QTabWidget* pages, const char* name)
-{
-    auto* w = new QWidget(pages);
-    w->setObjectName(QLatin1String(name));
-    // As every sheet of the window: no room of its own, so tiled windows share the area as it is.
-    w->setMinimumSize(1, 1);
-    pages->addTab(w, QLatin1String(name));
-    return w;
-}
 
 QPlainTextEdit* memoBox(QWidget* parent, const char* name, bool readOnly)
 {
@@ -31,8 +23,8 @@ InfoPages::InfoPages(QTabWidget* pages, QObject* parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("infoPages"));
-    infoTab_ = sheet(pages, "tabDataInfo");
-    statusTab_ = sheet(pages, "tabDataStatus");
+    infoTab_ = addTabSheet(pages, "tabDataInfo");
+    statusTab_ = addTabSheet(pages, "tabDataStatus");
 
     auto* info = new QHBoxLayout(infoTab_);
     memMemo_ = memoBox(infoTab_, "memMemo", false);

@@ -6,6 +6,7 @@
 #include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
+#include "TabSheets.h"
 
 #include "FileFilter.h"
 
@@ -38,25 +39,6 @@ QLabel* caption(QWidget* parent, const QByteArray& name)
     return label;
 }
 
-QWidget* sheet(QTabWidget* pages, const char* name)
-{
-    auto* w = new QWidget(pages);
-    w->setObjectName(QLatin1String(name));
-    // A sheet asks for no room of its own: ten windows tiled share the main window's area as it is,
-    // and a sheet smaller than its contents shows what fits.
-    w->setMinimumSize(1, 1);
-    pages->addTab(w, QLatin1String(name));
-    return w;
-}
-
-QWidget* pageSheet(QTabWidget* pages, QWidget* page, const char* name)
-{
-    page->setObjectName(QLatin1String(name));
-    page->setMinimumSize(1, 1);
-    pages->addTab(page, QLatin1String(name));
-    return page;
-}
-
 QTimer* formTimer(QObject* parent, const char* name, int interval)
 {
     auto* t = new QTimer(parent);
@@ -81,19 +63,19 @@ void TmdiSubWindow::createForm()
     connectionPage_ = new ConnectionPage(host_, tabDataControl_);
     tabDataControl_->addTab(connectionPage_, QStringLiteral("tabDataConnection"));
     tabDataConnection_ = connectionPage_;
-    tabScope_ = sheet(tabDataControl_, "tabScope");
-    tabOptions_ = sheet(tabDataControl_, "tabOptions");
+    tabScope_ = addTabSheet(tabDataControl_, "tabScope");
+    tabOptions_ = addTabSheet(tabDataControl_, "tabOptions");
     // The info and status sheets are a page of their own.
     infoPages_ = new InfoPages(tabDataControl_, this);
     // The program tab and the programmer graph tab are pages of their own.
     editorPage_ = new ProgramEditorPage(*this, tabDataControl_);
-    tabExplorer_ = pageSheet(tabDataControl_, editorPage_, "tabExplorer");
+    tabExplorer_ = addTabSheet(tabDataControl_, editorPage_, "tabExplorer");
     programmerPage_ = new ProgrammerPage(*this, *editorPage_, tabDataControl_);
-    tabProgrammerGraph_ = pageSheet(tabDataControl_, programmerPage_, "tabProgrammerGraph");
+    tabProgrammerGraph_ = addTabSheet(tabDataControl_, programmerPage_, "tabProgrammerGraph");
     editorPage_->setRunPage(programmerPage_);
     editorPage_->addRunActions(programmerPage_->actProgStartStop(), programmerPage_->actSegPause(),
                                programmerPage_->actSegCancel());
-    tabFunctions_ = sheet(tabDataControl_, "tabFunctions");
+    tabFunctions_ = addTabSheet(tabDataControl_, "tabFunctions");
     // The chart view's frames fill these two sheets.
     for (QWidget* chartSheet : {tabScope_, tabOptions_}) {
         auto* fill = new QVBoxLayout(chartSheet);
