@@ -12,6 +12,8 @@
 #include "RecordingSession.h"
 #include "classMainWindow.h"
 
+#include "RecordBenchWindow.h"
+
 #include "Clock.h"
 #include "DateTime.h"
 #include "Prompts.h"
@@ -36,37 +38,6 @@
 namespace {
 
 constexpr int seriesWanted = 20;
-
-TmdiSubWindow* lastWindow()
-{
-    for (int n = TfrmMainWindow::channelCount; n >= 1; --n)
-        if (TmdiSubWindow* w = channelWindow(n))
-            return w;
-    return nullptr;
-}
-
-// A recording window of the kind with 20 standard series, its record files started now.
-TmdiSubWindow* recordingWindow(TfrmMainWindow& main, bool service, const QString& base)
-{
-    if (service)
-        main.actServiceRecordExecute();
-    else
-        main.actDataRecordExecute();
-    TmdiSubWindow* w = lastWindow();
-    if (!w || !w->scope() || !w->dataProcess())
-        return nullptr;
-    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
-        w->series().enableRow(k);
-    w->buildStandardSeriesList();
-    w->scope()->setupSeries(w->series().listForChart());
-    w->scope()->showAllSeries(true);
-    w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
-    w->recordFiles().setMaxRecordSpan(86400);
-    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
-    w->setTimeAxis(true, 0);
-    w->recordFiles().start();
-    return w;
-}
 
 void addRow(TmdiSubWindow* w, double time, int i)
 {
@@ -144,7 +115,7 @@ int childSave(bool service)
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
-        TmdiSubWindow* w = recordingWindow(main, service, dir.filePath(QStringLiteral("day")));
+        TmdiSubWindow* w = startedRecordingWindow(main, service, dir.filePath(QStringLiteral("day")), 86400);
         if (!w) {
             std::fprintf(stderr, "no recording window (libraries missing in %s?)\n", CALDI_BIN_DIR);
             return 1;
@@ -225,7 +196,7 @@ int childMemory()
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
-        TmdiSubWindow* w = recordingWindow(main, false, dir.filePath(QStringLiteral("mem")));
+        TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("mem")), 86400);
         if (!w)
             return 1;
         // The whole day in one file: no rotation at its end.

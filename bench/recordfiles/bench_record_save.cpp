@@ -7,6 +7,8 @@
 #include "RecordingSession.h"
 #include "classMainWindow.h"
 
+#include "RecordBenchWindow.h"
+
 #include "DateTime.h"
 #include "Prompts.h"
 
@@ -47,34 +49,12 @@ std::shared_ptr<QBuffer> newStream()
     return s;
 }
 
-// The window opened last (the highest slot in use).
-TmdiSubWindow* lastWindow()
-{
-    for (int n = TfrmMainWindow::channelCount; n >= 1; --n)
-        if (TmdiSubWindow* w = channelWindow(n))
-            return w;
-    return nullptr;
-}
-
 // A recording window of the kind with 20 standard series and `rows` rows one second apart.
 TmdiSubWindow* recordedDay(TfrmMainWindow& main, bool service, int rows, const QString& base)
 {
-    if (service)
-        main.actServiceRecordExecute();
-    else
-        main.actDataRecordExecute();
-    TmdiSubWindow* w = lastWindow();
-    if (!w || !w->scope() || !w->dataProcess())
+    TmdiSubWindow* w = startedRecordingWindow(main, service, base);
+    if (!w)
         return nullptr;
-    for (std::size_t k = 0; k < w->series().rows().size(); ++k)
-        w->series().enableRow(k);
-    w->buildStandardSeriesList();
-    w->scope()->setupSeries(w->series().listForChart());
-    w->scope()->showAllSeries(true);
-    w->recordFiles().setNames(QFile::encodeName(base), QFile::encodeName(QFileInfo(base).fileName()), {});
-    w->recording().setShownDevice("Benchthermostat", QStringLiteral("TCP/IP 127.0.0.1:8101"), 4711);
-    w->setTimeAxis(true, 0);
-    w->recordFiles().start();
     const double start = platform::encodeDate(2026, 12, 12);
     const int n = w->scope()->getSeriesCount();
     const auto t0 = std::chrono::steady_clock::now();
