@@ -5,6 +5,7 @@
 // The rotation into the next free number, the coded copy of a service recording and the texts a
 // failure shows (those of the program's text table) are the keeper's too.
 #include "RecordFileKeeper.h"
+#include "CodedContainer.h"
 #include "RecordFileRows.h"
 
 #include "Classdataprocess.h"
@@ -142,21 +143,6 @@ public:
     QStringList captions;
     std::function<void()> whileFailureShown;
 };
-
-// The plain text of a coded container.
-QByteArray decodeZyk(const QByteArray& container)
-{
-    auto in = std::make_shared<QBuffer>();
-    in->setData(container);
-    in->open(QIODevice::ReadWrite);
-    if (!readZykHeader(in, 0))
-        return {};
-    auto out = std::make_shared<QBuffer>();
-    out->open(QIODevice::ReadWrite);
-    if (decryptBlob(in, out, false) != 0)
-        return {};
-    return out->data();
-}
 
 QByteArray readAll(const QString& path)
 {

@@ -4,6 +4,10 @@
 // record-file tests and the benchmark of a day's save use it.
 
 #include "WindowTestSupport.h"
+
+#include "CodedContainer.h"
+#include "RecordFileRows.h"
+
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -22,6 +26,9 @@
 #include <memory>
 
 namespace recordtest {
+
+using ::dataRows;
+using ::decodeZyk;
 
 inline const QString hiddenSeriesTitle = QStringLiteral("Hidden service value");
 inline constexpr int hiddenSeriesTag = 900;
@@ -108,38 +115,6 @@ inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Rows after the "[DATA]" line of a record file; -1 without a readable file.
-inline int dataRows(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    int rows = -1;
-    for (const QByteArray& line : lines) {
-        if (rows >= 0 && !line.trimmed().isEmpty())
-            ++rows;
-        else if (line.startsWith("[DATA]"))
-            rows = 0;
-    }
-    return rows;
-}
-
-// The plain text of a coded container.
-inline QByteArray decodeZyk(const QByteArray& container)
-{
-    auto in = std::make_shared<QBuffer>();
-    in->setData(container);
-    in->open(QIODevice::ReadWrite);
-    if (!readZykHeader(in, 0))
-        return {};
-    auto out = std::make_shared<QBuffer>();
-    out->open(QIODevice::ReadWrite);
-    if (decryptBlob(in, out, false) != 0)
-        return {};
-    return out->data();
 }
 
 // What the window's record-file object writes from the chart as it stands, every series included.
