@@ -37,7 +37,6 @@ class ChannelWindowHost;
 struct BusClient;
 struct ConnectionParameters;
 class CLanguage;
-class CommandInterpreter;
 class ConnectionPage;
 class InfoPages;
 class ProgramEditorPage;
@@ -313,7 +312,6 @@ private:
     int kind_ = WindowKind::dataRecord;
     int tag_ = 0;  // channel number n
     CLanguage* language_ = nullptr;
-    std::unique_ptr<CommandInterpreter> interpreter_;
 
     // Libraries. The frames belong to the tab sheets but are released only through deleteFrames_,
     // before the record-file reference; both while the libraries are loaded.

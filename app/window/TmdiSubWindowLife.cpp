@@ -3,7 +3,6 @@
 #include "TmdiSubWindow.h"
 
 #include "RecordingSession.h"
-#include "Classcommandinterpreter.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
 #include "ChannelWindowHost.h"
@@ -33,7 +32,6 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createRecording();
     createForm();
-    interpreter_ = std::make_unique<CommandInterpreter>();
     language_ = CLanguage::getInstance();
 
     tabDataControl_->setCurrentWidget(tabDataConnection_);
@@ -76,7 +74,6 @@ TmdiSubWindow::~TmdiSubWindow()
     // The run control is the store's host: it goes first.
     programmerPage_->releaseRunControl();
     editorPage_->releaseProgrammer();
-    interpreter_.reset();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
     dataProcess_.reset();
