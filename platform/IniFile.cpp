@@ -2,9 +2,9 @@
 
 #include "Cp1252.h"
 #include "FormatSettings.h"
+#include "SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace platform {
@@ -191,11 +191,7 @@ bool IniFile::save() const
         for (const Line& l : s.lines)
             emitLine(l);
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return writeFileSafely(path_, text.toUtf8());
 }
 
 } // namespace platform

@@ -2,12 +2,12 @@
 
 #include "FileFilter.h"
 #include "Prompts.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -145,13 +145,8 @@ void TfrmMemoGrid::btnSaveClick()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     savedFileName = path;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = gridFileBytes();
-        saved = file.write(bytes) == bytes.size() && file.commit();
-    }
+    saved = platform::writeFileSafely(path, gridFileBytes());
     if (!saved) {
-        file.cancelWriting();
         platform::prompter().message(this, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Schreiben der Ergebnisse!"),
                                      platform::MessageIcon::Error);
         return;

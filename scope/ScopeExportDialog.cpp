@@ -1,9 +1,11 @@
 #include "ScopeExportDialog.h"
 
 #include "Prompts.h"
+#include "SafeFile.h"
 #include "classFrameScope.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +14,6 @@
 #include <QImageWriter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -62,7 +63,8 @@ QStringList ScopeExportDialog::formats()
 bool ScopeExportDialog::saveTo(const QString& path, const QString& format, int width, int height)
 {
     bool ok = false;
-    QSaveFile file(path);
+    // Drawn into memory, then written whole: a full disk never leaves a cut picture under the name.
+    QBuffer file;
     if (copy_ && !path.isEmpty() && file.open(QIODevice::WriteOnly)) {
         copy_->layOutAt(QSize(width, height));
         if (format == QLatin1String("pdf")) {
@@ -82,7 +84,8 @@ bool ScopeExportDialog::saveTo(const QString& path, const QString& format, int w
             QImageWriter writer(&file, format.toLatin1());
             ok = !image.isNull() && writer.write(image);
         }
-        ok = ok && file.commit();
+        file.close();
+        ok = ok && platform::writeFileSafely(path, file.data());
     }
     if (!ok) {
         const bool german = copy_ && copy_->language->language() == 0;

@@ -8,10 +8,10 @@
 #include "FloatText.h"
 #include "FormatSettings.h"
 #include "Prompts.h"
+#include "SafeFile.h"
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -104,9 +104,7 @@ void TframeScope::export2file(bool readableTimes)
         out += "\r\n";
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        file.cancelWriting();
+    if (!platform::writeFileSafely(path, out)) {
         platform::prompter().message(this, QStringLiteral("Fehler"),
                                      QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden!").arg(path),
                                      platform::MessageIcon::Error);

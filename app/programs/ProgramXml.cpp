@@ -3,11 +3,11 @@
 #include "AppParameterFile.h"
 #include "Classprogrammer.h"
 #include "ProgramValues.h"
+#include "SafeFile.h"
 #include "XmlLite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace programs {
 
@@ -282,14 +282,7 @@ bool needsOverwriteQuestion(const QString& dialogPath, const QString& savePath)
 
 bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* errorText)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (errorText)
-            *errorText = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::writeFileSafely(path, bytes, errorText);
 }
 
 ProgramSaveResult saveProgramXML(Programmer& store, TreeNodeRef firstSegment, const QString& path,

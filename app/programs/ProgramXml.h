@@ -43,7 +43,8 @@ ProgramSaveResult saveProgramXML(Programmer& store, TreeNodeRef firstSegment, co
                                  const QString& programName, int slot, const ProgramSettings& settings,
                                  const QString& tempFolder);
 
-// Writes bytes through a temporary file and rename; errorText gets the reason on failure.
+// Writes bytes through a temporary file and rename (platform::writeFileSafely); errorText gets the
+// reason on failure.
 bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* errorText);
 
 } // namespace programs

@@ -3,10 +3,10 @@
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "RecordFileNames.h"
+#include "SafeFile.h"
 #include "UiThread.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,17 +30,11 @@ std::shared_ptr<QBuffer> newStream()
     return stream;
 }
 
-// Through a temporary file and a rename: a failed write leaves the previous file as it was.
+// Through a temporary file and a rename, checked and synced first (on this worker): a failed write
+// leaves the previous file as it was.
 bool writeWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileSafely(path, bytes);
 }
 
 // The file's memo entries as the record file carries them: line ends CR LF.

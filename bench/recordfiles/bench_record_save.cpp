@@ -11,6 +11,7 @@
 
 #include "DateTime.h"
 #include "Prompts.h"
+#include "SafeFile.h"
 
 #include "datarecord.h"
 
@@ -18,7 +19,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -134,9 +134,7 @@ int main(int argc, char** argv)
                 const double writerCpu = processCpuSeconds() - cpu0;
                 // The file itself: temporary file, sync to disk, rename.
                 t0 = std::chrono::steady_clock::now();
-                QSaveFile file(dir.filePath(QStringLiteral("copy.csv")));
-                const bool written = file.open(QIODevice::WriteOnly) && file.write(text->data()) == text->size()
-                                     && file.commit();
+                const bool written = platform::writeFileSafely(dir.filePath(QStringLiteral("copy.csv")), text->data());
                 std::printf("%s: chart stream %.3f s; writer alone (stream in, text out) %.3f s (processor %.3f s) "
                             "(result %d, %.1f MB); file write %.3f s%s\n",
                             service ? "service" : "data", streamSeconds, writerSeconds, writerCpu, r,

@@ -1,0 +1,48 @@
+#include "SafeFile.h"
+
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* errorText)
+{
+    QSaveFile file(path);
+    auto fail = [&](const QString& why) {
+        if (errorText)
+            *errorText = why;
+        file.cancelWriting();
+        return false;
+    };
+    auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size())
+        return fail(file.errorString());
+    // QSaveFile keeps a small write in its buffer, and its commit renames even when the flush of that
+    // buffer fails (a full disk): the bytes are pushed out and counted on the file here, first.
+    if (!file.flush())
+        return fail(file.errorString());
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        return fail(systemError());
+    if (st.st_size != bytes.size())
+        return fail(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    // On the disk before the rename: a power cut just after it must not leave an empty file under the
+    // name. Some file systems report a lack of room only here; one that cannot sync at all says so.
+    if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EOPNOTSUPP)
+        return fail(systemError());
+    if (!file.commit()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
