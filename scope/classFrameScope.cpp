@@ -65,7 +65,7 @@ TframeScope::~TframeScope()
     optionsFrame = nullptr;
     finishSlideWrite();
     // A slide under a name of our own making is nobody else's: it goes with the frame.
-    if (slideWritten && !slideNumber)
+    if (slideWritten && !slideNumber && slideFolderUsable())
         QFile::remove(tempSlideFileName());
     freeChartTools();
     removeAllSeries();

@@ -252,6 +252,7 @@ public:
 
     // ---- Temporary slides (classFrameScopeSlides.cpp) ----
     QString tempSlideFileName() const;
+    bool slideFolderUsable() const;
     static int nextSlideSerial();
     int slideSerial = 0;        // this frame's own number in the default slide name
     bool slideWritten = false;  // the default-named slide file exists and is ours to remove

@@ -3,18 +3,15 @@
 
 #include "ChartStream.h"
 #include "LargeBuffer.h"
+#include "SafeFile.h"
 #include "SlidePoints.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 // Gives every frame of the process its own slide file while the host names none.
@@ -40,33 +37,20 @@ int TframeScope::nextSlideSerial()
 
 namespace {
 
-// Written aside and renamed into place, so no reader meets half a slide, but not forced to disk: the
-// slide is a scratch copy in the per-user temporary folder. Runs on any thread: plain file calls only.
-bool writeSlideFile(const QByteArray& target, const QByteArray& bytes)
+// Written aside, checked and renamed into place, so no reader meets half a slide. Runs on any thread.
+bool writeSlideFile(const QString& target, const QByteArray& bytes)
 {
-    QByteArray name = target + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        left -= n;
-    }
-    const bool written = ::close(fd) == 0 && left == 0;
-    if (written && std::rename(name.constData(), target.constData()) == 0)
-        return true;
-    ::unlink(name.constData());
-    return false;
+    return platform::writeFileSafely(target, bytes);
 }
 
 } // namespace
+
+// Without a temporary folder (none to be had, or a relative folder text) there is no slide: it is
+// never written to or read from the process's working folder.
+bool TframeScope::slideFolderUsable() const
+{
+    return QDir::isAbsolutePath(tempDir);
+}
 
 std::shared_ptr<SlidePoints> TframeScope::slidePointsSnapshot() const
 {
@@ -98,7 +82,9 @@ void TframeScope::saveChartToTemp()
 {
     // Any failure is dropped: the snapshot is a convenience, the chart stays as it is.
     finishSlideWrite();
-    if (writeSlideFile(QFile::encodeName(tempSlideFileName()),
+    if (!slideFolderUsable())
+        return;
+    if (writeSlideFile(tempSlideFileName(),
                        platform::encodeChartStream(chartToStreamData(false), *slidePointsSnapshot())))
         slideWritten = true;
 }
@@ -128,7 +114,9 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
 {
     // A day's slide is tens of megabytes: encoding and writing it would hold up the user-interface thread
     // many times longer than the load itself. Each write waits for the one before, so the last one wins.
-    const QByteArray target = QFile::encodeName(tempSlideFileName());
+    if (!slideFolderUsable())
+        return;
+    const QString target = tempSlideFileName();
     std::shared_future<bool> before = pendingSlide;
     try {
         pendingSlide = std::async(std::launch::async, [target, chart, before] {
@@ -146,7 +134,9 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
 void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart,
                                          std::shared_ptr<const SlidePoints> points)
 {
-    const QByteArray target = QFile::encodeName(tempSlideFileName());
+    if (!slideFolderUsable())
+        return;
+    const QString target = tempSlideFileName();
     std::shared_future<bool> before = pendingSlide;
     const auto encode = [chart, points] { return platform::encodeChartStream(*chart, *points); };
     try {
@@ -173,6 +163,8 @@ void TframeScope::finishSlideWrite()
 void TframeScope::restoreGraph()
 {
     finishSlideWrite();
+    if (!slideFolderUsable())
+        return;
     QFile file(tempSlideFileName());
     if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSlideBytes)
         return;
