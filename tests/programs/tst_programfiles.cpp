@@ -9,9 +9,18 @@
 #include "ProgramXml.h"
 #include "TestHandles.h"
 
+#include "FullVolume.h"
+#include "IniFile.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+
+// Writes version v of a file kind into folder; false when the write was refused.
+using VersionWriter = std::function<bool(const QString& folder, int version)>;
+Q_DECLARE_METATYPE(VersionWriter)
 
 namespace {
 
@@ -152,6 +161,8 @@ class TestProgramFiles : public QObject {
     Q_OBJECT
 
 private slots:
+    void fullVolumeKeepsThePreviousFile_data();
+    void fullVolumeKeepsThePreviousFile();
     void endTemperatureText_data();
     void endTemperatureText();
     void parseEndTemperature_data();
@@ -639,6 +650,57 @@ void TestProgramFiles::saveMarksOnlyAfterWrite()
     r = programs::saveProgramXML(store, node(10), base + QStringLiteral("ramp2"), QStringLiteral("Ramp"), 0, s, QString());
     QVERIFY(r.programWritten && !r.appFileWritten && !r.errorText.isEmpty());
     QVERIFY(store.isProgramSaved(0));
+}
+
+// The files saved through a temporary file, on a file system with no room left: the write is
+// reported, the previous file stays as it was and no temporary file is left behind. Each kind writes
+// version 1, then (the volume full) version 2.
+
+void TestProgramFiles::fullVolumeKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<VersionWriter>("write");
+    QTest::newRow("program file") << QStringLiteral("ramp.xml") << VersionWriter([](const QString& folder, int v) {
+        Programmer store(1);
+        store.addProgram(0, node(1), QStringLiteral("Ramp"));
+        store.addSegment(node(10), QStringLiteral("Segment %1").arg(v), 0);
+        QTemporaryDir elsewhere;
+        const programs::ProgramSaveResult r = programs::saveProgramXML(
+            store, node(10), folder + QStringLiteral("/ramp"), QStringLiteral("Ramp"), 0, ProgramSettings(),
+            elsewhere.path() + QLatin1Char('/'));
+        // Only a program safely written counts as saved.
+        return r.programWritten && store.isProgramSaved(0);
+    });
+    QTest::newRow("settings file") << QStringLiteral("Caldimorex__1.ini")
+                                   << VersionWriter([](const QString& folder, int v) {
+                                          platform::IniFile ini(folder + QStringLiteral("/Caldimorex__1.ini"));
+                                          return ini.writeString(QStringLiteral("Communication Parameters"),
+                                                                 QStringLiteral("Port"), QStringLiteral("COM%1").arg(v));
+                                      });
+}
+
+void TestProgramFiles::fullVolumeKeepsThePreviousFile()
+{
+    QFETCH(QString, name);
+    QFETCH(VersionWriter, write);
+    testsupport::FullVolume volume;
+    QVERIFY(volume.isValid());
+    QVERIFY(write(volume.path(), 1));
+    QFile f(volume.filePath(name));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray previous = f.readAll();
+    f.close();
+    QVERIFY(!previous.isEmpty());
+
+    QVERIFY(volume.fill());
+    const bool written = write(volume.path(), 2);
+    volume.release();
+    QVERIFY(!written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), previous);
+    f.close();
+    QCOMPARE(volume.files(), QStringList{name});
+    QVERIFY(write(volume.path(), 2));
 }
 
 void TestProgramFiles::saveWithoutSegments()

@@ -9,6 +9,9 @@
 #include "Prompts.h"
 #include "ScopeExportDialog.h"
 
+#include "Classmemogrid.h"
+#include "FullVolume.h"
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,7 +22,12 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+
+// Writes version v of a file kind to path (the chart grows with v).
+using VersionWriter = std::function<void(const QString& path, int version)>;
+Q_DECLARE_METATYPE(VersionWriter)
 
 namespace {
 
@@ -111,6 +119,10 @@ private slots:
     void printedTextsKeepTheirSize();
     void failedSaveIsReported();
     void printToPdf();
+    void fullVolumeKeepsThePreviousFile_data();
+    void fullVolumeKeepsThePreviousFile();
+    void slideNeverInTheWorkingFolder_data();
+    void slideNeverInTheWorkingFolder();
 
 private:
     platform::ScriptedPrompter prompter;
@@ -605,6 +617,131 @@ void TestScopeCopies::printToPdf()
     QVERIFY(QFileInfo(out).size() > 1000);
     QCOMPARE(pdfPageCount(out), 1);
     QVERIFY(!TframeScope::printCopy(nullptr, &printer));
+}
+
+// The library's files on a file system with no room left: the previous file stays whole and no
+// temporary file is left behind; an export says so, the slide (a scratch copy) says nothing.
+void TestScopeCopies::fullVolumeKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<VersionWriter>("write");
+    QTest::addColumn<bool>("reported");
+    auto picture = [](const QString& format) {
+        return VersionWriter([format](const QString& path, int v) {
+            Window w(false);
+            w.fill(2, 30 * v);
+            auto copy = w.frame->makePrintableCopy(false);
+            ScopeExportDialog dialog(copy.get(), w.frame);
+            dialog.saveTo(path, format, 400 * v, 300);
+        });
+    };
+    QTest::newRow("picture") << QStringLiteral("chart.png") << picture(QStringLiteral("png")) << true;
+    QTest::newRow("pdf") << QStringLiteral("chart.pdf") << picture(QStringLiteral("pdf")) << true;
+    QTest::newRow("series text") << QStringLiteral("series.csv") << VersionWriter([this](const QString& path, int v) {
+        Window w(false);
+        w.fill(2, 30 * v);
+        prompter.fileAnswers.push_back({path});
+        w.frame->export2file(true);
+    }) << true;
+    QTest::newRow("result grid") << QStringLiteral("grid.csv") << VersionWriter([this](const QString& path, int v) {
+        TfrmMemoGrid g(nullptr);
+        g.setRowCount(10 * v);
+        for (int r = 0; r < 10 * v; ++r)
+            g.setCell(0, r, QStringLiteral("Mittelwert %1").arg(r));
+        prompter.fileAnswers.push_back({path});
+        g.btnSaveClick();
+    }) << true;
+    QTest::newRow("slide") << QStringLiteral("tmp9.tee") << VersionWriter([](const QString& path, int v) {
+        Window w(false);
+        w.fill(2, 30 * v);
+        w.frame->setTempDir(QFileInfo(path).path() + QLatin1Char('/'), 9);
+        w.frame->saveChartToTemp();
+    }) << false;
+}
+
+void TestScopeCopies::fullVolumeKeepsThePreviousFile()
+{
+    QFETCH(QString, name);
+    QFETCH(VersionWriter, write);
+    QFETCH(bool, reported);
+    testsupport::FullVolume volume;
+    QVERIFY(volume.isValid());
+    const QString path = volume.filePath(name);
+    auto contents = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(path, 1);
+    const QByteArray previous = contents();
+    QVERIFY(!previous.isEmpty());
+    QVERIFY(prompter.messages().isEmpty());
+
+    QVERIFY(volume.fill());
+    write(path, 2);
+    volume.release();
+    QCOMPARE(contents(), previous);
+    QCOMPARE(volume.files(), QStringList{name});
+    QCOMPARE(prompter.messages().size(), reported ? 1 : 0);
+
+    prompter.clear();
+    write(path, 2);
+    QVERIFY(contents() != previous);
+    QVERIFY(prompter.messages().isEmpty());
+}
+
+// Without a usable temporary folder there is no slide: nothing is written to the working folder, and
+// a file there of the slide's name is not taken for one.
+void TestScopeCopies::slideNeverInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("folder");  // the frame's folder text; "-" for none to be had
+    QTest::newRow("no temporary folder") << QStringLiteral("-");
+    QTest::newRow("empty folder text") << QString();
+    QTest::newRow("relative folder text") << QStringLiteral("slides/");
+}
+
+void TestScopeCopies::slideNeverInTheWorkingFolder()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("slides")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{before};
+
+    std::unique_ptr<Window> w;
+    if (folder == QLatin1String("-")) {
+        // TMPDIR names no folder: the user's temporary folder cannot be had.
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("gone"))));
+        w = std::make_unique<Window>(false);
+        tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+        QVERIFY(w->frame->tempDir.isEmpty());
+    } else {
+        w = std::make_unique<Window>(false);
+        w->frame->setTempDir(folder, std::nullopt);
+    }
+    w->fill();
+    w->frame->saveChartToTemp();
+    QVERIFY(w->frame->loadChartFromStream(recordedStream(2, 10), false));
+    w->frame->finishSlideWrite();
+    const QStringList written = QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot) +
+                                QDir(work.filePath(QStringLiteral("slides"))).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QCOMPARE(written, QStringList());
+    QVERIFY(prompter.messages().isEmpty());
+
+    // A chart file of the slide's name in the working folder is left alone.
+    QFile planted(w->frame->tempSlideFileName());
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(recordedStream(3, 5)->data());
+    planted.close();
+    w->frame->cleanChart();
+    w->frame->restoreGraph();
+    QCOMPARE(w->frame->getSeriesCount(), 0);
+    w.reset();
+    QVERIFY(QFile::exists(planted.fileName()));
 }
 
 QTEST_MAIN(TestScopeCopies)

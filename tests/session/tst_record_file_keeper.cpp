@@ -8,6 +8,8 @@
 #include "CodedContainer.h"
 #include "RecordFileRows.h"
 
+#include "FullVolume.h"
+
 #include "Classdataprocess.h"
 #include "Classlanguage.h"
 #include "Codingfuncs.h"
@@ -579,6 +581,55 @@ private slots:
         QCOMPARE(f.host.failures, QStringList({f.text(151) + " 2"}));
         QCOMPARE(f.host.captions, QStringList({f.text(150)}));
         QVERIFY(QDir(f.dir.path()).isEmpty());
+    }
+    // A full file system under a running recording: the hourly save that finds no room is reported
+    // once for the whole episode, the last good files stay whole (never shorter, never empty), every
+    // row stays in the chart, and once there is room again the retry writes them all.
+    void fullVolumeKeepsTheLastSave_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<int>("room");
+        QTest::newRow("record file, no room") << false << 0;
+        QTest::newRow("record file, a few kB left") << false << 4096;
+        QTest::newRow("record file and coded copy, no room") << true << 0;
+    }
+
+    void fullVolumeKeepsTheLastSave()
+    {
+        QFETCH(bool, service);
+        QFETCH(int, room);
+        testsupport::FullVolume volume;
+        QVERIFY(volume.isValid());
+        Fixture f;
+        // Wide enough rows that the next save no longer fits in the room left.
+        f.host.setSeries(6, service);
+        f.host.service = service;
+        f.host.languageTexts = true;
+        f.keeper.setBasePath(QFile::encodeName(volume.filePath("815")));
+        const QString plain = volume.filePath("815_11.csv");
+        const QString coded = volume.filePath("815_11.zyk");
+        f.feed(60);
+        QCOMPARE(dataRows(plain), 60);
+        const QByteArray savedPlain = readAll(plain);
+        const QByteArray savedCoded = readAll(coded);
+        QCOMPARE(savedCoded.isEmpty(), !service);
+        const double savedAt = f.keeper.lastSave();
+
+        QVERIFY(volume.fill(room));
+        f.feed(90);  // the next hourly save, and a retry every minute after it
+        volume.release();
+        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.host.captions, QStringList({f.text(150)}));
+        QCOMPARE(readAll(plain), savedPlain);
+        QCOMPARE(readAll(coded), savedCoded);
+        QCOMPARE(f.host.points(), std::size_t(150));
+        QCOMPARE(f.keeper.lastSave(), savedAt);
+
+        f.feed(1);
+        QCOMPARE(dataRows(plain), 151);
+        QCOMPARE(f.host.failures.size(), 1);
+        if (service)
+            QCOMPARE(decodeZyk(readAll(coded)), f.host.fullText());
     }
 };
 

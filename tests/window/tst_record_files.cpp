@@ -4,6 +4,7 @@
 // The keeper's own rules (free numbers, coded copy, saves on the worker) are tested in
 // tests/session without a window.
 #include "RecordFilesSupport.h"
+#include "FullVolume.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -199,6 +200,63 @@ private slots:
         QVERIFY(w->close());
         flushDeletes();
         QVERIFY(!channelWindow(1));
+    }
+
+    // Recording on a volume that fills up: the hourly save that finds no room is reported once ("Error
+    // in saving the data!"), the file of the last save stays whole, the chart keeps every row, and the
+    // close asks before it lets them go; with room again the close saves them all.
+    void fullVolumeIsReportedAndTheCloseAsks_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("no room") << 0;
+        QTest::newRow("a few kB left") << 4096;
+    }
+
+    void fullVolumeIsReportedAndTheCloseAsks()
+    {
+        QFETCH(int, room);
+        testsupport::FullVolume volume;
+        QVERIFY(volume.isValid());
+        Program p;
+        Clocked clock;
+        // Wide enough rows that the next save no longer fits in the room left.
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, volume.filePath("815"), 6);
+        QVERIFY(w);
+        QCOMPARE(w->scope()->getSeriesCount(), 6);
+        w->recording().setConnected(true);
+        w->recording().dataTimer().start(1000);
+        const QString first = volume.filePath("815_11.csv");
+        feed(w, clock, 60, 60);
+        QCOMPARE(dataRows(first), 60);
+        const QByteArray saved = readAll(first);
+        QVERIFY(p.prompts.messages().isEmpty());
+
+        QVERIFY(volume.fill(room));
+        feed(w, clock, 90, 60);  // the next hourly save, and a retry every minute after it
+        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
+        QCOMPARE(p.prompts.asked[0].caption, p.text(150));
+        QCOMPARE(readAll(first), saved);
+        QCOMPARE(w->scope()->getValueCount(), 150);
+
+        p.prompts.clear();
+        p.prompts.yesNoAnswers = {true, false};
+        QVERIFY(!w->close());
+        flushDeletes();
+        QCOMPARE(channelWindow(1), w);
+        QCOMPARE(int(p.prompts.asked.size()), 2);
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
+        QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
+        QCOMPARE(readAll(first), saved);
+        QCOMPARE(w->scope()->getValueCount(), 150);
+
+        volume.release();
+        p.prompts.clear();
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+        QCOMPARE(dataRows(first), 150);
+        QVERIFY(p.prompts.messages().isEmpty());
     }
 
     // Close-all meets a recording it cannot save and the user keeps it: the program stays, and closing
