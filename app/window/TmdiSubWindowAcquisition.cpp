@@ -46,7 +46,7 @@ void TmdiSubWindow::wireRecordingFaults()
         row.time = now - timeBase_;
         scope_->updateChart(&row);
     });
-    connect(s, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
+    const auto placeErrorMark = [this](double now, const QString& mark) {
         if (!scope_)
             return;
         const QString markText = QStringLiteral("Error: ") + mark;
@@ -55,7 +55,10 @@ void TmdiSubWindow::wireRecordingFaults()
         scope_->createVerticalMark(markText, 1, true, stamp);
         scope_->showVerticalLines(linetooltype(1), errorMarksVisible_);
         recordFiles().addProtocolEntry(stamp, markText);
-    });
+    };
+    connect(s, &RecordingSession::errorMark, this, placeErrorMark);
+    // Answers stopped or came back: marked as the file view marks the protocol entry when it reads it.
+    connect(s, &RecordingSession::linkMark, this, placeErrorMark);
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();
