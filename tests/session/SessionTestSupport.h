@@ -222,14 +222,16 @@ inline bool tickUntilAnswersStopped(RecordingSession& session, platform::Settabl
 }
 
 // Ticks, each a second later, until the session has seen answers again; between ticks it waits for
-// the answer that clears the link's time-out.
+// the answer that clears the link's time-out, or for the polling cycle's end (a tick that comes
+// while an unanswered cycle ends starts none).
 inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableClock& clock)
 {
     for (int i = 0; i < 20 && session.answersStopped(); ++i) {
         clock.advanceSeconds(1);
         session.tick();
-        if (session.answersStopped()
-            && !serveUntil([&session] { return session.channel() && !session.channel()->timeoutFlag.load(); }, 30000))
+        if (session.answersStopped() && !serveUntil([&session] {
+                return session.channel() && (!session.channel()->timeoutFlag || !session.channel()->pollRequested);
+            }, 30000))
             return false;
     }
     return !session.answersStopped();

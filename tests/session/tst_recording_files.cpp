@@ -294,7 +294,6 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             clock->advanceSeconds(1);
             r.session.tick();
-            QVERIFY(serveUntil([&] { return !r.session.channel()->pollRequested; }, 30000));
         }
         QVERIFY(!r.device.control("fault none").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersBack(r.session, *clock));

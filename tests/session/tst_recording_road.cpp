@@ -352,7 +352,6 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             clock->advanceSeconds(1);
             road.session.tick();
-            QVERIFY(serveUntil([&] { return !road.session.channel()->pollRequested; }, 30000));
         }
         QCOMPARE(rows.count(), stopRow + 4);
         for (int i = stopRow; i < rows.count(); ++i)
@@ -400,11 +399,6 @@ private slots:
         QVERIFY(serial != 4711);
         QVERIFY(!road.device.control("fault silent").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
-        for (int i = 0; i < 2; ++i) {
-            clock->advanceSeconds(1);
-            road.session.tick();
-            QVERIFY(serveUntil([&] { return !road.session.channel()->pollRequested; }, 30000));
-        }
         QCOMPARE(road.device.control("serial 4711"), QStringLiteral("ok serial 4711"));
         QVERIFY(!road.device.control("fault none").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
