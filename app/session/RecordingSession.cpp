@@ -341,7 +341,7 @@ void RecordingSession::tick()
         // At the row's time, so that the record file's protocol keeps them.
         if (values) {
             for (const QString& change : linkChanges)
-                emit linkMark(now, change);
+                emit linkProtocolLine(now, change);
         }
     }
     if (channel_ && channel_->commandDropped.exchange(false)) {

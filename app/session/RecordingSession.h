@@ -180,8 +180,8 @@ signals:
     // A line for the event list (date and time included).
     void eventLine(const QString& line);
     // The link's state changed at the row of time `now` (answers stopped, came back, another device
-    // answers): a mark and a protocol entry, "Error: " being the receiver's as for errorMark.
-    void linkMark(double now, const QString& text);
+    // answers): a line for the record file's protocol, "Error: " being the receiver's as for errorMark.
+    void linkProtocolLine(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
     // The fault watch's messages, to be shown outside the tick.

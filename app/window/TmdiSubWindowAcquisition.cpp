@@ -57,8 +57,11 @@ void TmdiSubWindow::wireRecordingFaults()
         recordFiles().addProtocolEntry(stamp, markText);
     };
     connect(s, &RecordingSession::errorMark, this, placeErrorMark);
-    // Answers stopped or came back: marked as the file view marks the protocol entry when it reads it.
-    connect(s, &RecordingSession::linkMark, this, placeErrorMark);
+    // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
+    // for the fault watch's reports.
+    connect(s, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
+        recordFiles().addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
+    });
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();

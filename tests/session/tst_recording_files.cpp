@@ -279,7 +279,7 @@ private slots:
         platform::ScopedClock scoped(clock);
         Recording r;
         // As the window: the mark's text goes into the protocol at the row's time.
-        QObject::connect(&r.session, &RecordingSession::linkMark, [&r](double now, const QString& text) {
+        QObject::connect(&r.session, &RecordingSession::linkProtocolLine, [&r](double now, const QString& text) {
             r.host.record->setDataProtocolEntry(now, QStringLiteral("Error: ") + text);
         });
         const auto tickOnce = [&] {

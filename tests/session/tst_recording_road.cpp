@@ -332,7 +332,7 @@ private slots:
         Road road(link, arguments);
         QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
-        QSignalSpy links(&road.session, &RecordingSession::linkMark);
+        QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
         QSignalSpy reports(&road.session, &RecordingSession::timeoutReported);
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(2));
@@ -392,7 +392,7 @@ private slots:
         platform::ScopedClock scoped(clock);
         Road road(link);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
-        QSignalSpy links(&road.session, &RecordingSession::linkMark);
+        QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(1));
         const int serial = road.session.deviceSerialNumber();
