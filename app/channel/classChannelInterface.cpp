@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -305,6 +306,12 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
 void ChannelInterface::receiveTimeout(unsigned)
 {
     timeoutFlag = true;
+    news.timedOut = true;
+}
+
+ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
+{
+    return std::exchange(news, AnswerNews{});
 }
 
 void ChannelInterface::receiveTrace(unsigned, QString)

@@ -7,7 +7,7 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, the getters, identificationFinished, and the CCallback operations with
+//   resendLastCommand, takeAnswerNews, the getters, identificationFinished, and the CCallback operations with
 //   handleAnswer (the links deliver them on that thread).
 // - identification thread: sendToDevice and setLastCommand.
 // - the Transceiver thread reads the flags block only (it never touches this object or a window).
@@ -83,6 +83,17 @@ public:
     // Queued commands the device never answered (or the queue refused), oldest first; clears the list.
     std::vector<QString> takeDroppedCommands();
 
+    // What the device answered since the last take: the acquisition tick records only values that
+    // were read, and sees when answers stop and come back.
+    struct AnswerNews {
+        bool answered = false;        // an answer frame came
+        bool timedOut = false;        // the link reported a response time-out
+        bool recorded = false;        // a 'Y' answer replaced the recorded values
+        bool recordedFailed = false;  // a 'Y' answer was the device's error answer
+        std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
+    };
+    AnswerNews takeAnswerNews();
+
     // CCallback, user-interface thread.
     void receiveMessage(unsigned channel, QString text, qint64 elapsedMs) override;
     void receiveTimeout(unsigned channel) override;
@@ -117,6 +128,7 @@ private:
     std::unique_ptr<QObject> afterCallback;
     bool insideLinkCallback = false;
     bool answerPending = false;
+    AnswerNews news;
 
 public:
     // Members in the order of the channel object's description.

@@ -58,6 +58,7 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
     if (answer.size() < 7 || answer[0] != '[' || answer[1] != 'S')
         return;
     const QString text = platform::fromCp1252(answer);
+    news.answered = true;
     try {
         if (CommandInterpreter::checkFrame(text)) {
             switch (text.at(4).unicode()) {
@@ -152,8 +153,10 @@ void ChannelInterface::handleControlState(const QString& text)
             return;
     }
     const std::span<const int> gSlots = valuegroups::find(QStringLiteral("G"))->fieldSlots;
-    for (std::size_t i = 0; i < gSlots.size(); ++i)
+    for (std::size_t i = 0; i < gSlots.size(); ++i) {
         latestValues[std::size_t(gSlots[i])] = *g.values[i];
+        news.latest[std::size_t(gSlots[i])] = true;
+    }
     owner->setDeviceControlState(platform::toCp1252(g.controlState));
 }
 
@@ -168,8 +171,10 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
         // A value group's fields go to their slots, all or none.
         if (const auto values = wholeAnswer(answer, group->fieldSlots.size())) {
             std::size_t i = 0;
-            for (int slot : group->fieldSlots)
+            for (int slot : group->fieldSlots) {
                 latestValues[std::size_t(slot)] = (*values)[i++];
+                news.latest[std::size_t(slot)] = true;
+            }
         }
     } else if (code == QLatin1String("L")) {
         if (const auto values = wholeAnswer(answer, 2))
@@ -188,10 +193,12 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
             recordedCount = int(answer.values.size());
         }
     } else if (code == QLatin1String("Y")) {
-        if (answer.status == DataAnswer::errorAnswer)
+        if (answer.status == DataAnswer::errorAnswer) {
             errorAnswer = true;
-        else
+            news.recordedFailed = true;
+        } else {
             takeRecordedValues(answer);
+        }
     } else if (code == QLatin1String("T")) {
         takeDeviceVariables(answer);
     }
@@ -213,6 +220,7 @@ void ChannelInterface::takeRecordedValues(const DataAnswer& answer)
     // series before it.
     for (std::size_t i = first; i < answer.values.size(); ++i)
         recordedValues.push_back(answer.values[i].value_or(std::numeric_limits<double>::quiet_NaN()));
+    news.recorded = true;
 }
 
 void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)

@@ -2,12 +2,21 @@
 
 #include "ConnectionParameters.h"
 #include "IdentificationPort.h"
+#include "Classcommandinterpreter.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
+
+#include <Classlanguage.h>
 
 #include "Clock.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
+
+#include <algorithm>
+#include <limits>
+
+// slotRead_ holds one mark per latest value.
+static_assert(ChannelInterface::latestValueCount == 20);
 
 namespace {
 
@@ -23,6 +32,24 @@ QString stampText(platform::TDateTime t)
 void deleteChannel(ChannelInterface* channel)
 {
     delete channel;
+}
+
+// The link's changes in the event report and the record file's protocol, German and English.
+enum class LinkText { noAnswer, answersAgain, otherDevice };
+
+QString linkText(LinkText which)
+{
+    const bool german = CLanguage::getInstance()->getLanguage() == CLanguage::German;
+    switch (which) {
+    case LinkText::noAnswer:
+        return german ? QString::fromUtf8("Keine Antwort vom Gerät!") : QStringLiteral("No answer from the device!");
+    case LinkText::answersAgain:
+        return german ? QString::fromUtf8("Gerät antwortet wieder!") : QStringLiteral("Device answers again!");
+    case LinkText::otherDevice:
+        return german ? QString::fromUtf8("Ein anderes Gerät antwortet (Seriennummer %1)!")
+                      : QStringLiteral("Another device answers (serial number %1)!");
+    }
+    return {};
 }
 
 // The form's intervals until the first start sets the rate.
@@ -69,6 +96,14 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
         emit recordRateApplied(recordRate_);
     }
     pollingStarted_ = false;
+    // A new recording reports its own configuration error and its own link changes.
+    configErrorReported_ = false;
+    slotRead_.fill(false);
+    recordedRead_ = false;
+    answersStopped_ = false;
+    serialFromDevice_ = false;
+    serialCheckPending_ = false;
+    pendingLinkTexts_.clear();
     channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
     if (!channel_->createConnection(parameters)) {
         channel_.reset();
@@ -133,8 +168,17 @@ void RecordingSession::resetDevice()
 
 void RecordingSession::setDeviceSerialNumber(int serialNumber)
 {
+    if (serialCheckPending_) {
+        // The answer to the question after an outage: the recording keeps its device's number.
+        serialCheckPending_ = false;
+        if (serialNumber != deviceSerialNumber_)
+            pendingLinkTexts_ << linkText(LinkText::otherDevice).arg(serialNumber);
+        return;
+    }
     deviceSerialNumber_ = serialNumber;
     serialNumberKnown_ = true;
+    if (identifying_)
+        serialFromDevice_ = true;
 }
 
 // ---- record rate ----
@@ -254,14 +298,17 @@ std::optional<std::vector<double>> RecordingSession::tickValues() const
     if (!channel_ || channel_->channelFault || !host_)
         return std::nullopt;
     const RecordingSessionHost::RowLayout layout = host_->rowLayout();
+    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> values;
     if (layout.extended) {
         values = channel_->getRecordedValues();
+        if (!recordedRead_)
+            std::fill(values.begin(), values.end(), gap);
     } else {
         for (int row : layout.standardRows) {
             const int slot = valuegroups::slotOfRow(row);
             if (slot >= 0 && slot < ChannelInterface::latestValueCount)
-                values.push_back(channel_->latestValues[std::size_t(slot)]);
+                values.push_back(slotRead_[std::size_t(slot)] ? channel_->latestValues[std::size_t(slot)] : gap);
         }
     }
     // The chart reads one value per live series: a row of another length would be read past its end
@@ -276,6 +323,9 @@ void RecordingSession::tick()
     if (!channel_ || tickRunning_)
         return;
     tickRunning_ = true;
+    const QStringList linkChanges = watchAnswers();
+    for (const QString& change : linkChanges)
+        reportLinkChange(change);
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
     const platform::TDateTime now = platform::now();
@@ -288,11 +338,19 @@ void RecordingSession::tick()
             ++skippedRows_;
         if (!mark.isEmpty())
             emit errorMark(now, mark);
+        // At the row's time, so that the record file's protocol keeps them.
+        if (values) {
+            for (const QString& change : linkChanges)
+                emit linkProtocolLine(now, change);
+        }
     }
     if (channel_ && channel_->commandDropped.exchange(false)) {
         QStringList frames;
         for (const QString& frame : channel_->takeDroppedCommands())
             frames << frame;
+        // An unanswered serial-number question leaves the device as it was.
+        if (serialCheckPending_ && frames.contains(CommandInterpreter::buildCommandF(channel_->getAddress())))
+            serialCheckPending_ = false;
         emit commandsDropped(frames);
     }
     if (host_)
@@ -310,8 +368,47 @@ QString RecordingSession::pollAndCheckFaults()
 {
     if (!channel_)
         return {};
+    for (const QString& change : watchAnswers())
+        reportLinkChange(change);
     channel_->requestPoll();
     return checkChannelFaults();
+}
+
+QStringList RecordingSession::watchAnswers()
+{
+    const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
+    if (!pollingStarted_) {
+        // What the identification read is no value of this recording's ticks.
+        slotRead_.fill(false);
+        recordedRead_ = false;
+        return {};
+    }
+    // A value not answered since the last tick is repeated only while answers go on without a
+    // time-out: a polling cycle may end after the tick. Once answers stop, it is read again first.
+    const bool lost = news.timedOut || !news.answered;
+    for (std::size_t slot = 0; slot < slotRead_.size(); ++slot)
+        slotRead_[slot] = news.latest[slot] || (slotRead_[slot] && !lost);
+    recordedRead_ = news.recorded || (recordedRead_ && !lost && !news.recordedFailed);
+
+    QStringList changes;
+    if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
+        answersStopped_ = true;
+        changes << linkText(LinkText::noAnswer);
+    } else if (answersStopped_ && news.answered) {
+        answersStopped_ = false;
+        changes << linkText(LinkText::answersAgain);
+        // Another device may have been plugged in: its serial number tells.
+        if (serialFromDevice_ && !serialCheckPending_)
+            serialCheckPending_ = channel_->queueCommand(CommandInterpreter::buildCommandF(channel_->getAddress()));
+    }
+    changes += pendingLinkTexts_;
+    pendingLinkTexts_.clear();
+    return changes;
+}
+
+void RecordingSession::reportLinkChange(const QString& text)
+{
+    emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
 }
 
 QString RecordingSession::checkChannelFaults()

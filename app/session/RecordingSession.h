@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -131,7 +132,11 @@ public:
     // Counts a tick that the programmer recorded.
     void countTick() { ++tickCount_; }
     // The values of this tick in live-series order, or none when they do not fit the live series.
+    // A value the device has not answered since the last tick is NaN (a gap) when answers have
+    // stopped or a request timed out meanwhile, and until it is answered again.
     std::optional<std::vector<double>> tickValues() const;
+    // The device answers no more (reported once until it answers again).
+    bool answersStopped() const { return answersStopped_; }
     int tickCount() const { return tickCount_; }
     int skippedRows() const { return skippedRows_; }
     bool isTimeoutReportArmed() const { return timeoutReportArmed_; }
@@ -174,6 +179,9 @@ signals:
     void errorMark(double now, const QString& text);
     // A line for the event list (date and time included).
     void eventLine(const QString& line);
+    // The link's state changed at the row of time `now` (answers stopped, came back, another device
+    // answers): a line for the record file's protocol, "Error: " being the receiver's as for errorMark.
+    void linkProtocolLine(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
     // The fault watch's messages, to be shown outside the tick.
@@ -186,6 +194,9 @@ signals:
 
 private:
     QString checkChannelFaults();
+    // Takes what the device answered since the last tick; the texts of link changes to report.
+    QStringList watchAnswers();
+    void reportLinkChange(const QString& text);
     void reportThreadFault();
     void timeoutGraceOver();
     QString text(int id) const;
@@ -219,6 +230,15 @@ private:
     bool timeoutReportArmed_ = false;
     bool configErrorReported_ = false;
     qint64 timeoutGraceStartMs_ = 0;
+    // Values that may be recorded: answered since the last tick, or earlier while answers went on
+    // without a time-out (a polling cycle may span two ticks).
+    std::array<bool, 20> slotRead_{};
+    bool recordedRead_ = false;
+    bool answersStopped_ = false;
+    // The serial number came from the device: after an outage it is asked again.
+    bool serialFromDevice_ = false;
+    bool serialCheckPending_ = false;
+    QStringList pendingLinkTexts_;
     // The channel whose polling thread ended on an error and has been reported (once per channel).
     const ChannelInterface* threadFaultReported_ = nullptr;
 };

@@ -46,7 +46,7 @@ void TmdiSubWindow::wireRecordingFaults()
         row.time = now - timeBase_;
         scope_->updateChart(&row);
     });
-    connect(s, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
+    const auto placeErrorMark = [this](double now, const QString& mark) {
         if (!scope_)
             return;
         const QString markText = QStringLiteral("Error: ") + mark;
@@ -55,6 +55,12 @@ void TmdiSubWindow::wireRecordingFaults()
         scope_->createVerticalMark(markText, 1, true, stamp);
         scope_->showVerticalLines(linetooltype(1), errorMarksVisible_);
         recordFiles().addProtocolEntry(stamp, markText);
+    };
+    connect(s, &RecordingSession::errorMark, this, placeErrorMark);
+    // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
+    // for the fault watch's reports.
+    connect(s, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
+        recordFiles().addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {

@@ -17,6 +17,8 @@
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 
+#include "Clock.h"
+
 #include <Classlanguage.h>
 
 #include <QByteArray>
@@ -203,6 +205,36 @@ inline bool pollingCycleDone(RecordingSession& session)
 {
     return serveUntil([&session] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
         && session.channel();
+}
+
+// Ticks, each a second later on the test's clock, until the session has seen the device's answers
+// stop; between ticks it waits for the link to give up on a request. False when they never stopped.
+inline bool tickUntilAnswersStopped(RecordingSession& session, platform::SettableClock& clock)
+{
+    for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
+        clock.advanceSeconds(1);
+        session.tick();
+        if (!session.answersStopped()
+            && !serveUntil([&session] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000))
+            return false;
+    }
+    return session.answersStopped();
+}
+
+// Ticks, each a second later, until the session has seen answers again; between ticks it waits for
+// the answer that clears the link's time-out, or for the polling cycle's end (a tick that comes
+// while an unanswered cycle ends starts none).
+inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableClock& clock)
+{
+    for (int i = 0; i < 20 && session.answersStopped(); ++i) {
+        clock.advanceSeconds(1);
+        session.tick();
+        if (session.answersStopped() && !serveUntil([&session] {
+                return session.channel() && (!session.channel()->timeoutFlag || !session.channel()->pollRequested);
+            }, 30000))
+            return false;
+    }
+    return !session.answersStopped();
 }
 
 // A recording on either link: started, identified, ticked by the test after each complete

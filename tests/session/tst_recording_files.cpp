@@ -269,6 +269,81 @@ private slots:
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
         QCOMPARE(dataRows(r.file(1)), rows);
     }
+
+    // A device outage in the record file: its ticks' rows hold gap cells, never the last values
+    // read, and the protocol holds a line at the row where answers stopped and where they came back.
+    void outageInTheRecordFile()
+    {
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Recording r;
+        // As the window: the mark's text goes into the protocol at the row's time.
+        QObject::connect(&r.session, &RecordingSession::linkProtocolLine, [&r](double now, const QString& text) {
+            r.host.record->setDataProtocolEntry(now, QStringLiteral("Error: ") + text);
+        });
+        const auto tickOnce = [&] {
+            clock->advanceSeconds(1);
+            return r.tick(1);
+        };
+        QVERIFY(r.startAndIdentify());
+        QVERIFY(tickOnce());
+        QVERIFY(tickOnce());
+        QVERIFY(!r.device.control("fault silent").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersStopped(r.session, *clock));
+        for (int i = 0; i < 2; ++i) {
+            clock->advanceSeconds(1);
+            r.session.tick();
+        }
+        QVERIFY(!r.device.control("fault none").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersBack(r.session, *clock));
+        QVERIFY(tickOnce());
+        QVERIFY(tickOnce());
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QVERIFY(r.host.messages.isEmpty());
+
+        QFile f(r.file(1));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QByteArray stopTime, backTime;
+        std::vector<QList<QByteArray>> rows;
+        bool data = false;
+        for (QByteArray line : lines) {
+            line = line.trimmed();
+            if (line.startsWith("[DATA]")) {
+                data = true;
+                continue;
+            }
+            const QList<QByteArray> cells = line.split(';');
+            if (data && cells.size() > 2) {
+                rows.push_back(cells);
+            } else if (cells.size() == 3 || (cells.size() == 4 && cells[0] == "[PROTOCOL]")) {
+                const QByteArray time = cells[cells.size() - 2];
+                if (cells.last() == "Error: No answer from the device!")
+                    stopTime = time;
+                else if (cells.last() == "Error: Device answers again!")
+                    backTime = time;
+            }
+        }
+        QVERIFY2(!stopTime.isEmpty() && !backTime.isEmpty(), lines.join('\n').constData());
+        int gapRows = 0;
+        bool afterStop = false;
+        for (const QList<QByteArray>& cells : rows) {
+            if (cells[1] == stopTime)
+                afterStop = true;
+            if (cells[1] == backTime)
+                break;
+            if (!afterStop)
+                continue;
+            ++gapRows;
+            for (int c = 2; c < cells.size(); ++c)
+                QVERIFY2(cells[c] == "NAN", cells.join(';').constData());
+        }
+        QVERIFY(gapRows >= 3);
+        // Read again at the end.
+        for (int c = 2; c < rows.back().size(); ++c)
+            QVERIFY2(rows.back()[c] != "NAN", rows.back().join(';').constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordingFiles)

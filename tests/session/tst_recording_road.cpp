@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using sessiontest::Link;
@@ -50,6 +51,33 @@ int seriesIndex(const TestHost& host, const QString& title)
     }
     return -1;
 }
+
+bool allGaps(const std::vector<double>& values)
+{
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+}
+
+bool allRead(const std::vector<double>& values)
+{
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+std::vector<double> rowValues(const QSignalSpy& rows, int i)
+{
+    return rows.at(i).at(1).value<std::vector<double>>();
+}
+
+// The event lines that end with text.
+int linesEndingWith(const QSignalSpy& lines, const QString& text)
+{
+    int count = 0;
+    for (const QList<QVariant>& line : lines)
+        count += line.at(0).toString().endsWith(QLatin1Char(' ') + text) ? 1 : 0;
+    return count;
+}
+
+const QString noAnswer = QStringLiteral("No answer from the device!");
+const QString answersAgain = QStringLiteral("Device answers again!");
 
 } // namespace
 
@@ -278,6 +306,131 @@ private slots:
         serveUntil([] { return false; }, 300);
         QCOMPARE(reports.count(), 1);
         QCOMPARE(marks.count(), 1);
+    }
+
+    // A device that stops answering and comes back: the ticks of the outage record gaps, never the
+    // last values read; the event report and the protocol get a line when answers stop and when
+    // they come back, at the time of their rows.
+    void outageRecordedAsGaps_data()
+    {
+        QTest::addColumn<Link>("link");
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("tcp listing") << Link::Tcp << true;
+        QTest::newRow("tcp fixed groups") << Link::Tcp << false;
+        QTest::newRow("pty listing") << Link::Pty << true;
+        QTest::newRow("pty fixed groups") << Link::Pty << false;
+    }
+    void outageRecordedAsGaps()
+    {
+        QFETCH(Link, link);
+        QFETCH(bool, listing);
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
+        if (!listing)
+            arguments << QStringLiteral("--no-listing");
+        Road road(link, arguments);
+        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
+        QSignalSpy reports(&road.session, &RecordingSession::timeoutReported);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(2));
+        QCOMPARE(rows.count(), 2);
+        QVERIFY(allRead(rowValues(rows, 1)));
+        const int serial = road.session.deviceSerialNumber();
+
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        const int stopRow = rows.count() - 1;
+        QVERIFY2(allGaps(rowValues(rows, stopRow)), "the tick that found no answer recorded values");
+        QCOMPARE(links.count(), 1);
+        QCOMPARE(links.first().at(1).toString(), noAnswer);
+        QCOMPARE(links.first().at(0).toDouble(), rows.at(stopRow).at(0).toDouble());
+        QCOMPARE(linesEndingWith(lines, noAnswer), 1);
+        // The outage goes on: one gap row per tick, nothing reported again.
+        for (int i = 0; i < 3; ++i) {
+            clock->advanceSeconds(1);
+            road.session.tick();
+        }
+        QCOMPARE(rows.count(), stopRow + 4);
+        for (int i = stopRow; i < rows.count(); ++i)
+            QVERIFY2(allGaps(rowValues(rows, i)), qPrintable(QString::number(i)));
+        QCOMPARE(links.count(), 1);
+
+        QVERIFY(!road.device.control("fault none").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        const int backRow = rows.count() - 1;
+        QCOMPARE(links.count(), 2);
+        QCOMPARE(links.last().at(1).toString(), answersAgain);
+        QCOMPARE(links.last().at(0).toDouble(), rows.at(backRow).at(0).toDouble());
+        QCOMPARE(linesEndingWith(lines, answersAgain), 1);
+        // Whatever the return tick had not read again stays a gap; a whole cycle later every value is read.
+        for (int i = stopRow; i < backRow; ++i)
+            QVERIFY2(allGaps(rowValues(rows, i)), qPrintable(QString::number(i)));
+        QVERIFY(road.tick(2));
+        QVERIFY(allRead(rowValues(rows, rows.count() - 1)));
+        // The same device: its serial number was asked again and nothing more is said.
+        QVERIFY(road.tick(1));
+        QCOMPARE(links.count(), 2);
+        QCOMPARE(road.session.deviceSerialNumber(), serial);
+        QCOMPARE(reports.count(), 0);
+    }
+
+    // Another unit answers on the link after an outage: an event line and a protocol line name its
+    // serial number; the recording keeps its device's number.
+    void otherDeviceAfterOutage_data()
+    {
+        QTest::addColumn<Link>("link");
+        QTest::newRow("tcp") << Link::Tcp;
+        QTest::newRow("pty") << Link::Pty;
+    }
+    void otherDeviceAfterOutage()
+    {
+        QFETCH(Link, link);
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Road road(link);
+        QSignalSpy lines(&road.session, &RecordingSession::eventLine);
+        QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(1));
+        const int serial = road.session.deviceSerialNumber();
+        QVERIFY(serial != 4711);
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        QCOMPARE(road.device.control("serial 4711"), QStringLiteral("ok serial 4711"));
+        QVERIFY(!road.device.control("fault none").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        const QString other = QStringLiteral("Another device answers (serial number 4711)!");
+        // The question goes out with the next polling cycle; its answer is reported at the tick after.
+        for (int i = 0; i < 5 && links.count() < 3; ++i)
+            QVERIFY(road.tick(1));
+        QCOMPARE(links.count(), 3);
+        QCOMPARE(links.last().at(1).toString(), other);
+        QCOMPARE(linesEndingWith(lines, other), 1);
+        QCOMPARE(road.session.deviceSerialNumber(), serial);
+    }
+
+    // Each recording of a window reports its own configuration error.
+    void configurationErrorReportedInEachRecording()
+    {
+        Road road;
+        QSignalSpy reports(&road.session, &RecordingSession::configurationErrorReported);
+        QSignalSpy marks(&road.session, &RecordingSession::errorMark);
+        for (int recording = 1; recording <= 2; ++recording) {
+            QVERIFY(road.startAndIdentify());
+            QVERIFY(road.tick(1));
+            road.session.channel()->configurationError = true;
+            road.session.tick();
+            QCOMPARE(reports.count(), recording);
+            QCOMPARE(marks.count(), recording);
+            QCOMPARE(marks.last().at(1).toString(), QStringLiteral("Configuration!"));
+            road.session.clearCloseRequest();
+            // The recording ends as the window ends it.
+            road.session.closeChannel();
+            road.session.setConnected(false);
+        }
     }
 };
 

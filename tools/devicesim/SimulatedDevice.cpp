@@ -145,6 +145,14 @@ int SimulatedDevice::deviceState() const
     }
 }
 
+bool SimulatedDevice::setSerialNumber(qint64 value)
+{
+    if (value < 0 || value > 0x7FFFFFFF)
+        return false;
+    serialDigits = hex(int(value), 8);
+    return true;
+}
+
 QString SimulatedDevice::stateLine() const
 {
     return QStringLiteral("state address=%1 mode=%2 setpoint=%3 internal=%4 process=%5 pump=%6 fault=%7")
@@ -521,6 +529,15 @@ QString DeviceBus::control(const QString& line, qint64 nowMs)
                 return QStringLiteral("error mode O|C|I|E");
         }
         return QStringLiteral("ok mode %1").arg(argument);
+    }
+    if (command == QLatin1String("serial")) {
+        bool ok = false;
+        const qint64 value = argument.toLongLong(&ok);
+        for (SimulatedDevice* device : chosen) {
+            if (!ok || !device->setSerialNumber(value))
+                return QStringLiteral("error serial takes 0 to 2147483647");
+        }
+        return QStringLiteral("ok serial %1").arg(value);
     }
     if (command == QLatin1String("state")) {
         QStringList lines;

@@ -72,6 +72,8 @@ public:
     int deviceState() const;  // variable 945: 0 off, 2 circulation, 4 temperature control
     bool setMode(QChar letter);
     bool setSetpoint(double value);
+    // Another unit on the same link: the serial number its 'F' answer gives (0 to 2^31 - 1).
+    bool setSerialNumber(qint64 value);
     QString stateLine() const;
 
     static const std::vector<SimVariable>& variables();

@@ -8,7 +8,7 @@
 // Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
 // the device with bus address N:
 //   fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]
-//   late MS | listing on|off | setpoint C | mode O|C|I|E | state | drop | quit
+//   late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit
 
 #include "SimLinks.h"
 #include "SimulatedDevice.h"
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
         "Prints its endpoints first (pseudo-terminal path, then 127.0.0.1:PORT) and takes commands on stdin,\n"
         "one per line, optionally preceded by @ADDRESS:\n"
         "  fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]\n"
-        "  late MS | listing on|off | setpoint C | mode O|C|I|E | state | drop | quit"));
+        "  late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit"));
     parser.addHelpOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
                                        QStringLiteral("port"));
