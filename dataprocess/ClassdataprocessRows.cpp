@@ -45,7 +45,9 @@ int DataProcess::parseDataRow(QByteArrayView line)
         if (column >= columnCount) {
             if (dataprocess::isBlank(cell))
                 continue;  // a trailing ';'
-            return abandonLine;
+            // A value without a series: dropping the row for it would lose the row's other values
+            // unseen. Before any [SIGNAL] line no row has series: the missing tag is the fault.
+            return reading.tagSeen[TagSignal] ? int(DataValueInvalid) : abandonLine;
         }
         double value = std::numeric_limits<double>::quiet_NaN();
         const bool blank = cell.isEmpty() || dataprocess::isBlank(cell);
