@@ -48,12 +48,11 @@ bool hexCell(const QString& text, quint32& value)
     return true;
 }
 
-// Blanks and line-break leftovers after the last line end: nothing that was cut. A zero byte is not
-// one of them: no writer puts one into a file.
+// Blanks and line-break leftovers after the last line end: nothing that was cut.
 bool isBlankTail(QByteArrayView bytes)
 {
     for (const char c : bytes)
-        if (quint8(c) == 0 || quint8(c) > 32)
+        if (quint8(c) > 32)
             return false;
     return true;
 }
@@ -113,8 +112,9 @@ int DataProcess::readCSVLines(const Stream& stream)
         const qsizetype end = cr ? cr - data : lfAt;
         const QByteArrayView line(data + begin, end - begin);
         // Every line the writer writes ends with its line end: a last line without one was cut
-        // short, and its last cell may be a number cut to a wrong one ("60" of "6000").
-        if (end == size && !isBlankTail(line)) {
+        // short, and its last cell may be a number cut to a wrong one ("60" of "6000"). One with a
+        // zero byte is bad input whatever follows it.
+        if (end == size && !isBlankTail(line) && !std::memchr(line.data(), 0, size_t(line.size()))) {
             cutShort = true;
             break;
         }
