@@ -103,6 +103,14 @@ int DataProcess::readCSVLines(const Stream& stream)
     qsizetype lfAt = -1;  // the next LF at or after begin (size: none); found once, not once per line
     bool cutShort = false;
     while (begin < size) {
+        if (reading.utf8File && reading.dataMode && layout.csvFormat == Current && !reading.memoMode
+            && !reading.protocolMode && !bitfieldMode && !conversionMode && data[begin] == ';') {
+            const qsizetype stop = readPlainRows(data, begin, size);
+            if (stop != begin) {
+                begin = stop;
+                continue;
+            }
+        }
         // A CR or an LF ends a line; CR LF leaves an empty line behind, which is skipped.
         if (lfAt < begin) {
             const char* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ChartStream.h"
@@ -179,6 +180,61 @@ private slots:
                 QVERIFY2(v[k] == w[k] || (i == 1 && k == 0 && std::isnan(v[k])),
                          qPrintable(QStringLiteral("row %1 value %2: %3").arg(i).arg(k).arg(v[k])));
         }
+    }
+
+    // Rows as the writer writes them are read straight from the bytes; the same rows with a blank cell
+    // behind go the general way. Both give the very same rows, bit for bit.
+    void plainRowsReadAsTheGeneralRule()
+    {
+        QRandomGenerator rng(4711);
+        const auto cell = [&rng]() -> QByteArray {
+            switch (rng.bounded(12)) {
+            case 0: return QByteArray();
+            case 1: return QByteArray("NAN");
+            case 2: return QByteArray("-0");
+            case 3: return QByteArray("000") + QByteArray::number(rng.bounded(1000));
+            default: break;
+            }
+            QByteArray c = rng.bounded(3) == 0 ? QByteArray("-") : QByteArray();
+            const int digits = 1 + int(rng.bounded(17));
+            for (int i = 0; i < digits; ++i)
+                c += char('0' + rng.bounded(10));
+            if (rng.bounded(3) == 0)
+                c.insert(1 + int(rng.bounded(c.size())), ',');
+            if (rng.bounded(3) == 0)
+                c += (rng.bounded(2) ? "e-" : "E") + QByteArray::number(rng.bounded(30));
+            return c;
+        };
+        QByteArray plain, general;
+        const QByteArray base = fixture("base.csv");
+        const QByteArray head = base.left(base.indexOf(";0;205;45"));
+        plain = head;
+        general = head;
+        for (int r = 0; r < 20000; ++r) {
+            QByteArray row = ";" + QByteArray::number(r * 10) + ";" + cell();
+            if (rng.bounded(8) != 0)
+                row += ";" + cell();
+            plain += row + "\r\n";
+            general += row + "; \r\n";
+        }
+        DataProcess a, b;
+        Received fromPlain, fromGeneral;
+        fromPlain.attach(a);
+        fromGeneral.attach(b);
+        const int codeA = read(a, plain);
+        QCOMPARE(read(b, general), codeA);
+        QCOMPARE(codeA, 0);
+        QCOMPARE(fromPlain.rows.size(), size_t(20000));
+        QCOMPARE(fromPlain.rows.size(), fromGeneral.rows.size());
+        for (size_t i = 0; i < fromPlain.rows.size(); ++i) {
+            const datarecord& x = fromPlain.rows[i];
+            const datarecord& y = fromGeneral.rows[i];
+            QCOMPARE(x.time, y.time);
+            QCOMPARE(x.values.size(), y.values.size());
+            QVERIFY2(std::memcmp(x.values.data(), y.values.data(), x.values.size() * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(i)));
+        }
+        QCOMPARE(a.readValueCount(), b.readValueCount());
     }
 
     void zeroByteInALineIsBadInput_data()
