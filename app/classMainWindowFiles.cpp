@@ -130,14 +130,15 @@ void TfrmMainWindow::connectFileCommands()
 bool TfrmMainWindow::loadDataFile(TmdiSubWindow* w, const QString& fileName, bool append)
 {
     // The name goes to the file system as chosen: no 8-bit detour that would change it.
+    // Only opened here: the bytes are read on the file view's worker.
     QString error;
-    const auto stream = operation::loadDataFileStream(fileName, &error);
-    if (!stream) {
+    const std::shared_ptr<QFile> file = operation::openDataFileForReading(fileName, &error);
+    if (!file) {
         platform::prompter().message(this, language->getText(125), error, platform::MessageIcon::Error);
         return false;
     }
-    if ((*stream)->size() > 0) {
-        w->openDataFile(fileName, *stream, append);
+    if (file->size() > 0) {
+        w->openDataFile(fileName, file, append);
     } else if (!append) {
         // Nothing of the earlier file may stay on the view, neither to be read nor to be saved.
         w->emptyFileView();

@@ -105,6 +105,9 @@ private:
     int parseBitfieldLine(const QStringList& f);
     int setUpSeries(const QStringList& f);
     int parseDataRow(QByteArrayView line);
+    // Data rows as the writer writes them, from at on, straight from the bytes; returns where it
+    // stopped: at the first line it leaves to parseLine (anything else, or a line without its end).
+    qsizetype readPlainRows(const char* data, qsizetype at, qsizetype size);
     void prepareColumns();
     int parseLegacyLine(const QStringList& f);
     int parseLegacyDataRow(const QStringList& f);

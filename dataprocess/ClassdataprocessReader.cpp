@@ -48,6 +48,15 @@ bool hexCell(const QString& text, quint32& value)
     return true;
 }
 
+// Blanks and line-break leftovers after the last line end: nothing that was cut.
+bool isBlankTail(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (quint8(c) > 32)
+            return false;
+    return true;
+}
+
 quint8 axisFromCode(const QString& code)
 {
     if (code == QLatin1String("1"))
@@ -92,7 +101,16 @@ int DataProcess::readCSVLines(const Stream& stream)
 
     qsizetype begin = 0;
     qsizetype lfAt = -1;  // the next LF at or after begin (size: none); found once, not once per line
+    bool cutShort = false;
     while (begin < size) {
+        if (reading.utf8File && reading.dataMode && layout.csvFormat == Current && !reading.memoMode
+            && !reading.protocolMode && !bitfieldMode && !conversionMode && data[begin] == ';') {
+            const qsizetype stop = readPlainRows(data, begin, size);
+            if (stop != begin) {
+                begin = stop;
+                continue;
+            }
+        }
         // A CR or an LF ends a line; CR LF leaves an empty line behind, which is skipped.
         if (lfAt < begin) {
             const char* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));
@@ -100,8 +118,15 @@ int DataProcess::readCSVLines(const Stream& stream)
         }
         const char* cr = static_cast<const char*>(std::memchr(data + begin, '\r', size_t(lfAt - begin)));
         const qsizetype end = cr ? cr - data : lfAt;
-        // The last line counts even without its line end.
-        const int code = end > begin ? parseLine(QByteArrayView(data + begin, end - begin)) : abandonLine;
+        const QByteArrayView line(data + begin, end - begin);
+        // Every line the writer writes ends with its line end: a last line without one was cut
+        // short, and its last cell may be a number cut to a wrong one ("60" of "6000"). One with a
+        // zero byte is bad input whatever follows it.
+        if (end == size && !isBlankTail(line) && !std::memchr(line.data(), 0, size_t(line.size()))) {
+            cutShort = true;
+            break;
+        }
+        const int code = end > begin ? parseLine(line) : abandonLine;
         const qsizetype next = end < size ? end + 1 : end;
         if (code > 0) {
             if (stream && stream->isOpen())
@@ -120,6 +145,8 @@ int DataProcess::readCSVLines(const Stream& stream)
             if (!reading.tagSeen[size_t(t)])
                 return TypeTagMissing + t;
     }
+    if (cutShort)
+        return DataValueInvalid;
     fileParsed = true;
     return Ok;
 }

@@ -99,10 +99,9 @@ bool parseNumber(QByteArrayView cellIn, int scale, double& value)
     const char* const mantissaEnd = p;
     if (!anyDigit) {
         const QByteArrayView word(mantissaBegin, end - mantissaBegin);
-        if (equalsUpper(word, "INF")) {
-            value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-            return true;
-        }
+        // An infinity is a number beyond any double, as "1e400" is: no value to show or to write back.
+        if (equalsUpper(word, "INF"))
+            return false;
         if (begin == mantissaBegin && equalsUpper(word, "NAN")) {
             value = std::numeric_limits<double>::quiet_NaN();
             return true;

@@ -7,8 +7,9 @@
 namespace dataprocess {
 
 // A decimal number of a record file cell: optional sign, digits with at most one ',' and an optional
-// exponent ("205e-1", "1,2e-5"), blanks around allowed; "NAN", "INF" and "-INF" as the writer gives
-// them. The result is the number x 10^scale, rounded once from the exact decimal.
+// exponent ("205e-1", "1,2e-5"), blanks around allowed; "NAN" as the writer gives a gap. A number
+// beyond any double ("1e400", "INF", "-INF") does not read. The result is the number x 10^scale,
+// rounded once from the exact decimal.
 bool parseNumber(QByteArrayView cell, int scale, double& value);
 
 // A decimal integer cell (optional sign, digits, blanks around).

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Classlanguage.h"
 #include "DateTime.h"
@@ -175,30 +176,63 @@ QString FileViewState::headerDeviceForSave(const QString& deviceText, const QStr
 
 std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileName, QString* errorText)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = file.errorString();
+    const std::shared_ptr<QFile> file = openDataFileForReading(fileName, errorText);
+    if (!file)
         return std::nullopt;
+    return readDataFileStream(*file, errorText);
+}
+
+std::shared_ptr<QFile> openDataFileForReading(const QString& fileName, QString* errorText)
+{
+    auto file = std::make_shared<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = file->errorString();
+        return nullptr;
     }
-    if (file.size() > maxDataFileBytes) {
+    if (file->size() > maxDataFileBytes) {
         if (errorText)
             *errorText = QStringLiteral("File too large: ") + fileName;
-        return std::nullopt;
+        return nullptr;
     }
+    return file;
+}
+
+std::optional<std::shared_ptr<QBuffer>> readDataFileStream(QFile& file, QString* errorText)
+{
     // The file's own size, not the limit: read(limit) would set aside the whole limit first. A day's
-    // file is megabytes of fresh pages: in huge pages where the system has them.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
+    // file is megabytes of fresh pages: in huge pages where the system has them. Pages never read
+    // into cost nothing.
+    const qint64 expected = std::clamp<qint64>(file.size() - file.pos(), 0, maxDataFileBytes);
+    QByteArray bytes(expected, Qt::Uninitialized);
     platform::preferHugePages(bytes.data(), std::size_t(bytes.size()));
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    bytes.truncate(std::max<qint64>(got, 0));
+    qint64 got = 0;
+    bool zeroSeen = false;
+    bool failed = false;
     // A file that grew meanwhile is read to its end, as a read of the whole file would.
-    if (got >= 0 && !file.atEnd())
-        bytes += file.readAll();
-    if (got < 0 || file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
+    while (!zeroSeen && got <= maxDataFileBytes) {
+        if (got == bytes.size()) {
+            if (file.atEnd())
+                break;
+            bytes.resize(got + dataFileChunkBytes);
+        }
+        const qint64 n = file.read(bytes.data() + got, std::min<qint64>(dataFileChunkBytes, bytes.size() - got));
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        zeroSeen = std::memchr(bytes.constData() + got, 0, std::size_t(n)) != nullptr;
+        got += n;
+    }
+    bytes.truncate(got);
+    if (zeroSeen && bytes.capacity() > 2 * got)
+        bytes.squeeze();
+    if (failed || file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
         if (errorText)
             *errorText = file.error() != QFileDevice::NoError ? file.errorString()
-                                                               : QStringLiteral("File too large: ") + fileName;
+                                                               : QStringLiteral("File too large: ") + file.fileName();
         return std::nullopt;
     }
     auto stream = std::make_shared<QBuffer>();

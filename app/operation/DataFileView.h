@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -112,8 +113,20 @@ private:
 
 // Reads a whole data file into a stream for openDataFile, by its name as the user chose it (no
 // 8-bit detour, so any name the file system holds works). nullopt with errorText on failure; an
-// empty file gives an empty stream. Files above maxDataFileBytes are refused.
+// empty file gives an empty stream. Files above maxDataFileBytes are refused. It is
+// openDataFileForReading and readDataFileStream in one.
 constexpr qint64 maxDataFileBytes = qint64(1) << 30;
 std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileName, QString* errorText = nullptr);
+
+// Opens a data file for readDataFileStream: cheap, so the UI thread can do it and tell a file that
+// does not open or is too large (nullptr with errorText) or is empty (size 0) at once.
+std::shared_ptr<QFile> openDataFileForReading(const QString& fileName, QString* errorText = nullptr);
+
+// Reads an opened data file into a stream, dataFileChunkBytes at a time, and stops after the piece
+// that holds the first zero byte: no record line holds one, so the reader stops at that line and
+// whatever follows it need not be read (a valid head before gigabytes of zeros costs one piece).
+// Safe on any thread that owns file. nullopt with errorText on a read failure.
+constexpr qint64 dataFileChunkBytes = qint64(1) << 20;
+std::optional<std::shared_ptr<QBuffer>> readDataFileStream(QFile& file, QString* errorText = nullptr);
 
 } // namespace operation

@@ -1,5 +1,6 @@
 #include "FileViewSession.h"
 
+#include "Classlanguage.h"
 #include "ProcessInterface.h"
 
 #include <utility>
@@ -10,8 +11,8 @@ FileViewSession::ReadResult FileViewSession::read(ProcessInterface& process, con
                                                   std::shared_ptr<QBuffer> stream, bool append, int language,
                                                   const QString& currentMemo)
 {
-    ReadResult r;
     if (!stream) {
+        ReadResult r;
         r.result = ProcessInterface::TypeWhileConverting;
         r.message = operation::openResultMessage(r.result, language);
         return r;
@@ -20,7 +21,46 @@ FileViewSession::ReadResult FileViewSession::read(ProcessInterface& process, con
     // Text to numbers on a worker, the chart filled here meanwhile: a day's file takes the longer of
     // the two, not their sum. Nothing else touches the process or the stream until it is done, and
     // the stream is let go here, on its own thread.
-    r.result = relay_.run([&process, &stream, append] { return process.convertCSVToChart(stream, append); }, rowSink_);
+    const int result =
+        relay_.run([&process, &stream, append] { return process.convertCSVToChart(stream, append); }, rowSink_);
+    return finish(process, fileName, result, append, language, currentMemo);
+}
+
+FileViewSession::ReadResult FileViewSession::readFile(ProcessInterface& process, const QString& fileName,
+                                                      std::shared_ptr<QFile> file, bool append, int language,
+                                                      const QString& currentMemo)
+{
+    if (!file)
+        return read(process, fileName, nullptr, append, language, currentMemo);
+    // The bytes are read where the text is turned into numbers: a large file never holds the UI
+    // thread, and a damaged one is read only up to its first line that cannot be a record line.
+    QString readError;
+    bool readFailed = false;
+    const int result = relay_.run(
+        [&process, &file, &readError, &readFailed, append] {
+            std::optional<std::shared_ptr<QBuffer>> stream = operation::readDataFileStream(*file, &readError);
+            file->close();
+            if (!stream) {
+                readFailed = true;
+                return 0;
+            }
+            return process.convertCSVToChart(std::move(*stream), append);
+        },
+        rowSink_);
+    if (readFailed) {
+        ReadResult r;
+        r.result = -1;
+        r.message = operation::OpenMessage{CLanguage::getTextForLanguage(language, 125), readError};
+        return r;
+    }
+    return finish(process, fileName, result, append, language, currentMemo);
+}
+
+FileViewSession::ReadResult FileViewSession::finish(ProcessInterface& process, const QString& fileName, int result,
+                                                    bool append, int language, const QString& currentMemo)
+{
+    ReadResult r;
+    r.result = result;
     r.message = operation::openResultMessage(r.result, language);
     state_.recordResult(r.result, append);
     if (r.result != ProcessInterface::Ok)

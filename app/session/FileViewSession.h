@@ -4,6 +4,7 @@
 #include "ReaderRelay.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
     // fileName is only shown. Never throws for a bad file: the result code says what was wrong.
     ReadResult read(ProcessInterface& process, const QString& fileName, std::shared_ptr<QBuffer> stream,
                     bool append, int language, const QString& currentMemo);
+    // As read(), with the file's bytes read on the worker too (operation::readDataFileStream: up to
+    // the first line that cannot be a record line). file is opened, from operation::openDataFileForReading.
+    // A failed read of the file gives result -1 and its message, and leaves what is shown unchanged.
+    ReadResult readFile(ProcessInterface& process, const QString& fileName, std::shared_ptr<QFile> file,
+                        bool append, int language, const QString& currentMemo);
     // An empty file was opened: nothing of an earlier file stays, neither to be read nor to be saved.
     void clear();
 
@@ -59,6 +65,10 @@ public:
     }
 
 private:
+    // The read's result turned into what the window shows.
+    ReadResult finish(ProcessInterface& process, const QString& fileName, int result, bool append, int language,
+                      const QString& currentMemo);
+
     operation::FileViewState state_;
     ReaderRelay relay_;
     ReaderRelay::RowSink rowSink_;

@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QString>
 #include <QStringList>
@@ -211,7 +212,9 @@ public:
     // Reads a whole recorded file (stream, from position 0) into the chart and the information
     // tabs; append adds it behind the data shown. The file name is only shown. Every failure is
     // reported here; no exception leaves the call.
-    void openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append);
+    // file is opened (operation::openDataFileForReading) and not empty; its bytes are read on the
+    // file view's worker.
+    void openDataFile(const QString& fileName, std::shared_ptr<QFile> file, bool append);
     // The view's open, append and save state (loaded, format, refused appends).
     const FileViewSession& fileView() const { return fileView_; }
     // An empty file was opened: the view goes back to how a new view looks, nothing of the earlier

@@ -33,13 +33,13 @@ void setLines(QPlainTextEdit* memo, const QStringList& lines)
 
 } // namespace
 
-void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffer> stream, bool append)
+void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile> file, bool append)
 {
     // Once at a time: a second call while this one's box is open would act on what it still holds.
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    if (!scope_ || !dataProcess_ || !stream)
+    if (!scope_ || !dataProcess_ || !file)
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
     const HandlerScope busy(this);
@@ -52,7 +52,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QBuffe
         }
         InfoPages& pages = *infoPages_;
         const FileViewSession::ReadResult read =
-            fileView_.read(*dataProcess_, fileName, std::move(stream), append, lang, pages.memo()->toPlainText());
+            fileView_.readFile(*dataProcess_, fileName, std::move(file), append, lang, pages.memo()->toPlainText());
         if (read.message)
             platform::prompter().message(this, read.message->caption, read.message->text,
                                          platform::MessageIcon::Error);

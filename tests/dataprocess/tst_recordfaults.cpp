@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ChartStream.h"
@@ -123,6 +124,117 @@ private slots:
         got.attach(p);
         QCOMPARE(read(p, fixture("base.csv").replace(";100;2055e-1;45", row)), code);
         QCOMPARE(int(got.rows.size()), rows);
+    }
+
+    // A damaged file is refused, or read whole: every row it delivers is a row of the intact file,
+    // value for value, and a row it cannot read whole stops it with a code.
+    void damagedFilesNeverGiveWrongValues_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("rows");
+        const QByteArray base = fixture("base.csv");
+        const QByteArray lastRow(";200;206;455e-1\r\n");
+        QVERIFY(base.endsWith(lastRow));
+        const QByteArray head = base.chopped(lastRow.size());
+        QTest::newRow("cut inside the last cell") << head + ";200;206;45" << 1 << 2;
+        QTest::newRow("cut after a separator") << head + ";200;206;" << 1 << 2;
+        QTest::newRow("cut before the line end") << base.chopped(2) << 1 << 2;
+        QTest::newRow("cut between CR and LF") << base.chopped(1) << 0 << 3;
+        QTest::newRow("blanks after the last line end") << base + "  \t" << 0 << 3;
+        QTest::newRow("cut inside the unit line") << base.left(base.indexOf("[UNIT]") + 4) << 29 << 0;
+        QTest::newRow("inf") << QByteArray(base).replace(";100;2055e-1;45", ";100;inf;45") << 1 << 1;
+        QTest::newRow("INF") << QByteArray(base).replace(";100;2055e-1;45", ";100;INF;45") << 1 << 1;
+        QTest::newRow("-inf") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;-inf") << 1 << 1;
+        QTest::newRow("+Inf with blanks") << QByteArray(base).replace(";100;2055e-1;45", ";100; +Inf ;45") << 1 << 1;
+        QTest::newRow("1e400, as before") << QByteArray(base).replace(";100;2055e-1;45", ";100;1e400;45") << 1 << 1;
+        QTest::newRow("NAN stays a gap") << QByteArray(base).replace(";100;2055e-1;45", ";100;NAN;45") << 0 << 3;
+        QTest::newRow("a cell too many") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;45;7") << 1 << 1;
+        QTest::newRow("a trailing separator") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;45;") << 0 << 3;
+        QTest::newRow("zero bytes after the file") << base + QByteArray(70000, '\0') << 1 << 3;
+        QTest::newRow("zero bytes, then a line end") << base + QByteArray(100, '\0') + "\r\n" << 1 << 3;
+        QTest::newRow("zero bytes inside the last row")
+            << head + ";200;206" + QByteArray(5000, '\0') << 1 << 2;
+    }
+
+    void damagedFilesNeverGiveWrongValues()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(int, rows);
+        DataProcess intact;
+        Received whole;
+        whole.attach(intact);
+        QCOMPARE(read(intact, fixture("base.csv")), 0);
+        DataProcess p;
+        Received got;
+        got.attach(p);
+        QCOMPARE(read(p, bytes), code);
+        QCOMPARE(int(got.rows.size()), rows);
+        for (size_t i = 0; i < got.rows.size(); ++i) {
+            QCOMPARE(got.rows[i].time, whole.rows[i].time);
+            const std::vector<double>& v = got.rows[i].values;
+            const std::vector<double>& w = whole.rows[i].values;
+            QCOMPARE(v.size(), w.size());
+            for (size_t k = 0; k < v.size(); ++k)
+                QVERIFY2(v[k] == w[k] || (i == 1 && k == 0 && std::isnan(v[k])),
+                         qPrintable(QStringLiteral("row %1 value %2: %3").arg(i).arg(k).arg(v[k])));
+        }
+    }
+
+    // Rows as the writer writes them are read straight from the bytes; the same rows with a blank cell
+    // behind go the general way. Both give the very same rows, bit for bit.
+    void plainRowsReadAsTheGeneralRule()
+    {
+        QRandomGenerator rng(4711);
+        const auto cell = [&rng]() -> QByteArray {
+            switch (rng.bounded(12)) {
+            case 0: return QByteArray();
+            case 1: return QByteArray("NAN");
+            case 2: return QByteArray("-0");
+            case 3: return QByteArray("000") + QByteArray::number(rng.bounded(1000));
+            default: break;
+            }
+            QByteArray c = rng.bounded(3) == 0 ? QByteArray("-") : QByteArray();
+            const int digits = 1 + int(rng.bounded(17));
+            for (int i = 0; i < digits; ++i)
+                c += char('0' + rng.bounded(10));
+            if (rng.bounded(3) == 0)
+                c.insert(1 + int(rng.bounded(c.size())), ',');
+            if (rng.bounded(3) == 0)
+                c += (rng.bounded(2) ? "e-" : "E") + QByteArray::number(rng.bounded(30));
+            return c;
+        };
+        QByteArray plain, general;
+        const QByteArray base = fixture("base.csv");
+        const QByteArray head = base.left(base.indexOf(";0;205;45"));
+        plain = head;
+        general = head;
+        for (int r = 0; r < 20000; ++r) {
+            QByteArray row = ";" + QByteArray::number(r * 10) + ";" + cell();
+            if (rng.bounded(8) != 0)
+                row += ";" + cell();
+            plain += row + "\r\n";
+            general += row + "; \r\n";
+        }
+        DataProcess a, b;
+        Received fromPlain, fromGeneral;
+        fromPlain.attach(a);
+        fromGeneral.attach(b);
+        const int codeA = read(a, plain);
+        QCOMPARE(read(b, general), codeA);
+        QCOMPARE(codeA, 0);
+        QCOMPARE(fromPlain.rows.size(), size_t(20000));
+        QCOMPARE(fromPlain.rows.size(), fromGeneral.rows.size());
+        for (size_t i = 0; i < fromPlain.rows.size(); ++i) {
+            const datarecord& x = fromPlain.rows[i];
+            const datarecord& y = fromGeneral.rows[i];
+            QCOMPARE(x.time, y.time);
+            QCOMPARE(x.values.size(), y.values.size());
+            QVERIFY2(std::memcmp(x.values.data(), y.values.data(), x.values.size() * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(i)));
+        }
+        QCOMPARE(a.readValueCount(), b.readValueCount());
     }
 
     void zeroByteInALineIsBadInput_data()

@@ -460,6 +460,57 @@ private slots:
         QCOMPARE(v.info.value(3), path);
     }
 
+    // The read stops after the piece that holds the first zero byte; a file without one reads whole.
+    void readStopsAtTheFirstZeroByte_data()
+    {
+        QTest::addColumn<qint64>("zeroAt");  // -1: none
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("head, then 1 GiB of zeros (sparse)") << qint64(-2) << (qint64(1) << 30);
+        QTest::newRow("zero byte after 3 MiB of rows") << qint64(3 << 20) << qint64(9 << 20);
+        QTest::newRow("no zero byte: whole") << qint64(-1) << qint64(5 << 20) + 17;
+    }
+    void readStopsAtTheFirstZeroByte()
+    {
+        QFETCH(qint64, zeroAt);
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        const QByteArray head = recordFile(RecordSample{});
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (zeroAt == -2) {
+                QVERIFY(f.write(head) == head.size());
+                QVERIFY(f.resize(size));  // a hole: no disk
+                zeroAt = head.size();
+            } else {
+                QByteArray bytes(size, 'x');
+                for (qsizetype i = 100; i < bytes.size(); i += 100)
+                    bytes[i] = '\n';
+                if (zeroAt >= 0)
+                    bytes[zeroAt] = '\0';
+                QVERIFY(f.write(bytes) == bytes.size());
+            }
+        }
+        QString error;
+        const auto file = openDataFileForReading(path, &error);
+        QVERIFY2(file, qPrintable(error));
+        QCOMPARE(file->size(), size);
+        const auto stream = readDataFileStream(*file, &error);
+        QVERIFY2(stream, qPrintable(error));
+        const qint64 got = (*stream)->size();
+        if (zeroAt < 0) {
+            QCOMPARE(got, size);
+            QVERIFY(!(*stream)->buffer().contains('\0'));
+        } else {
+            QVERIFY(got > zeroAt);
+            QVERIFY2(got <= zeroAt + dataFileChunkBytes, qPrintable(QString::number(got)));
+            QVERIFY2(file->pos() <= zeroAt + dataFileChunkBytes, qPrintable(QString::number(file->pos())));
+            QCOMPARE((*stream)->buffer().indexOf('\0'), zeroAt);
+        }
+    }
+
     void loadReportsMissingAndEmptyFiles()
     {
         QTemporaryDir dir;

@@ -3,7 +3,10 @@
 #include <QtTest>
 
 #include "Classdataprocess.h"
+#include "DataFileView.h"
 #include "FileViewSession.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -50,6 +53,40 @@ struct Reader {
 };
 
 const QString fileName = QStringLiteral("/records/base.csv");
+
+// A real file that counts the bytes read from it.
+class CountingFile : public QFile {
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        if (n > 0)
+            bytesRead += n;
+        return n;
+    }
+};
+
+// bytes as a file in dir, then of size bytes when size is larger (the rest zero bytes, as a sparse
+// file that costs no disk); opened for reading.
+std::shared_ptr<CountingFile> recordOnDisk(const QTemporaryDir& dir, const QByteArray& bytes, qint64 size = 0)
+{
+    const QString path = dir.filePath(QStringLiteral("record.csv"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        if (size > bytes.size() && !f.resize(size))
+            qFatal("cannot extend %s", qPrintable(path));
+    }
+    auto file = std::make_shared<CountingFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
+    return file;
+}
 
 FileViewSession::ReadResult openFresh(FileViewSession& view, Reader& reader, const QByteArray& bytes)
 {
@@ -158,6 +195,65 @@ private slots:
         QVERIFY(!view.saveEnabled());
         QCOMPARE(view.headerDeviceForSave(QStringLiteral("Tobrina"), QStringLiteral("COM3")),
                  QStringLiteral("Tobrina / COM3"));
+    }
+
+    // A damaged file read from disk shows "Faulty file!" and leaves nothing loaded; the chart has only
+    // rows of the intact file. A valid head before a gigabyte of zero bytes is read only up to its
+    // first bad line: the rest of the file is never read.
+    void damagedFileOnDiskIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("rows");
+        const QByteArray base = fixture(QStringLiteral("base.csv"));
+        const QByteArray lastRow(";200;206;455e-1\r\n");
+        QTest::newRow("cut inside a row") << base.chopped(lastRow.size()) + ";200;206;45" << qint64(0) << 2;
+        QTest::newRow("inf in a value cell") << QByteArray(base).replace(";100;2055e-1;45", ";100;inf;45") << qint64(0) << 1;
+        QTest::newRow("a cell too many") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;45;7") << qint64(0) << 1;
+        QTest::newRow("1 GiB of zero bytes behind") << base << (qint64(1) << 30) << 3;
+    }
+    void damagedFileOnDiskIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, size);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto file = recordOnDisk(dir, bytes, size);
+        FileViewSession view;
+        Reader reader;
+        QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+        reader.rows = 0;
+        view.beginOpen();
+        const auto r = view.readFile(reader.process, file->fileName(), file, false, 1, QString());
+        QCOMPARE(r.result, 1);
+        QVERIFY(r.message);
+        QCOMPARE(r.message->caption, QStringLiteral("Fehler"));
+        QCOMPARE(r.message->text, QStringLiteral("Faulty file!"));
+        QVERIFY(!r.content);
+        QCOMPARE(reader.rows, rows);
+        QVERIFY(!view.fileLoaded());
+        QVERIFY(!view.saveEnabled());
+        // Read no further than the piece that holds the first bad line.
+        QVERIFY2(file->bytesRead <= bytes.size() + operation::dataFileChunkBytes, qPrintable(QString::number(file->bytesRead)));
+    }
+
+    void wholeFileOnDiskReads()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray base = fixture(QStringLiteral("base.csv"));
+        const auto file = recordOnDisk(dir, base);
+        FileViewSession view;
+        Reader reader;
+        view.beginOpen();
+        const auto r = view.readFile(reader.process, file->fileName(), file, false, 1, QString());
+        QCOMPARE(r.result, 0);
+        QVERIFY(!r.message);
+        QVERIFY(r.content);
+        QCOMPARE(reader.rows, 3);
+        QCOMPARE(file->bytesRead, qint64(base.size()));
+        QVERIFY(view.fileLoaded());
     }
 
     // A file cut short before its data tag is refused with a message; a file loaded before it is no

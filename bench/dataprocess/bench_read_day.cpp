@@ -1,0 +1,170 @@
+// Reading a day's record file (1 s rows, 20 series) through the reader's row callback into columns, as a
+// chart keeps them, beside its floor: every data cell through std::from_chars into the same columns and
+// nothing else. Each run is a fresh process; the figures are min / median / max over the runs.
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "BenchRuns.h"
+#include "ChartStream.h"
+#include "Classdataprocess.h"
+#include "DateTime.h"
+
+namespace {
+
+constexpr int rows = 86400;
+constexpr int seriesCount = 20;
+constexpr int repeats = 5;  // within one run, reader and floor in turn; each keeps its best
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::shared_ptr<QBuffer> openBuffer(const QByteArray& bytes = QByteArray())
+{
+    auto b = std::make_shared<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+}
+
+// The day as the recording writes it: device values with two decimals, exponent -2.
+QByteArray dayFile()
+{
+    platform::ChartStreamData c;
+    const double t0 = platform::encodeDate(2024, 3, 5) + platform::encodeTime(8, 0, 0, 0);
+    for (int s = 0; s < seriesCount; ++s) {
+        platform::ChartStreamSeries ser;
+        ser.tag = s + 1;
+        ser.title = QStringLiteral("Series %1").arg(s + 1);
+        ser.x.resize(rows);
+        ser.y.resize(rows);
+        for (int i = 0; i < rows; ++i) {
+            ser.x[size_t(i)] = t0 + i / 86400.0;
+            ser.y[size_t(i)] = std::round((20.0 + 10.0 * std::sin(i * 0.001 + s)) * 100.0) / 100.0;
+        }
+        c.series.push_back(std::move(ser));
+    }
+    DataProcess p;
+    p.setHeaderType(QStringLiteral("CALDIMOREX_DATA"));
+    p.setHeaderTitle(QStringLiteral("RecordData"));
+    p.setHeaderDevice(QStringLiteral("Bench device"));
+    p.setHeaderSerialNo(4711);
+    std::map<int, QString> units;
+    std::map<int, int> exponents;
+    for (int s = 1; s <= seriesCount; ++s) {
+        units[s] = QStringLiteral("\u00B0C");
+        exponents[s] = -2;
+    }
+    p.setMetaUnits(&units);
+    p.setMetaExponents(&exponents);
+    p.setDataChart(openBuffer(platform::encodeChartStream(c)));
+    auto out = openBuffer();
+    if (p.writeCSVMemoryStream(out) != 0)
+        return {};
+    return out->buffer();
+}
+
+int child()
+{
+    const QByteArray file = dayFile();
+    if (file.isEmpty())
+        return 1;
+    std::vector<std::vector<double>> columns(seriesCount);
+    // Storage touched once beforehand, so that neither side pays page faults.
+    for (auto& c : columns) {
+        c.resize(rows);
+        c.clear();
+    }
+    std::vector<double> times(rows);
+    times.clear();
+    DataProcess r;
+    r.registerScopeCallbacks(nullptr,
+                             [&](datarecord* row) {
+                                 for (size_t s = 0; s < row->values.size() && s < columns.size(); ++s)
+                                     columns[s].push_back(row->values[s]);
+                                 times.push_back(row->time);
+                             },
+                             nullptr, nullptr, nullptr, nullptr);
+    const auto clear = [&] {
+        for (auto& c : columns)
+            c.clear();
+        times.clear();
+    };
+    double readerMs = 1e9, floorMs = 1e9;
+    for (int k = 0; k < repeats; ++k) {
+        clear();
+        auto in = openBuffer(file);
+        auto t = std::chrono::steady_clock::now();
+        const int code = r.convertCSVToChart(in, false);
+        readerMs = std::min(readerMs, msSince(t));
+        if (code != 0 || times.size() != size_t(rows))
+            return 2;
+
+        clear();
+        t = std::chrono::steady_clock::now();
+        const char* d = file.constData();
+        const char* end = d + file.size();
+        const char* dataAt = std::strstr(d, "[DATA]");
+        const char* line = dataAt ? static_cast<const char*>(std::memchr(dataAt, '\n', size_t(end - dataAt))) + 1 : end;
+        while (line < end) {
+            const char* eol = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+            if (!eol)
+                eol = end;
+            const char* cell = line + 1;  // the empty tag column
+            int column = -1;
+            while (cell < eol) {
+                const char* semi = static_cast<const char*>(std::memchr(cell, ';', size_t(eol - cell)));
+                const char* cellEnd = semi ? semi : eol - 1;
+                double v = 0;
+                std::from_chars(cell, cellEnd, v);
+                if (column < 0)
+                    times.push_back(v);
+                else if (column < seriesCount)
+                    columns[size_t(column)].push_back(v);
+                ++column;
+                cell = semi ? semi + 1 : eol;
+            }
+            line = eol + 1;
+        }
+        floorMs = std::min(floorMs, msSince(t));
+        if (times.size() != size_t(rows))
+            return 3;
+    }
+    std::printf("reader %.3f\nfloor %.3f\nratio %.4f\nmegabytes %.2f\n", readerMs, floorMs, readerMs / floorMs,
+                file.size() / 1e6);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--run") == 0)
+        return child();
+    QCoreApplication app(argc, argv);
+    constexpr int runs = 9;
+    const auto f = benchruns::freshRuns(runs, {QStringLiteral("--run")});
+    if (f.empty())
+        return 1;
+    const auto at = [&f](const char* name) {
+        const auto it = f.find(QString::fromLatin1(name));
+        return it == f.end() ? std::vector<double>() : it->second;
+    };
+    std::printf("reading a day file (%d rows x %d series, %.1f MB), best of %d per run, %d fresh runs:\n", rows,
+                seriesCount, at("megabytes").empty() ? 0.0 : at("megabytes").front(), repeats, runs);
+    benchruns::print("reader through the row callback", at("reader"), "ms", "-");
+    benchruns::print("floor: from_chars per cell (reference)", at("floor"), "ms", "-");
+    std::vector<double> ratio = at("ratio");
+    for (double& v : ratio)
+        v *= 100.0;
+    benchruns::print("reader / floor", ratio, "%", "<= 115 %, was 125 %");
+    return 0;
+}
