@@ -9,36 +9,56 @@ build=build-test
 
 phases=()
 phase_start=$SECONDS
+running="dependencies"
 phase() {
-  phases+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
+  phases+=("$(printf '%-44s %4d s' "$1" $((SECONDS - phase_start)))")
   phase_start=$SECONDS
+  running=${2:-}
 }
+failed_tests=()
+# The report comes last whatever happened: a phase that stopped the script is timed too.
 report() {
   local status=$?
-  if [ ${#phases[@]} -gt 0 ]; then
-    echo "== time per phase"
-    printf '   %s\n' "${phases[@]}"
-    printf '   %-34s %4d s\n' "total" "$SECONDS"
+  if [ -n "$running" ]; then
+    phase "$running (stopped)"
+  fi
+  echo "== time per phase"
+  printf '   %s\n' "${phases[@]}"
+  printf '   %-44s %4d s\n' "total" "$SECONDS"
+  if [ ${#failed_tests[@]} -gt 0 ]; then
+    echo "== failed tests (${#failed_tests[@]})"
+    printf '   %s\n' "${failed_tests[@]}"
   fi
   return $status
 }
 trap report EXIT
 
 ./scripts/install-deps.sh
-phase "dependencies"
+phase "dependencies" "build (tests, programs, harnesses)"
 
 # The first run builds the whole tree (several minutes); ninja shows its progress as [done/total].
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
 cmake --build "$build" -j "$jobs"
-phase "build (tests, programs, harnesses)"
+phase "build (tests, programs, harnesses)" "tests (ctest)"
 
 export QT_QPA_PLATFORM=offscreen
 export CALDIMOREX_NO_DIALOGS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 600)
-phase "tests (ctest)"
+# A failing test does not stop the script: the fuzz runs still come, and the end says which tests failed.
+rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+tests_status=0
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 600) || tests_status=$?
+if [ "$tests_status" -ne 0 ]; then
+  if [ -s "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+    # Lines are "number:name".
+    mapfile -t failed_tests < <(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log")
+  else
+    failed_tests=("ctest itself (exit status $tests_status)")
+  fi
+fi
+phase "tests (ctest)" "fuzzing"
 
 # Each harness runs for the same bounded time, up to one per core at once; a new input it finds stays in the
 # build folder, the committed corpus is where every run starts.
@@ -85,6 +105,11 @@ done
 phase "fuzzing (${#fuzzers[@]} harnesses, ${seconds} s each)"
 if [ "$failed" -gt 0 ]; then
   echo "$failed fuzz harness(es) failed; their inputs are in $logs/." >&2
+fi
+if [ "$tests_status" -ne 0 ]; then
+  echo "${#failed_tests[@]} test(s) failed; ctest's output above says why." >&2
+fi
+if [ "$failed" -gt 0 ] || [ "$tests_status" -ne 0 ]; then
   exit 1
 fi
 echo "All tests and fuzz runs passed."

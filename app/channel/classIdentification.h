@@ -82,7 +82,8 @@ public:
     // Mailbox.
     void clearAnswer();
     QString takeAnswer();
-    // Waits for an answer, at most answerWaitMs; wakes at once on an answer and on terminate().
+    // Waits for an answer, at most answerWaitMs; wakes at once on an answer and on terminate(). The run
+    // calls it once its request has been written (the link writes on the user-interface thread).
     bool waitForAnswer();
 
 protected:

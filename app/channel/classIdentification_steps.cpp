@@ -61,6 +61,10 @@ QString Identification::exchange(const QString& request)
         throw std::logic_error("identification without a send callback");
     clearAnswer();
     sendRequest(request);
+    // The link writes on the user-interface thread, behind whatever that thread had queued (a new window's
+    // first paint on a busy machine can take seconds): the answer wait counts from the write, so one more
+    // hand-over, queued behind the write, comes first.
+    onUiThread([] {});
     waitForAnswer();
     return takeAnswer();
 }

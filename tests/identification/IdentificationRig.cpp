@@ -47,6 +47,12 @@ QString Simulator::readLine()
     return QString::fromUtf8(process.readLine()).trimmed();
 }
 
+QString Simulator::command(const QString& line)
+{
+    process.write(line.toUtf8() + '\n');
+    return readLine();
+}
+
 bool waitUntil(const std::function<bool()>& done, int limitMs)
 {
     return platform::waitWhileServing(done, limitMs);
@@ -70,6 +76,8 @@ std::unique_ptr<Identification> Probe::makeIdentification(int address, QWidget* 
                 // "[M01" letter, two length digits, data, two checksum digits, CR.
                 sent << frame.mid(4, 1) + frame.mid(7, frame.size() - 10);
             }
+            if (beforeSend)
+                beforeSend(frame);
             link->sendMessage(channel, frame);
         },
         [this](bool ok, std::vector<QString>* codes) {

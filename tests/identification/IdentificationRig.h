@@ -25,6 +25,8 @@ public:
     explicit Simulator(const QStringList& arguments);
     ~Simulator();
     QString readLine();
+    // Sends one control line ("fault none") and returns the device's reply.
+    QString command(const QString& line);
     QProcess process;
 };
 
@@ -43,6 +45,9 @@ public:
     // The requests sent so far, shortened to the letter and the data ("V", "ZU0003", "T03B1").
     QStringList requests() const;
     int requestCount() const;
+
+    // Called on the run's thread with each request, before the link gets it.
+    std::function<void(const QString& request)> beforeSend;
 
     Identification* identification = nullptr;
     int reports = 0;

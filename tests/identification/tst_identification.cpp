@@ -8,6 +8,7 @@
 #include <Classlanguage.h>
 #include <IniFile.h>
 #include <Prompts.h>
+#include <UiThread.h>
 
 #include <QDir>
 #include <QGroupBox>
@@ -43,6 +44,12 @@ bool confirm(const Probe& probe)
         return false;
     QTest::mouseClick(windowOf(probe)->button, Qt::LeftButton);
     return windowOf(probe)->isConfirmed();
+}
+
+// For a failed wait: what the run had sent by then.
+QByteArray sentText(const Probe& probe)
+{
+    return ("sent: " + probe.requests().join(QLatin1Char(' '))).toUtf8();
 }
 
 bool reported(const Probe& probe)
@@ -346,6 +353,30 @@ private slots:
         QCOMPARE(probe.requests().mid(14), (QStringList{"X" + listedNumbers, "Y"}));
     }
 
+    // The link writes on the user-interface thread. When that thread is held longer than the answer wait
+    // before it gets to the write (a slow first paint of the window on a busy machine), the device is still
+    // given the whole wait for its answer.
+    void answerWaitCountsFromTheWrite()
+    {
+        Rig rig(Rig::Pty);
+        QVERIFY(rig.isReady());
+        Probe probe(rig.link.get(), 1, Rig::Pty);
+        QVERIFY(rig.open(probe, 1));
+        QObject uiThread;
+        probe.beforeSend = [&](const QString& frame) {
+            if (frame.mid(4, 1) == QLatin1String("V"))
+                platform::postTo(&uiThread, [] { QThread::msleep(Identification::answerWaitMs + 500); });
+        };
+        QWidget owner;
+        auto identification = probe.makeIdentification(1, &owner);
+        identification->start();
+        QVERIFY2(confirm(probe), sentText(probe));
+        QVERIFY(reported(probe));
+        QVERIFY(probe.reportedOk);
+        QCOMPARE(probe.requests().mid(0, 3), (QStringList{"V", "F", "L********"}));
+        QCOMPARE(groups(probe), (QStringList{"Z", "X", "Y"}));
+    }
+
     void preselectionFromTheSelectionFile()
     {
         QTemporaryDir folder;
@@ -427,7 +458,9 @@ private slots:
         QCOMPARE(prompter.asked.front().caption, QStringLiteral("Warning"));
     }
 
-    // Closing the channel window during any step ends the run at once: no report, no window left.
+    // Closing the channel window during any step ends the run at once: no report, no window left. The device
+    // answers at once up to the step, and late from its request on, so the close comes while that request is
+    // out; a late answer to every step would eat each step's answer wait on a busy machine.
     void cancelByClosing_data()
     {
         QTest::addColumn<int>("afterRequests");
@@ -443,7 +476,10 @@ private slots:
     void cancelByClosing()
     {
         QFETCH(int, afterRequests);
-        Rig rig(Rig::Pty, {"--fault", "late", "--late-ms", "400"});
+        QStringList lateFrom;
+        if (afterRequests > 0)
+            lateFrom << "--fault" << "late" << "--late-ms" << "400" << "--fault-from" << QString::number(afterRequests);
+        Rig rig(Rig::Pty, lateFrom);
         QVERIFY(rig.isReady());
         Probe probe(rig.link.get(), 1, Rig::Pty);
         QVERIFY(rig.open(probe, 1));
@@ -451,12 +487,12 @@ private slots:
         auto identification = probe.makeIdentification(1, owner.get());
         identification->start();
         if (afterRequests < 0) {
-            QVERIFY(waitUntil([&] { return awaitingOk(probe); }, 30000));
+            QVERIFY2(waitUntil([&] { return awaitingOk(probe); }, 30000), sentText(probe));
         } else if (afterRequests > 14) {
-            QVERIFY(confirm(probe));
-            QVERIFY(waitUntil([&] { return probe.requestCount() >= afterRequests; }, 30000));
+            QVERIFY2(confirm(probe), sentText(probe));
+            QVERIFY2(waitUntil([&] { return probe.requestCount() >= afterRequests; }, 30000), sentText(probe));
         } else {
-            QVERIFY(waitUntil([&] { return probe.requestCount() >= afterRequests; }, 30000));
+            QVERIFY2(waitUntil([&] { return probe.requestCount() >= afterRequests; }, 30000), sentText(probe));
         }
         probe.identification = nullptr;
         identification.reset();
@@ -594,7 +630,9 @@ private slots:
 
     void screenshotDuringListing()
     {
-        Rig rig(Rig::Pty, {"--fault", "late", "--fault-letters", "Z", "--late-ms", "300"});
+        // Request 9 is "ZU0005": its late answer holds the window in the middle of the listing for the picture;
+        // the rest of the listing comes at once again.
+        Rig rig(Rig::Pty, {"--fault", "late", "--fault-letters", "Z", "--late-ms", "300", "--fault-from", "9"});
         QVERIFY(rig.isReady());
         Probe probe(rig.link.get(), 1, Rig::Pty);
         QVERIFY(rig.open(probe, 1));
@@ -602,10 +640,11 @@ private slots:
         auto identification = probe.makeIdentification(1, &owner);
         identification->setProgrammerMode();
         identification->start();
-        QVERIFY(waitUntil([&] { return probe.requests().contains(QStringLiteral("ZU0005")); }));
+        QVERIFY2(waitUntil([&] { return probe.requests().contains(QStringLiteral("ZU0005")); }), sentText(probe));
         QVERIFY(windowOf(probe));
         saveScreenshot(windowOf(probe), QStringLiteral("identification_listing"));
-        QVERIFY(confirm(probe));
+        QCOMPARE(rig.simulator->command(QStringLiteral("fault none")), QStringLiteral("ok fault none"));
+        QVERIFY2(confirm(probe), sentText(probe));
         QVERIFY(reported(probe));
         QVERIFY(probe.reportedOk);
     }

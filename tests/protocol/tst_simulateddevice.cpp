@@ -19,6 +19,7 @@ private slots:
     void faults_data();
     void faults();
     void faultLettersFilter();
+    void faultFromRequest();
     void busAnswersOwnAddressOnly();
     void listingFeedsRecording();
     void noListing();
@@ -146,6 +147,19 @@ void TestSimulatedDevice::faultLettersFilter()
     device.faults.letters = QStringLiteral("YZ");
     QVERIFY(device.handleRequest("[M01Z08U20\r", 0).bytes.isEmpty());
     QVERIFY(!device.handleRequest("[M01F07B6\r", 0).bytes.isEmpty());
+}
+
+// The fault starts with the device's n-th request; the ones before are answered at once.
+void TestSimulatedDevice::faultFromRequest()
+{
+    SimulatedDevice device(1, 0);
+    device.faults.kind = FaultKind::Late;
+    device.faults.lateMs = 400;
+    device.faults.fromRequest = 3;
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 0);
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 0);
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 400);
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 400);
 }
 
 void TestSimulatedDevice::busAnswersOwnAddressOnly()

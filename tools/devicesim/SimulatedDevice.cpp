@@ -373,6 +373,7 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
         return {};
 
     Reply reply;
+    ++faults.requests;
     const bool faulty = faults.kind != FaultKind::None && faults.appliesTo(letter);
     if (faulty) {
         switch (faults.kind) {

@@ -24,8 +24,13 @@ struct FaultPlan {
     QString letters;        // request letters it applies to; empty: every request
     int lateMs = 1500;      // delay of a late answer (the link gives up after 1000 ms)
     bool listing = true;    // false: the device does not answer 'Z' (no variable listing)
+    int fromRequest = 1;    // the fault starts with this request of the device (counted from 1)
+    int requests = 0;       // requests the device has taken so far
 
-    bool appliesTo(QChar letter) const { return letters.isEmpty() || letters.contains(letter); }
+    bool appliesTo(QChar letter) const
+    {
+        return requests >= fromRequest && (letters.isEmpty() || letters.contains(letter));
+    }
 };
 
 std::optional<FaultKind> faultKindFromName(const QString& name);

@@ -3,6 +3,7 @@
 //   devicesim --tcp PORT          listen on 127.0.0.1:PORT (0 picks a free port)
 //   devicesim --pty               serve a new pseudo-terminal
 //   devicesim --pty --rs485 1,2,5 several devices on one bus, each answering its own address
+//   ... --fault late --fault-from 9  the fault starts with the device's 9th request, the ones before are answered
 //
 // The first line on stdout is the endpoint (the pseudo-terminal's path, then "127.0.0.1:PORT").
 // Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
@@ -55,6 +56,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption lettersOption(QStringLiteral("fault-letters"),
                                            QStringLiteral("Request letters the fault applies to (default: all)."),
                                            QStringLiteral("letters"));
+    const QCommandLineOption fromOption(QStringLiteral("fault-from"),
+                                        QStringLiteral("The fault starts with the device's n-th request (default: 1)."),
+                                        QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption lateOption(QStringLiteral("late-ms"), QStringLiteral("Delay of late answers."),
                                         QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption noListingOption(QStringLiteral("no-listing"),
@@ -63,8 +67,8 @@ int main(int argc, char* argv[])
                                         QStringLiteral("letter"), QStringLiteral("I"));
     const QCommandLineOption setpointOption(QStringLiteral("setpoint"), QStringLiteral("Initial setpoint in degrees C."),
                                             QStringLiteral("value"), QStringLiteral("25"));
-    parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, lateOption, noListingOption,
-                       modeOption, setpointOption});
+    parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, fromOption, lateOption,
+                       noListingOption, modeOption, setpointOption});
     parser.process(app);
 
     if (!parser.isSet(tcpOption) && !parser.isSet(ptyOption))
@@ -87,18 +91,23 @@ int main(int argc, char* argv[])
     const auto fault = faultKindFromName(parser.value(faultOption));
     bool lateOk = false;
     const int lateMs = parser.value(lateOption).toInt(&lateOk);
+    bool fromOk = false;
+    const int fromRequest = parser.value(fromOption).toInt(&fromOk);
     bool setpointOk = false;
     const double setpoint = parser.value(setpointOption).toDouble(&setpointOk);
     if (!fault)
         return fail(QStringLiteral("unknown fault kind"));
     if (!lateOk || lateMs < 0 || lateMs > 60000)
         return fail(QStringLiteral("--late-ms takes 0 to 60000"));
+    if (!fromOk || fromRequest < 1)
+        return fail(QStringLiteral("--fault-from takes a request number from 1"));
     if (!setpointOk || !std::isfinite(setpoint))
         return fail(QStringLiteral("--setpoint takes a number in degrees C"));
     for (SimulatedDevice* device : bus.select(0)) {
         device->faults.kind = *fault;
         device->faults.letters = parser.value(lettersOption);
         device->faults.lateMs = lateMs;
+        device->faults.fromRequest = fromRequest;
         device->faults.listing = !parser.isSet(noListingOption);
         if (parser.value(modeOption).size() != 1 || !device->setMode(parser.value(modeOption).at(0)))
             return fail(QStringLiteral("--mode takes O, C, I or E"));
