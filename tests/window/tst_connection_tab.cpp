@@ -283,6 +283,8 @@ private slots:
             QVERIFY(tcp.startAndIdentify());
             QCOMPARE(tcp.slot, 1);
             tcpPort = tcp.device.tcpPort;
+            // A row in the file, then the window's close.
+            QVERIFY(tcp.tick(1));
             closeSlot(p, 1);
         }
         {
@@ -297,6 +299,7 @@ private slots:
             QVERIFY(serial.pressStart());
             QVERIFY(serial.confirmIdentification());
             QVERIFY(serial.waitIdentified());
+            QVERIFY(serial.tick(1));
             closeSlot(p, 1);
         }
 
