@@ -92,7 +92,11 @@ class PlatformStart {
 public:
     explicit PlatformStart(const QString& tempFolder)
     {
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // A folder named that exists but will not do sends Qt to its fallback as well.
+        const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        struct stat st {};
+        if (given.isEmpty()
+            || (::lstat(QFile::encodeName(given).constData(), &st) == 0 && !isRuntimeFolder(given))) {
             const QString session = QStringLiteral("/run/user/%1").arg(::geteuid());
             if (isRuntimeFolder(session))
                 qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session));

@@ -196,11 +196,21 @@ private slots:
 
     // A TMPDIR naming no folder: the program says once that it has no usable temporary folder,
     // makes nothing outside the folders it was given (Qt's runtime folder included) and runs on.
+    void withoutATemporaryFolderItSaysSoOnce_data()
+    {
+        QTest::addColumn<QString>("runtimeFolder");
+        QTest::newRow("no runtime folder named") << QString();
+        QTest::newRow("runtime folder not private") << "/proc";
+    }
+
     void withoutATemporaryFolderItSaysSoOnce()
     {
+        QFETCH(QString, runtimeFolder);
         const QStringList rootBefore = rootEntries();
         QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("TMPDIR"), userTemp.filePath(QStringLiteral("no/such/folder")));
+        if (!runtimeFolder.isEmpty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(programDir.path());
