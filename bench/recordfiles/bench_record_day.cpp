@@ -37,7 +37,6 @@
 
 namespace {
 
-
 void addRow(TmdiSubWindow* w, double time, int i)
 {
     static datarecord row;
