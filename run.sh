@@ -2,6 +2,21 @@
 # Installs what is missing, builds a release build and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The simulated device and the program both keep their files in the temporary folder.
+if [ -n "${TMPDIR:-}" ] && { [ ! -d "$TMPDIR" ] || [ ! -w "$TMPDIR" ] || [ ! -x "$TMPDIR" ]; }; then
+  echo "No usable temporary folder: TMPDIR names '$TMPDIR', which is not a folder this user can write to." >&2
+  echo "Create it, or unset TMPDIR to use /tmp." >&2
+  exit 1
+fi
+# One program per user: its lock file in the per-user temporary folder names the running process.
+lock="$(cd "${TMPDIR:-/tmp}" && pwd -P)/caldimorex-$(id -u)/Caldimorex.lock"
+if [ -f "$lock" ]; then
+  pid=$(head -n 1 "$lock" 2>/dev/null || true)
+  if [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "Caldimorex" ]; then
+    echo "Program is already running! (Caldimorex, process $pid)" >&2
+    exit 1
+  fi
+fi
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 # Only what is started: the program, its four libraries and the simulated device (no tests, no benchmarks).

@@ -152,8 +152,12 @@ std::optional<QString> ScriptedPrompter::inputText(QWidget*, const QString& capt
     runWhileOpen();
     if (inputAnswers.empty())
         return std::nullopt;
-    auto answer = inputAnswers.front();
+    // Taken as the text itself: a copy of the optional makes GCC's optimiser warn falsely.
+    const bool given = inputAnswers.front().has_value();
+    QString answer = given ? std::move(*inputAnswers.front()) : QString();
     inputAnswers.pop_front();
+    if (!given)
+        return std::nullopt;
     return answer;
 }
 

@@ -247,6 +247,13 @@ void ConnectionPage::applySettings(const ChannelSettings& s)
     for (QWidget* control : quiet)
         blockers.push_back(std::make_unique<QSignalBlocker>(control));
 
+    applied_ = s;
+    if (s.interfacePage >= 0 && s.interfacePage <= 2) {
+        // The TCP/IP page shows the stored address whichever page was in use: a start on it
+        // must not fall back to the default host.
+        ipHost->setText(s.ipAddress);
+        ipPort->setText(s.ipPort);
+    }
     switch (s.interfacePage) {
     case 2:
         interfaceControl->setCurrentIndex(2);
@@ -270,8 +277,6 @@ void ConnectionPage::applySettings(const ChannelSettings& s)
         break;
     case 0:
         interfaceControl->setCurrentIndex(0);
-        ipHost->setText(s.ipAddress);
-        ipPort->setText(s.ipPort);
         break;
     default:
         break;
@@ -284,12 +289,12 @@ void ConnectionPage::applySettings(const ChannelSettings& s)
 
 ChannelSettings ConnectionPage::settings() const
 {
-    ChannelSettings s;
+    ChannelSettings s = applied_;
+    s.ipAddress = ipHost->text();
+    s.ipPort = ipPort->text();
     switch (interfaceControl->currentIndex()) {
     case 0:
         s.interfacePage = 0;
-        s.ipAddress = ipHost->text();
-        s.ipPort = ipPort->text();
         break;
     case 1:
         s.interfacePage = 1;

@@ -40,7 +40,9 @@ public:
     // Reads the file of slot n and puts its values on the page; no change handler runs.
     void readSettings(int n);
     void applySettings(const ChannelSettings& settings);
-    // The page's values as the settings file keeps them; pages not shown keep the defaults.
+    // The page's values as the settings file keeps them: the page in use, the TCP/IP fields and the
+    // recording values as they are on the page; the line values of a page not in use stay as last
+    // read or applied, so a start on another page does not forget them.
     ChannelSettings settings() const;
     // What the Start click does first: refuses values the link cannot use (the message is shown,
     // false), else writes the values into the settings file of slot n. A file that cannot be
@@ -89,6 +91,8 @@ private:
     void wireControls();
 
     ChannelWindowHost* host_ = nullptr;
+    // The record last read or applied: what the fields of pages not in use keep.
+    ChannelSettings applied_;
     QGroupBox* commParam = nullptr;
     QTabWidget* interfaceControl = nullptr;
     QLineEdit* ipHost = nullptr;

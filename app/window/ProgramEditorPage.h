@@ -128,6 +128,9 @@ public:
     // --- handlers ---
     // The tree's handlers: before the selection moves (false keeps it), after it moved, a press.
     bool treeTProgramChanging(QTreeWidgetItem* node);
+    // Edits pending on a selected program node, before its save: asked as a move away would ask.
+    // false when they are still pending (a Yes whose apply was refused).
+    bool settleProgramEdits(QTreeWidgetItem* programNode);
     void treeTProgramChange(QTreeWidgetItem* node);
     void treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseButton button);
     void programmerChanged();

@@ -274,6 +274,8 @@ void ProgramEditorPage::saveSelectedProgram()
         node = treeTProgram_->currentItem();
         if (!node || node->parent())
             return;  // the edits could not be applied: they are still pending
+    } else if (!settleProgramEdits(node)) {
+        return;
     }
     const QString name = node->text(0);
     const int k = treeTProgram_->indexOfTopLevelItem(node);

@@ -125,6 +125,23 @@ bool ProgramEditorPage::treeTProgramChanging(QTreeWidgetItem* node)
     return false;
 }
 
+bool ProgramEditorPage::settleProgramEdits(QTreeWidgetItem* programNode)
+{
+    if (!programNode || !valuesModified_ || runOn())
+        return true;
+    const TmdiSubWindow::HandlerScope busy(&w_);
+    valuesModified_ = false;
+    if (ask(*this, 269)) {
+        btnApplyValues_->setEnabled(true);
+        return btnApplyValuesClick();
+    }
+    // No: the edits are dropped and the program's stored values shown again.
+    showProgramProperties(programNode);
+    btnApplyValues_->setEnabled(false);
+    valuesModified_ = false;
+    return true;
+}
+
 void ProgramEditorPage::treeTProgramChange(QTreeWidgetItem* node)
 {
     if (!node)

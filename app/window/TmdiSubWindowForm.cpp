@@ -32,13 +32,6 @@
 
 namespace {
 
-QLabel* caption(QWidget* parent, const QByteArray& name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 QTimer* formTimer(QObject* parent, const char* name, int interval)
 {
     auto* t = new QTimer(parent);

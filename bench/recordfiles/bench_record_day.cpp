@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int seriesWanted = 20;
-
 void addRow(TmdiSubWindow* w, double time, int i)
 {
     static datarecord row;

@@ -20,6 +20,22 @@ const QStringList missingLibraryMessages{
     "[Error] 'libMorvadel.so' could not be loaded!",
 };
 
+// What the file-system root holds: a start must add nothing there.
+QStringList rootEntries()
+{
+    return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+}
+
+// A display number no X server listens on here.
+QString unreachableDisplay()
+{
+    int n = 99;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    return QStringLiteral(":%1").arg(n);
+}
+
 // The lines the headless prompter printed, in order.
 QStringList promptLines(const QByteArray& stderrText)
 {
@@ -45,6 +61,8 @@ class TestAppInstance : public QObject {
         for (const char* name : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("LC_ALL"), locale);
+        // Without a session's runtime folder, as from a plain terminal or a service.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("TMPDIR"), userTemp.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("CALDIMOREX_NO_DIALOGS"), QStringLiteral("1"));
@@ -89,6 +107,8 @@ private slots:
         QByteArray output;
         QVERIFY(startFirst(first, output));
         QCOMPARE(promptLines(output), missingLibraryMessages);
+        // Qt is given a runtime folder: it neither complains nor makes one of its own.
+        QVERIFY2(!output.contains("QStandardPaths"), output.constData());
         QCOMPARE(first.state(), QProcess::Running);
         stop(first);
     }
@@ -141,14 +161,56 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Caldimorex needs a desktop session")), qPrintable(error));
     }
 
+    // A display that cannot be reached: the program's own words and a plain non-zero exit, not
+    // Qt's abort, and nothing made at the file-system root.
+    void unreachableDisplayIsSaid_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("X11") << "DISPLAY" << unreachableDisplay();
+        QTest::newRow("Wayland") << "WAYLAND_DISPLAY" << "wayland-caldimorex-test";
+    }
+
+    void unreachableDisplayIsSaid()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        const QStringList rootBefore = rootEntries();
+        QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(variable, value);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(programDir.path());
+        p.start(program, {});
+        QVERIFY(p.waitForFinished(startTimeoutMs));
+        const QString error = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(error, QStringLiteral("Caldimorex needs a desktop session: the display '%1' (%2) cannot be reached.\n"
+                                       "Start it from a graphical desktop (X11 or Wayland).\n")
+                            .arg(value, variable));
+        QCOMPARE(rootEntries(), rootBefore);
+    }
+
     // A TMPDIR naming no folder: the program says once that it has no usable temporary folder,
-    // writes nothing at the file-system root and runs on.
+    // makes nothing outside the folders it was given (Qt's runtime folder included) and runs on.
+    void withoutATemporaryFolderItSaysSoOnce_data()
+    {
+        QTest::addColumn<QString>("runtimeFolder");
+        QTest::newRow("no runtime folder named") << QString();
+        QTest::newRow("runtime folder not private") << "/proc";
+    }
+
     void withoutATemporaryFolderItSaysSoOnce()
     {
-        const QString atRoot = QStringLiteral("/caldimorex-%1").arg(getuid());
-        const bool rootHadIt = QFileInfo::exists(atRoot);
+        QFETCH(QString, runtimeFolder);
+        const QStringList rootBefore = rootEntries();
         QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("TMPDIR"), userTemp.filePath(QStringLiteral("no/such/folder")));
+        if (!runtimeFolder.isEmpty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(programDir.path());
@@ -167,8 +229,8 @@ private slots:
         QCOMPARE(lines.first(), QStringLiteral("[Notice] No usable temporary folder (check TMPDIR): settings, the lock "
                                                "file and recordings without a chosen name are not written."));
         QCOMPARE(lines.mid(1), missingLibraryMessages);
-        if (!rootHadIt)
-            QVERIFY(!QFileInfo::exists(atRoot));
+        QVERIFY2(!output.contains("QStandardPaths"), output.constData());
+        QCOMPARE(rootEntries(), rootBefore);
         QVERIFY(!QFileInfo::exists(userTemp.filePath(QStringLiteral("no"))));
     }
 

@@ -20,7 +20,6 @@
 
 namespace {
 constexpr double kDay = 46000.0;  // 09.12.2025
-constexpr double kSecond = 1.0 / 86400.0;
 
 QByteArray readAll(const QString& path)
 {

@@ -3,6 +3,7 @@
 // by the start and read back when a window opens in the slot.
 #include "WindowTestSupport.h"
 #include "RecordFileKeeper.h"
+#include "RecordRoad.h"
 #include "RecordingSession.h"
 
 #include "ChannelSettingsFile.h"
@@ -230,11 +231,13 @@ private slots:
 
         const ChannelSettings s = w->connectionPage().settings();
         QCOMPARE(s.interfacePage, page);
-        // Pages not in use keep the defaults rather than what an earlier file held.
+        // The line values of a page not in use stay as read (no file here: the defaults); the TCP/IP
+        // fields are kept as typed whichever page is in use.
         QCOMPARE(s.port, page == 0 ? QStringLiteral("COM1") : QStringLiteral("COM7"));
         QCOMPARE(s.baudrateIndex, page == 0 ? 2 : 4);
         QCOMPARE(s.slaveIndex, page == 2 ? 6 : 0);
-        QCOMPARE(s.ipAddress, page == 0 ? QStringLiteral("127.000.000.001") : ChannelSettings().ipAddress);
+        QCOMPARE(s.ipAddress, QStringLiteral("127.000.000.001"));
+        QCOMPARE(s.ipPort, QStringLiteral("9101"));
 
         QVERIFY(w->storeChannelSettings());
         QCOMPARE(p.prompts.messages(), QStringList());
@@ -248,10 +251,9 @@ private slots:
         TmdiSubWindow* again = channelWindow(1);
         QVERIFY(again);
         QCOMPARE(connectionTab(again).interfaceControl->currentIndex(), page);
-        if (page == 0) {
-            QCOMPARE(connectionTab(again).ipHost->text(), QStringLiteral("127.000.000.001"));
-            QCOMPARE(connectionTab(again).ipPort->text(), QStringLiteral("9101"));
-        } else {
+        QCOMPARE(connectionTab(again).ipHost->text(), QStringLiteral("127.000.000.001"));
+        QCOMPARE(connectionTab(again).ipPort->text(), QStringLiteral("9101"));
+        if (page != 0) {
             QComboBox* portAgain = page == 2 ? connectionTab(again).rs485Port : connectionTab(again).serialPort;
             QCOMPARE(portAgain->currentText(), QStringLiteral("COM7"));
             QCOMPARE((page == 2 ? connectionTab(again).rs485Baudrate : connectionTab(again).serialBaudrate)->currentIndex(), 4);
@@ -267,6 +269,58 @@ private slots:
         // Selections made by the program run no handler.
         QCOMPARE(again->recordFiles().maxRecordSpan(), 43200);
         QCOMPARE(again->recording().requestedRecordRate(), 3);
+    }
+
+    // A TCP/IP recording and then an RS232 recording in the same slot, each started and identified
+    // against devicesim: the slot's file and its next window keep the address and port typed for
+    // the first, and the line of the second; a start on the TCP/IP page after that dials them.
+    void laterRecordingOnAnotherPageKeepsTheAddress()
+    {
+        Program p;
+        int tcpPort = 0;
+        {
+            recordroad::Road tcp(p, {});
+            QVERIFY(tcp.startAndIdentify());
+            QCOMPARE(tcp.slot, 1);
+            tcpPort = tcp.device.tcpPort;
+            // A row in the file, then the window's close.
+            QVERIFY(tcp.tick(1));
+            closeSlot(p, 1);
+        }
+        {
+            recordroad::Options o;
+            o.link = recordroad::Link::Pty;
+            recordroad::Road serial(p, o);
+            QVERIFY(serial.openWindow());
+            QCOMPARE(serial.slot, 1);
+            // The window opened on the stored TCP/IP page and shows what was typed there.
+            QCOMPARE(connectionTab(serial.window).ipHost->text(), QStringLiteral("127.0.0.1"));
+            connectionTab(serial.window).serialBaudrate->setCurrentIndex(0);
+            QVERIFY(serial.pressStart());
+            QVERIFY(serial.confirmIdentification());
+            QVERIFY(serial.waitIdentified());
+            QVERIFY(serial.tick(1));
+            closeSlot(p, 1);
+        }
+
+        const platform::IniFile ini(settingsPath(*p.main, 1));
+        const QString section = QStringLiteral("Communication Parameters");
+        QCOMPARE(ini.readString(section, QStringLiteral("Interface"), QString()), QStringLiteral("1"));
+        QCOMPARE(ini.readString(section, QStringLiteral("Port"), QString()), QStringLiteral("COM5"));
+        QCOMPARE(ini.readString(section, QStringLiteral("Baudrate"), QString()), QStringLiteral("0"));
+        QCOMPARE(ini.readString(section, QStringLiteral("IPAddress"), QString()), QStringLiteral("127.0.0.1"));
+        QCOMPARE(ini.readString(section, QStringLiteral("IPPort"), QString()), QString::number(tcpPort));
+
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        QCOMPARE(connectionTab(w).interfaceControl->currentIndex(), 1);
+        QCOMPARE(connectionTab(w).serialBaudrate->currentIndex(), 0);
+        QCOMPARE(connectionTab(w).ipHost->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(connectionTab(w).ipPort->text(), QString::number(tcpPort));
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
+        QCOMPARE(w->connectionPage().connectionParameters().host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(w->connectionPage().connectionParameters().port, QString::number(tcpPort));
     }
 
     void storedIndexesOutsideTheLists_data()

@@ -296,6 +296,78 @@ private slots:
         QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("45,5"));
     }
 
+    // Save with the program node selected and its own fields edited asks as a segment's pending edits
+    // do: Yes applies them and saves them, No drops them and saves what was applied; a refused apply
+    // saves nothing. Through the page's save action and the main window's File > Save alike.
+    void saveOfAProgramWithPendingEditsAsks_data()
+    {
+        QTest::addColumn<bool>("fileMenu");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("saved");  // the cycles in the file; empty: nothing saved
+        QTest::addColumn<QString>("shown");  // the cycles field afterwards
+        for (const bool fileMenu : {false, true}) {
+            const QByteArray way = fileMenu ? "File > Save, " : "save action, ";
+            QTest::newRow(way + "Yes") << fileMenu << "7" << true << "7" << "7";
+            QTest::newRow(way + "No") << fileMenu << "7" << false << "3" << "3";
+            QTest::newRow(way + "Yes, refused") << fileMenu << "7x" << true << "" << "7x";
+        }
+    }
+
+    void saveOfAProgramWithPendingEditsAsks()
+    {
+        QFETCH(bool, fileMenu);
+        QFETCH(QString, typed);
+        QFETCH(bool, yes);
+        QFETCH(QString, saved);
+        QFETCH(QString, shown);
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        w->editorPage().actProgCreateExecute();
+        w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
+        typeInto(w, w->editorPage().edIterations(), QStringLiteral("3"));
+        QVERIFY(w->editorPage().btnApplyValuesClick());
+        typeInto(w, w->editorPage().edIterations(), typed);
+        QVERIFY(w->editorPage().valuesModified());
+
+        // Lower case: the save lower-cases the name.
+        const QString file = temp.filePath(QStringLiteral("pending-%1-%2-%3.xml")
+                                               .arg(fileMenu ? "menu" : "action", yes ? "yes" : "no", typed));
+        p.prompts.clear();
+        p.prompts.yesNoAnswers.push_back(yes);
+        p.prompts.fileAnswers.push_back({file});
+        if (fileMenu)
+            p.main->actFileSaveExecute();
+        else
+            w->editorPage().actProgSaveExecute();
+
+        QVERIFY(!p.prompts.asked.empty());
+        QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("askYesNo"));
+        QCOMPARE(p.prompts.asked[0].text, p.text(269));
+        QCOMPARE(w->editorPage().treeTProgram()->currentItem(), root(w, 0));
+        QCOMPARE(w->editorPage().edIterations()->text(), shown);
+        if (saved.isEmpty()) {
+            QCOMPARE(p.prompts.messages(), QStringList{p.text(124)});
+            QVERIFY(w->editorPage().valuesModified());
+            QVERIFY(!QFile::exists(file));
+            for (const auto& a : p.prompts.asked)
+                QVERIFY(a.kind != QLatin1String("save"));
+            return;
+        }
+        QCOMPARE(p.prompts.messages(), QStringList());
+        QCOMPARE(p.prompts.asked.size(), size_t(2));
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("save"));
+        QVERIFY(!w->editorPage().valuesModified());
+        QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
+        QCOMPARE(w->editorPage().programmer()->getCycles(0), saved.toInt());
+        QVERIFY(w->editorPage().programmer()->isProgramSaved(0));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QVERIFY2(xml.contains("<ProgramCycles size=\"2\" sn=\"u\">" + saved.toLatin1() + "</ProgramCycles>"),
+                 xml.constData());
+    }
+
     void unaffectedOutputsClearEverySegmentAfterYes()
     {
         Program p;
