@@ -171,7 +171,8 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
         }
         const QPointer<TmdiSubWindow> target(w);
         const QString name = chooseDataFile(this);
-        if (name.isEmpty() || !target)
+        // A window that is still reading a file (its events served meanwhile) takes no second one.
+        if (name.isEmpty() || !target || target->fileView().reading())
             return;
         // The window stays while it loads, whatever the wait box's event processing brings.
         const TmdiSubWindow::HandlerScope busy(target);
@@ -191,7 +192,7 @@ void TfrmMainWindow::actFileAppendExecute()
         const QPointer<TmdiSubWindow> target(w);
         QApplication::processEvents();
         const QString name = chooseDataFile(this);
-        if (name.isEmpty() || !target)
+        if (name.isEmpty() || !target || target->fileView().reading())
             return;
         const TmdiSubWindow::HandlerScope busy(target);
         const LoadingCover cover(this);

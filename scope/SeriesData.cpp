@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -145,6 +146,23 @@ void SeriesData::clear()
     haveX_ = false;
     minY_ = kInf;
     maxY_ = -kInf;
+}
+
+void SeriesData::swap(SeriesData& other) noexcept
+{
+    chunks_.swap(other.chunks_);
+    std::swap(count_, other.count_);
+    adopted_.swap(other.adopted_);
+    std::swap(adoptedCount_, other.adoptedCount_);
+    runStarts_.swap(other.runStarts_);
+    for (int k = 0; k < kLevels; ++k)
+        levels_[k].swap(other.levels_[k]);
+    nanBits_.swap(other.nanBits_);
+    std::swap(haveX_, other.haveX_);
+    std::swap(minX_, other.minX_);
+    std::swap(maxX_, other.maxX_);
+    std::swap(minY_, other.minY_);
+    std::swap(maxY_, other.maxY_);
 }
 
 void SeriesData::append(double xv, double yv)

@@ -37,6 +37,8 @@ public:
     // Appends n points at once (the summaries are worked out once, not point by point).
     void append(const double* xs, const double* ys, std::size_t n);
     void clear();
+    // Trades points with other, summaries and all: points filled on another thread go in at once.
+    void swap(SeriesData& other) noexcept;
     // Replaces the points by the n points of xs and ys without copying them; owner keeps both arrays
     // alive, and they must not change while it does.
     void adopt(std::shared_ptr<const void> owner, const double* xs, const double* ys, std::size_t n);

@@ -34,6 +34,7 @@ class TfrmAddOns;
 class SlidePoints;
 namespace platform {
 struct ChartStreamData;
+class ChartFill;
 class ChartSnapshot;
 }
 
@@ -469,3 +470,6 @@ CALDI_EXPORT void deleteFrames(ScopeInterface* scope);
 // The chart of a frame as it stands, for a save that encodes it on another thread: a few
 // milliseconds for a day of points (whole chunks shared, not copied). Null for no frame.
 CALDI_EXPORT std::shared_ptr<platform::ChartSnapshot> snapshotChart(ScopeInterface* scope);
+// Where a record file read on another thread puts its rows for the frame (see ChartFill), for a file
+// view; null for no frame or a live or slide chart, which take their rows through updateChart.
+CALDI_EXPORT std::shared_ptr<platform::ChartFill> chartFill(ScopeInterface* scope);

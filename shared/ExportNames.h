@@ -20,6 +20,7 @@ inline constexpr Entry createSocket{"libFernolith.so", "createSocket(int,int,QSt
 inline constexpr Entry createFrames{"libQuellmira.so", "createFrames(QWidget*,QWidget*)", "_Z12createFramesP7QWidgetS0_"};
 inline constexpr Entry deleteFrames{"libQuellmira.so", "deleteFrames(ScopeInterface*)", "_Z12deleteFramesP14ScopeInterface"};
 inline constexpr Entry snapshotChart{"libQuellmira.so", "snapshotChart(ScopeInterface*)", "_Z13snapshotChartP14ScopeInterface"};
+inline constexpr Entry chartFill{"libQuellmira.so", "chartFill(ScopeInterface*)", "_Z9chartFillP14ScopeInterface"};
 
 // Record files (libTessaprun.so)
 inline constexpr Entry setupDataProcess{"libTessaprun.so", "setupDataProcess()", "_Z16setupDataProcessv"};
@@ -37,7 +38,7 @@ inline constexpr Entry readZykHeader{"libMorvadel.so", "readZykHeader(std::share
 
 // All rows, for the tests that check every export is present.
 inline constexpr Entry all[] = {
-    createFrames, deleteFrames, snapshotChart,
+    createFrames, deleteFrames, snapshotChart, chartFill,
     createRS232, createRS485, createSocket,
     encryptBlob, decryptBlob, decryptOldBlob, encryptString, decryptString, decryptFileList, getFiles, getType,
     readZykHeader,

@@ -1,8 +1,10 @@
 #include "FileViewSession.h"
 
+#include "ChartFill.h"
 #include "Classlanguage.h"
 #include "ProcessInterface.h"
 
+#include <stdexcept>
 #include <utility>
 
 void FileViewSession::beginOpen() { state_.beginOpen(); }
@@ -11,6 +13,8 @@ FileViewSession::ReadResult FileViewSession::read(ProcessInterface& process, con
                                                   std::shared_ptr<QBuffer> stream, bool append, int language,
                                                   const QString& currentMemo)
 {
+    if (reading())
+        throw std::logic_error("a read is running");
     if (!stream) {
         ReadResult r;
         r.result = ProcessInterface::TypeWhileConverting;
@@ -18,11 +22,11 @@ FileViewSession::ReadResult FileViewSession::read(ProcessInterface& process, con
         return r;
     }
     stream->seek(0);
-    // Text to numbers on a worker, the chart filled here meanwhile: a day's file takes the longer of
-    // the two, not their sum. Nothing else touches the process or the stream until it is done, and
-    // the stream is let go here, on its own thread.
+    // Text to numbers and the chart's points on a worker, the chart's other work here meanwhile. Nothing
+    // else touches the process or the stream until it is done, and the stream is let go here, on its
+    // own thread.
     const int result =
-        relay_.run([&process, &stream, append] { return process.convertCSVToChart(stream, append); }, rowSink_);
+        runFilled([&process, &stream, append] { return process.convertCSVToChart(stream, append); });
     return finish(process, fileName, result, append, language, currentMemo);
 }
 
@@ -32,21 +36,21 @@ FileViewSession::ReadResult FileViewSession::readFile(ProcessInterface& process,
 {
     if (!file)
         return read(process, fileName, nullptr, append, language, currentMemo);
+    if (reading())
+        throw std::logic_error("a read is running");
     // The bytes are read where the text is turned into numbers: a large file never holds the UI
     // thread, and a damaged one is read only up to its first line that cannot be a record line.
     QString readError;
     bool readFailed = false;
-    const int result = relay_.run(
-        [&process, &file, &readError, &readFailed, append] {
-            std::optional<std::shared_ptr<QBuffer>> stream = operation::readDataFileStream(*file, &readError);
-            file->close();
-            if (!stream) {
-                readFailed = true;
-                return 0;
-            }
-            return process.convertCSVToChart(std::move(*stream), append);
-        },
-        rowSink_);
+    const int result = runFilled([&process, &file, &readError, &readFailed, append] {
+        std::optional<std::shared_ptr<QBuffer>> stream = operation::readDataFileStream(*file, &readError);
+        file->close();
+        if (!stream) {
+            readFailed = true;
+            return 0;
+        }
+        return process.convertCSVToChart(std::move(*stream), append);
+    });
     if (readFailed) {
         ReadResult r;
         r.result = -1;
@@ -54,6 +58,27 @@ FileViewSession::ReadResult FileViewSession::readFile(ProcessInterface& process,
         return r;
     }
     return finish(process, fileName, result, append, language, currentMemo);
+}
+
+int FileViewSession::runFilled(const std::function<int()>& job)
+{
+    // The filled points go in whatever the read's end: they are the rows it delivered.
+    fill_ = makeFill_ ? makeFill_() : nullptr;
+    struct FillScope {
+        std::shared_ptr<platform::ChartFill>& fill;
+        ~FillScope() { fill.reset(); }
+    } fillScope{fill_};
+    int result = 0;
+    try {
+        result = relay_.run(job, rowSink_);
+    } catch (...) {
+        if (fill_)
+            fill_->handOver();
+        throw;
+    }
+    if (fill_)
+        fill_->handOver();
+    return result;
 }
 
 FileViewSession::ReadResult FileViewSession::finish(ProcessInterface& process, const QString& fileName, int result,

@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class ProcessInterface;
+namespace platform {
+class ChartFill;
+}
 
 // The file view of one window without its widgets: open and append of a recorded file through the
 // record-file object (whose callbacks fill the chart), the refused-append rule and what a Save of the
@@ -19,7 +23,9 @@ class ProcessInterface;
 //
 // Threads: UI thread only. A read runs the record-file object on a worker meanwhile: callbacks that
 // reach the chart hand their work to relay() (see ReaderRelay), which carries it out on the UI
-// thread, in order, before read() returns.
+// thread, in order, before read() returns; rows go into chartFill() on the worker where the chart
+// gives one, and into the chart in one step at the end. The UI thread serves its events while the
+// read runs (see ReaderRelay): reading() is then true, and a read meanwhile is refused.
 class FileViewSession {
 public:
     // What one read hands back to the window.
@@ -37,6 +43,7 @@ public:
     // Reads the whole stream (from position 0) through the process into the chart; append adds it
     // behind what is loaded. currentMemo is the memo as the user sees it (an append keeps it).
     // fileName is only shown. Never throws for a bad file: the result code says what was wrong.
+    // Throws std::logic_error when called while a read runs.
     ReadResult read(ProcessInterface& process, const QString& fileName, std::shared_ptr<QBuffer> stream,
                     bool append, int language, const QString& currentMemo);
     // As read(), with the file's bytes read on the worker too (operation::readDataFileStream: up to
@@ -51,6 +58,15 @@ public:
     ReaderRelay& relay() { return relay_; }
     // Where the rows the callbacks post go (on the UI thread).
     void setRowSink(ReaderRelay::RowSink sink) { rowSink_ = std::move(sink); }
+    // Makes, at the start of each read, where its rows are filled on the worker; a null fill (or no
+    // maker) sends them through the relay and the row sink instead.
+    using FillMaker = std::function<std::shared_ptr<platform::ChartFill>()>;
+    void setFillMaker(FillMaker make) { makeFill_ = std::move(make); }
+    // The running read's fill (null outside a read or without one): its callbacks, on the worker,
+    // hand it their rows.
+    platform::ChartFill* chartFill() const { return fill_.get(); }
+    // A read is running (its UI thread serving events meanwhile).
+    bool reading() const { return relay_.running(); }
 
     bool fileLoaded() const { return state_.fileLoaded(); }
     // ProcessInterface::CSVFormat of the file loaded last; -1 before any.
@@ -65,6 +81,8 @@ public:
     }
 
 private:
+    // Runs a read on the relay's worker, its rows into a fill where the chart gives one.
+    int runFilled(const std::function<int()>& job);
     // The read's result turned into what the window shows.
     ReadResult finish(ProcessInterface& process, const QString& fileName, int result, bool append, int language,
                       const QString& currentMemo);
@@ -72,4 +90,6 @@ private:
     operation::FileViewState state_;
     ReaderRelay relay_;
     ReaderRelay::RowSink rowSink_;
+    FillMaker makeFill_;
+    std::shared_ptr<platform::ChartFill> fill_;
 };

@@ -1,6 +1,12 @@
 #include "ReaderRelay.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -23,11 +29,25 @@ bool ReaderRelay::onWorker() const
 
 int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
 {
+    if (running_)
+        throw std::logic_error("a read is running");
+    running_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } runningScope{running_};
+    // Events are served only on the thread that has them: the application's.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool serve = app && app->thread() == QThread::currentThread();
+    if (serve && !waker_)
+        waker_ = std::make_unique<QObject>();
     {
         const std::lock_guard lock(mutex_);
         queue_.clear();
         workerDone_ = false;
         dropping_ = false;
+        serving_ = false;
+        wakePosted_ = false;
     }
     int result = 0;
     std::exception_ptr workerError;
@@ -54,6 +74,7 @@ int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
             }
             workerDone_ = true;
             changed_.notify_all();
+            wake();
         });
         worker_.store(worker.get_id(), std::memory_order_release);
     } catch (const std::system_error&) {
@@ -67,7 +88,10 @@ int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
         Item item;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || workerDone_; });
+            if (serve)
+                waitForWork(lock);
+            else
+                changed_.wait(lock, [this] { return !queue_.empty() || workerDone_; });
             if (queue_.empty())
                 break;
             item = std::move(queue_.front());
@@ -113,6 +137,27 @@ int ReaderRelay::run(const std::function<int()>& read, RowSink sink)
     return result;
 }
 
+void ReaderRelay::waitForWork(std::unique_lock<std::mutex>& lock)
+{
+    while (queue_.empty() && !workerDone_) {
+        serving_ = true;
+        lock.unlock();
+        // A wake posted before this call is pending already, so the wait cannot miss it.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        lock.lock();
+        serving_ = false;
+        wakePosted_ = false;
+    }
+}
+
+void ReaderRelay::wake()
+{
+    if (!serving_ || wakePosted_ || !waker_)
+        return;
+    wakePosted_ = true;
+    QCoreApplication::postEvent(waker_.get(), new QEvent(QEvent::User));
+}
+
 void ReaderRelay::recycle(std::unique_ptr<Block> block)
 {
     if (!block)
@@ -128,6 +173,7 @@ void ReaderRelay::push(Item item)
 {
     queue_.push_back(std::move(item));
     changed_.notify_all();
+    wake();
 }
 
 void ReaderRelay::flushRows()

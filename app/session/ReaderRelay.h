@@ -2,6 +2,8 @@
 
 #include "datarecord.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -19,9 +21,11 @@
 //
 // Threads: run() on the asking thread (the UI thread, which holds the chart), and it returns only
 // when the worker has ended; onWorker(), post() and postRow() inside the reader's callbacks on the
-// worker. The worker never reaches a widget: what it posts runs on the asking thread. The asking
-// thread waits only for the next posted piece of work, and the worker is never blocked by anything
-// but a full set of buffers, so neither waits for long.
+// worker. The worker never reaches a widget: what it posts runs on the asking thread. While the
+// asking thread waits for the next posted piece of work it serves its events (timers, paints, other
+// windows' hand-overs; user input waits until the read is done), so whatever runs there may find a
+// read running: running() says so, and a second run() meanwhile is refused. The worker is never
+// blocked by anything but a full set of buffers.
 class ReaderRelay {
 public:
     using RowSink = std::function<void(datarecord*)>;
@@ -35,7 +39,10 @@ public:
     // Without a thread to be had, read runs here (onWorker() is then false for its callbacks).
     // Returns read's result. Whatever read throws, or a posted piece of work or the sink throws, is
     // thrown here once the worker has ended (the rest of what the worker posts is then dropped).
+    // A run() meanwhile (from what the asking thread serves while it waits) throws std::logic_error.
     int run(const std::function<int()>& read, RowSink sink);
+    // Whether a run() is on the stack (asking thread).
+    bool running() const { return running_; }
 
     // Whether the calling thread is the worker of a running read (a callback then posts its work).
     bool onWorker() const;
@@ -59,6 +66,10 @@ private:
     void flushRows();
     void push(Item item);
     void recycle(std::unique_ptr<Block> block);
+    // Under mutex_: wakes the asking thread if it is serving events.
+    void wake();
+    // Asking thread: until an item is queued or the worker is done (lock held on return).
+    void waitForWork(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -68,5 +79,9 @@ private:
     std::size_t blocksOut_ = 0;       // blocks made so far (bounded)
     bool workerDone_ = false;
     bool dropping_ = false;           // the asking thread gave up: posts are dropped
+    bool serving_ = false;            // the asking thread serves its events while it waits
+    bool wakePosted_ = false;         // a wake is on its way to the asking thread
+    std::unique_ptr<QObject> waker_;  // lives on the asking thread: its events only wake it
+    bool running_ = false;            // asking thread only
     std::atomic<std::thread::id> worker_{};
 };

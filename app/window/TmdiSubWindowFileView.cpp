@@ -96,6 +96,9 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile>
 
 void TmdiSubWindow::emptyFileView()
 {
+    // Not under a read that serves events meanwhile: it holds the chart and the view's state.
+    if (fileView_.reading())
+        return;
     fileView_.clear();
     recording_->setShownDevice({}, {}, 0);
     infoPages_->clear();

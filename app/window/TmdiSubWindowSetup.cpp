@@ -14,6 +14,7 @@
 #include "ProgrammerPage.h"
 #include "RecordingSession.h"
 
+#include "ChartFill.h"
 #include "Cp1252.h"
 #include "Prompts.h"
 
@@ -42,6 +43,7 @@ using CreateFramesFn = ScopeInterface* (*)(QWidget*, QWidget*);
 using DeleteFramesFn = void (*)(ScopeInterface*);
 using SetupDataProcessFn = std::shared_ptr<ProcessInterface> (*)();
 using EncryptBlobFn = int (*)(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>);
+using ChartFillFn = std::shared_ptr<platform::ChartFill> (*)(ScopeInterface*);
 
 template <typename Fn>
 Fn lookUp(void* module, const exports::Entry& entry)
@@ -225,20 +227,33 @@ void TmdiSubWindow::setupViewWindow(int n)
                 if (scope_)
                     scope_->updateChart(row);
             });
+            // A read's rows are filled into the chart's storage on its worker, where the library can.
+            if (const auto makeFill = lookUp<ChartFillFn>(chartViewLibrary, exports::chartFill))
+                fileView_.setFillMaker([this, makeFill] { return scope_ ? makeFill(scope_) : nullptr; });
+            const auto fillOnWorker = [this]() -> platform::ChartFill* {
+                return fileView_.relay().onWorker() ? fileView_.chartFill() : nullptr;
+            };
             dataProcess_->registerScopeCallbacks(
-                [this, lastRowTime, onChart](std::vector<::series>* list) {
+                [this, lastRowTime, onChart, fillOnWorker](std::vector<::series>* list) {
                     lastRowTime->reset();
                     if (!list) {
                         onChart([this] { if (scope_) scope_->setupSeries(nullptr); });
                         return;
                     }
+                    // The chart gets one series per entry: the fill's rows after this one know them.
+                    if (platform::ChartFill* fill = fillOnWorker())
+                        fill->seriesAdded(list->size());
                     onChart([this, copy = *list]() mutable { if (scope_) scope_->setupSeries(&copy); });
                 },
-                [this, lastRowTime](datarecord* row) {
+                [this, lastRowTime, fillOnWorker](datarecord* row) {
                     if (row)
                         *lastRowTime = row->time;
                     if (fileView_.relay().onWorker()) {
-                        if (row)
+                        if (!row)
+                            return;
+                        if (platform::ChartFill* fill = fillOnWorker())
+                            fill->row(*row);
+                        else
                             fileView_.relay().postRow(*row);
                         return;
                     }
@@ -248,10 +263,17 @@ void TmdiSubWindow::setupViewWindow(int n)
                 [this, onChart](QString title, bool clearFirst) {
                     onChart([this, title, clearFirst] { if (scope_) scope_->addChartTitle(title, clearFirst); });
                 },
-                [this, lastRowTime, onChart](QString mark, unsigned type, bool useTime, double time) {
+                [this, lastRowTime, onChart, fillOnWorker](QString mark, unsigned type, bool useTime, double time) {
                     if (!useTime && lastRowTime->has_value()) {
                         useTime = true;
                         time = **lastRowTime;
+                    }
+                    // The rows filled so far are not in the chart yet: the time they give goes with the mark.
+                    if (platform::ChartFill* fill = fillOnWorker(); fill && !useTime) {
+                        if (const std::optional<double> filled = fill->markTime()) {
+                            useTime = true;
+                            time = *filled;
+                        }
                     }
                     onChart([this, mark, type, useTime, time] {
                         if (scope_)

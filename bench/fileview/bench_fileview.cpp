@@ -1,7 +1,8 @@
 // Opening a 24 h record file of 20 series (1 s rows) into a file-view window: from the open
-// command to the painted chart, beside the record-file reader alone. The figures that count are
-// taken in a fresh program each run (the first window, the first open, the first append): min /
-// median / max of the runs beside the goal.
+// command to the painted chart, beside the record-file reader alone, and a 72 h file the same way.
+// The figures that count are taken in a fresh program each run (the first window, the first open,
+// the first append): min / median / max of the runs beside the goal. The UI thread's longest block
+// is the longest stretch in which a 1 ms timer of the UI thread could not run.
 #include "RecordFileSample.h"
 #include "../scope/BenchRuns.h"
 
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -48,13 +51,57 @@ double threadCpu()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The longest stretch in which the UI thread served no timer, from start() to stop(): by the clock,
+// and by the thread's processor time (on a busy machine the clock also counts time the thread
+// waited for a processor).
+class BlockWatch {
+public:
+    BlockWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        longest_ = longestCpu_ = 0;
+        last_ = std::chrono::steady_clock::now();
+        lastCpu_ = threadCpu();
+        timer_.start();
+    }
+    // Seconds; the stretch up to now counts as one.
+    void stop()
+    {
+        note();
+        timer_.stop();
+    }
+    double longest() const { return longest_; }
+    double longestCpu() const { return longestCpu_; }
+
+private:
+    void note()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double cpu = threadCpu();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
+    double longest_ = 0;
+    double longestCpu_ = 0;
+};
+
 } // namespace
 
-recordsample::RecordSample daySample(const QString& date)
+recordsample::RecordSample daySample(const QString& date, int hours = 24)
 {
     recordsample::RecordSample s;
     s.seriesCount = 20;
-    s.rows = 86400;
+    s.rows = hours * 3600;
     s.stepTenths = 10;
     s.date = date;
     s.time = QStringLiteral("00:00:00.0");
@@ -72,8 +119,10 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// One fresh program: the day opened into a new view window (painted), then the next day appended.
-int child(const QString& first, const QString& second)
+// One fresh program: the file opened into a new view window (painted), then, unless second is "-",
+// the next day appended. The longest block is the command's; the paint after it (the grab) is one
+// block of its own, given apart.
+int child(const QString& first, const QString& second, int rowsFirst)
 {
     platform::ScriptedPrompter prompts;
     platform::setPrompter(&prompts);
@@ -83,32 +132,62 @@ int child(const QString& first, const QString& second)
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
+        BlockWatch watch;
         prompts.fileAnswers.push_back({first});
         long faults = pageFaults();
         double cpu = threadCpu();
         auto t0 = std::chrono::steady_clock::now();
-        main.actFileOpenExecute(main.actVisualization);
+        // The new view window first (its making is no part of the file's open), then the file into it.
+        watch.start();
+        main.openViewWindow();
+        watch.stop();
+        std::printf("windowblockcpu %.4f\n", watch.longestCpu());
+        watch.start();
+        main.actFileOpenExecute(main.actFileOpen);
         TmdiSubWindow* w = channelWindow(1);
         if (!w || !w->fileView().fileLoaded())
             return 1;
+        watch.stop();
+        std::printf("openblock %.4f\n", watch.longest());
+        std::printf("openblockcpu %.4f\n", watch.longestCpu());
+        double cpuBefore = threadCpu();
         w->grab();
+        std::printf("openpaint %.4f\n", threadCpu() - cpuBefore);
         std::printf("open %.4f\n", secondsSince(t0));
         std::printf("openfaults %ld\n", pageFaults() - faults);
         std::printf("openui %.4f\n", threadCpu() - cpu);
+        if (w->scope()->getValueCount() != rowsFirst)
+            return 1;
+        if (second == QLatin1String("-"))
+            return 0;
         prompts.fileAnswers.push_back({second});
         faults = pageFaults();
         cpu = threadCpu();
         t0 = std::chrono::steady_clock::now();
+        watch.start();
         main.actFileAppendExecute();
+        watch.stop();
+        std::printf("appendblock %.4f\n", watch.longest());
+        std::printf("appendblockcpu %.4f\n", watch.longestCpu());
+        cpuBefore = threadCpu();
         w->grab();
+        std::printf("appendpaint %.4f\n", threadCpu() - cpuBefore);
         std::printf("append %.4f\n", secondsSince(t0));
         std::printf("appendfaults %ld\n", pageFaults() - faults);
         std::printf("appendui %.4f\n", threadCpu() - cpu);
-        if (w->scope()->getValueCount() != 2 * 86400)
+        if (w->scope()->getValueCount() != rowsFirst + 86400)
             return 1;
     }
     platform::setPrompter(nullptr);
     return 0;
+}
+
+static std::vector<double> inMs(const std::vector<double>& seconds)
+{
+    std::vector<double> ms;
+    for (double v : seconds)
+        ms.push_back(v * 1000);
+    return ms;
 }
 
 int main(int argc, char** argv)
@@ -117,8 +196,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
-        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
 
     const recordsample::RecordSample s = daySample(QStringLiteral("05.03.2024"));
     const QByteArray bytes = recordsample::recordFile(s);
@@ -128,32 +207,55 @@ int main(int argc, char** argv)
     const QDir dir(keep ? QString::fromLocal8Bit(argv[2]) : tempDir.path());
     const QString path = dir.filePath(QStringLiteral("day.csv"));
     const QString next = dir.filePath(QStringLiteral("next.csv"));
-    if (!writeFile(path, bytes) || !writeFile(next, recordsample::recordFile(daySample(QStringLiteral("06.03.2024")))))
+    const QString longPath = dir.filePath(QStringLiteral("three-days.csv"));
+    const recordsample::RecordSample longSample = daySample(QStringLiteral("05.03.2024"), 72);
+    const QByteArray longBytes = recordsample::recordFile(longSample);
+    if (!writeFile(path, bytes) || !writeFile(next, recordsample::recordFile(daySample(QStringLiteral("06.03.2024")))) ||
+        !writeFile(longPath, longBytes))
         return 1;
-    std::printf("file: %d series x %d rows, %.1f MB\n", s.seriesCount, s.rows, bytes.size() / 1048576.0);
+    std::printf("file: %d series x %d rows, %.1f MB; 72 h: %d rows, %.1f MB\n", s.seriesCount, s.rows,
+                bytes.size() / 1048576.0, longSample.rows, longBytes.size() / 1048576.0);
     if (keep)
         return 0;
 
-    auto fresh = benchruns::freshRuns(3, {QStringLiteral("--child"), path, next});
-    if (fresh.empty())
+    const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+    auto fresh = benchruns::freshRuns(runs, {QStringLiteral("--child"), path, next, QString::number(s.rows)});
+    auto freshLong =
+        benchruns::freshRuns(runs, {QStringLiteral("--child"), longPath, QStringLiteral("-"), QString::number(longSample.rows)});
+    if (fresh.empty() || freshLong.empty())
         return 1;
-    std::vector<double> openMs, appendMs;
-    for (double v : fresh.at(QStringLiteral("open")))
-        openMs.push_back(v * 1000);
-    for (double v : fresh.at(QStringLiteral("append")))
-        appendMs.push_back(v * 1000);
     std::printf("a fresh program each run:\n");
-    benchruns::print("open a day into a new view, painted", openMs, "ms", "<= 300 ms");
-    benchruns::print("append the next day to it, painted", appendMs, "ms", "<= 300 ms");
-    std::vector<double> openUi, appendUi;
-    for (double v : fresh[QStringLiteral("openui")])
-        openUi.push_back(v * 1000);
-    for (double v : fresh[QStringLiteral("appendui")])
-        appendUi.push_back(v * 1000);
-    benchruns::print("open: processor time of the UI thread", openUi, "ms", "(the clock on a busy machine)");
-    benchruns::print("append: processor time of the UI thread", appendUi, "ms", "(the clock on a busy machine)");
+    benchruns::print("open a day into a new view, painted", inMs(fresh[QStringLiteral("open")]), "ms", "<= 300 ms");
+    benchruns::print("append the next day to it, painted", inMs(fresh[QStringLiteral("append")]), "ms", "<= 300 ms");
+    benchruns::print("open 72 h into a new view, painted", inMs(freshLong[QStringLiteral("open")]), "ms",
+                     "<= 3x a day's open");
+    benchruns::print("open a day: longest UI-thread block", inMs(fresh[QStringLiteral("openblock")]), "ms",
+                     "<= 50 ms; was 76-140");
+    benchruns::print("append a day: longest UI-thread block", inMs(fresh[QStringLiteral("appendblock")]), "ms",
+                     "<= 50 ms");
+    benchruns::print("open 72 h: longest UI-thread block", inMs(freshLong[QStringLiteral("openblock")]), "ms",
+                     "<= 50 ms; was 267-304");
+    benchruns::print("the same by the UI thread's processor time", inMs(fresh[QStringLiteral("openblockcpu")]), "ms",
+                     "<= 50 ms");
+    benchruns::print("the same for the append", inMs(fresh[QStringLiteral("appendblockcpu")]), "ms", "<= 50 ms");
+    benchruns::print("the same for the 72 h open", inMs(freshLong[QStringLiteral("openblockcpu")]), "ms", "<= 50 ms");
+    benchruns::print("the chart's paint after the open (one block)", inMs(fresh[QStringLiteral("openpaint")]), "ms",
+                     "(processor time)");
+    benchruns::print("the chart's paint after the append", inMs(fresh[QStringLiteral("appendpaint")]), "ms",
+                     "(processor time)");
+    benchruns::print("the chart's paint after the 72 h open", inMs(freshLong[QStringLiteral("openpaint")]), "ms",
+                     "(processor time)");
+    benchruns::print("making the view window (apart)", inMs(fresh[QStringLiteral("windowblockcpu")]), "ms",
+                     "(processor time of its longest block)");
+    benchruns::print("open: processor time of the UI thread", inMs(fresh[QStringLiteral("openui")]), "ms",
+                     "(the clock on a busy machine)");
+    benchruns::print("append: processor time of the UI thread", inMs(fresh[QStringLiteral("appendui")]), "ms",
+                     "(the clock on a busy machine)");
+    benchruns::print("open 72 h: processor time of the UI thread", inMs(freshLong[QStringLiteral("openui")]), "ms",
+                     "(the clock on a busy machine)");
     benchruns::print("page faults of the open", fresh[QStringLiteral("openfaults")], "", "few: ~35 us each");
     benchruns::print("page faults of the append", fresh[QStringLiteral("appendfaults")], "", "few: ~35 us each");
+    benchruns::print("page faults of the 72 h open", freshLong[QStringLiteral("openfaults")], "", "few: ~35 us each");
     std::printf("the same program, again and again:\n");
 
     for (int run = 0; run < 3; ++run) {

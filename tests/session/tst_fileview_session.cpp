@@ -2,13 +2,16 @@
 // window: the fixtures of the record-file tests, changed where a case needs another file.
 #include <QtTest>
 
+#include "ChartFill.h"
 #include "Classdataprocess.h"
 #include "DataFileView.h"
 #include "FileViewSession.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -280,6 +283,73 @@ private slots:
         QVERIFY(!r.content);
         QVERIFY(!view.fileLoaded());
         QVERIFY(!view.saveEnabled());
+    }
+
+    // Each read gets a fill of its own that its rows go into on the worker and that is handed over
+    // once, after the read, with the result and the message as they are without it. A read
+    // started from the events served meanwhile is refused.
+    void readsFillAndHandOver_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a file") << fixture(QStringLiteral("base.csv")) << 3;
+        QTest::newRow("a file cut before its data") << fixture(QStringLiteral("base.csv")).left(40) << 0;
+    }
+    void readsFillAndHandOver()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        struct CountingFill : platform::ChartFill {
+            int rows = 0, handOvers = 0;
+            void seriesAdded(std::size_t) override {}
+            void row(const datarecord&) override { ++rows; }
+            std::optional<double> markTime() const override { return std::nullopt; }
+            void handOver() override { ++handOvers; }
+        };
+        FileViewSession view;
+        std::vector<std::shared_ptr<CountingFill>> fills;
+        view.setFillMaker([&fills] {
+            fills.push_back(std::make_shared<CountingFill>());
+            return fills.back();
+        });
+        DataProcess process;
+        bool sawFillOnWorker = true;
+        process.registerScopeCallbacks([](std::vector<series>*) {},
+                                       [&view, &sawFillOnWorker](datarecord* row) {
+                                           sawFillOnWorker = sawFillOnWorker && view.chartFill();
+                                           if (row && view.chartFill())
+                                               view.chartFill()->row(*row);
+                                       },
+                                       [](QString, bool) {}, [](QString, unsigned, bool, double) {},
+                                       [](std::map<int, QString>*) {}, [](std::map<int, QString>*) {});
+        Reader plain;
+        FileViewSession without;
+        const auto expected = openFresh(without, plain, bytes);
+        bool refused = false, readingSeen = false;
+        QTimer::singleShot(0, [&] {
+            readingSeen = view.reading();
+            try {
+                view.read(process, fileName, streamOf(bytes), false, 0, QString());
+            } catch (const std::logic_error&) {
+                refused = true;
+            }
+        });
+        view.beginOpen();
+        const auto r = view.read(process, fileName, streamOf(bytes), false, 0, QString());
+        QCOMPARE(r.result, expected.result);
+        QCOMPARE(bool(r.message), bool(expected.message));
+        if (r.message)
+            QCOMPARE(r.message->text, expected.message->text);
+        QCOMPARE(fills.size(), std::size_t(1));
+        QCOMPARE(fills[0]->rows, rows);
+        QCOMPARE(fills[0]->handOvers, 1);
+        QVERIFY(sawFillOnWorker);
+        QVERIFY(!view.chartFill());
+        QVERIFY(!view.reading());
+        // The timer ran inside the read only where the read lasted long enough to serve events;
+        // wherever it ran meanwhile, its read was refused.
+        QTRY_VERIFY(refused || !readingSeen);
+        QCOMPARE(refused, readingSeen);
     }
 };
 

@@ -2,8 +2,12 @@
 // asking thread, in the order the callbacks were made, with whatever went wrong thrown there.
 #include "ReaderRelay.h"
 
+#include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -161,6 +165,51 @@ private slots:
         int rows = 0;
         QCOMPARE(relay.run([&relay] { relay.postRow(rowOf(1, 1)); return 7; }, [&rows](datarecord*) { ++rows; }), 7);
         QCOMPARE(rows, 1);
+    }
+
+    // While the asking thread waits for the worker it serves its events: a timer there runs while
+    // the read is on, and a second run from it is refused without harm to the first.
+    void servesEventsWhileWaiting()
+    {
+        ReaderRelay relay;
+        std::mutex m;
+        std::condition_variable cv;
+        bool timerRan = false;
+        bool runningSeen = false;
+        bool secondRefused = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            runningSeen = relay.running();
+            try {
+                relay.run([] { return 1; }, nullptr);
+            } catch (const std::logic_error&) {
+                secondRefused = true;
+            }
+            const std::lock_guard lock(m);
+            timerRan = true;
+            cv.notify_all();
+        });
+        timer.start(0);
+        int rows = 0;
+        const int result = relay.run(
+            [&] {
+                relay.postRow(rowOf(1, 2));
+                // The worker waits for the asking thread's timer; a bound only so that a relay
+                // that does not serve events fails here instead of hanging.
+                std::unique_lock lock(m);
+                const bool ran = cv.wait_for(lock, std::chrono::seconds(60), [&] { return timerRan; });
+                lock.unlock();
+                relay.postRow(rowOf(2, 2));
+                return ran ? 5 : -1;
+            },
+            [&rows](datarecord*) { ++rows; });
+        QCOMPARE(result, 5);
+        QVERIFY(timerRan);
+        QVERIFY(runningSeen);
+        QVERIFY(secondRefused);
+        QCOMPARE(rows, 2);
+        QVERIFY(!relay.running());
     }
 };
 
