@@ -231,6 +231,8 @@ void TfrmMainWindow::updateControls()
         actFileAppend->setEnabled(false);
         actFileSave->setEnabled(false);
         actFileClose->setEnabled(false);
+        // Nothing to export without a chart window.
+        actFileExport->setEnabled(false);
         mnuPrint->menuAction()->setEnabled(false);
         for (QAction* a : windowCommands)
             a->setEnabled(true);

@@ -54,7 +54,11 @@ void TfrmMainWindow::connectCommands()
     connect(actSegmora, &QAction::triggered, this, &TfrmMainWindow::actSegmoraExecute);
     connect(actVisualization, &QAction::triggered, this, [this] { actFileOpenExecute(actVisualization); });
     connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
-    connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
+    // The window the enabling follows: the area may have no active child while the window is current.
+    connect(actFileClose, &QAction::triggered, this, [this] {
+        if (TmdiSubWindow* w = activeChannelWindow())
+            w->close();
+    });
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && !channel->isClosed())
             channel->FormActivate();

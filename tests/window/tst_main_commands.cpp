@@ -159,6 +159,53 @@ private slots:
         QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
     }
 
+    // File › Close closes the window the enabling follows, also while the area has no active child
+    // (a maximised recording window while a dialog holds the activation).
+    void closeActsOnTheCurrentWindowWhileTheAreaHasNoActiveChild()
+    {
+        Program p;
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        openKind(*p.main, WindowKind::dataRecord);
+        p.prompts.clear();
+        QVERIFY(channelWindow(1)->isMaximized());
+        QWidget dialog;
+        dialog.resize(200, 100);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        p.main->mdiArea->setActiveSubWindow(nullptr);
+        QVERIFY(!p.main->mdiArea->activeSubWindow());
+        p.main->updateControls();
+        QVERIFY(p.main->actFileClose->isEnabled());
+        p.prompts.yesNoAnswers.push_back(true);
+        p.main->actFileClose->trigger();
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+        QCOMPARE(p.main->mdiChildCount(), 0);
+        QVERIFY(!p.main->actFileClose->isEnabled());
+    }
+
+    // File › Export graph is on only where a chart can be exported: off without a window, on for a
+    // recording, off for the editor and for a view without a file, and off again once the last
+    // chart window has gone.
+    void exportGraphFollowsTheChartWindows()
+    {
+        Program p;
+        QVERIFY(!p.main->actFileExport->isEnabled());
+        openKind(*p.main, WindowKind::dataRecord);
+        QVERIFY(p.main->actFileExport->isEnabled());
+        closeSlot(p, 1);
+        QVERIFY(!p.main->activeChannelWindow());
+        QVERIFY(!p.main->actFileExport->isEnabled());
+        openKind(*p.main, WindowKind::programEditor);
+        QVERIFY(!p.main->actFileExport->isEnabled());
+        closeSlot(p, 1);
+        openKind(*p.main, WindowKind::fileView);
+        QVERIFY(!p.main->actFileExport->isEnabled());
+        closeSlot(p, 1);
+        QVERIFY(!p.main->actFileExport->isEnabled());
+    }
+
     // File › Open without any window asks for the file in the new view, also while the main window
     // is not the active one when the view opens.
     void openWithoutWindowAsksAlsoWhileInactive()
