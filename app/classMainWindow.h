@@ -309,6 +309,8 @@ private:
     void minimizeAll();
     void arrangeIcons();
     void forwardEdit(const char* slot);
+    // The program buttons after a calendar start was handed to window w (only while w is active).
+    void setProgramButtons(const TmdiSubWindow& w, TmdiSubWindow::ProgramButtons buttons);
 
     QString folder_;
 };

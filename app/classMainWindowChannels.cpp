@@ -2,8 +2,6 @@
 // and the enabling of commands.
 #include "classMainWindow.h"
 
-#include "ProgramEditorPage.h"
-#include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
 #include "RecordingSession.h"
@@ -21,7 +19,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -180,7 +177,7 @@ void TfrmMainWindow::showChannel(int n)
         mdiArea->setActiveSubWindow(target);
         pnlBigPanel->hide();
         setBigPanelColour(pnlBigPanel, platform::toQColor(bigPanelGrey));
-        cmbTempMode->setCurrentIndex(target->recording().temperatureControlMode() == 1 ? 1 : 0);
+        cmbTempMode->setCurrentIndex(target->temperatureControlMode() == 1 ? 1 : 0);
     }
     updateControls();
 }
@@ -257,7 +254,7 @@ void TfrmMainWindow::updateControls()
         channelPanels[w->tag()]->setColour(kindColours[w->kind()].active);
 
     const bool acquiring = !w->isStartEnabled();
-    const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
+    const bool busy = w->isProgramRunning() || w->isSegmentHeld();
     auto setChart = [&](bool on) {
         for (QAction* a : chartCommands)
             a->setEnabled(on);
@@ -294,13 +291,13 @@ void TfrmMainWindow::updateControls()
             cmdNextSegment->setEnabled(next);
             cmdHoldSegment->setEnabled(hold);
         };
-        if (w->programmerPage().calendarStartActive())
+        if (w->isCalendarStartArmed())
             program(false, false, false, -1, false, false);
-        else if (w->programmerPage().programRunning() && !w->programmerPage().segmentHeld())
+        else if (w->isProgramRunning() && !w->isSegmentHeld())
             program(false, false, true, 0, true, true);
-        else if (w->programmerPage().programRunning() && w->programmerPage().segmentHeld())
+        else if (w->isProgramRunning() && w->isSegmentHeld())
             ;  // left as the hold command set them
-        else if (w->programmerPage().segmentHeld())
+        else if (w->isSegmentHeld())
             program(false, false, true, 0, false, true);
         else if (!acquiring)
             program(false, false, false, 0, false, false);
@@ -321,7 +318,7 @@ void TfrmMainWindow::updateControls()
     case WindowKind::programEditor:
         actFileOpen->setEnabled(true);
         actFileAppend->setEnabled(false);
-        actFileSave->setEnabled(w->editorPage().treeTProgram()->topLevelItemCount() > 0);
+        actFileSave->setEnabled(w->hasPrograms());
         actFileExport->setEnabled(false);
         for (QAction* a : chartCommands)
             a->setEnabled(false);

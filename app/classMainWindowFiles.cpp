@@ -3,13 +3,9 @@
 // catches what its work throws and reports it: nothing reaches the event loop.
 #include "classMainWindow.h"
 
-#include "ProgramEditorPage.h"
-#include "ProgrammerPage.h"
-
 #include "CaldimorexApplication.h"
 #include "Classlanguage.h"
 #include "classInfoWindow.h"
-#include "InfoPages.h"
 #include "ProtocolPrinting.h"
 
 #include "Prompts.h"
@@ -19,19 +15,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <exception>
 #include <functional>
 
 namespace {
 
-QStringList linesOf(const QPlainTextEdit* memo)
+QStringList linesOf(const QString& text)
 {
-    const QString text = memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -160,8 +153,7 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
         }
         if (w->isEditor() || w->isProgrammer()) {
             // Loading a temperature program belongs to those windows.
-            if (w->editorPage().actProgLoad())
-                w->editorPage().actProgLoad()->trigger();
+            w->loadProgram();
             return;
         }
         if (!w->isFileView()) {
@@ -211,16 +203,9 @@ void TfrmMainWindow::actFileSaveExecute()
         const TmdiSubWindow::HandlerScope busy(w);
         bool saved = false;
         switch (w->kind()) {
-        case WindowKind::programEditor: {
-            QTreeWidgetItem* node = w->editorPage().treeTProgram()->currentItem();
-            if (!node)
-                return;
-            // A segment's program is saved: the program is the segment's parent.
-            if (node->parent())
-                w->editorPage().treeTProgram()->setCurrentItem(node->parent());
-            w->editorPage().actProgSaveExecute();
+        case WindowKind::programEditor:
+            w->saveSelectedProgram();
             return;
-        }
         case WindowKind::dataRecord:
         case WindowKind::programmer:
         case WindowKind::serviceRecord:
@@ -297,10 +282,10 @@ static void printWindowTexts(TfrmMainWindow* main, bool protocol)
     TmdiSubWindow* w = main->activeChannelWindow();
     if (!w)
         return;
-    const QStringList info = linesOf(w->infoPages().info());
+    const QStringList info = linesOf(w->infoText());
     const printing::PrintSections sections =
-        protocol ? printing::protocolSections(info, linesOf(w->infoPages().serialData()), main->languageIndex)
-                 : printing::memoSections(info, linesOf(w->infoPages().memo()));
+        protocol ? printing::protocolSections(info, linesOf(w->serialDataText()), main->languageIndex)
+                 : printing::memoSections(info, linesOf(w->memoText()));
     if (!main->printer)
         main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The messages run nested loops: the window stays until the job has ended.

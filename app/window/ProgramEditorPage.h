@@ -29,7 +29,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
-class TmdiSubWindow;
+class ChannelPageHost;
 struct ProgramSettings;
 namespace editorpanel {
 struct SegmentFields;
@@ -42,7 +42,7 @@ class ProgramEditorPage : public QWidget {
     Q_OBJECT
 public:
     // The page is the window's program tab sheet; window outlives it.
-    ProgramEditorPage(TmdiSubWindow& window, QWidget* parent);
+    ProgramEditorPage(ChannelPageHost& window, QWidget* parent);
     ~ProgramEditorPage() override;
 
     // The run's page, asked whether a run exists; set once by the window.
@@ -150,7 +150,7 @@ public:
     // Reads a program file (".tp" by its extension, else XML) into a free slot, tree and store.
     bool loadProgramFile(int slot, const QString& path);
 
-    TmdiSubWindow& window() const { return w_; }
+    ChannelPageHost& window() const { return w_; }
     QString text(int id) const;
 
 private:
@@ -168,7 +168,7 @@ private:
     ProgramRunControl* runControl() const;
     bool mayChangePrograms();
 
-    TmdiSubWindow& w_;
+    ChannelPageHost& w_;
     ProgrammerPage* run_ = nullptr;
     std::unique_ptr<Programmer> programmer_;
     static constexpr int segmentLimit = 200;

@@ -22,7 +22,7 @@ class QAction;
 class QGroupBox;
 class QPlainTextEdit;
 class QSplitter;
-class TmdiSubWindow;
+class ChannelPageHost;
 namespace platform {
 class TextBindings;
 }
@@ -38,7 +38,7 @@ class ProgrammerPage : public QWidget {
     Q_OBJECT
 public:
     // The page is the window's programmer graph tab sheet; window and editor outlive it.
-    ProgrammerPage(TmdiSubWindow& window, ProgramEditorPage& editor, QWidget* parent);
+    ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, QWidget* parent);
     ~ProgrammerPage() override;
 
     void bindTexts(platform::TextBindings& texts);
@@ -122,7 +122,7 @@ private:
     QString text(int id) const;
     int recordRate() const;
 
-    TmdiSubWindow& w_;
+    ChannelPageHost& w_;
     ProgramEditorPage& editor_;
     std::unique_ptr<ProgrammerRunHost> runHost_;
     std::unique_ptr<ProgramRunControl> runControl_;
