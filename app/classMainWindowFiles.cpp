@@ -31,18 +31,18 @@ QStringList linesOf(const QString& text)
 // The wait box and the cover panel are shown only while a file loads, and hidden however it ends.
 class LoadingCover {
 public:
-    explicit LoadingCover(TfrmMainWindow* main)
-        : main_(main)
+    LoadingCover(QWidget* cover, const QString& waitText)
+        : cover_(cover)
     {
         if (frmWait) {
-            frmWait->txtWait->setText(main_->language->getText(138));
+            frmWait->txtWait->setText(waitText);
             frmWait->showCentred();
         }
         QApplication::processEvents();
     }
     ~LoadingCover()
     {
-        main_->pnlBigPanel->hide();
+        cover_->hide();
         if (frmWait)
             frmWait->hide();
     }
@@ -50,25 +50,24 @@ public:
     LoadingCover& operator=(const LoadingCover&) = delete;
 
 private:
-    TfrmMainWindow* main_;
+    QWidget* cover_;
 };
 
 } // namespace
 
-static QString chooseDataFile(TfrmMainWindow* main)
+QString TfrmMainWindow::chooseDataFile()
 {
-    return platform::prompter().openFileName(main, main->dlgOpenDialog.title, QString(), main->dlgOpenDialog.filter);
+    return platform::prompter().openFileName(this, dlgOpenDialog.title, QString(), dlgOpenDialog.filter);
 }
 
-// Runs one command; whatever it throws is shown, never passed on to the event loop.
-static void guarded(TfrmMainWindow* main, const std::function<void()>& work)
+void TfrmMainWindow::guarded(const std::function<void()>& work)
 {
     try {
         work();
     } catch (const std::exception& e) {
         showException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        platform::prompter().message(main, main->language->getText(125), main->language->getText(517),
+        platform::prompter().message(this, language->getText(125), language->getText(517),
                                      platform::MessageIcon::Error);
     }
 }
@@ -83,11 +82,11 @@ void TfrmMainWindow::connectFileCommands()
     connect(mnuPrintProtocol, &QAction::triggered, this, &TfrmMainWindow::mnuPrintProtocolClick);
     connect(mnuPrintMemo, &QAction::triggered, this, &TfrmMainWindow::mnuPrintMemoClick);
     connect(actFilePrintSetup, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             // The platform's printer set-up, on the printer the print commands use.
-            if (!printer)
-                printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            QPageSetupDialog dialog(printer.get(), this);
+            if (!printer_)
+                printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            QPageSetupDialog dialog(printer_.get(), this);
             platform::prompter().runDialog(dialog);
         });
     });
@@ -95,7 +94,7 @@ void TfrmMainWindow::connectFileCommands()
     // Plain forwarders to the active channel window; without one they do nothing.
     auto forward = [this](QAction* action, void (TmdiSubWindow::*op)()) {
         connect(action, &QAction::triggered, this, [this, op] {
-            guarded(this, [this, op] {
+            guarded([this, op] {
                 if (TmdiSubWindow* w = activeChannelWindow())
                     (w->*op)();
             });
@@ -107,13 +106,13 @@ void TfrmMainWindow::connectFileCommands()
     forward(mnuSeriesShowLeft, &TmdiSubWindow::alignSeriesLeft);
     forward(mnuSeriesShowRight, &TmdiSubWindow::alignSeriesRight);
     connect(actFuncShowAll, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             if (TmdiSubWindow* w = activeChannelWindow())
                 w->showAllSeries(true);
         });
     });
     connect(actFuncHideAll, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             if (TmdiSubWindow* w = activeChannelWindow())
                 w->showAllSeries(false);
         });
@@ -140,7 +139,7 @@ bool TfrmMainWindow::loadDataFile(TmdiSubWindow* w, const QString& fileName, boo
 
 void TfrmMainWindow::actFileOpenExecute(QObject* sender)
 {
-    guarded(this, [this, sender] {
+    guarded([this, sender] {
         QApplication::processEvents();
         TmdiSubWindow* opened = nullptr;
         if (mdiChildCount() == 0 || sender == actVisualization)
@@ -161,12 +160,12 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
             return;
         }
         const QPointer<TmdiSubWindow> target(w);
-        const QString name = chooseDataFile(this);
+        const QString name = chooseDataFile();
         if (name.isEmpty() || !target)
             return;
         // The window stays while it loads, whatever the wait box's event processing brings.
         const TmdiSubWindow::HandlerScope busy(target);
-        const LoadingCover cover(this);
+        const LoadingCover cover(pnlBigPanel, language->getText(138));
         target->cleanChart();
         loadDataFile(target, name, false);
     });
@@ -175,17 +174,17 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
 
 void TfrmMainWindow::actFileAppendExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w || !w->isFileView())
             return;
         const QPointer<TmdiSubWindow> target(w);
         QApplication::processEvents();
-        const QString name = chooseDataFile(this);
+        const QString name = chooseDataFile();
         if (name.isEmpty() || !target)
             return;
         const TmdiSubWindow::HandlerScope busy(target);
-        const LoadingCover cover(this);
+        const LoadingCover cover(pnlBigPanel, language->getText(138));
         loadDataFile(target, name, true);
     });
     updateControls();
@@ -196,7 +195,7 @@ void TfrmMainWindow::actFileSaveExecute()
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
@@ -233,7 +232,7 @@ void TfrmMainWindow::actFileSaveExecute()
 
 void TfrmMainWindow::actFuncSegmentsExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
@@ -244,7 +243,7 @@ void TfrmMainWindow::actFuncSegmentsExecute()
 
 void TfrmMainWindow::actFuncErrorsExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
@@ -257,7 +256,7 @@ void TfrmMainWindow::actFuncChannelCaptionExecute()
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         const int n = w ? w->tag() : 0;
         if (n < 1 || n > channelCount || !channelInUse[n - 1])
@@ -277,30 +276,35 @@ void TfrmMainWindow::actFuncChannelCaptionExecute()
     });
 }
 
-static void printWindowTexts(TfrmMainWindow* main, bool protocol)
+void TfrmMainWindow::setPrinter(std::unique_ptr<QPrinter> printer)
 {
-    TmdiSubWindow* w = main->activeChannelWindow();
+    printer_ = std::move(printer);
+}
+
+void TfrmMainWindow::printWindowTexts(bool protocol)
+{
+    TmdiSubWindow* w = activeChannelWindow();
     if (!w)
         return;
     const QStringList info = linesOf(w->infoText());
     const printing::PrintSections sections =
-        protocol ? printing::protocolSections(info, linesOf(w->serialDataText()), main->languageIndex)
+        protocol ? printing::protocolSections(info, linesOf(w->serialDataText()), languageIndex)
                  : printing::memoSections(info, linesOf(w->memoText()));
-    if (!main->printer)
-        main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The messages run nested loops: the window stays until the job has ended.
     const TmdiSubWindow::HandlerScope busy(w);
     w->runPrintJob([&](bool& jobActive) {
-        return printing::runPrintCommand(jobActive, *main->printer, sections, main->languageIndex, main);
+        return printing::runPrintCommand(jobActive, *printer_, sections, languageIndex, this);
     });
 }
 
 void TfrmMainWindow::mnuPrintProtocolClick()
 {
-    guarded(this, [this] { printWindowTexts(this, true); });
+    guarded([this] { printWindowTexts(true); });
 }
 
 void TfrmMainWindow::mnuPrintMemoClick()
 {
-    guarded(this, [this] { printWindowTexts(this, false); });
+    guarded([this] { printWindowTexts(false); });
 }

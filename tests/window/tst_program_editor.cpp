@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(QFile::exists(folder + QStringLiteral("/ramp.xml")));
         QVERIFY(w->editorPage().programmer()->isProgramSaved(0));
-        QVERIFY(QFile::exists(p.main->tempFolder + QStringLiteral("CaldimorexApp.xml")));
+        QVERIFY(QFile::exists(p.main->temporaryFolder() + QStringLiteral("CaldimorexApp.xml")));
 
         // Delete it, then load the file back into the freed slot.
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
