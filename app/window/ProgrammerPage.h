@@ -104,15 +104,7 @@ public:
     // The program file loaded in the window (text 400 for a single ramp).
     const QByteArray& programFile() const { return programFile_; }
     void setProgramFile(const QByteArray& file) { programFile_ = file; }
-    // The editor fields were disabled for a run or a calendar start.
-    bool runLocksEditorFields() const { return runLocksEditorFields_; }
-
-    // --- the graph tab ---
-    QSplitter* Splitter2() const { return Splitter2_; }
-    QGroupBox* grpProgrammerGraph() const { return grpProgrammerGraph_; }
-    QWidget* graProgrammerGraph() const { return graProgrammerGraph_; }
-    QGroupBox* grpProgrammerLegend() const { return grpProgrammerLegend_; }
-    QGroupBox* grpProgrammerProtocol() const { return grpProgrammerProtocol_; }
+    // --- the graph tab, as the run shows itself on it ---
     QPlainTextEdit* memProtocol() const { return memProtocol_; }
     ProgramProfileView* programProfileView() const { return programProfileView_; }
 

@@ -187,8 +187,8 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
     QVERIFY(!w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(w->programmerPage().actSegPause()->isEnabled());
-    QVERIFY(!w->editorPage().edIterations()->isEnabled());
-    QVERIFY(!w->editorPage().cmbEndofProgram()->isEnabled());
+    QVERIFY(!part<QLineEdit>(*w, "edIterations")->isEnabled());
+    QVERIFY(!part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
     QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(311)));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Hold") + text(279)));
@@ -227,8 +227,8 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
     QVERIFY(!w->programmerPage().runControl()->runExists());
-    QVERIFY(w->editorPage().edIterations()->isEnabled());
-    QVERIFY(w->editorPage().cmbEndofProgram()->isEnabled());
+    QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
+    QVERIFY(part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
     QCOMPARE(modeOf(road->device), QStringLiteral("O"));
     QVERIFY(program->prompts.messages().isEmpty());
     // The start's request for the device's limits went out once, when the chart had its points.
@@ -611,7 +611,7 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
     // The old run's reset, then the new program runs.
     QCOMPARE(tickFrames(), QStringList{});
     QVERIFY(!w->programmerPage().runControl()->runExists());
-    QVERIFY(w->editorPage().edIterations()->isEnabled());
+    QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
     w->programmerPage().startProgram();
     QVERIFY(w->programmerPage().programRunning());
     QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
@@ -652,7 +652,7 @@ void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
     // Stored (applied): switch control off at the end, last segment at 95 degrees.
     addProgram(w, QStringLiteral("Hot"), {{"Warm", 60.0, 3, false}, {"Hot", 95.0, 3, false}}, 1, false);
     // An edit of the end action that was never applied changes nothing.
-    w->editorPage().cmbEndofProgram()->setCurrentIndex(1);
+    part<QComboBox>(*w, "cmbEndofProgram")->setCurrentIndex(1);
     w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages().size(), 1);
     QVERIFY(program->prompts.messages().first().startsWith(text(534).left(20)));

@@ -280,10 +280,10 @@ private slots:
         for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
             switchTo(*p.main, lang);
             const int wanted =
-                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(
+                part<QComboBox>(*w, "cmbPumpControl")->fontMetrics().horizontalAdvance(
                     QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
                 + 10;
-            QCOMPARE(w->editorPage().cmbPumpControl()->view()->minimumWidth(), wanted);
+            QCOMPARE(part<QComboBox>(*w, "cmbPumpControl")->view()->minimumWidth(), wanted);
         }
     }
 

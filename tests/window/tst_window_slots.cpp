@@ -106,14 +106,14 @@ private slots:
         else
             QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("1"));
         if (kind == WindowKind::programEditor) {
-            QCOMPARE(w->programmerPage().grpProgrammerGraph()->title(), p.text(263));
-            QVERIFY(w->programmerPage().graProgrammerGraph()->isHidden());
+            QCOMPARE(part<QGroupBox>(*w, "grpProgrammerGraph")->title(), p.text(263));
+            QVERIFY(part<QWidget>(*w, "graProgrammerGraph")->isHidden());
             QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(207));
-            QVERIFY(w->editorPage().actProgCreate()->isEnabled());
+            QVERIFY(part<QAction>(*w, "actProgCreate")->isEnabled());
             QVERIFY(!w->programmerPage().actProgStartStop()->isVisible());
         }
         if (kind == WindowKind::programmer) {
-            QVERIFY(!w->editorPage().actProgSave()->isVisible());
+            QVERIFY(!part<QAction>(*w, "actProgSave")->isVisible());
             QVERIFY(w->programmerPage().actProgStartStop()->isEnabled());
             QVERIFY(connectionTab(w).recordSegment->isVisibleTo(w));
         }
