@@ -60,6 +60,4 @@ void CLogoThread::closeBanner()
     if (!mainWindow_)
         return;
     mainWindow_->closeTitleBanner();
-    mainWindow_->bannerShown = false;
-    mainWindow_->startupMarker = 0;
 }

@@ -65,6 +65,7 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
     tmrPopUp->setInterval(100);
     tmrKillThread = new QTimer(this);
     tmrKillThread->setInterval(3000);
+    nameComponents();
     connectCommands();
     connectProgramCommands();
     statusBar();  // the long hints show here

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,7 +103,7 @@ public:
     // Panel colours and the enabling of menus, actions and tool buttons.
     void updateControls() override;
 
-    // Called by the banner thread on the UI thread.
+    // Called by the banner thread on the UI thread. The close also ends the start-up (startupState 0).
     void showTitleBanner();
     void closeTitleBanner();
 
@@ -118,8 +119,10 @@ public:
     // Reads fileName whole and hands it to window w (a file view); false when it could not be read.
     bool loadDataFile(TmdiSubWindow* w, const QString& fileName, bool append);
     QString programFolderPath() const override { return folder_; }
-    // The printer of the print commands, made on first use and kept (tests put a PDF printer here).
-    std::unique_ptr<QPrinter> printer;
+    // The printer of the print commands, made on first use and kept (null before); a test puts a PDF
+    // printer here.
+    QPrinter* printer() const { return printer_.get(); }
+    void setPrinter(std::unique_ptr<QPrinter> printer);
 
     // --- quick device commands of the tool bar, on the active channel window ---
     void connectQuickCommands();
@@ -139,9 +142,6 @@ public:
                          bool& processControl);
     // The ramp's temperatures from the current setpoint (0 without one), cut to whole degrees.
     static void presetSingleRamp(TfrmSingleRamp& dialog, std::optional<double> value);
-    // The two program dialogs, made with the window and kept between showings.
-    TfrmDateTimePicker* frmDateTimePicker = nullptr;
-    TfrmSingleRamp* frmSingleRamp = nullptr;
 
     static constexpr int channelCount = ChannelWindowHost::channelCount;
 
@@ -165,6 +165,84 @@ public:
     std::vector<BusClient> runningBusClients() const override;
     QStringList connectedDeviceTitles() const override;
 
+    // --- the frame's own state ---
+    // The program editor window is open (at most one).
+    bool isEditorWindowOpen() const { return editorWindowOpen; }
+    // The title banner shows, and the thread that shows and closes it (null when none was started).
+    bool isBannerShown() const { return bannerShown; }
+    CLogoThread* bannerThread() const { return logoThread.get(); }
+    // 1 until the start-up banner has closed; the Info command waits for 0.
+    int startupState() const { return startupMarker; }
+    // The language of the texts read by index (0 German, 1 English); the language menu sets it
+    // with the window's texts.
+    void setLanguageIndex(int language) { languageIndex = language; }
+    // Title and filter (in Qt's form) of the data-file open dialog.
+    QString dataFileOpenTitle() const { return dlgOpenDialog.title; }
+    QString dataFileOpenFilter() const { return dlgOpenDialog.filter; }
+
+public slots:
+    void mnuGermanClick();
+    void mnuEnglishClick();
+    void actHelpHandbookExecute();
+    void actAboutExecute();
+    void actInfoExecute();
+    void actFileExitExecute();
+    void tmrPopUpTimer();
+    void tmrKillThreadTimerTimer();
+    void showChannel(int n);
+    void pnlChannelAddClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The activation coming back (a dialog closed) refreshes the enabling for the current window.
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Construction of the components (the form itself), by concern.
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createChannelBar();
+    void connectCommands();
+    void connectFileCommands();
+    // The record, service and programmer open commands: the window on the first free slot, set up
+    // by kind, with the slot's stored connection settings.
+    void openConnectedWindow(int captionText, int panelText, const std::function<void(TmdiSubWindow*, int)>& setup);
+
+    void markLanguage(int language);
+    // Loads Qt's own German texts for German, removes them for English.
+    void applyQtTranslations(int language);
+    QTranslator* qtTranslator = nullptr;
+    void startBanner();
+    void stopBanner();
+    // The program's closing question; false keeps the window open.
+    bool FormCloseQueryMain();
+
+    void arrangeHorizontally();
+    void arrangeVertically();
+    void tileWindows(Qt::Orientation direction);
+    void minimizeAll();
+    void arrangeIcons();
+    void forwardEdit(const char* slot);
+
+    // Runs one command; whatever it throws is shown, never passed on to the event loop.
+    void guarded(const std::function<void()>& work);
+    QString chooseDataFile();
+    void printWindowTexts(bool protocol);
+    // The five program buttons for the active programmer window w, by its run.
+    void updateProgramButtons(const TmdiSubWindow& w);
+    // The program buttons after a calendar start was handed to window w (only while w is active).
+    void setProgramButtons(const TmdiSubWindow& w, TmdiSubWindow::ProgramButtons buttons);
+    // Each component carries its member's name: tests find it as a user would.
+    void nameComponents();
+
+    QString folder_;
+    std::unique_ptr<QPrinter> printer_;
+    // The two program dialogs, made with the window and kept between showings.
+    TfrmDateTimePicker* frmDateTimePicker = nullptr;
+    TfrmSingleRamp* frmSingleRamp = nullptr;
+
     std::array<bool, channelCount> channelInUse{};
     QString majorVersion;
     QString minorVersion;
@@ -178,7 +256,6 @@ public:
     bool bannerShown = false;
     QString tempFolder;
     std::array<TChannelPanel*, channelCount + 1> channelPanels{};  // entry n for slot n; entry 0 stays null
-    // 1 until the start-up banner has closed; the Info command waits for 0.
     int startupMarker = 1;
 
     // Components
@@ -266,51 +343,6 @@ public:
 
     // The window's texts, bound where each component is made; applyLanguage replays them.
     platform::TextBindings texts;
-
-public slots:
-    void mnuGermanClick();
-    void mnuEnglishClick();
-    void actHelpHandbookExecute();
-    void actAboutExecute();
-    void actInfoExecute();
-    void actFileExitExecute();
-    void tmrPopUpTimer();
-    void tmrKillThreadTimerTimer();
-    void showChannel(int n);
-    void pnlChannelAddClick();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // The activation coming back (a dialog closed) refreshes the enabling for the current window.
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Construction of the components (the form itself), by concern.
-    void createActions();
-    void createMenus();
-    void createToolBar();
-    void createChannelBar();
-    void connectCommands();
-    void connectFileCommands();
-
-    void markLanguage(int language);
-    // Loads Qt's own German texts for German, removes them for English.
-    void applyQtTranslations(int language);
-    QTranslator* qtTranslator = nullptr;
-    void startBanner();
-    void stopBanner();
-    // The program's closing question; false keeps the window open.
-    bool FormCloseQueryMain();
-
-    void arrangeHorizontally();
-    void arrangeVertically();
-    void tileWindows(Qt::Orientation direction);
-    void minimizeAll();
-    void arrangeIcons();
-    void forwardEdit(const char* slot);
-
-    QString folder_;
 };
 
 // The main window of the running program.

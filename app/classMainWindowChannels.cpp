@@ -2,11 +2,7 @@
 // and the enabling of commands.
 #include "classMainWindow.h"
 
-#include "ProgramEditorPage.h"
-#include "ProgrammerPage.h"
-
 #include "Classlanguage.h"
-#include "RecordingSession.h"
 
 #include "FormatSettings.h"
 
@@ -21,7 +17,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -34,23 +29,69 @@ namespace {
 constexpr unsigned unusedSlotColour = 0xC0C0C0;
 constexpr unsigned bigPanelGrey = 0x808080;
 
-struct KindColours {
-    unsigned inUse;
-    unsigned active;
+// When a kind's command is enabled.
+enum class When {
+    never,
+    always,
+    acquiring,      // the window's acquisition has started
+    acquiringIdle,  // acquiring, and no program runs or holds
+    notBusy,        // no program runs or holds
+    fileLoaded,     // a view with a file
+    appendable,     // a view that takes an append
+    savable,        // a view whose file can be saved as it is
+    programs,       // the program tree holds a program
+};
+
+enum class ProgramButtons { off, loadOnly, programmer };
+
+// The enabling of the commands that depend on the kind of the active window, and the panel colours.
+struct KindControls {
+    unsigned inUse;   // panel colour of a slot in use
+    unsigned active;  // panel colour of the active window's slot
+    When open, append, save, exportGraph, chart, device;
+    ProgramButtons programButtons;
 };
 
 // By window kind 0..4; a closed window's slot is not in use.
-constexpr KindColours kindColours[] = {
-    {0x87584A, 0xFFCE31},  // data recording
-    {0x008000, 0x00FF00},  // file view
-    {0x2994B5, 0x80FFFF},  // programmer
-    {0x0076EC, 0x79BCFF},  // program editor
-    {0x13458B, 0x3F85CD},  // service recording
+constexpr KindControls kindControls[] = {
+    // data recording
+    {0x87584A, 0xFFCE31, When::never, When::never, When::acquiring, When::always, When::acquiring,
+     When::acquiringIdle, ProgramButtons::off},
+    // file view
+    {0x008000, 0x00FF00, When::always, When::appendable, When::savable, When::fileLoaded, When::always, When::never,
+     ProgramButtons::off},
+    // programmer
+    {0x2994B5, 0x80FFFF, When::notBusy, When::never, When::acquiring, When::always, When::acquiring,
+     When::acquiringIdle, ProgramButtons::programmer},
+    // program editor
+    {0x0076EC, 0x79BCFF, When::always, When::never, When::programs, When::never, When::never, When::never,
+     ProgramButtons::loadOnly},
+    // service recording
+    {0x13458B, 0x3F85CD, When::never, When::never, When::acquiring, When::always, When::acquiring,
+     When::acquiringIdle, ProgramButtons::off},
 };
 
-bool hasKindColour(int kind)
+const KindControls* controlsOf(int kind)
 {
-    return kind >= 0 && kind < int(std::size(kindColours));
+    return kind >= 0 && kind < int(std::size(kindControls)) ? &kindControls[kind] : nullptr;
+}
+
+bool holds(When when, const TmdiSubWindow& w)
+{
+    const bool busy = w.isProgramRunning() || w.isSegmentHeld();
+    const bool acquiring = !w.isStartEnabled();
+    switch (when) {
+    case When::never: return false;
+    case When::always: return true;
+    case When::acquiring: return acquiring;
+    case When::acquiringIdle: return acquiring && !busy;
+    case When::notBusy: return !busy;
+    case When::fileLoaded: return w.fileView().fileLoaded();
+    case When::appendable: return w.fileView().appendEnabled();
+    case When::savable: return w.fileView().saveEnabled();
+    case When::programs: return w.hasPrograms();
+    }
+    return false;
 }
 
 void setBigPanelColour(QWidget* panel, const QColor& colour)
@@ -180,7 +221,7 @@ void TfrmMainWindow::showChannel(int n)
         mdiArea->setActiveSubWindow(target);
         pnlBigPanel->hide();
         setBigPanelColour(pnlBigPanel, platform::toQColor(bigPanelGrey));
-        cmbTempMode->setCurrentIndex(target->recording().temperatureControlMode() == 1 ? 1 : 0);
+        cmbTempMode->setCurrentIndex(target->temperatureControlMode() == 1 ? 1 : 0);
     }
     updateControls();
 }
@@ -203,8 +244,8 @@ void TfrmMainWindow::updateControls()
 {
     for (int n = 1; n <= channelCount; ++n) {
         const TmdiSubWindow* w = channelWindow(n);
-        channelPanels[n]->setColour(w && hasKindColour(w->kind()) ? kindColours[w->kind()].inUse
-                                                                      : unusedSlotColour);
+        const KindControls* kind = w ? controlsOf(w->kind()) : nullptr;
+        channelPanels[n]->setColour(kind ? kind->inUse : unusedSlotColour);
     }
 
     TmdiSubWindow* w = activeChannelWindow();
@@ -231,6 +272,8 @@ void TfrmMainWindow::updateControls()
         actFileAppend->setEnabled(false);
         actFileSave->setEnabled(false);
         actFileClose->setEnabled(false);
+        // Nothing to export without a chart window.
+        actFileExport->setEnabled(false);
         mnuPrint->menuAction()->setEnabled(false);
         for (QAction* a : windowCommands)
             a->setEnabled(true);
@@ -251,83 +294,62 @@ void TfrmMainWindow::updateControls()
         a->setEnabled(true);
     cmdAutomaticStart->setEnabled(true);
     actFuncChannelCaption->setEnabled(true);
-    if (hasKindColour(w->kind()))
-        channelPanels[w->tag()]->setColour(kindColours[w->kind()].active);
+    const KindControls* kind = controlsOf(w->kind());
+    if (!kind)
+        return;
+    channelPanels[w->tag()]->setColour(kind->active);
 
-    const bool acquiring = !w->isStartEnabled();
-    const bool busy = w->programmerPage().programRunning() || w->programmerPage().segmentHeld();
-    auto setChart = [&](bool on) {
-        for (QAction* a : chartCommands)
-            a->setEnabled(on);
+    actFileOpen->setEnabled(holds(kind->open, *w));
+    actFileAppend->setEnabled(holds(kind->append, *w));
+    actFileSave->setEnabled(holds(kind->save, *w));
+    actFileExport->setEnabled(holds(kind->exportGraph, *w));
+    const bool chart = holds(kind->chart, *w);
+    for (QAction* a : chartCommands)
+        a->setEnabled(chart);
+    // A window without a chart leaves the marks as they were.
+    if (kind->chart != When::never) {
         actFuncSegments->setChecked(w->segmentMarksVisible());
         actFuncErrors->setChecked(w->errorMarksVisible());
-    };
-
-    switch (w->kind()) {
-    case WindowKind::dataRecord:
-    case WindowKind::serviceRecord:
-    case WindowKind::programmer: {
-        const bool programmerKind = w->isProgrammer();
-        actFileOpen->setEnabled(programmerKind ? !busy : false);
-        actFileAppend->setEnabled(false);
-        // Save does something only while the acquisition runs.
-        actFileSave->setEnabled(acquiring);
-        actFileExport->setEnabled(true);
-        setChart(acquiring);
-        setDevice(acquiring && !busy);
-        if (!programmerKind) {
-            for (QToolButton* b : programButtons)
-                b->setEnabled(false);
-            break;
-        }
-        auto program = [&](bool ramp, bool load, std::optional<bool> startStop, int startStopTag, bool next,
-                           bool hold) {
-            cmdRamp->setEnabled(ramp);
-            cmdTPLoad->setEnabled(load);
-            if (startStop) {
-                cmdTPStartStop->setEnabled(*startStop);
-                if (startStopTag >= 0)
-                    cmdTPStartStop->setProperty("Tag", startStopTag);
-            }
-            cmdNextSegment->setEnabled(next);
-            cmdHoldSegment->setEnabled(hold);
-        };
-        if (w->programmerPage().calendarStartActive())
-            program(false, false, false, -1, false, false);
-        else if (w->programmerPage().programRunning() && !w->programmerPage().segmentHeld())
-            program(false, false, true, 0, true, true);
-        else if (w->programmerPage().programRunning() && w->programmerPage().segmentHeld())
-            ;  // left as the hold command set them
-        else if (w->programmerPage().segmentHeld())
-            program(false, false, true, 0, false, true);
-        else if (!acquiring)
-            program(false, false, false, 0, false, false);
-        else
-            program(true, true, true, 1, false, false);
-        break;
     }
-    case WindowKind::fileView:
-        actFileOpen->setEnabled(true);
-        actFileAppend->setEnabled(w->fileView().appendEnabled());
-        actFileSave->setEnabled(w->fileView().saveEnabled());
-        actFileExport->setEnabled(w->fileView().fileLoaded());
-        setChart(true);
-        setDevice(false);
+    setDevice(holds(kind->device, *w));
+    switch (kind->programButtons) {
+    case ProgramButtons::off:
         for (QToolButton* b : programButtons)
             b->setEnabled(false);
         break;
-    case WindowKind::programEditor:
-        actFileOpen->setEnabled(true);
-        actFileAppend->setEnabled(false);
-        actFileSave->setEnabled(w->editorPage().treeTProgram()->topLevelItemCount() > 0);
-        actFileExport->setEnabled(false);
-        for (QAction* a : chartCommands)
-            a->setEnabled(false);
-        setDevice(false);
+    case ProgramButtons::loadOnly:
         for (QToolButton* b : programButtons)
             b->setEnabled(b == cmdTPLoad);
         break;
-    default:
+    case ProgramButtons::programmer:
+        updateProgramButtons(*w);
         break;
     }
+}
+
+void TfrmMainWindow::updateProgramButtons(const TmdiSubWindow& w)
+{
+    auto program = [&](bool ramp, bool load, std::optional<bool> startStop, int startStopTag, bool next, bool hold) {
+        cmdRamp->setEnabled(ramp);
+        cmdTPLoad->setEnabled(load);
+        if (startStop) {
+            cmdTPStartStop->setEnabled(*startStop);
+            if (startStopTag >= 0)
+                cmdTPStartStop->setProperty("Tag", startStopTag);
+        }
+        cmdNextSegment->setEnabled(next);
+        cmdHoldSegment->setEnabled(hold);
+    };
+    if (w.isCalendarStartArmed())
+        program(false, false, false, -1, false, false);
+    else if (w.isProgramRunning() && !w.isSegmentHeld())
+        program(false, false, true, 0, true, true);
+    else if (w.isProgramRunning() && w.isSegmentHeld())
+        ;  // left as the hold command set them
+    else if (w.isSegmentHeld())
+        program(false, false, true, 0, false, true);
+    else if (w.isStartEnabled())
+        program(false, false, false, 0, false, false);
+    else
+        program(true, true, true, 1, false, false);
 }

@@ -54,7 +54,11 @@ void TfrmMainWindow::connectCommands()
     connect(actSegmora, &QAction::triggered, this, &TfrmMainWindow::actSegmoraExecute);
     connect(actVisualization, &QAction::triggered, this, [this] { actFileOpenExecute(actVisualization); });
     connect(actFileOpen, &QAction::triggered, this, [this] { actFileOpenExecute(actFileOpen); });
-    connect(actFileClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
+    // The window the enabling follows: the area may have no active child while the window is current.
+    connect(actFileClose, &QAction::triggered, this, [this] {
+        if (TmdiSubWindow* w = activeChannelWindow())
+            w->close();
+    });
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (auto* channel = qobject_cast<TmdiSubWindow*>(w); channel && !channel->isClosed())
             channel->FormActivate();
@@ -65,53 +69,43 @@ void TfrmMainWindow::connectCommands()
     connectQuickCommands();
 }
 
-namespace {
-
-// The three open commands that copy the stored connection settings into their window.
-struct RecordOpen {
-    int captionText;
-    int panelText;
-};
-
-} // namespace
-
-static void openConnectedWindow(TfrmMainWindow* main, const RecordOpen& kind,
-                                const std::function<void(TmdiSubWindow*, int)>& setup)
+void TfrmMainWindow::openConnectedWindow(int captionText, int panelText,
+                                         const std::function<void(TmdiSubWindow*, int)>& setup)
 {
-    if (main->mdiChildCount() >= TfrmMainWindow::channelCount)
+    if (mdiChildCount() >= channelCount)
         return;
-    const int n = main->firstFreeSlot();
+    const int n = firstFreeSlot();
     if (n == 0)
         return;
     QApplication::processEvents();
-    main->pnlBigPanel->show();
-    main->pnlBigPanel->raise();
-    TmdiSubWindow* w = main->openChannelWindow(
-        CLanguage::getTextForLanguage(main->languageIndex, kind.captionText) + QString::number(n), n);
+    pnlBigPanel->show();
+    pnlBigPanel->raise();
+    TmdiSubWindow* w =
+        openChannelWindow(CLanguage::getTextForLanguage(languageIndex, captionText) + QString::number(n), n);
     setup(w, n);
-    main->setFormatSettings();
-    main->channelPanels[n]->setText(CLanguage::getTextForLanguage(main->languageIndex, kind.panelText));
-    main->channelPanels[n]->Tag = 1;
-    main->updateChannelBar();
+    setFormatSettings();
+    channelPanels[n]->setText(CLanguage::getTextForLanguage(languageIndex, panelText));
+    channelPanels[n]->Tag = 1;
+    updateChannelBar();
     // The set-up processes messages: the window may have gone meanwhile.
     if (TmdiSubWindow* still = channelWindow(n); still == w)
         w->readChannelSettings();
-    main->pnlBigPanel->hide();
+    pnlBigPanel->hide();
 }
 
 void TfrmMainWindow::actDataRecordExecute()
 {
-    openConnectedWindow(this, {131, 7}, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, false); });
+    openConnectedWindow(131, 7, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, false); });
 }
 
 void TfrmMainWindow::actServiceRecordExecute()
 {
-    openConnectedWindow(this, {548, 549}, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, true); });
+    openConnectedWindow(548, 549, [](TmdiSubWindow* w, int n) { w->setupRecordWindow(n, true); });
 }
 
 void TfrmMainWindow::actProgrammerExecute()
 {
-    openConnectedWindow(this, {203, 9}, [](TmdiSubWindow* w, int n) { w->setupProgrammerWindow(n); });
+    openConnectedWindow(203, 9, [](TmdiSubWindow* w, int n) { w->setupProgrammerWindow(n); });
 }
 
 void TfrmMainWindow::actSegmoraExecute()
@@ -289,6 +283,8 @@ void TfrmMainWindow::closeTitleBanner()
 {
     if (frmTitleControl)
         frmTitleControl->close();
+    bannerShown = false;
+    startupMarker = 0;
 }
 
 bool TfrmMainWindow::FormCloseQueryMain()

@@ -3,13 +3,9 @@
 // catches what its work throws and reports it: nothing reaches the event loop.
 #include "classMainWindow.h"
 
-#include "ProgramEditorPage.h"
-#include "ProgrammerPage.h"
-
 #include "CaldimorexApplication.h"
 #include "Classlanguage.h"
 #include "classInfoWindow.h"
-#include "InfoPages.h"
 #include "ProtocolPrinting.h"
 
 #include "Prompts.h"
@@ -19,37 +15,34 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <exception>
 #include <functional>
 
 namespace {
 
-QStringList linesOf(const QPlainTextEdit* memo)
+QStringList linesOf(const QString& text)
 {
-    const QString text = memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 // The wait box and the cover panel are shown only while a file loads, and hidden however it ends.
 class LoadingCover {
 public:
-    explicit LoadingCover(TfrmMainWindow* main)
-        : main_(main)
+    LoadingCover(QWidget* cover, const QString& waitText)
+        : cover_(cover)
     {
         if (frmWait) {
-            frmWait->txtWait->setText(main_->language->getText(138));
+            frmWait->txtWait->setText(waitText);
             frmWait->showCentred();
         }
         QApplication::processEvents();
     }
     ~LoadingCover()
     {
-        main_->pnlBigPanel->hide();
+        cover_->hide();
         if (frmWait)
             frmWait->hide();
     }
@@ -57,25 +50,24 @@ public:
     LoadingCover& operator=(const LoadingCover&) = delete;
 
 private:
-    TfrmMainWindow* main_;
+    QWidget* cover_;
 };
 
 } // namespace
 
-static QString chooseDataFile(TfrmMainWindow* main)
+QString TfrmMainWindow::chooseDataFile()
 {
-    return platform::prompter().openFileName(main, main->dlgOpenDialog.title, QString(), main->dlgOpenDialog.filter);
+    return platform::prompter().openFileName(this, dlgOpenDialog.title, QString(), dlgOpenDialog.filter);
 }
 
-// Runs one command; whatever it throws is shown, never passed on to the event loop.
-static void guarded(TfrmMainWindow* main, const std::function<void()>& work)
+void TfrmMainWindow::guarded(const std::function<void()>& work)
 {
     try {
         work();
     } catch (const std::exception& e) {
         showException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        platform::prompter().message(main, main->language->getText(125), main->language->getText(517),
+        platform::prompter().message(this, language->getText(125), language->getText(517),
                                      platform::MessageIcon::Error);
     }
 }
@@ -90,11 +82,11 @@ void TfrmMainWindow::connectFileCommands()
     connect(mnuPrintProtocol, &QAction::triggered, this, &TfrmMainWindow::mnuPrintProtocolClick);
     connect(mnuPrintMemo, &QAction::triggered, this, &TfrmMainWindow::mnuPrintMemoClick);
     connect(actFilePrintSetup, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             // The platform's printer set-up, on the printer the print commands use.
-            if (!printer)
-                printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            QPageSetupDialog dialog(printer.get(), this);
+            if (!printer_)
+                printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            QPageSetupDialog dialog(printer_.get(), this);
             platform::prompter().runDialog(dialog);
         });
     });
@@ -102,7 +94,7 @@ void TfrmMainWindow::connectFileCommands()
     // Plain forwarders to the active channel window; without one they do nothing.
     auto forward = [this](QAction* action, void (TmdiSubWindow::*op)()) {
         connect(action, &QAction::triggered, this, [this, op] {
-            guarded(this, [this, op] {
+            guarded([this, op] {
                 if (TmdiSubWindow* w = activeChannelWindow())
                     (w->*op)();
             });
@@ -114,13 +106,13 @@ void TfrmMainWindow::connectFileCommands()
     forward(mnuSeriesShowLeft, &TmdiSubWindow::alignSeriesLeft);
     forward(mnuSeriesShowRight, &TmdiSubWindow::alignSeriesRight);
     connect(actFuncShowAll, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             if (TmdiSubWindow* w = activeChannelWindow())
                 w->showAllSeries(true);
         });
     });
     connect(actFuncHideAll, &QAction::triggered, this, [this] {
-        guarded(this, [this] {
+        guarded([this] {
             if (TmdiSubWindow* w = activeChannelWindow())
                 w->showAllSeries(false);
         });
@@ -148,7 +140,7 @@ bool TfrmMainWindow::loadDataFile(TmdiSubWindow* w, const QString& fileName, boo
 
 void TfrmMainWindow::actFileOpenExecute(QObject* sender)
 {
-    guarded(this, [this, sender] {
+    guarded([this, sender] {
         QApplication::processEvents();
         TmdiSubWindow* opened = nullptr;
         if (mdiChildCount() == 0 || sender == actVisualization)
@@ -161,8 +153,7 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
         }
         if (w->isEditor() || w->isProgrammer()) {
             // Loading a temperature program belongs to those windows.
-            if (w->editorPage().actProgLoad())
-                w->editorPage().actProgLoad()->trigger();
+            w->loadProgram();
             return;
         }
         if (!w->isFileView()) {
@@ -170,13 +161,13 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
             return;
         }
         const QPointer<TmdiSubWindow> target(w);
-        const QString name = chooseDataFile(this);
+        const QString name = chooseDataFile();
         // A window that is still reading a file (its events served meanwhile) takes no second one.
         if (name.isEmpty() || !target || target->fileView().reading())
             return;
         // The window stays while it loads, whatever the wait box's event processing brings.
         const TmdiSubWindow::HandlerScope busy(target);
-        const LoadingCover cover(this);
+        const LoadingCover cover(pnlBigPanel, language->getText(138));
         target->cleanChart();
         loadDataFile(target, name, false);
     });
@@ -185,17 +176,17 @@ void TfrmMainWindow::actFileOpenExecute(QObject* sender)
 
 void TfrmMainWindow::actFileAppendExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w || !w->isFileView())
             return;
         const QPointer<TmdiSubWindow> target(w);
         QApplication::processEvents();
-        const QString name = chooseDataFile(this);
+        const QString name = chooseDataFile();
         if (name.isEmpty() || !target || target->fileView().reading())
             return;
         const TmdiSubWindow::HandlerScope busy(target);
-        const LoadingCover cover(this);
+        const LoadingCover cover(pnlBigPanel, language->getText(138));
         loadDataFile(target, name, true);
     });
     updateControls();
@@ -206,23 +197,16 @@ void TfrmMainWindow::actFileSaveExecute()
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
         const TmdiSubWindow::HandlerScope busy(w);
         bool saved = false;
         switch (w->kind()) {
-        case WindowKind::programEditor: {
-            QTreeWidgetItem* node = w->editorPage().treeTProgram()->currentItem();
-            if (!node)
-                return;
-            // A segment's program is saved: the program is the segment's parent.
-            if (node->parent())
-                w->editorPage().treeTProgram()->setCurrentItem(node->parent());
-            w->editorPage().actProgSaveExecute();
+        case WindowKind::programEditor:
+            w->saveSelectedProgram();
             return;
-        }
         case WindowKind::dataRecord:
         case WindowKind::programmer:
         case WindowKind::serviceRecord:
@@ -250,7 +234,7 @@ void TfrmMainWindow::actFileSaveExecute()
 
 void TfrmMainWindow::actFuncSegmentsExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
@@ -261,7 +245,7 @@ void TfrmMainWindow::actFuncSegmentsExecute()
 
 void TfrmMainWindow::actFuncErrorsExecute()
 {
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         if (!w)
             return;
@@ -274,7 +258,7 @@ void TfrmMainWindow::actFuncChannelCaptionExecute()
     const platform::ReentryGuard reentry(this, __func__);
     if (!reentry)
         return;
-    guarded(this, [this] {
+    guarded([this] {
         TmdiSubWindow* w = activeChannelWindow();
         const int n = w ? w->tag() : 0;
         if (n < 1 || n > channelCount || !channelInUse[n - 1])
@@ -294,30 +278,35 @@ void TfrmMainWindow::actFuncChannelCaptionExecute()
     });
 }
 
-static void printWindowTexts(TfrmMainWindow* main, bool protocol)
+void TfrmMainWindow::setPrinter(std::unique_ptr<QPrinter> printer)
 {
-    TmdiSubWindow* w = main->activeChannelWindow();
+    printer_ = std::move(printer);
+}
+
+void TfrmMainWindow::printWindowTexts(bool protocol)
+{
+    TmdiSubWindow* w = activeChannelWindow();
     if (!w)
         return;
-    const QStringList info = linesOf(w->infoPages().info());
+    const QStringList info = linesOf(w->infoText());
     const printing::PrintSections sections =
-        protocol ? printing::protocolSections(info, linesOf(w->infoPages().serialData()), main->languageIndex)
-                 : printing::memoSections(info, linesOf(w->infoPages().memo()));
-    if (!main->printer)
-        main->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        protocol ? printing::protocolSections(info, linesOf(w->serialDataText()), languageIndex)
+                 : printing::memoSections(info, linesOf(w->memoText()));
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The messages run nested loops: the window stays until the job has ended.
     const TmdiSubWindow::HandlerScope busy(w);
     w->runPrintJob([&](bool& jobActive) {
-        return printing::runPrintCommand(jobActive, *main->printer, sections, main->languageIndex, main);
+        return printing::runPrintCommand(jobActive, *printer_, sections, languageIndex, this);
     });
 }
 
 void TfrmMainWindow::mnuPrintProtocolClick()
 {
-    guarded(this, [this] { printWindowTexts(this, true); });
+    guarded([this] { printWindowTexts(true); });
 }
 
 void TfrmMainWindow::mnuPrintMemoClick()
 {
-    guarded(this, [this] { printWindowTexts(this, false); });
+    guarded([this] { printWindowTexts(false); });
 }

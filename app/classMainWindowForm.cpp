@@ -15,10 +15,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -434,4 +437,34 @@ void TfrmMainWindow::createChannelBar()
     column->addWidget(fpnlGroup);
     column->addWidget(mdiArea, 1);
     setCentralWidget(central);
+}
+
+void TfrmMainWindow::nameComponents()
+{
+    const std::pair<QObject*, const char*> components[] = {
+        {mnuFile, "mnuFile"}, {mnuFileNewItem, "mnuFileNewItem"}, {mnuPrint, "mnuPrint"}, {mnuEdit, "mnuEdit"},
+        {mnuWindow, "mnuWindow"}, {mnuZoom, "mnuZoom"}, {mnuFunc, "mnuFunc"}, {mnuDevice, "mnuDevice"},
+        {mnuLanguage, "mnuLanguage"}, {mnuHelp, "mnuHelp"}, {popupAdd, "popupAdd"},
+        {mnuPrintProtocol, "mnuPrintProtocol"}, {mnuPrintMemo, "mnuPrintMemo"}, {mnuTotalFocus, "mnuTotalFocus"},
+        {mnuSeriesShowLeft, "mnuSeriesShowLeft"}, {mnuSeriesShowRight, "mnuSeriesShowRight"},
+        {mnuGerman, "mnuGerman"}, {mnuEnglish, "mnuEnglish"},
+        {actDataRecord, "actDataRecord"}, {actVisualization, "actVisualization"}, {actProgrammer, "actProgrammer"},
+        {actSegmora, "actSegmora"}, {actServiceRecord, "actServiceRecord"}, {actFileOpen, "actFileOpen"},
+        {actFileAppend, "actFileAppend"}, {actFileClose, "actFileClose"}, {actFileSave, "actFileSave"},
+        {actFilePrint, "actFilePrint"}, {actFilePrintSetup, "actFilePrintSetup"}, {actFileExport, "actFileExport"},
+        {actFileExit, "actFileExit"}, {actEditCut, "actEditCut"}, {actEditCopy, "actEditCopy"},
+        {actEditPaste, "actEditPaste"}, {actWindowCascade, "actWindowCascade"},
+        {actWindowHorizontal, "actWindowHorizontal"}, {actWindowVertical, "actWindowVertical"},
+        {actWindowMinimize, "actWindowMinimize"}, {actWindowArrange, "actWindowArrange"},
+        {actFuncShowAll, "actFuncShowAll"}, {actFuncHideAll, "actFuncHideAll"}, {actFuncSegments, "actFuncSegments"},
+        {actFuncErrors, "actFuncErrors"}, {actFuncChannelCaption, "actFuncChannelCaption"},
+        {actTempStart, "actTempStart"}, {actTempCirculation, "actTempCirculation"}, {actTempStop, "actTempStop"},
+        {actTempSet, "actTempSet"}, {actHelpHandbook, "actHelpHandbook"}, {actAbout, "actAbout"},
+        {actInfo, "actInfo"}, {cmdAutomaticStart, "cmdAutomaticStart"}, {cmdRamp, "cmdRamp"},
+        {cmdTPLoad, "cmdTPLoad"}, {cmdTPStartStop, "cmdTPStartStop"}, {cmdNextSegment, "cmdNextSegment"},
+        {cmdHoldSegment, "cmdHoldSegment"}, {lblTemp, "lblTemp"}, {cmbTempMode, "cmbTempMode"},
+        {lblSetpoint, "lblSetpoint"}, {edSetPoint, "edSetPoint"}, {tmrPopUp, "tmrPopUp"},
+        {tmrKillThread, "tmrKillThread"}};
+    for (const auto& [component, name] : components)
+        component->setObjectName(QLatin1String(name));
 }

@@ -2,16 +2,10 @@
 // calendar start and the single ramp with their hand-over to the channel windows.
 #include "classMainWindow.h"
 
-#include "ProgramEditorPage.h"
-#include "ProgrammerPage.h"
-
 #include "Classlanguage.h"
-#include "RecordingSession.h"
-#include "classChannelInterface.h"
 #include "classDateTimeStart.h"
 #include "classSingleRamp.h"
 
-#include "Clock.h"
 #include "Cp1252.h"
 #include "Prompts.h"
 #include "ReentryGuard.h"
@@ -19,7 +13,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -45,8 +38,8 @@ void TfrmMainWindow::connectProgramCommands()
 void TfrmMainWindow::cmdTPLoadClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow()) {
-        w->editorPage().actProgLoad()->trigger();
-        frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programmerPage().programFile()));
+        w->loadProgram();
+        frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programFile()));
     }
     updateControls();
 }
@@ -56,9 +49,9 @@ void TfrmMainWindow::cmdTPStartStopClick()
     if (TmdiSubWindow* w = activeChannelWindow()) {
         const int tag = cmdTPStartStop->property("Tag").toInt();
         if (tag == 0)
-            w->programmerPage().stopProgram(false);
+            w->stopProgram(false);
         else if (tag == 1)
-            w->programmerPage().startProgram();
+            w->startProgram();
     }
     updateControls();
 }
@@ -66,14 +59,14 @@ void TfrmMainWindow::cmdTPStartStopClick()
 void TfrmMainWindow::cmdTPNextSegmentClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow())
-        w->programmerPage().actSegCancelExecute();
+        w->nextSegment();
     updateControls();
 }
 
 void TfrmMainWindow::cmdTPHoldSegmentClick()
 {
     if (TmdiSubWindow* w = activeChannelWindow())
-        w->programmerPage().actSegPauseExecute();
+        w->holdSegment();
     updateControls();
 }
 
@@ -82,10 +75,8 @@ void TfrmMainWindow::cmdAutomaticStartClick()
     frmDateTimePicker->clearOverview();
     for (int n = 1; n <= channelCount; ++n) {
         if (const TmdiSubWindow* w = channelWindow(n))
-            frmDateTimePicker->setChannelState(n, w->recording().isConnected(), w->kind(),
-                                               w->programmerPage().programRunning(),
-                                               platform::fromCp1252(w->programmerPage().programFile()),
-                                               w->programmerPage().calendarStartActive());
+            frmDateTimePicker->setChannelState(n, w->isConnected(), w->kind(), w->isProgramRunning(),
+                                               platform::fromCp1252(w->programFile()), w->isCalendarStartArmed());
         else
             frmDateTimePicker->setChannelState(n, false, WindowKind::closed, false, QString(), false);
     }
@@ -98,29 +89,20 @@ void TfrmMainWindow::loadCalendarProgram(int n)
     TmdiSubWindow* w = channelWindow(n);
     if (!w)
         return;
-    w->editorPage().actProgLoad()->trigger();
-    frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programmerPage().programFile()));
+    w->loadProgram();
+    frmDateTimePicker->setProgramFile(platform::fromCp1252(w->programFile()));
 }
 
-namespace {
-
-// The program controls of a programmer window that neither runs nor waits for its start.
-void enableProgramIdle(TfrmMainWindow& main, TmdiSubWindow& w)
+void TfrmMainWindow::setProgramButtons(const TmdiSubWindow& w, TmdiSubWindow::ProgramButtons buttons)
 {
-    if (main.activeChannelWindow() == &w) {
-        main.cmdTPLoad->setEnabled(true);
-        main.cmdTPStartStop->setEnabled(true);
-        main.cmdNextSegment->setEnabled(false);
-        main.cmdHoldSegment->setEnabled(false);
-    }
-    w.editorPage().actProgDelete()->setEnabled(w.editorPage().treeTProgram()->topLevelItemCount() > 0);
-    w.editorPage().actProgLoad()->setEnabled(true);
-    w.programmerPage().actProgStartStop()->setEnabled(true);
-    w.programmerPage().actSegPause()->setEnabled(false);
-    w.programmerPage().actSegCancel()->setEnabled(false);
+    if (buttons == TmdiSubWindow::ProgramButtons::unchanged || activeChannelWindow() != &w)
+        return;
+    const bool idle = buttons == TmdiSubWindow::ProgramButtons::idle;
+    cmdTPLoad->setEnabled(idle);
+    cmdTPStartStop->setEnabled(idle);
+    cmdNextSegment->setEnabled(false);
+    cmdHoldSegment->setEnabled(false);
 }
-
-} // namespace
 
 void TfrmMainWindow::applyCalendarStart(int n)
 {
@@ -128,52 +110,15 @@ void TfrmMainWindow::applyCalendarStart(int n)
     if (!w)
         return;
     const auto i = std::size_t(n);
-    const bool armed = frmDateTimePicker->rowChecked[i];
-    const QByteArray file = platform::toCp1252(frmDateTimePicker->programFile[i]);
-    const double start = frmDateTimePicker->startTime[i];
-    const bool recording = frmDateTimePicker->continueRecording[i];
-    if (!w->isProgrammer() || !w->programmerPage().runControl()) {
-        w->programmerPage().setCalendarStartActive(armed);
-        w->programmerPage().setCalendarStartFile(file);
-        w->programmerPage().setCalendarStartTime(start);
-        w->programmerPage().setRecordingEnabled(recording);
-        return;
-    }
-    if (armed) {
-        w->programmerPage().armCalendarStart(start, file, recording);
-        w->programmerPage().setCalendarStartFile(file);
-        if (activeChannelWindow() == w) {
-            for (QToolButton* b : {cmdTPLoad, cmdTPStartStop, cmdNextSegment, cmdHoldSegment})
-                b->setEnabled(false);
-        }
-        for (QAction* a : {w->editorPage().actProgDelete(), w->editorPage().actProgLoad(),
-                           w->programmerPage().actProgStartStop(), w->programmerPage().actSegPause(),
-                           w->programmerPage().actSegCancel()})
-            a->setEnabled(false);
-        w->programmerPage().setRunEditorFields(false);
-    } else {
-        w->programmerPage().clearCalendarStart();
-        w->programmerPage().setCalendarStartFile("none");
-        if (!w->programmerPage().programRunning())
-            enableProgramIdle(*this, *w);
-    }
+    setProgramButtons(*w, w->applyCalendarStart(frmDateTimePicker->rowChecked[i], frmDateTimePicker->startTime[i],
+                                                 platform::toCp1252(frmDateTimePicker->programFile[i]),
+                                                 frmDateTimePicker->continueRecording[i]));
 }
 
 void TfrmMainWindow::clearCalendarStart(int n)
 {
-    TmdiSubWindow* w = channelWindow(n);
-    if (!w)
-        return;
-    if (w->programmerPage().runControl()) {
-        w->programmerPage().clearCalendarStart();
-    } else {
-        w->programmerPage().setCalendarStartActive(false);
-        w->programmerPage().setCalendarStartTime(platform::clockNow());
-        w->programmerPage().setRecordingEnabled(true);
-    }
-    w->programmerPage().setCalendarStartFile("none");
-    if (w->isProgrammer() && !w->programmerPage().programRunning())
-        enableProgramIdle(*this, *w);
+    if (TmdiSubWindow* w = channelWindow(n))
+        setProgramButtons(*w, w->clearCalendarStart());
 }
 
 void TfrmMainWindow::presetSingleRamp(TfrmSingleRamp& dialog, std::optional<double> value)
@@ -199,18 +144,13 @@ void TfrmMainWindow::cmdRampClick()
                                      CLanguage::getTextForLanguage(languageIndex, textId), platform::MessageIcon::None);
     };
     if (w) {
-        bool controlOn = false;
-        if (w->series().isExtended())
-            controlOn = w->recording().channel() && w->recording().channel()->getDeviceState() == 4;
-        else
-            controlOn = w->recording().deviceControlState() == "E" || w->recording().deviceControlState() == "I";
-        if (w->programmerPage().programRunning())
+        if (w->isProgramRunning())
             refuse(392);
-        else if (w->programmerPage().calendarStartActive())
+        else if (w->isCalendarStartArmed())
             refuse(396);
-        else if (!controlOn)
+        else if (!w->isTemperatureControlOn())
             refuse(399);
-        else if (!w->programmerPage().segmentHeld()) {
+        else if (!w->isSegmentHeld()) {
             frmSingleRamp->channel = w->tag();
             presetSingleRamp(*frmSingleRamp, w->getSetpointValue());
             frmSingleRamp->run();
@@ -223,7 +163,7 @@ void TfrmMainWindow::startSingleRamp(int& n, double& startTemperature, double& e
                                      bool& processControl)
 {
     if (TmdiSubWindow* w = channelWindow(n))
-        w->programmerPage().runSingleRamp(startTemperature, endTemperature, duration, processControl);
+        w->runSingleRamp(startTemperature, endTemperature, duration, processControl);
     frmDateTimePicker->setProgramFile(CLanguage::getTextForLanguage(languageIndex, 400));
     updateControls();
 }

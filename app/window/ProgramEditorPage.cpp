@@ -2,7 +2,7 @@
 // wiring of the handlers, the set-up by kind and the store.
 #include "ProgramEditorPage.h"
 
-#include "TmdiSubWindow.h"
+#include "ChannelPageHost.h"
 #include "ProgramEditorShared.h"
 #include "ProgramEditorValues.h"
 
@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-ProgramEditorPage::ProgramEditorPage(TmdiSubWindow& window, QWidget* parent) : QWidget(parent), w_(window)
+ProgramEditorPage::ProgramEditorPage(ChannelPageHost& window, QWidget* parent) : QWidget(parent), w_(window)
 {
     createTree();
     createEditorPanel();
@@ -114,7 +114,7 @@ void ProgramEditorPage::createTree()
     Panel1_->setObjectName(QStringLiteral("Panel1"));
     panelColumn_ = new QVBoxLayout(Panel1_);
     auto makeAction = [this](QAction*& a, const char* name, const char* buttonName) {
-        a = new QAction(&w_);
+        a = new QAction(w_.widget());
         a->setObjectName(QLatin1String(name));
         QToolButton* button = actionButton(Panel1_, a, buttonName);
         panelColumn_->addWidget(button);
@@ -135,7 +135,7 @@ void ProgramEditorPage::createTree()
     explorer->addWidget(Panel1_, 1);
 
     // The tree's pop-up menu gets its actions with the run's (addRunActions).
-    puProgrammer_ = new QMenu(&w_);
+    puProgrammer_ = new QMenu(w_.widget());
     puProgrammer_->setObjectName(QStringLiteral("puProgrammer"));
 }
 

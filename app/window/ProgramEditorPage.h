@@ -29,7 +29,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
-class TmdiSubWindow;
+class ChannelPageHost;
 struct ProgramSettings;
 namespace editorpanel {
 struct SegmentFields;
@@ -42,7 +42,7 @@ class ProgramEditorPage : public QWidget {
     Q_OBJECT
 public:
     // The page is the window's program tab sheet; window outlives it.
-    ProgramEditorPage(TmdiSubWindow& window, QWidget* parent);
+    ProgramEditorPage(ChannelPageHost& window, QWidget* parent);
     ~ProgramEditorPage() override;
 
     // The run's page, asked whether a run exists; set once by the window.
@@ -64,39 +64,12 @@ public:
     // The close of an editor window: each program not saved is offered for saving.
     void offerSaveOfUnsavedPrograms();
 
-    // --- widgets the window, the run and the tests reach ---
+    // --- widgets the window and the run reach ---
     QTreeWidget* treeTProgram() const { return treeTProgram_; }
-    QLabel* txtHint1() const { return txtHint1_; }
-    QToolButton* btnSaveTP() const { return btnSaveTP_; }
-    QWidget* Panel1() const { return Panel1_; }
-    QMenu* puProgrammer() const { return puProgrammer_; }
     QAction* actProgDelete() const { return actProgDelete_; }
     QAction* actProgLoad() const { return actProgLoad_; }
-    QAction* actProgSave() const { return actProgSave_; }
-    QAction* actProgCreate() const { return actProgCreate_; }
-    QAction* actSegInsert() const { return actSegInsert_; }
-    QAction* actSegAdd() const { return actSegAdd_; }
-    QAction* actSegDelete() const { return actSegDelete_; }
-    QGroupBox* grpProgrammeditor() const { return grpProgrammeditor_; }
-    QLineEdit* edProgramName() const { return edProgramName_; }
-    QLineEdit* edIterations() const { return edIterations_; }
-    QComboBox* cmbEndofProgram() const { return cmbEndofProgram_; }
     QComboBox* cmbStirrer() const { return cmbStirrer_; }
     QComboBox* cmbPoko() const { return cmbPoko_; }
-    QLineEdit* edCurrentSegment() const { return edCurrentSegment_; }
-    QLineEdit* edDuration() const { return edDuration_; }
-    QLineEdit* edTemperature() const { return edTemperature_; }
-    QLineEdit* edStirrer() const { return edStirrer_; }
-    QComboBox* cmbPoko2() const { return cmbPoko2_; }
-    QComboBox* cmbTemperatureControl() const { return cmbTemperatureControl_; }
-    QComboBox* cmbExecution() const { return cmbExecution_; }
-    QComboBox* cmbFunction() const { return cmbFunction_; }
-    QLineEdit* edConstant() const { return edConstant_; }
-    QWidget* pnlPumpControl() const { return pnlPumpControl_; }
-    QComboBox* cmbPumpControl() const { return cmbPumpControl_; }
-    QWidget* pnlPumpSetpoint() const { return pnlPumpSetpoint_; }
-    QLineEdit* edPumpSetpoint() const { return edPumpSetpoint_; }
-    QLabel* pnlPumpSetpointUnit() const { return pnlPumpSetpointUnit_; }
     QPushButton* btnApplyValues() const { return btnApplyValues_; }
 
     // --- state ---
@@ -153,7 +126,7 @@ public:
     // Reads a program file (".tp" by its extension, else XML) into a free slot, tree and store.
     bool loadProgramFile(int slot, const QString& path);
 
-    TmdiSubWindow& window() const { return w_; }
+    ChannelPageHost& window() const { return w_; }
     QString text(int id) const;
 
 private:
@@ -171,7 +144,7 @@ private:
     ProgramRunControl* runControl() const;
     bool mayChangePrograms();
 
-    TmdiSubWindow& w_;
+    ChannelPageHost& w_;
     ProgrammerPage* run_ = nullptr;
     std::unique_ptr<Programmer> programmer_;
     static constexpr int segmentLimit = 200;

@@ -2,7 +2,7 @@
 // enabled, and the change handlers that mark pending edits.
 #include "ProgramEditorPage.h"
 
-#include "TmdiSubWindow.h"
+#include "ChannelPageHost.h"
 #include "ProgramEditorShared.h"
 #include "ProgramEditorValues.h"
 
@@ -136,7 +136,7 @@ int selectedProgramSlot(const QTreeWidget* tree)
 
 void ProgramEditorPage::cmbStirrerSelect()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     const int slot = selectedProgramSlot(treeTProgram_);
     if (cmbStirrer_->currentIndex() == 1) {
         if (!runControlRunning())
@@ -158,7 +158,7 @@ void ProgramEditorPage::cmbStirrerSelect()
 
 void ProgramEditorPage::cmbPokoSelect()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     const int slot = selectedProgramSlot(treeTProgram_);
     if (cmbPoko_->currentIndex() == 1) {
         if (!runControlRunning())

@@ -2,7 +2,7 @@
 // roots and the store's slots in step (root k is slot k).
 #include "ProgramEditorPage.h"
 
-#include "TmdiSubWindow.h"
+#include "ChannelPageHost.h"
 
 #include "ProgramEditorShared.h"
 #include "ProgramEditorValues.h"
@@ -55,7 +55,7 @@ QTreeWidgetItem* makeProgramItem(const QString& name)
 
 namespace {
 
-QString tempFolderOfHost(const TmdiSubWindow& w)
+QString tempFolderOfHost(const ChannelPageHost& w)
 {
     return w.host() ? w.host()->temporaryFolder() : QString();
 }
@@ -64,7 +64,7 @@ QString tempFolderOfHost(const TmdiSubWindow& w)
 
 void ProgramEditorPage::actProgCreateExecute()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     if (!programmer_)
         return;
     const int slot = programmer_->findFreeSlot();
@@ -86,7 +86,7 @@ void ProgramEditorPage::actProgCreateExecute()
 
 void ProgramEditorPage::actProgDeleteExecute()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
     if (!node || !programmer_) {
         refreshMainWindow(*this);
@@ -123,10 +123,10 @@ void ProgramEditorPage::actProgDeleteExecute()
 
 void ProgramEditorPage::actProgLoadExecute()
 {
-    const platform::ReentryGuard reentry(&w_, __func__);
+    const platform::ReentryGuard reentry(w_.widget(), __func__);
     if (!reentry)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     if (!programmer_) {
         refreshMainWindow(*this);
         return;
@@ -137,8 +137,8 @@ void ProgramEditorPage::actProgLoadExecute()
             warn(*this, 347);
             return;
         }
-        const QString path = platform::prompter().openFileName(&w_, dlgOpenDialog2_.title, programOpenFileName_,
-                                                               dlgOpenDialog2_.filter);
+        const QString path = platform::prompter().openFileName(w_.widget(), dlgOpenDialog2_.title,
+                                                               programOpenFileName_, dlgOpenDialog2_.filter);
         if (!path.isEmpty()) {
             programOpenFileName_ = path;
             if (loadProgramFile(slot, path))
@@ -173,8 +173,8 @@ void ProgramEditorPage::actProgLoadExecute()
         editorNode_ = nullptr;
     }
     const int slot = programmer_->findFreeSlot();
-    const QString path = platform::prompter().openFileName(&w_, dlgOpenDialog2_.title, programOpenFileName_,
-                                                           dlgOpenDialog2_.filter);
+    const QString path = platform::prompter().openFileName(w_.widget(), dlgOpenDialog2_.title,
+                                                           programOpenFileName_, dlgOpenDialog2_.filter);
     if (!path.isEmpty()) {
         programOpenFileName_ = path;
         if (loadProgramFile(slot, path)) {
@@ -190,7 +190,7 @@ void ProgramEditorPage::actProgLoadExecute()
 
 bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     if (!programmer_ || slot < 0 || !programmer_->isSlotFree(slot))
         return false;
     if (!programmer_->isFileNotLoaded(path)) {
@@ -257,10 +257,10 @@ bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
 
 void ProgramEditorPage::saveSelectedProgram()
 {
-    const platform::ReentryGuard reentry(&w_, __func__);
+    const platform::ReentryGuard reentry(w_.widget(), __func__);
     if (!reentry)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
     if (!node || !programmer_)
         return;
@@ -284,8 +284,8 @@ void ProgramEditorPage::saveSelectedProgram()
         warn(*this, 272);
         return;
     }
-    const QString chosen = platform::prompter().saveFileName(&w_, dlgSaveDialog2_.title, programSaveFileName_,
-                                                             dlgSaveDialog2_.filter);
+    const QString chosen = platform::prompter().saveFileName(w_.widget(), dlgSaveDialog2_.title,
+                                                             programSaveFileName_, dlgSaveDialog2_.filter);
     if (chosen.isEmpty())
         return;
     programSaveFileName_ = chosen;
@@ -306,7 +306,8 @@ void ProgramEditorPage::saveSelectedProgram()
         // The failure's own words under "Fehler", as this box has always read in every language;
         // a failure without words gets the action's own message.
         if (!result.errorText.isEmpty())
-            platform::prompter().message(&w_, QStringLiteral("Fehler"), result.errorText, platform::MessageIcon::None);
+            platform::prompter().message(w_.widget(), QStringLiteral("Fehler"), result.errorText,
+                                         platform::MessageIcon::None);
         else
             warn(*this, 151);
     }

@@ -2,7 +2,7 @@
 // insert, delete). Tree and store change together; names and values only through the apply.
 #include "ProgramEditorPage.h"
 
-#include "TmdiSubWindow.h"
+#include "ChannelPageHost.h"
 
 #include "ProgramEditorShared.h"
 #include "ProgramEditorValues.h"
@@ -30,18 +30,18 @@ namespace editorpanel {
 
 void warn(ProgramEditorPage& page, int textId)
 {
-    TmdiSubWindow& w = page.window();
-    platform::prompter().message(&w, w.language()->getText(265), w.language()->getText(textId),
+    ChannelPageHost& w = page.window();
+    platform::prompter().message(w.widget(), w.language()->getText(265), w.language()->getText(textId),
                                  platform::MessageIcon::None);
 }
 
 bool ask(ProgramEditorPage& page, int textId)
 {
-    TmdiSubWindow& w = page.window();
+    ChannelPageHost& w = page.window();
     const QString question = w.language()->getText(textId);
     if (ChannelWindowHost* host = w.host())
         return host->askYesNo(question);
-    return platform::prompter().askYesNo(&w, w.language()->getText(198), question, w.language()->getText(196),
+    return platform::prompter().askYesNo(w.widget(), w.language()->getText(198), question, w.language()->getText(196),
                                          w.language()->getText(197));
 }
 
@@ -107,7 +107,7 @@ bool ProgramEditorPage::treeTProgramChanging(QTreeWidgetItem* node)
     if (!node || !valuesModified_ || runOn()
         || treeTProgram_->indexOfTopLevelItem(node->parent() ? node->parent() : node) < 0)
         return true;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     valuesModified_ = false;
     if (!ask(*this, 269))
         return true;
@@ -219,7 +219,7 @@ void ProgramEditorPage::treeTProgramMouseDown(QTreeWidgetItem* node, Qt::MouseBu
 
 bool ProgramEditorPage::btnApplyValuesClick()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
     if (!node || !programmer_)
         return false;
@@ -311,7 +311,7 @@ SegmentParameters readNewSegment(ProgramEditorPage& page)
 
 void ProgramEditorPage::actSegAddExecute()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
     if (!sel || !programmer_)
         return;
@@ -337,7 +337,7 @@ void ProgramEditorPage::actSegAddExecute()
 
 void ProgramEditorPage::actSegInsertExecute()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
     if (!sel || imageIndex(sel) != 1 || !programmer_)
         return;
@@ -360,7 +360,7 @@ void ProgramEditorPage::actSegInsertExecute()
 
 void ProgramEditorPage::actSegDeleteExecute()
 {
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
     if (!sel || imageIndex(sel) != 1 || !programmer_)
         return;

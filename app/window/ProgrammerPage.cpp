@@ -3,14 +3,13 @@
 #include "ProgrammerPage.h"
 
 #include "ProgramEditorPage.h"
-#include "TmdiSubWindow.h"
+#include "ChannelPageHost.h"
 
 #include "ChannelWindowHost.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
-#include "RecordingSession.h"
 
 #include "Cp1252.h"
 #include "TextBindings.h"
@@ -26,7 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-ProgrammerPage::ProgrammerPage(TmdiSubWindow& window, ProgramEditorPage& editor, QWidget* parent)
+ProgrammerPage::ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, QWidget* parent)
     : QWidget(parent)
     , w_(window)
     , editor_(editor)
@@ -45,13 +44,13 @@ QString ProgrammerPage::text(int id) const
 
 int ProgrammerPage::recordRate() const
 {
-    return w_.recording().recordRate();
+    return w_.recordRate();
 }
 
 void ProgrammerPage::createActions()
 {
     auto make = [this](QAction*& a, const char* name) {
-        a = new QAction(&w_);
+        a = new QAction(w_.widget());
         a->setObjectName(QLatin1String(name));
     };
     make(actProgStartStop_, "actProgStartStop");
@@ -160,7 +159,7 @@ bool ProgrammerPage::mayChangePrograms()
 {
     if (!runControl_)
         return true;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     return runControl_->mayChangePrograms();
 }
 
@@ -168,7 +167,7 @@ void ProgrammerPage::startProgram()
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     if (runHost_)
         runHost_->dropNotice();
     // The run takes the applied values; edits not applied are dropped with the start.
@@ -180,7 +179,7 @@ void ProgrammerPage::stopProgram(bool forced)
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     // A forced stop comes from the window's close: no tick follows to hide the wait box.
     if (runControl_->stopProgram(forced) && forced && runHost_)
         runHost_->hideWaitBox();
@@ -199,7 +198,7 @@ void ProgrammerPage::actSegPauseExecute()
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     runControl_->holdOrContinueSegment();
     if (ChannelWindowHost* host = w_.host())
         host->updateControls();
@@ -209,7 +208,7 @@ void ProgrammerPage::actSegCancelExecute()
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     runControl_->nextSegment();
 }
 
@@ -217,7 +216,7 @@ void ProgrammerPage::tmrProgrammerTimer()
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     runControl_->tick();
 }
 
@@ -225,7 +224,7 @@ void ProgrammerPage::programmerTick()
 {
     if (!runControl_)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     runControl_->programmerTick();
 }
 
@@ -234,7 +233,7 @@ void ProgrammerPage::programmerAcquisitionStarted()
     if (!runControl_)
         return;
     {
-        const TmdiSubWindow::HandlerScope busy(&w_);
+        const ChannelPageHost::HandlerScope busy(w_);
         runControl_->acquisitionStarted();
     }
     w_.programmerTimer().setInterval(recordRate() * 1000);
@@ -315,7 +314,7 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
     Programmer* programmer = editor_.programmer();
     if (!w_.isProgrammer() || !runControl_ || !programmer)
         return;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     // The ramp replaces the window's program: not while a run points into it.
     if (!runControl_->mayChangePrograms())
         return;

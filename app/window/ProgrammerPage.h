@@ -22,7 +22,7 @@ class QAction;
 class QGroupBox;
 class QPlainTextEdit;
 class QSplitter;
-class TmdiSubWindow;
+class ChannelPageHost;
 namespace platform {
 class TextBindings;
 }
@@ -38,7 +38,7 @@ class ProgrammerPage : public QWidget {
     Q_OBJECT
 public:
     // The page is the window's programmer graph tab sheet; window and editor outlive it.
-    ProgrammerPage(TmdiSubWindow& window, ProgramEditorPage& editor, QWidget* parent);
+    ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, QWidget* parent);
     ~ProgrammerPage() override;
 
     void bindTexts(platform::TextBindings& texts);
@@ -104,15 +104,7 @@ public:
     // The program file loaded in the window (text 400 for a single ramp).
     const QByteArray& programFile() const { return programFile_; }
     void setProgramFile(const QByteArray& file) { programFile_ = file; }
-    // The editor fields were disabled for a run or a calendar start.
-    bool runLocksEditorFields() const { return runLocksEditorFields_; }
-
-    // --- the graph tab ---
-    QSplitter* Splitter2() const { return Splitter2_; }
-    QGroupBox* grpProgrammerGraph() const { return grpProgrammerGraph_; }
-    QWidget* graProgrammerGraph() const { return graProgrammerGraph_; }
-    QGroupBox* grpProgrammerLegend() const { return grpProgrammerLegend_; }
-    QGroupBox* grpProgrammerProtocol() const { return grpProgrammerProtocol_; }
+    // --- the graph tab, as the run shows itself on it ---
     QPlainTextEdit* memProtocol() const { return memProtocol_; }
     ProgramProfileView* programProfileView() const { return programProfileView_; }
 
@@ -122,7 +114,7 @@ private:
     QString text(int id) const;
     int recordRate() const;
 
-    TmdiSubWindow& w_;
+    ChannelPageHost& w_;
     ProgramEditorPage& editor_;
     std::unique_ptr<ProgrammerRunHost> runHost_;
     std::unique_ptr<ProgramRunControl> runControl_;

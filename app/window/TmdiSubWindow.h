@@ -34,6 +34,7 @@
 
 class ChannelInterface;
 class ChannelOwner;
+class ChannelPageHost;
 class ChannelWindowHost;
 struct BusClient;
 struct ConnectionParameters;
@@ -232,6 +233,44 @@ public:
         return job(printJobActive_);
     }
 
+    // --- what the frame asks and commands (it never reaches the pages behind these) ---
+    // The device is identified and its channel runs.
+    bool isConnected() const;
+    // The temperature mode the device was last set to: 0 internal, 1 process.
+    int temperatureControlMode() const;
+    // The device controls the temperature (an extended device by its state, the others by their
+    // control letter).
+    bool isTemperatureControlOn() const;
+    // The run as the frame's program buttons follow it: a program runs, its segment is held, a
+    // calendar start is armed. Windows without a run keep what the frame's calendar start set.
+    bool isProgramRunning() const;
+    bool isSegmentHeld() const;
+    bool isCalendarStartArmed() const;
+    // The program file loaded in the window, 8-bit text (text 400 for a single ramp).
+    QByteArray programFile() const;
+    // The program tree holds at least one program.
+    bool hasPrograms() const;
+    // The program tab's Load; nothing while the tab does not offer it.
+    void loadProgram();
+    void startProgram();
+    // Unless forced (the window closes) the user is asked first.
+    void stopProgram(bool forced);
+    void nextSegment();
+    void holdSegment();
+    void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
+    // The editor's save of the selected program, a segment's program for a segment; nothing without
+    // a selection.
+    void saveSelectedProgram();
+    // What the frame's program buttons do after a calendar start was handed over: stay as they are,
+    // lock (the start is armed) or offer load and start again.
+    enum class ProgramButtons { unchanged, locked, idle };
+    ProgramButtons applyCalendarStart(bool armed, double startTime, const QByteArray& file, bool recording);
+    ProgramButtons clearCalendarStart();
+    // The info, status and memo texts, as the print commands print them.
+    QString infoText() const;
+    QString serialDataText() const;
+    QString memoText() const;
+
     // --- connect and acquisition ---
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
@@ -309,6 +348,8 @@ private:
     void closeEditorSession();
     void releaseSlot();
     void finishPendingClose();
+    void enterHandler();
+    void leaveHandler();
     QString text(int id) const;
 
     ChannelWindowHost* host_ = nullptr;
@@ -358,6 +399,8 @@ private:
     bool forceClose_ = false;
     bool sessionClosed_ = false;
     platform::TextBindings texts_;
+    class PageSide;  // the window as its program pages see it
+    std::unique_ptr<ChannelPageHost> pageSide_;
     class RecordingHost;  // the window as its recording session sees it
     std::unique_ptr<RecordingSessionHost> recordingHost_;
     std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel

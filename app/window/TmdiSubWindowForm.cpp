@@ -2,10 +2,12 @@
 // program pages and the timers, with their texts bound to the text table.
 #include "TmdiSubWindow.h"
 
+#include "ChannelPageHost.h"
 #include "ConnectionPage.h"
 #include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
+#include "RecordingSession.h"
 #include "TabSheets.h"
 
 #include "FileFilter.h"
@@ -42,6 +44,27 @@ QTimer* formTimer(QObject* parent, const char* name, int interval)
 
 } // namespace
 
+// The window as its program pages see it.
+class TmdiSubWindow::PageSide final : public ChannelPageHost {
+public:
+    explicit PageSide(TmdiSubWindow& window) : w(window) {}
+
+    QWidget* widget() const override { return &w; }
+    CLanguage* language() const override { return w.language(); }
+    ChannelWindowHost* host() const override { return w.host(); }
+    bool isEditor() const override { return w.isEditor(); }
+    bool isProgrammer() const override { return w.isProgrammer(); }
+    int recordRate() const override { return w.recording().recordRate(); }
+    QTimer& programmerTimer() const override { return *w.tmrProgrammer_; }
+
+protected:
+    void enterHandler() override { w.enterHandler(); }
+    void leaveHandler() override { w.leaveHandler(); }
+
+private:
+    TmdiSubWindow& w;
+};
+
 void TmdiSubWindow::createForm()
 {
     auto* client = new QWidget;
@@ -61,9 +84,10 @@ void TmdiSubWindow::createForm()
     // The info and status sheets are a page of their own.
     infoPages_ = new InfoPages(tabDataControl_, this);
     // The program tab and the programmer graph tab are pages of their own.
-    editorPage_ = new ProgramEditorPage(*this, tabDataControl_);
+    pageSide_ = std::make_unique<PageSide>(*this);
+    editorPage_ = new ProgramEditorPage(*pageSide_, tabDataControl_);
     tabExplorer_ = addTabSheet(tabDataControl_, editorPage_, "tabExplorer");
-    programmerPage_ = new ProgrammerPage(*this, *editorPage_, tabDataControl_);
+    programmerPage_ = new ProgrammerPage(*pageSide_, *editorPage_, tabDataControl_);
     tabProgrammerGraph_ = addTabSheet(tabDataControl_, programmerPage_, "tabProgrammerGraph");
     editorPage_->setRunPage(programmerPage_);
     editorPage_->addRunActions(programmerPage_->actProgStartStop(), programmerPage_->actSegPause(),

@@ -2,6 +2,8 @@
 // kind, the release of its slot and the destruction in release order.
 #include "TmdiSubWindow.h"
 
+#include "ChannelPageHost.h"
+
 #include "RecordingSession.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
@@ -107,14 +109,24 @@ void TmdiSubWindow::activateChannel(int n, bool activate)
 TmdiSubWindow::HandlerScope::HandlerScope(TmdiSubWindow* w)
     : w_(w)
 {
-    ++w_->handlerDepth_;
+    w_->enterHandler();
 }
 
 TmdiSubWindow::HandlerScope::~HandlerScope()
 {
-    if (--w_->handlerDepth_ == 0 && w_->closePending_ != PendingClose::none)
+    w_->leaveHandler();
+}
+
+void TmdiSubWindow::enterHandler()
+{
+    ++handlerDepth_;
+}
+
+void TmdiSubWindow::leaveHandler()
+{
+    if (--handlerDepth_ == 0 && closePending_ != PendingClose::none)
         // Not from here: the handler that just ended may still be unwinding through its callers.
-        QTimer::singleShot(0, w_, &TmdiSubWindow::finishPendingClose);
+        QTimer::singleShot(0, this, &TmdiSubWindow::finishPendingClose);
 }
 
 void TmdiSubWindow::finishPendingClose()

@@ -128,7 +128,7 @@ int child(const QString& first, const QString& second, int rowsFirst)
     platform::setPrompter(&prompts);
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
@@ -143,7 +143,7 @@ int child(const QString& first, const QString& second, int rowsFirst)
         watch.stop();
         std::printf("windowblockcpu %.4f\n", watch.longestCpu());
         watch.start();
-        main.actFileOpenExecute(main.actFileOpen);
+        main.actFileOpenExecute(main.findChild<QAction*>(QStringLiteral("actFileOpen")));
         TmdiSubWindow* w = channelWindow(1);
         if (!w || !w->fileView().fileLoaded())
             return 1;
@@ -277,14 +277,15 @@ int main(int argc, char** argv)
     platform::setPrompter(&prompts);
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
         for (int run = 0; run < 3; ++run) {
             prompts.fileAnswers.push_back({path});
             const auto t0 = std::chrono::steady_clock::now();
-            main.actFileOpenExecute(run == 0 ? main.actVisualization : main.actFileOpen);
+            main.actFileOpenExecute(main.findChild<QAction*>(run == 0 ? QStringLiteral("actVisualization")
+                                                                      : QStringLiteral("actFileOpen")));
             const double opened = secondsSince(t0);
             TmdiSubWindow* w = channelWindow(1);
             if (!w || !w->fileView().fileLoaded()) {

@@ -109,7 +109,7 @@ int childSave(bool service)
     int rc = 0;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();
@@ -190,7 +190,7 @@ int childMemory()
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();

@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
     }
 
     const QSize before = program.main->size();
-    program.main->mdiArea->tileSubWindows();
+    windowtest::part<QMdiArea>(*program.main, "mdiArea")->tileSubWindows();
     QCoreApplication::processEvents();
     const QSize after = program.main->size();
     const QSize tile = roads.front()->window->size();

@@ -33,6 +33,30 @@
 
 namespace {
 
+// A component of the main window, found by its name as a user would; a missing one fails loudly.
+template <class T>
+T* part(const QObject& main, const char* name)
+{
+    T* found = main.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no component %s", name);
+    return found;
+}
+
+template <class T>
+QList<T*> parts(const QObject& main, std::initializer_list<const char*> names)
+{
+    QList<T*> found;
+    for (const char* name : names)
+        found << part<T>(main, name);
+    return found;
+}
+
+TChannelPanel* channelPanel(const QObject& main, int n)
+{
+    return part<TChannelPanel>(main, QStringLiteral("pnlChannel%1").arg(n).toLatin1().constData());
+}
+
 // Records the button captions of each yes/no question too.
 class RecordingPrompter : public platform::ScriptedPrompter {
 public:
@@ -61,25 +85,29 @@ QString folderOf(const QTemporaryDir& dir)
 QStringList visibleTexts(const TfrmMainWindow& w)
 {
     QStringList t;
-    for (QMenu* m : {w.mnuFile, w.mnuEdit, w.mnuWindow, w.mnuZoom, w.mnuLanguage, w.mnuHelp, w.mnuFileNewItem,
-                     w.mnuPrint, w.mnuDevice, w.mnuFunc})
+    for (QMenu* m : parts<QMenu>(w, {"mnuFile", "mnuEdit", "mnuWindow", "mnuZoom", "mnuLanguage", "mnuHelp",
+                                     "mnuFileNewItem", "mnuPrint", "mnuDevice", "mnuFunc"}))
         t << m->title() << m->menuAction()->statusTip();
-    for (QAction* a : {w.actDataRecord, w.actVisualization, w.actProgrammer, w.actServiceRecord, w.actFileOpen,
-                       w.actFileAppend, w.actFileClose, w.actFileSave, w.actFilePrint, w.mnuPrintProtocol,
-                       w.actFilePrintSetup, w.actFileExit, w.actEditCut, w.actEditCopy, w.actEditPaste,
-                       w.actWindowCascade, w.actWindowHorizontal, w.actWindowVertical, w.actWindowMinimize,
-                       w.actWindowArrange, w.mnuTotalFocus, w.mnuSeriesShowLeft, w.mnuSeriesShowRight,
-                       w.mnuGerman, w.mnuEnglish, w.actHelpHandbook, w.actInfo, w.actAbout,
-                       w.actTempCirculation, w.actTempStart, w.actTempStop, w.actTempSet, w.actFileExport,
-                       w.actFuncSegments, w.actFuncErrors, w.actFuncShowAll, w.actFuncHideAll,
-                       w.actFuncChannelCaption})
+    for (QAction* a : parts<QAction>(w, {"actDataRecord", "actVisualization", "actProgrammer",
+                                         "actServiceRecord", "actFileOpen", "actFileAppend", "actFileClose",
+                                         "actFileSave", "actFilePrint", "mnuPrintProtocol", "actFilePrintSetup",
+                                         "actFileExit", "actEditCut", "actEditCopy", "actEditPaste",
+                                         "actWindowCascade", "actWindowHorizontal", "actWindowVertical",
+                                         "actWindowMinimize", "actWindowArrange", "mnuTotalFocus",
+                                         "mnuSeriesShowLeft", "mnuSeriesShowRight", "mnuGerman", "mnuEnglish",
+                                         "actHelpHandbook", "actInfo", "actAbout", "actTempCirculation",
+                                         "actTempStart", "actTempStop", "actTempSet", "actFileExport",
+                                         "actFuncSegments", "actFuncErrors", "actFuncShowAll", "actFuncHideAll",
+                                         "actFuncChannelCaption"}))
         t << a->text() << a->toolTip() << a->statusTip();
-    for (QToolButton* b : {w.cmdAutomaticStart, w.cmdRamp, w.cmdTPLoad, w.cmdTPStartStop, w.cmdNextSegment,
-                           w.cmdHoldSegment})
+    for (QToolButton* b : parts<QToolButton>(w, {"cmdAutomaticStart", "cmdRamp", "cmdTPLoad", "cmdTPStartStop",
+                                                 "cmdNextSegment", "cmdHoldSegment"}))
         t << b->toolTip();
-    t << w.lblSetpoint->text() << w.lblTemp->text() << w.cmbTempMode->itemText(0) << w.cmbTempMode->itemText(1)
-      << frmWait->txtWait->text() << w.dlgOpenDialog.title << w.dlgOpenDialog.filter << w.dlgSaveDialog.title
-      << w.dlgSaveDialog.filter;
+    const QComboBox* mode = part<QComboBox>(w, "cmbTempMode");
+    t << part<QLabel>(w, "lblSetpoint")->text() << part<QLabel>(w, "lblTemp")->text() << mode->itemText(0)
+      << mode->itemText(1)
+      << frmWait->txtWait->text() << w.dataFileOpenTitle() << w.dataFileOpenFilter() << w.dataFileSaveTitle()
+      << w.dataFileSaveFilter();
     return t;
 }
 
@@ -119,7 +147,7 @@ class TestAppShell : public QObject {
         prompts = RecordingPrompter();
         auto w = std::make_unique<TfrmMainWindow>(nullptr, folderOf(programDir));
         // Keep the start-up banner out of the tests that are not about it.
-        w->tmrPopUp->stop();
+        part<QTimer>(*w, "tmrPopUp")->stop();
         return w;
     }
 
@@ -139,11 +167,11 @@ private slots:
     void startsInTheSystemLanguage()
     {
         auto w = makeMainWindow();
-        QCOMPARE(w->languageIndex, CLanguage::German);
+        QCOMPARE(w->currentLanguage(), CLanguage::German);
         QCOMPARE(CLanguage::getInstance()->getLanguage(), CLanguage::German);
-        QVERIFY(!w->mnuGerman->icon().isNull());
-        QVERIFY(w->mnuEnglish->icon().isNull());
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("&Datei"));
+        QVERIFY(!part<QAction>(*w, "mnuGerman")->icon().isNull());
+        QVERIFY(part<QAction>(*w, "mnuEnglish")->icon().isNull());
+        QCOMPARE(part<QMenu>(*w, "mnuFile")->title(), QStringLiteral("&Datei"));
         QCOMPARE(frmWait->txtWait->text(), QStringLiteral("Datei wird geladen. Bitte warten."));
     }
 
@@ -156,15 +184,15 @@ private slots:
                                                   "'libMorvadel.so' could not be loaded!"}));
         QVERIFY(!chartViewLibrary && !recordFileLibrary && !linkLibrary && !codingLibrary);
         QCOMPARE(w->windowTitle(), QStringLiteral("Caldimorex"));
-        QVERIFY(w->majorVersion.isEmpty() && w->minorVersion.isEmpty());
+        QVERIFY(w->versionMajor().isEmpty() && w->versionMinor().isEmpty());
         QCOMPARE(frmMainWindow, w.get());
         QCOMPARE(programFolder, folderOf(programDir).toLocal8Bit());
-        for (bool inUse : w->channelInUse)
-            QVERIFY(!inUse);
-        QVERIFY(w->channelPanels[0] == nullptr);
-        QCOMPARE(w->channelPanels[10]->objectName(), QStringLiteral("pnlChannel10"));
-        QVERIFY(!w->pnlBigPanel->isVisible());
-        QVERIFY(!w->editorWindowOpen && !w->bannerShown);
+        for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+            QVERIFY(!w->isChannelInUse(n));
+        QVERIFY(!w->findChild<TChannelPanel*>(QStringLiteral("pnlChannel0")));
+        QCOMPARE(channelPanel(*w, 10)->objectName(), QStringLiteral("pnlChannel10"));
+        QVERIFY(!part<QWidget>(*w, "pnlBigPanel")->isVisible());
+        QVERIFY(!w->isEditorWindowOpen() && !w->isBannerShown());
         // The connection record a new window starts from.
         QCOMPARE(ChannelSettings().ipPort, QStringLiteral("8101"));
         const platform::FormatSettings& fs = platform::formatSettings();
@@ -179,36 +207,36 @@ private slots:
         writeFile(programDir.filePath("version.ini"), "[General]\r\nmodule_version=2.1.7\r\nmajor=3\r\nminor=02\r\n");
         auto w = makeMainWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Caldimorex 2.1.7"));
-        QCOMPARE(w->majorVersion, QStringLiteral("3"));
-        QCOMPARE(w->minorVersion, QStringLiteral("02"));
+        QCOMPARE(w->versionMajor(), QStringLiteral("3"));
+        QCOMPARE(w->versionMinor(), QStringLiteral("02"));
     }
 
     void languageSwitchRoundTrip()
     {
         auto w = makeMainWindow();
         const QStringList german = visibleTexts(*w);
-        w->cmbTempMode->setCurrentIndex(1);
-        w->mnuEnglish->trigger();
-        QCOMPARE(w->languageIndex, CLanguage::English);
+        part<QComboBox>(*w, "cmbTempMode")->setCurrentIndex(1);
+        part<QAction>(*w, "mnuEnglish")->trigger();
+        QCOMPARE(w->currentLanguage(), CLanguage::English);
         QCOMPARE(CLanguage::getInstance()->getLanguage(), CLanguage::English);
-        QVERIFY(w->mnuGerman->icon().isNull());
-        QVERIFY(!w->mnuEnglish->icon().isNull());
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("&File"));
-        QCOMPARE(w->mnuLanguage->title(), QStringLiteral("S&prache / &Language"));
-        QCOMPARE(w->actFileOpen->toolTip(), QStringLiteral("Open"));
-        QCOMPARE(w->actFileOpen->statusTip(), QStringLiteral("Open file"));
-        QCOMPARE(w->cmbTempMode->currentIndex(), 0);
-        QCOMPARE(w->cmbTempMode->currentText(), QStringLiteral("Internal"));
-        QCOMPARE(w->dlgOpenDialog.filter, QStringLiteral("Data files (*.csv)"));
-        QCOMPARE(w->dlgOpenDialog.title, QStringLiteral("Open data file"));
+        QVERIFY(part<QAction>(*w, "mnuGerman")->icon().isNull());
+        QVERIFY(!part<QAction>(*w, "mnuEnglish")->icon().isNull());
+        QCOMPARE(part<QMenu>(*w, "mnuFile")->title(), QStringLiteral("&File"));
+        QCOMPARE(part<QMenu>(*w, "mnuLanguage")->title(), QStringLiteral("S&prache / &Language"));
+        QCOMPARE(part<QAction>(*w, "actFileOpen")->toolTip(), QStringLiteral("Open"));
+        QCOMPARE(part<QAction>(*w, "actFileOpen")->statusTip(), QStringLiteral("Open file"));
+        QCOMPARE(part<QComboBox>(*w, "cmbTempMode")->currentIndex(), 0);
+        QCOMPARE(part<QComboBox>(*w, "cmbTempMode")->currentText(), QStringLiteral("Internal"));
+        QCOMPARE(w->dataFileOpenFilter(), QStringLiteral("Data files (*.csv)"));
+        QCOMPARE(w->dataFileOpenTitle(), QStringLiteral("Open data file"));
         QCOMPARE(frmWait->txtWait->text(), QStringLiteral("File is loading. Please wait."));
         const QStringList english = visibleTexts(*w);
         QVERIFY(english != german);
 
-        w->mnuGerman->trigger();
+        part<QAction>(*w, "mnuGerman")->trigger();
         QCOMPARE(visibleTexts(*w), german);
-        QCOMPARE(w->mnuLanguage->title(), QStringLiteral("S&prache / &Language"));
-        QVERIFY(!w->mnuGerman->icon().isNull());
+        QCOMPARE(part<QMenu>(*w, "mnuLanguage")->title(), QStringLiteral("S&prache / &Language"));
+        QVERIFY(!part<QAction>(*w, "mnuGerman")->icon().isNull());
     }
 
     void waitBoxLineChangesWhileShown()
@@ -242,7 +270,7 @@ private slots:
         QFETCH(QString, buttons);
         auto w = makeMainWindow();
         prompts.clear();
-        w->languageIndex = language;
+        w->setLanguageIndex(language);
         prompts.yesNoAnswers = {answer};
         QCOMPARE(w->askYesNo(QStringLiteral("Weiter?")), answer);
         QCOMPARE(prompts.asked.size(), size_t(1));
@@ -274,16 +302,16 @@ private slots:
     {
         auto w = makeMainWindow();
         w->show();
-        w->mdiArea->addSubWindow(new QWidget)->show();
+        part<QMdiArea>(*w, "mdiArea")->addSubWindow(new QWidget)->show();
         prompts.clear();
         prompts.yesNoAnswers = {false, true};
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         QCOMPARE(prompts.asked.size(), size_t(1));
-        QCOMPARE(prompts.asked[0].text, CLanguage::getTextForLanguage(w->languageIndex, 123));
+        QCOMPARE(prompts.asked[0].text, CLanguage::getTextForLanguage(w->currentLanguage(), 123));
         QVERIFY(w->close());
         QVERIFY(!w->isVisible());
-        QVERIFY(w->mdiArea->subWindowList().isEmpty());
+        QVERIFY(part<QMdiArea>(*w, "mdiArea")->subWindowList().isEmpty());
     }
 
     void aboutTextFromTheWorkingFolder()
@@ -311,7 +339,7 @@ private slots:
         QVERIFY(QDir::setCurrent(work.path()));
         auto w = makeMainWindow();
         prompts.clear();
-        w->actAbout->trigger();
+        part<QAction>(*w, "actAbout")->trigger();
         QDir::setCurrent(before);
         QCOMPARE(prompts.asked.size(), size_t(1));
         QCOMPARE(prompts.asked[0].icon, platform::MessageIcon::Error);
@@ -325,7 +353,7 @@ private slots:
         QVERIFY(QDir::setCurrent(QStringLiteral(CALDI_BIN_DIR)));
         auto w = makeMainWindow();
         prompts.clear();
-        w->actAbout->trigger();
+        part<QAction>(*w, "actAbout")->trigger();
         QDir::setCurrent(before);
         QCOMPARE(prompts.asked.size(), size_t(1));
         QCOMPARE(prompts.asked[0].kind, QStringLiteral("dialog"));
@@ -343,12 +371,12 @@ private slots:
     void handbookMissing()
     {
         auto w = makeMainWindow();
-        w->mnuEnglish->trigger();
+        part<QAction>(*w, "mnuEnglish")->trigger();
         prompts.clear();
-        w->actHelpHandbook->trigger();
+        part<QAction>(*w, "actHelpHandbook")->trigger();
         QCOMPARE(prompts.messages(), QStringList{"Handbook can not be opened!"});
         QCOMPARE(prompts.asked[0].caption, QStringLiteral("Warning"));
-        w->mnuGerman->trigger();
+        part<QAction>(*w, "mnuGerman")->trigger();
     }
 
     void channelBarFollowsTheUsedPanels()
@@ -356,42 +384,44 @@ private slots:
         auto w = makeMainWindow();
         w->show();
         w->updateChannelBar();
-        QVERIFY(!w->fpnlGroup->isVisible());
-        w->channelPanels[7]->Tag = 1;
+        QVERIFY(!part<QWidget>(*w, "fpnlGroup")->isVisible());
+        channelPanel(*w, 7)->Tag = 1;
         w->updateChannelBar();
-        QVERIFY(w->fpnlGroup->isVisible());
-        QVERIFY(w->pnlChannelAdd->isVisible());
+        QVERIFY(part<QWidget>(*w, "fpnlGroup")->isVisible());
+        QVERIFY(part<TChannelPanel>(*w, "pnlChannelAdd")->isVisible());
         for (int n = 1; n <= 10; ++n)
-            QCOMPARE(w->channelPanels[n]->isVisible(), n <= 7);
-        QCOMPARE(w->channelPanels[3]->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
-        w->channelPanels[10]->Tag = 2;
+            QCOMPARE(channelPanel(*w, n)->isVisible(), n <= 7);
+        QCOMPARE(channelPanel(*w, 3)->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        channelPanel(*w, 10)->Tag = 2;
         w->updateChannelBar();
-        QVERIFY(!w->pnlChannelAdd->isVisible());
-        QVERIFY(w->channelPanels[10]->isVisible());
+        QVERIFY(!part<TChannelPanel>(*w, "pnlChannelAdd")->isVisible());
+        QVERIFY(channelPanel(*w, 10)->isVisible());
     }
 
     void idleControlsWithoutChannelWindows()
     {
         auto w = makeMainWindow();
-        QVERIFY(w->actDataRecord->isEnabled());
-        QVERIFY(w->actFileOpen->isEnabled());
-        QVERIFY(w->actWindowCascade->isEnabled());
-        QVERIFY(!w->actFileSave->isEnabled());
-        QVERIFY(!w->actFileClose->isEnabled());
-        QVERIFY(!w->actTempStart->isEnabled());
-        QVERIFY(!w->cmbTempMode->isEnabled());
-        QVERIFY(!w->cmdTPLoad->isEnabled());
-        QVERIFY(!w->actEditPaste->isEnabled());
+        QVERIFY(part<QAction>(*w, "actDataRecord")->isEnabled());
+        QVERIFY(part<QAction>(*w, "actFileOpen")->isEnabled());
+        QVERIFY(part<QAction>(*w, "actWindowCascade")->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actFileSave")->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actFileClose")->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actTempStart")->isEnabled());
+        QVERIFY(!part<QComboBox>(*w, "cmbTempMode")->isEnabled());
+        QVERIFY(!part<QToolButton>(*w, "cmdTPLoad")->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actEditPaste")->isEnabled());
     }
 
     // Disabled tool-bar commands look disabled: their picture turns grey and faint.
     void disabledToolButtonsLookDisabled()
     {
         auto w = makeMainWindow();
-        for (QToolButton* b : {w->cmdAutomaticStart, w->cmdRamp, w->cmdTPLoad, w->cmdTPStartStop, w->cmdNextSegment,
-                               w->cmdHoldSegment}) {
-            const QImage normal = b->icon().pixmap(w->brToolBar->iconSize(), QIcon::Normal).toImage();
-            const QImage disabled = b->icon().pixmap(w->brToolBar->iconSize(), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QSize iconSize = part<QToolBar>(*w, "brToolBar")->iconSize();
+        for (QToolButton* b : parts<QToolButton>(*w, {"cmdAutomaticStart", "cmdRamp", "cmdTPLoad",
+                                                      "cmdTPStartStop", "cmdNextSegment", "cmdHoldSegment"})) {
+            const QImage normal = b->icon().pixmap(iconSize, QIcon::Normal).toImage();
+            const QImage disabled =
+                b->icon().pixmap(iconSize, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
             QVERIFY(normal != disabled);
             int coloured = 0;
             int opaque = 0;
@@ -404,9 +434,10 @@ private slots:
             QCOMPARE(coloured, 0);
             QCOMPARE(opaque, 0);
         }
-        for (QAction* a : {w->actTempStart, w->actTempStop, w->actTempCirculation, w->actFileSave, w->actEditPaste})
-            QVERIFY(a->icon().pixmap(w->brToolBar->iconSize(), QIcon::Normal).toImage()
-                    != a->icon().pixmap(w->brToolBar->iconSize(), QIcon::Disabled).toImage());
+        for (QAction* a : parts<QAction>(*w, {"actTempStart", "actTempStop", "actTempCirculation",
+                                              "actFileSave", "actEditPaste"}))
+            QVERIFY(a->icon().pixmap(iconSize, QIcon::Normal).toImage()
+                    != a->icon().pixmap(iconSize, QIcon::Disabled).toImage());
     }
 
     // At the window's normal size the whole tool bar shows, up to the setpoint field and its
@@ -420,18 +451,19 @@ private slots:
         for (int language : {CLanguage::German, CLanguage::English}) {
             language == CLanguage::German ? w->mnuGermanClick() : w->mnuEnglishClick();
             QCoreApplication::processEvents();
-            QWidget* setButton = w->brToolBar->widgetForAction(w->actTempSet);
+            QWidget* setButton = part<QToolBar>(*w, "brToolBar")->widgetForAction(part<QAction>(*w, "actTempSet"));
             QVERIFY(setButton);
-            QTRY_VERIFY(w->edSetPoint->isVisible());
+            QTRY_VERIFY(part<QLineEdit>(*w, "edSetPoint")->isVisible());
             QVERIFY2(setButton->isVisible(), language == CLanguage::German ? "German" : "English");
             const int right = setButton->geometry().right();
-            QVERIFY2(right < w->brToolBar->width(), qPrintable(QStringLiteral("%1 >= %2").arg(right).arg(w->brToolBar->width())));
-            QVERIFY(w->edSetPoint->geometry().right() < setButton->geometry().left());
+            const int barWidth = part<QToolBar>(*w, "brToolBar")->width();
+            QVERIFY2(right < barWidth, qPrintable(QStringLiteral("%1 >= %2").arg(right).arg(barWidth)));
+            QVERIFY(part<QLineEdit>(*w, "edSetPoint")->geometry().right() < setButton->geometry().left());
             // The setpoint field keeps its whole width instead of being squeezed.
-            QCOMPARE(w->edSetPoint->width(), w->edSetPoint->maximumWidth());
+            QCOMPARE(part<QLineEdit>(*w, "edSetPoint")->width(), part<QLineEdit>(*w, "edSetPoint")->maximumWidth());
             const QString name = language == CLanguage::German ? "main_window_toolbar_de.png" : "main_window_toolbar_en.png";
             QVERIFY(QDir().mkpath(QStringLiteral(CALDI_SCREENSHOT_DIR)));
-            QVERIFY(w->brToolBar->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/") + name));
+            QVERIFY(part<QToolBar>(*w, "brToolBar")->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/") + name));
         }
         w->mnuGermanClick();
     }
@@ -457,25 +489,25 @@ private slots:
         TfrmTitleControl banner(nullptr, folderOf(programDir));
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(banner.isVisible(), 10000);
-        QCOMPARE(w.startupMarker, 1);
-        CLogoThread* startupThread = w.logoThread.get();
-        w.actInfo->trigger();
-        QVERIFY(!w.bannerShown);
-        QCOMPARE(w.logoThread.get(), startupThread);
+        QCOMPARE(w.startupState(), 1);
+        CLogoThread* startupThread = w.bannerThread();
+        part<QAction>(w, "actInfo")->trigger();
+        QVERIFY(!w.isBannerShown());
+        QCOMPARE(w.bannerThread(), startupThread);
 
-        QTRY_COMPARE_WITH_TIMEOUT(w.startupMarker, 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.startupState(), 0, 15000);
         QVERIFY(!banner.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(w.logoThread->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.bannerThread()->isFinished(), 5000);
 
-        w.actInfo->trigger();
-        QVERIFY(w.bannerShown);
-        QCOMPARE(w.tmrKillThread->interval(), 5000);
-        CLogoThread* infoThread = w.logoThread.get();
+        part<QAction>(w, "actInfo")->trigger();
+        QVERIFY(w.isBannerShown());
+        QCOMPARE(part<QTimer>(w, "tmrKillThread")->interval(), 5000);
+        CLogoThread* infoThread = w.bannerThread();
         QVERIFY(infoThread != startupThread);
         QTRY_VERIFY_WITH_TIMEOUT(banner.isVisible(), 10000);
-        w.actInfo->trigger();
-        QCOMPARE(w.logoThread.get(), infoThread);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.bannerShown, 20000);
+        part<QAction>(w, "actInfo")->trigger();
+        QCOMPARE(w.bannerThread(), infoThread);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBannerShown(), 20000);
         QVERIFY(!banner.isVisible());
     }
 
@@ -487,7 +519,7 @@ private slots:
         auto w = std::make_unique<TfrmMainWindow>(nullptr, folderOf(programDir));
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
-        QPointer<CLogoThread> thread = w->logoThread.get();
+        QPointer<CLogoThread> thread = w->bannerThread();
         w.reset();
         QVERIFY(!banner->isVisible());
         QVERIFY(thread.isNull());
@@ -506,9 +538,9 @@ private slots:
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(closer.posted, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->logoThread->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->bannerThread()->isFinished(), 10000);
         QVERIFY(!banner.isVisible());
-        QPointer<CLogoThread> thread = w->logoThread.get();
+        QPointer<CLogoThread> thread = w->bannerThread();
         w.reset();
         QVERIFY(thread.isNull());
     }
@@ -563,24 +595,24 @@ private slots:
         auto w = makeMainWindow();
         w->resize(1280, 720);
         // Two used slots, so the channel bar shows.
-        w->channelPanels[1]->Tag = 1;
-        w->channelPanels[2]->Tag = 1;
+        channelPanel(*w, 1)->Tag = 1;
+        channelPanel(*w, 2)->Tag = 1;
         w->updateChannelBar();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         for (int language : {CLanguage::German, CLanguage::English}) {
             language == CLanguage::German ? w->mnuGermanClick() : w->mnuEnglishClick();
-            w->channelPanels[1]->setText(CLanguage::getTextForLanguage(language, 7));
-            w->channelPanels[2]->setText(CLanguage::getTextForLanguage(language, 8));
+            channelPanel(*w, 1)->setText(CLanguage::getTextForLanguage(language, 7));
+            channelPanel(*w, 2)->setText(CLanguage::getTextForLanguage(language, 8));
             QCoreApplication::processEvents();
             const QString name = language == CLanguage::German ? "main_window_de.png" : "main_window_en.png";
             QVERIFY(w->grab().save(dir + QLatin1Char('/') + name));
         }
         // The file menu opened, in English.
-        w->mnuFile->popup(w->mapToGlobal(QPoint(0, 0)));
+        part<QMenu>(*w, "mnuFile")->popup(w->mapToGlobal(QPoint(0, 0)));
         QCoreApplication::processEvents();
-        QVERIFY(w->mnuFile->grab().save(dir + QStringLiteral("/main_window_file_menu_en.png")));
-        w->mnuFile->close();
+        QVERIFY(part<QMenu>(*w, "mnuFile")->grab().save(dir + QStringLiteral("/main_window_file_menu_en.png")));
+        part<QMenu>(*w, "mnuFile")->close();
 
         writeFile(programDir.filePath("version.ini"), "[General]\nversion=1.0\nkey=143\nmodule_version=2.1.7\n");
         TfrmTitleControl banner(nullptr, folderOf(programDir));

@@ -130,6 +130,31 @@ inline ConnectionControls connectionTab(const QWidget* w)
     return ConnectionControls(w);
 }
 
+// A component of the main window, found by its name as a user would; a missing one fails loudly.
+template <class T>
+T* part(const QObject& main, const char* name)
+{
+    T* found = main.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no component %s", name);
+    return found;
+}
+
+template <class T>
+QList<T*> parts(const QObject& main, std::initializer_list<const char*> names)
+{
+    QList<T*> found;
+    for (const char* name : names)
+        found << part<T>(main, name);
+    return found;
+}
+
+// The channel bar's panel of slot n.
+inline TChannelPanel* channelPanel(const QObject& main, int n)
+{
+    return part<TChannelPanel>(main, QStringLiteral("pnlChannel%1").arg(n).toLatin1().constData());
+}
+
 // Runs the deletions the closed windows asked for.
 inline void flushDeletes()
 {
@@ -142,7 +167,7 @@ inline void flushDeletes()
 inline int openWindowCount(const TfrmMainWindow& main)
 {
     int count = 0;
-    for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+    for (QMdiSubWindow* w : part<QMdiArea>(main, "mdiArea")->subWindowList())
         count += w->isVisible() ? 1 : 0;
     return count;
 }
@@ -155,8 +180,8 @@ struct Program {
         platform::setPrompter(&prompts);
         main = std::make_unique<TfrmMainWindow>(nullptr, folder.path());
         main->applyLanguage(CLanguage::English);
-        main->languageIndex = CLanguage::English;
-        main->tmrPopUp->stop();
+        main->setLanguageIndex(CLanguage::English);
+        part<QTimer>(*main, "tmrPopUp")->stop();
         main->resize(1200, 800);
         main->show();
         startMessages = prompts.messages();
@@ -181,7 +206,7 @@ inline void openKind(TfrmMainWindow& main, int kind)
 {
     switch (kind) {
     case WindowKind::dataRecord: main.actDataRecordExecute(); break;
-    case WindowKind::fileView: main.actFileOpenExecute(main.actVisualization); break;
+    case WindowKind::fileView: main.actFileOpenExecute(part<QAction>(main, "actVisualization")); break;
     case WindowKind::programmer: main.actProgrammerExecute(); break;
     case WindowKind::programEditor: main.actSegmoraExecute(); break;
     case WindowKind::serviceRecord: main.actServiceRecordExecute(); break;
@@ -211,7 +236,7 @@ inline void closeSlot(Program& p, int n)
 
 inline unsigned panelColour(const TfrmMainWindow& main, int n)
 {
-    return platform::fromQColor(main.channelPanels[n]->palette().color(QPalette::Window));
+    return platform::fromQColor(channelPanel(main, n)->palette().color(QPalette::Window));
 }
 
 } // namespace windowtest

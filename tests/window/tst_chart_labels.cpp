@@ -150,7 +150,7 @@ private slots:
     {
         Program p;
         writeLabels(p, labelsFile());
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->scope());
         const QString before = w->series().rows()[0].title;

@@ -78,7 +78,7 @@ QStringList items(const QComboBox* box)
 
 QString settingsPath(const TfrmMainWindow& main, int n)
 {
-    return channelSettingsPath(main.tempFolder, main.majorVersion, main.minorVersion, n);
+    return channelSettingsPath(main.temporaryFolder(), main.versionMajor(), main.versionMinor(), n);
 }
 
 } // namespace

@@ -135,7 +135,7 @@ private slots:
         QFETCH(int, code);
         Program& p = *program;
         p.prompts.fileAnswers.push_back({file});
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
         QCOMPARE(w->kind(), int(WindowKind::fileView));
@@ -144,9 +144,9 @@ private slots:
             QCOMPARE(p.prompts.messages(), QStringList());
             QVERIFY(w->fileView().fileLoaded());
             QVERIFY(!memoText(w->infoPages().info()).isEmpty());
-            QVERIFY(p.main->actFileAppend->isEnabled());
-            QVERIFY(p.main->actFileExport->isEnabled());
-            QCOMPARE(p.main->actFileSave->isEnabled(), w->fileView().dataFileFormat() == 0);
+            QVERIFY(part<QAction>(*p.main, "actFileAppend")->isEnabled());
+            QVERIFY(part<QAction>(*p.main, "actFileExport")->isEnabled());
+            QCOMPARE(part<QAction>(*p.main, "actFileSave")->isEnabled(), w->fileView().dataFileFormat() == 0);
         } else {
             QCOMPARE(p.prompts.messages().size(), 1);
             QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
@@ -155,9 +155,9 @@ private slots:
             QVERIFY(!w->fileView().fileLoaded());
             QVERIFY(memoText(w->infoPages().info()).isEmpty());
             QVERIFY(memoText(w->infoPages().serialData()).isEmpty());
-            QVERIFY(!p.main->actFileAppend->isEnabled());
-            QVERIFY(!p.main->actFileSave->isEnabled());
-            QVERIFY(!p.main->actFileExport->isEnabled());
+            QVERIFY(!part<QAction>(*p.main, "actFileAppend")->isEnabled());
+            QVERIFY(!part<QAction>(*p.main, "actFileSave")->isEnabled());
+            QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
         }
         // The information tabs are shown either way.
         QVERIFY(tabShown(w, TmdiSubWindow::Tab::info));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(w->recording().connectionText(), QStringLiteral("COM3"));
         QCOMPARE(w->recording().deviceSerialNumber(), 815);
         QCOMPARE(w->fileView().dataFileFormat(), 0);
-        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
         QVERIFY(w->scope()->getSeriesCount() >= 2);
     }
 
@@ -199,7 +199,7 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         w->recording().setConnectionText(QStringLiteral("COM9"));
         p.prompts.fileAnswers.push_back({write(QStringLiteral("three.csv"), recordFile(s))});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(w->recording().deviceText(), QByteArray("DEV / COM2 / CLIENT 3"));
         QCOMPARE(w->recording().connectionText(), QStringLiteral("COM9"));
         QCOMPARE(w->headerDeviceForSave(), s.device);
@@ -213,8 +213,8 @@ private slots:
         QCOMPARE(w->fileView().dataFileFormat(), 1);
         QVERIFY(w->fileView().fileLoaded());
         // An older layout is shown as it is, but not saved in the current one.
-        QVERIFY(p.main->actFileAppend->isEnabled());
-        QVERIFY(!p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileAppend")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileSave")->isEnabled());
         QVERIFY(!memoLines(w->infoPages().serialData()).value(0).contains(p.text(119).trimmed()));
     }
 
@@ -245,7 +245,7 @@ private slots:
         QVERIFY2(w->scope()->getValueCount() > firstValues,
                  qPrintable(QStringLiteral("%1 vs %2").arg(w->scope()->getValueCount()).arg(firstValues)));
         QVERIFY(w->fileView().fileLoaded());
-        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
     }
 
     // A refused append: its message, both information memos empty, the file stays loaded, and the
@@ -275,7 +275,7 @@ private slots:
         Program& p = *program;
         const QString firstPath = write(QStringLiteral("first.csv"), recordFile(first));
         TmdiSubWindow* w = openView(p, firstPath);
-        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
         p.prompts.fileAnswers.push_back({write(QStringLiteral("second.csv"), recordFile(second))});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(536) + QStringLiteral("\r\n") + p.text(reason)});
@@ -284,15 +284,15 @@ private slots:
         QVERIFY(memoText(w->infoPages().serialData()).isEmpty());
         QCOMPARE(memoText(w->infoPages().memo()), QStringLiteral("kept\n"));
         QVERIFY(w->fileView().fileLoaded());
-        QVERIFY(p.main->actFileAppend->isEnabled());
-        QVERIFY(!p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileAppend")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileSave")->isEnabled());
 
         // A clean open makes the view savable again.
         p.prompts.clear();
         p.prompts.fileAnswers.push_back({firstPath});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
     }
 
     // A merged view saved through the Save command and opened again: both files' rows, memos and
@@ -327,7 +327,7 @@ private slots:
 
         p.prompts.clear();
         p.prompts.fileAnswers.push_back({saved});
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* again = channelWindow(2);
         QVERIFY(again);
         QCOMPARE(p.prompts.messages(), QStringList());
@@ -355,19 +355,19 @@ private slots:
         s.memo = {QStringLiteral("earlier memo")};
         s.protocol = {{100, QStringLiteral("Segment 2")}, {200, QStringLiteral("Error 1")}};
         p.prompts.fileAnswers.push_back({write(QStringLiteral("a.csv"), recordFile(s))});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QVERIFY(w->fileView().fileLoaded());
         QVERIFY(chartOf(w).title != fresh.title);
 
         p.prompts.clear();
         p.prompts.fileAnswers.push_back({write(QStringLiteral("empty.csv"), QByteArray())});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(w->scope()->getValueCount(), 0);
         QVERIFY(!w->fileView().fileLoaded());
-        QVERIFY(!p.main->actFileSave->isEnabled());
-        QVERIFY(!p.main->actFileAppend->isEnabled());
-        QVERIFY(!p.main->actFileExport->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileSave")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileAppend")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
 
         const platform::ChartStreamData emptied = chartOf(w);
         QCOMPARE(emptied.title, fresh.title);
@@ -391,7 +391,7 @@ private slots:
 
         // The emptied view takes the next file as a fresh one.
         p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(RecordSample{}))});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w->fileView().fileLoaded());
         QCOMPARE(w->recording().deviceSerialNumber(), 815);
@@ -445,17 +445,17 @@ private slots:
         Program& p = *program;
         p.main->openViewWindow();
         p.prompts.fileAnswers.push_back({temp.filePath(QStringLiteral("nowhere/none.csv"))});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages().size(), 1);
         QVERIFY(!channelWindow(1)->fileView().fileLoaded());
         QVERIFY(!frmWait->isVisible());
-        QVERIFY(!p.main->pnlBigPanel->isVisible());
+        QVERIFY(!part<QWidget>(*p.main, "pnlBigPanel")->isVisible());
     }
 
     void cancelledDialogLoadsNothing()
     {
         Program& p = *program;
-        p.main->actFileOpenExecute(p.main->actFileOpen);  // no window: a view window on slot 1
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));  // no window: a view window on slot 1
         QVERIFY(channelWindow(1));
         QCOMPARE(p.prompts.asked.size(), size_t(1));
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
@@ -472,7 +472,7 @@ private slots:
         QStringList printed;
         printedMessages = &printed;
         const QtMessageHandler before = qInstallMessageHandler(keepMessage);
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* w = channelWindow(1);
         if (w)
             w->grab();
@@ -521,7 +521,7 @@ private:
     static TmdiSubWindow* openView(Program& p, const QString& path)
     {
         p.prompts.fileAnswers.push_back({path});
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* w = channelWindow(1);
         if (!w)
             qFatal("no view window");

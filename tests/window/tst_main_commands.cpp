@@ -56,19 +56,19 @@ private slots:
         Program p;
         for (int i = 0; i < 10; ++i)
             openKind(*p.main, WindowKind::dataRecord);
-        QCOMPARE(p.main->mdiArea->subWindowList().size(), 10);
+        QCOMPARE(part<QMdiArea>(*p.main, "mdiArea")->subWindowList().size(), 10);
         QCoreApplication::processEvents();
         const QSize before = p.main->size();
-        p.main->mdiArea->tileSubWindows();
+        part<QMdiArea>(*p.main, "mdiArea")->tileSubWindows();
         QCoreApplication::processEvents();
         QCOMPARE(p.main->size(), before);
-        const QRect area = p.main->mdiArea->viewport()->rect();
-        for (QMdiSubWindow* w : p.main->mdiArea->subWindowList())
+        const QRect area = part<QMdiArea>(*p.main, "mdiArea")->viewport()->rect();
+        for (QMdiSubWindow* w : part<QMdiArea>(*p.main, "mdiArea")->subWindowList())
             QVERIFY2(area.contains(w->geometry()), qPrintable(w->windowTitle()));
-        p.main->actWindowVertical->trigger();
+        part<QAction>(*p.main, "actWindowVertical")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(p.main->size(), before);
-        p.main->actWindowHorizontal->trigger();
+        part<QAction>(*p.main, "actWindowHorizontal")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(p.main->size(), before);
     }
@@ -78,14 +78,14 @@ private slots:
     {
         Program p;
         QVERIFY(!p.main->activeChannelWindow());
-        for (QAction* a : {p.main->actFileAppend, p.main->actFileSave, p.main->actFilePrint, p.main->actFileExport,
-                           p.main->mnuTotalFocus, p.main->mnuSeriesShowLeft, p.main->mnuSeriesShowRight,
-                           p.main->actFuncShowAll, p.main->actFuncHideAll, p.main->actFuncSegments,
-                           p.main->actFuncErrors, p.main->actFuncChannelCaption, p.main->mnuPrintProtocol,
-                           p.main->mnuPrintMemo})
+        for (QAction* a : parts<QAction>(*p.main, {"actFileAppend", "actFileSave", "actFilePrint",
+                                                   "actFileExport", "mnuTotalFocus", "mnuSeriesShowLeft",
+                                                   "mnuSeriesShowRight", "actFuncShowAll", "actFuncHideAll",
+                                                   "actFuncSegments", "actFuncErrors", "actFuncChannelCaption",
+                                                   "mnuPrintProtocol", "mnuPrintMemo"}))
             a->trigger();
         QCOMPARE(p.prompts.asked.size(), size_t(0));
-        QVERIFY(!p.main->printer);
+        QVERIFY(!p.main->printer());
         QCOMPARE(p.main->mdiChildCount(), 0);
     }
 
@@ -114,13 +114,13 @@ private slots:
         openKind(*p.main, kind);
         p.prompts.clear();
         QVERIFY(p.main->activeChannelWindow());
-        QCOMPARE(p.main->actFileOpen->isEnabled(), open);
-        QCOMPARE(p.main->actFileAppend->isEnabled(), append);
-        QCOMPARE(p.main->actFileSave->isEnabled(), save);
-        QCOMPARE(p.main->mnuTotalFocus->isEnabled(), chart);
-        QCOMPARE(p.main->actFuncSegments->isEnabled(), chart);
-        QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
-        QVERIFY(p.main->actFuncChannelCaption->isEnabled());
+        QCOMPARE(part<QAction>(*p.main, "actFileOpen")->isEnabled(), open);
+        QCOMPARE(part<QAction>(*p.main, "actFileAppend")->isEnabled(), append);
+        QCOMPARE(part<QAction>(*p.main, "actFileSave")->isEnabled(), save);
+        QCOMPARE(part<QAction>(*p.main, "mnuTotalFocus")->isEnabled(), chart);
+        QCOMPARE(part<QAction>(*p.main, "actFuncSegments")->isEnabled(), chart);
+        QVERIFY(part<QMenu>(*p.main, "mnuPrint")->menuAction()->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFuncChannelCaption")->isEnabled());
     }
 
     // A dialog holding the activation (the record file's save dialog, say) leaves the area without an
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
         openKind(*p.main, WindowKind::fileView);
         p.prompts.clear();
-        QVERIFY(p.main->actFileClose->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileClose")->isEnabled());
         QWidget dialog;
         dialog.resize(200, 100);
         dialog.show();
@@ -140,23 +140,70 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         // The moment the commands went grey: the area reports no active child while the dialog
         // holds the activation (the area's own notice of it recomputes the enabling too).
-        p.main->mdiArea->setActiveSubWindow(nullptr);
-        QVERIFY(!p.main->mdiArea->activeSubWindow());
-        QVERIFY(p.main->actFileClose->isEnabled());
+        part<QMdiArea>(*p.main, "mdiArea")->setActiveSubWindow(nullptr);
+        QVERIFY(!part<QMdiArea>(*p.main, "mdiArea")->activeSubWindow());
+        QVERIFY(part<QAction>(*p.main, "actFileClose")->isEnabled());
         p.main->updateControls();
         QCOMPARE(p.main->activeChannelWindow(), channelWindow(1));
-        QVERIFY(p.main->actFileClose->isEnabled());
-        QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
-        QVERIFY(p.main->mnuTotalFocus->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileClose")->isEnabled());
+        QVERIFY(part<QMenu>(*p.main, "mnuPrint")->menuAction()->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "mnuTotalFocus")->isEnabled());
 
         // Whatever disabled them meanwhile, the returning activation sets them right.
-        p.main->actFileClose->setEnabled(false);
-        p.main->mnuPrint->menuAction()->setEnabled(false);
+        part<QAction>(*p.main, "actFileClose")->setEnabled(false);
+        part<QMenu>(*p.main, "mnuPrint")->menuAction()->setEnabled(false);
         dialog.hide();
         p.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
-        QTRY_VERIFY(p.main->actFileClose->isEnabled());
-        QVERIFY(p.main->mnuPrint->menuAction()->isEnabled());
+        QTRY_VERIFY(part<QAction>(*p.main, "actFileClose")->isEnabled());
+        QVERIFY(part<QMenu>(*p.main, "mnuPrint")->menuAction()->isEnabled());
+    }
+
+    // File › Close closes the window the enabling follows, also while the area has no active child
+    // (a maximised recording window while a dialog holds the activation).
+    void closeActsOnTheCurrentWindowWhileTheAreaHasNoActiveChild()
+    {
+        Program p;
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        openKind(*p.main, WindowKind::dataRecord);
+        p.prompts.clear();
+        QVERIFY(channelWindow(1)->isMaximized());
+        QWidget dialog;
+        dialog.resize(200, 100);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        part<QMdiArea>(*p.main, "mdiArea")->setActiveSubWindow(nullptr);
+        QVERIFY(!part<QMdiArea>(*p.main, "mdiArea")->activeSubWindow());
+        p.main->updateControls();
+        QVERIFY(part<QAction>(*p.main, "actFileClose")->isEnabled());
+        p.prompts.yesNoAnswers.push_back(true);
+        part<QAction>(*p.main, "actFileClose")->trigger();
+        flushDeletes();
+        QVERIFY(!channelWindow(1));
+        QCOMPARE(p.main->mdiChildCount(), 0);
+        QVERIFY(!part<QAction>(*p.main, "actFileClose")->isEnabled());
+    }
+
+    // File › Export graph is on only where a chart can be exported: off without a window, on for a
+    // recording, off for the editor and for a view without a file, and off again once the last
+    // chart window has gone.
+    void exportGraphFollowsTheChartWindows()
+    {
+        Program p;
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
+        openKind(*p.main, WindowKind::dataRecord);
+        QVERIFY(part<QAction>(*p.main, "actFileExport")->isEnabled());
+        closeSlot(p, 1);
+        QVERIFY(!p.main->activeChannelWindow());
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
+        openKind(*p.main, WindowKind::programEditor);
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
+        closeSlot(p, 1);
+        openKind(*p.main, WindowKind::fileView);
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
+        closeSlot(p, 1);
+        QVERIFY(!part<QAction>(*p.main, "actFileExport")->isEnabled());
     }
 
     // File › Open without any window asks for the file in the new view, also while the main window
@@ -169,11 +216,11 @@ private slots:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.main->mdiChildCount(), 1);
         QCOMPARE(p.prompts.asked.size(), size_t(1));
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
-        QCOMPARE(p.prompts.asked[0].caption, p.main->dlgOpenDialog.title);
+        QCOMPARE(p.prompts.asked[0].caption, p.main->dataFileOpenTitle());
         QCOMPARE(p.main->activeChannelWindow(), channelWindow(1));
     }
 
@@ -197,17 +244,17 @@ private slots:
         Program p;
         openKind(*p.main, kind);
         p.prompts.clear();
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.asked.size(), size_t(openAsks ? 1 : 0));
         if (openAsks)
             QCOMPARE(p.prompts.asked[0].caption, kind == WindowKind::programmer
                                                      ? channelWindow(1)->editorPage().dlgOpenDialog2().title
-                                                     : p.main->dlgOpenDialog.title);
+                                                     : p.main->dataFileOpenTitle());
         QCOMPARE(p.main->mdiChildCount(), 1);
         p.prompts.clear();
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.asked.size(), size_t(appendAsks ? 1 : 0));
-        QVERIFY(!p.main->pnlBigPanel->isVisible());
+        QVERIFY(!part<QWidget>(*p.main, "pnlBigPanel")->isVisible());
     }
 
     // The editor's save takes the program of the selected segment.
@@ -250,13 +297,13 @@ private slots:
         p.prompts.clear();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w->errorMarksVisible() && w->segmentMarksVisible());
-        QVERIFY(p.main->actFuncErrors->isChecked());
-        p.main->actFuncErrors->trigger();
+        QVERIFY(part<QAction>(*p.main, "actFuncErrors")->isChecked());
+        part<QAction>(*p.main, "actFuncErrors")->trigger();
         QVERIFY(!w->errorMarksVisible());
         QVERIFY(w->segmentMarksVisible());
-        p.main->actFuncSegments->trigger();
+        part<QAction>(*p.main, "actFuncSegments")->trigger();
         QVERIFY(!w->segmentMarksVisible());
-        p.main->actFuncSegments->trigger();
+        part<QAction>(*p.main, "actFuncSegments")->trigger();
         QVERIFY(w->segmentMarksVisible());
         QCOMPARE(p.prompts.asked.size(), size_t(0));
     }
@@ -277,13 +324,13 @@ private slots:
         QFETCH(bool, complaint);
         Program p;
         openKind(*p.main, WindowKind::fileView);
-        const QString before = p.main->channelPanels[1]->text();
+        const QString before = channelPanel(*p.main, 1)->text();
         p.prompts.clear();
         p.prompts.inputAnswers.push_back(answer);
-        p.main->actFuncChannelCaption->trigger();
+        part<QAction>(*p.main, "actFuncChannelCaption")->trigger();
         QCOMPARE(p.prompts.asked.at(0).kind, QStringLiteral("input"));
         QCOMPARE(p.prompts.asked.at(0).caption, p.text(320));
-        QCOMPARE(p.main->channelPanels[1]->text(), caption.isEmpty() ? before : caption);
+        QCOMPARE(channelPanel(*p.main, 1)->text(), caption.isEmpty() ? before : caption);
         QCOMPARE(p.prompts.messages(), complaint ? QStringList{p.text(326)} : QStringList());
         if (complaint)
             QCOMPARE(p.prompts.asked.back().caption, p.text(130));
@@ -300,14 +347,15 @@ private slots:
         view->infoPages().memo()->setPlainText(QStringLiteral("kept"));
         const QString englishOptions = tabText(view, TmdiSubWindow::Tab::options);
         const QString englishConnection = tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection);
-        p.main->mnuGerman->trigger();
-        QCOMPARE(p.main->languageIndex, int(CLanguage::German));
-        QCOMPARE(p.main->mnuPrintProtocol->text(), CLanguage::getTextForLanguage(CLanguage::German, 69));
+        part<QAction>(*p.main, "mnuGerman")->trigger();
+        QCOMPARE(p.main->currentLanguage(), int(CLanguage::German));
+        QCOMPARE(part<QAction>(*p.main, "mnuPrintProtocol")->text(),
+                 CLanguage::getTextForLanguage(CLanguage::German, 69));
         QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection),
                  CLanguage::getTextForLanguage(CLanguage::German, 65));
         QVERIFY(tabText(view, TmdiSubWindow::Tab::options) != englishOptions);
         QCOMPARE(view->infoPages().memo()->toPlainText(), QStringLiteral("kept"));
-        p.main->mnuEnglish->trigger();
+        part<QAction>(*p.main, "mnuEnglish")->trigger();
         QCOMPARE(tabText(view, TmdiSubWindow::Tab::options), englishOptions);
         QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection), englishConnection);
     }
@@ -369,9 +417,9 @@ private slots:
             ->setPlainText(numbered(QStringLiteral("line"), secondLines).join(QLatin1Char('\n')));
         const QString pdf = temp.filePath(QStringLiteral("print.pdf"));
         QFile::remove(pdf);
-        p.main->printer = pdfPrinter(pdf);
+        p.main->setPrinter(pdfPrinter(pdf));
         p.prompts.clear();
-        (protocol ? p.main->mnuPrintProtocol : p.main->mnuPrintMemo)->trigger();
+        (protocol ? part<QAction>(*p.main, "mnuPrintProtocol") : part<QAction>(*p.main, "mnuPrintMemo"))->trigger();
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(!w->isPrintJobActive());
         QCOMPARE(pdfPages(pdf), pages);
@@ -386,9 +434,9 @@ private slots:
         w->infoPages().info()->setPlainText(numbered(QStringLiteral("info"), 60).join(QLatin1Char('\n')));
         const QString pdf = temp.filePath(QStringLiteral("long.pdf"));
         QFile::remove(pdf);
-        p.main->printer = pdfPrinter(pdf);
-        p.main->printer->setResolution(96);
-        p.main->mnuPrintProtocol->trigger();
+        p.main->setPrinter(pdfPrinter(pdf));
+        p.main->printer()->setResolution(96);
+        part<QAction>(*p.main, "mnuPrintProtocol")->trigger();
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY2(pdfPages(pdf) >= 2, qPrintable(QString::number(pdfPages(pdf))));
     }
@@ -398,23 +446,23 @@ private slots:
         Program p;
         openKind(*p.main, WindowKind::fileView);
         TmdiSubWindow* w = channelWindow(1);
-        p.main->printer = pdfPrinter(temp.filePath(QStringLiteral("x.pdf")));
+        p.main->setPrinter(pdfPrinter(temp.filePath(QStringLiteral("x.pdf"))));
         w->setPrintJobActive(true);
         p.prompts.clear();
-        p.main->mnuPrintMemo->trigger();
+        part<QAction>(*p.main, "mnuPrintMemo")->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(317)});
         QCOMPARE(p.prompts.asked.back().caption, p.text(265));
         QVERIFY(w->isPrintJobActive());
 
         // A printer that cannot write: reported, and the next attempt starts a new job.
         w->setPrintJobActive(false);
-        p.main->printer = pdfPrinter(temp.filePath(QStringLiteral("no/such/folder/x.pdf")));
+        p.main->setPrinter(pdfPrinter(temp.filePath(QStringLiteral("no/such/folder/x.pdf"))));
         p.prompts.clear();
-        p.main->mnuPrintProtocol->trigger();
+        part<QAction>(*p.main, "mnuPrintProtocol")->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(289)});
         QVERIFY(!w->isPrintJobActive());
         p.prompts.clear();
-        p.main->mnuPrintProtocol->trigger();
+        part<QAction>(*p.main, "mnuPrintProtocol")->trigger();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(289)});
     }
 

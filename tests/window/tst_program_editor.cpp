@@ -34,14 +34,14 @@ private slots:
         TmdiSubWindow* w = openEditor(p);
         QVERIFY(w);
         QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
-        QVERIFY(!w->editorPage().edTemperature()->isEnabled());
+        QVERIFY(!part<QLineEdit>(*w, "edTemperature")->isEnabled());
 
         w->editorPage().actProgCreateExecute();
         QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
         QCOMPARE(root(w, 0)->text(0), QStringLiteral("Temperature program 1"));
         QCOMPARE(childNames(root(w, 0)), QStringList{QStringLiteral("New segment (1)")});
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), root(w, 0)->child(0));
-        QVERIFY(w->editorPage().edTemperature()->isEnabled());
+        QVERIFY(part<QLineEdit>(*w, "edTemperature")->isEnabled());
         // The panel's starting values give the first segment.
         const SegmentParameters first = w->editorPage().programmer()->getSegmentParameters(root(w, 0)->child(0));
         QCOMPARE(first.duration, 180);
@@ -109,8 +109,8 @@ private slots:
         for (int k = 0; k < 3; ++k) {
             w->editorPage().actProgCreateExecute();
             w->editorPage().treeTProgram()->setCurrentItem(root(w, k));
-            typeInto(w, w->editorPage().edIterations(), QString::number(k + 3));
-            choose(w, w->editorPage().cmbEndofProgram(), k % 2);
+            typeInto(w, part<QLineEdit>(*w, "edIterations"), QString::number(k + 3));
+            choose(w, part<QComboBox>(*w, "cmbEndofProgram"), k % 2);
             QVERIFY(w->editorPage().btnApplyValuesClick());
         }
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 1)->child(0));
@@ -132,11 +132,12 @@ private slots:
             w->editorPage().actProgDeleteExecute();
         }
         QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 0);
-        QVERIFY(w->editorPage().actProgCreate()->isEnabled());
-        const ProgramEditorPage& e = w->editorPage();
-        for (QAction* a : {e.actProgDelete(), e.actProgSave(), e.actSegAdd(), e.actSegInsert(), e.actSegDelete()})
+        QVERIFY(part<QAction>(*w, "actProgCreate")->isEnabled());
+        for (const char* name : {"actProgDelete", "actProgSave", "actSegAdd", "actSegInsert", "actSegDelete"}) {
+            const QAction* a = part<QAction>(*w, name);
             QVERIFY(!a->isEnabled());
-        QVERIFY(!w->editorPage().edProgramName()->isEnabled());
+        }
+        QVERIFY(!part<QLineEdit>(*w, "edProgramName")->isEnabled());
         QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
         QCOMPARE(w->editorPage().programmer()->findFreeSlot(), 0);
     }
@@ -184,15 +185,15 @@ private slots:
         w->editorPage().actSegAddExecute();
         QTreeWidgetItem* second = root(w, 0)->child(1);
         w->editorPage().treeTProgram()->setCurrentItem(second);
-        typeInto(w, w->editorPage().edCurrentSegment(), QStringLiteral("Hold hot"));
-        typeInto(w, w->editorPage().edDuration(), QStringLiteral("01:30"));
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("85,25"));
-        choose(w, w->editorPage().cmbTemperatureControl(), 1);
-        choose(w, w->editorPage().cmbExecution(), 1);
-        choose(w, w->editorPage().cmbPumpControl(), 3);
-        typeInto(w, w->editorPage().edPumpSetpoint(), QStringLiteral("12,5"));
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("3"));
-        choose(w, w->editorPage().cmbEndofProgram(), 1);
+        typeInto(w, part<QLineEdit>(*w, "edCurrentSegment"), QStringLiteral("Hold hot"));
+        typeInto(w, part<QLineEdit>(*w, "edDuration"), QStringLiteral("01:30"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("85,25"));
+        choose(w, part<QComboBox>(*w, "cmbTemperatureControl"), 1);
+        choose(w, part<QComboBox>(*w, "cmbExecution"), 1);
+        choose(w, part<QComboBox>(*w, "cmbPumpControl"), 3);
+        typeInto(w, part<QLineEdit>(*w, "edPumpSetpoint"), QStringLiteral("12,5"));
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("3"));
+        choose(w, part<QComboBox>(*w, "cmbEndofProgram"), 1);
         QVERIFY(w->editorPage().btnApplyValuesClick());
         const SegmentParameters stored = w->editorPage().programmer()->getSegmentParameters(second);
         QCOMPARE(stored.pumpSetpoint, std::optional<qint32>(1250));
@@ -202,7 +203,7 @@ private slots:
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 1)->child(0));
         w->editorPage().actSegDeleteExecute();
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), root(w, 1));
-        QVERIFY(!w->editorPage().actSegDelete()->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actSegDelete")->isEnabled());
         w->editorPage().saveSelectedProgram();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(272)});
         p.prompts.clear();
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(QFile::exists(folder + QStringLiteral("/ramp.xml")));
         QVERIFY(w->editorPage().programmer()->isProgramSaved(0));
-        QVERIFY(QFile::exists(p.main->tempFolder + QStringLiteral("CaldimorexApp.xml")));
+        QVERIFY(QFile::exists(p.main->temporaryFolder() + QStringLiteral("CaldimorexApp.xml")));
 
         // Delete it, then load the file back into the freed slot.
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
@@ -235,9 +236,9 @@ private slots:
         QVERIFY(w->editorPage().programmer()->getEndAction(1));
         QCOMPARE(w->programmerPage().programFile(), QByteArray("ramp.xml"));
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), loaded->child(1));
-        QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("85,25"));
-        QCOMPARE(w->editorPage().edPumpSetpoint()->text(), QStringLiteral("12,5"));
-        QCOMPARE(w->editorPage().pnlPumpSetpointUnit()->text(), QStringLiteral("l/min"));
+        QCOMPARE(part<QLineEdit>(*w, "edTemperature")->text(), QStringLiteral("85,25"));
+        QCOMPARE(part<QLineEdit>(*w, "edPumpSetpoint")->text(), QStringLiteral("12,5"));
+        QCOMPARE(part<QLabel>(*w, "pnlPumpSetpointUnit")->text(), QStringLiteral("l/min"));
         QVERIFY(!w->editorPage().programmer()->isProgramSaved(1));
         verifyInStep(w);
 
@@ -302,7 +303,7 @@ private slots:
         QVERIFY(w->editorPage().btnApplyValuesClick());
         QTreeWidgetItem* segment = w->editorPage().treeTProgram()->currentItem();
         QCOMPARE(segment, root(w, 0)->child(0));
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("7"));
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("7"));
         QVERIFY(w->editorPage().valuesModified());
 
         const QString folder = temp.filePath(QStringLiteral("Pending"));
@@ -321,7 +322,7 @@ private slots:
 
         // Edits that cannot be applied stay pending, and nothing is saved.
         w->editorPage().treeTProgram()->setCurrentItem(segment);
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("warm"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("warm"));
         p.prompts.clear();
         p.prompts.yesNoAnswers.push_back(true);
         w->editorPage().actProgSaveExecute();
@@ -355,18 +356,18 @@ private slots:
         Program p;
         TmdiSubWindow* w = openEditor(p);
         QStringList saveButtons;
-        for (QAbstractButton* b : w->editorPage().Panel1()->findChildren<QAbstractButton*>())
+        for (QAbstractButton* b : part<QWidget>(*w, "Panel1")->findChildren<QAbstractButton*>())
             if (b->text() == p.text(405))
                 saveButtons << b->objectName();
         QCOMPARE(saveButtons, QStringList{QStringLiteral("btnSaveTP")});
-        QCOMPARE(w->editorPage().btnSaveTP()->defaultAction(), w->editorPage().actProgSave());
-        QVERIFY(!w->editorPage().btnSaveTP()->isEnabled());
+        QCOMPARE(part<QToolButton>(*w, "btnSaveTP")->defaultAction(), part<QAction>(*w, "actProgSave"));
+        QVERIFY(!part<QToolButton>(*w, "btnSaveTP")->isEnabled());
         w->editorPage().actProgCreateExecute();
-        QVERIFY(w->editorPage().btnSaveTP()->isEnabled());
+        QVERIFY(part<QToolButton>(*w, "btnSaveTP")->isEnabled());
         const QString folder = temp.filePath(QStringLiteral("Button"));
         QVERIFY(QDir().mkpath(folder));
         p.prompts.fileAnswers.push_back({folder + QStringLiteral("/b.xml")});
-        w->editorPage().btnSaveTP()->click();
+        part<QToolButton>(*w, "btnSaveTP")->click();
         QVERIFY(QFile::exists(folder + QStringLiteral("/b.xml")));
     }
 
@@ -387,12 +388,12 @@ private slots:
         p.prompts.fileAnswers.push_back({file});
         w->editorPage().actProgLoadExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(w->editorPage().pnlPumpControl()->isHidden());
-        QVERIFY(w->editorPage().pnlPumpSetpoint()->isHidden());
+        QVERIFY(part<QWidget>(*w, "pnlPumpControl")->isHidden());
+        QVERIFY(part<QWidget>(*w, "pnlPumpSetpoint")->isHidden());
         w->editorPage().actProgCreateExecute();
-        QVERIFY(!w->editorPage().pnlPumpControl()->isHidden());
+        QVERIFY(!part<QWidget>(*w, "pnlPumpControl")->isHidden());
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0)->child(0));
-        QVERIFY(w->editorPage().pnlPumpControl()->isHidden());
+        QVERIFY(part<QWidget>(*w, "pnlPumpControl")->isHidden());
         QCOMPARE(w->editorPage().programmer()->getProgramVersion(0), QStringLiteral("2.0"));
     }
 
@@ -427,17 +428,17 @@ private slots:
                           w->editorPage().treeTProgram()->visualItemRect(program).center());
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), program);
         QCOMPARE(w->editorPage().editorNode(), program);
-        QVERIFY(!w->editorPage().edTemperature()->isEnabled());
-        QVERIFY(w->editorPage().edProgramName()->isEnabled());
-        QVERIFY(!w->editorPage().actSegDelete()->isEnabled());
-        QVERIFY(w->editorPage().actSegAdd()->isEnabled());
+        QVERIFY(!part<QLineEdit>(*w, "edTemperature")->isEnabled());
+        QVERIFY(part<QLineEdit>(*w, "edProgramName")->isEnabled());
+        QVERIFY(!part<QAction>(*w, "actSegDelete")->isEnabled());
+        QVERIFY(part<QAction>(*w, "actSegAdd")->isEnabled());
         QTreeWidgetItem* seg = program->child(1);
         QTest::mouseClick(w->editorPage().treeTProgram()->viewport(), Qt::RightButton, {},
                           w->editorPage().treeTProgram()->visualItemRect(seg).center());
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), seg);
-        QVERIFY(w->editorPage().puProgrammer()->isVisible());
-        w->editorPage().puProgrammer()->hide();
-        QCOMPARE(w->editorPage().edCurrentSegment()->text(), QStringLiteral("New segment (2)"));
+        QVERIFY(part<QMenu>(*w, "puProgrammer")->isVisible());
+        part<QMenu>(*w, "puProgrammer")->hide();
+        QCOMPARE(part<QLineEdit>(*w, "edCurrentSegment")->text(), QStringLiteral("New segment (2)"));
         QCOMPARE(p.prompts.messages(), QStringList());
     }
 
@@ -480,8 +481,8 @@ private slots:
         // The panel only shows during a run; an apply to the running program changes nothing.
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0)->child(1));
         w->editorPage().treeTProgram()->setCurrentItem(seg);
-        QVERIFY(!w->editorPage().edTemperature()->isEnabled());
-        w->editorPage().edTemperature()->setText(QStringLiteral("99"));
+        QVERIFY(!part<QLineEdit>(*w, "edTemperature")->isEnabled());
+        part<QLineEdit>(*w, "edTemperature")->setText(QStringLiteral("99"));
         QVERIFY(!w->editorPage().btnApplyValuesClick());
         QCOMPARE(p.prompts.messages(), QStringList{p.text(286)});
         QVERIFY(w->editorPage().programmer()->getSegmentParameters(seg) == before);
@@ -526,10 +527,10 @@ private slots:
         QCOMPARE(p.prompts.messages(), QStringList());
         QTreeWidgetItem* seg = root(w, 0)->child(0);
         w->editorPage().treeTProgram()->setCurrentItem(seg);
-        QCOMPARE(w->editorPage().cmbEndofProgram()->currentIndex(), 0);
+        QCOMPARE(part<QComboBox>(*w, "cmbEndofProgram")->currentIndex(), 0);
 
         // "continue" chosen but not applied: the stored "stop" holds, the hot end is refused.
-        choose(w, w->editorPage().cmbEndofProgram(), 1);
+        choose(w, part<QComboBox>(*w, "cmbEndofProgram"), 1);
         QVERIFY(!w->programmerPage().runControl()->startProgram());
         QCOMPARE(p.prompts.messages(), QStringList{p.text(534)});
         QVERIFY(!w->programmerPage().runControl()->runExists());
@@ -574,14 +575,14 @@ private slots:
         w->editorPage().actSegAddExecute();
         w->editorPage().actSegAddExecute();
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0)->child(1));
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("60"));
-        typeInto(w, w->editorPage().edDuration(), QStringLiteral("00:30"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("60"));
+        typeInto(w, part<QLineEdit>(*w, "edDuration"), QStringLiteral("00:30"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0)->child(2));
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("35,5"));
-        typeInto(w, w->editorPage().edDuration(), QStringLiteral("01:00"));
-        choose(w, w->editorPage().cmbPumpControl(), 2);
-        typeInto(w, w->editorPage().edPumpSetpoint(), QStringLiteral("0,8"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("35,5"));
+        typeInto(w, part<QLineEdit>(*w, "edDuration"), QStringLiteral("01:00"));
+        choose(w, part<QComboBox>(*w, "cmbPumpControl"), 2);
+        typeInto(w, part<QLineEdit>(*w, "edPumpSetpoint"), QStringLiteral("0,8"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
         w->showMaximized();
         QCoreApplication::processEvents();

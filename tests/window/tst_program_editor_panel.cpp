@@ -74,23 +74,23 @@ private slots:
         const int cyclesBefore = w->editorPage().programmer()->getCycles(0);
 
         // A rename and another value in the same apply: stored only when everything reads.
-        typeInto(w, w->editorPage().edCurrentSegment(), QStringLiteral("Heat up"));
-        choose(w, w->editorPage().cmbFunction(), 1);
-        typeInto(w, w->editorPage().edConstant(), QStringLiteral("60"));
+        typeInto(w, part<QLineEdit>(*w, "edCurrentSegment"), QStringLiteral("Heat up"));
+        choose(w, part<QComboBox>(*w, "cmbFunction"), 1);
+        typeInto(w, part<QLineEdit>(*w, "edConstant"), QStringLiteral("60"));
         QLineEdit* edit = nullptr;
         if (field == QLatin1String("temperature"))
-            edit = w->editorPage().edTemperature();
+            edit = part<QLineEdit>(*w, "edTemperature");
         else if (field == QLatin1String("analogue"))
-            edit = w->editorPage().edStirrer();
+            edit = part<QLineEdit>(*w, "edStirrer");
         else if (field == QLatin1String("cycles"))
-            edit = w->editorPage().edIterations();
+            edit = part<QLineEdit>(*w, "edIterations");
         else if (field == QLatin1String("constant"))
-            edit = w->editorPage().edConstant();
+            edit = part<QLineEdit>(*w, "edConstant");
         else if (field == QLatin1String("duration"))
-            edit = w->editorPage().edDuration();
+            edit = part<QLineEdit>(*w, "edDuration");
         else {
-            choose(w, w->editorPage().cmbPumpControl(), field.right(1).toInt());
-            edit = w->editorPage().edPumpSetpoint();
+            choose(w, part<QComboBox>(*w, "cmbPumpControl"), field.right(1).toInt());
+            edit = part<QLineEdit>(*w, "edPumpSetpoint");
         }
         typeInto(w, edit, typed);
         QVERIFY(w->editorPage().btnApplyValues()->isEnabled());
@@ -134,7 +134,7 @@ private slots:
         // The panel shows the stored value back in its own form.
         w->editorPage().showSegment(seg);
         if (check == QLatin1String("duration"))
-            QCOMPARE(w->editorPage().edDuration()->text(),
+            QCOMPARE(part<QLineEdit>(*w, "edDuration")->text(),
                      typed == QLatin1String("99:99") ? QStringLiteral("100:39") : typed);
     }
 
@@ -191,13 +191,13 @@ private slots:
         w->editorPage().actProgCreateExecute();
         w->editorPage().cmbStirrer()->setCurrentIndex(1);
         w->editorPage().cmbStirrerSelect();
-        w->editorPage().edDuration()->setText(duration);
-        w->editorPage().edTemperature()->setText(temperature);
-        w->editorPage().edStirrer()->setText(analogue);
-        w->editorPage().cmbFunction()->setCurrentIndex(1);
-        w->editorPage().edConstant()->setText(constant);
-        w->editorPage().cmbPumpControl()->setCurrentIndex(pumpMode);
-        w->editorPage().edPumpSetpoint()->setText(pump);
+        part<QLineEdit>(*w, "edDuration")->setText(duration);
+        part<QLineEdit>(*w, "edTemperature")->setText(temperature);
+        part<QLineEdit>(*w, "edStirrer")->setText(analogue);
+        part<QComboBox>(*w, "cmbFunction")->setCurrentIndex(1);
+        part<QLineEdit>(*w, "edConstant")->setText(constant);
+        part<QComboBox>(*w, "cmbPumpControl")->setCurrentIndex(pumpMode);
+        part<QLineEdit>(*w, "edPumpSetpoint")->setText(pump);
         w->editorPage().actSegAddExecute();
         QCOMPARE(p.prompts.messages(), textId ? QStringList{p.text(textId)} : QStringList());
         QTreeWidgetItem* added = root(w, 0)->child(1);
@@ -222,19 +222,19 @@ private slots:
         QTreeWidgetItem* a = root(w, 0)->child(0);
         QTreeWidgetItem* b = root(w, 0)->child(1);
         w->editorPage().treeTProgram()->setCurrentItem(a);
-        choose(w, w->editorPage().cmbFunction(), 1);
-        typeInto(w, w->editorPage().edConstant(), QStringLiteral("90"));
-        choose(w, w->editorPage().cmbPumpControl(), 1);
-        typeInto(w, w->editorPage().edPumpSetpoint(), QStringLiteral("1500"));
+        choose(w, part<QComboBox>(*w, "cmbFunction"), 1);
+        typeInto(w, part<QLineEdit>(*w, "edConstant"), QStringLiteral("90"));
+        choose(w, part<QComboBox>(*w, "cmbPumpControl"), 1);
+        typeInto(w, part<QLineEdit>(*w, "edPumpSetpoint"), QStringLiteral("1500"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
         w->editorPage().treeTProgram()->setCurrentItem(b);
-        QVERIFY(!w->editorPage().edConstant()->isEnabled());
-        QVERIFY(!w->editorPage().edPumpSetpoint()->isEnabled());
+        QVERIFY(!part<QLineEdit>(*w, "edConstant")->isEnabled());
+        QVERIFY(!part<QLineEdit>(*w, "edPumpSetpoint")->isEnabled());
         w->editorPage().treeTProgram()->setCurrentItem(a);
-        QVERIFY(w->editorPage().edConstant()->isEnabled());
-        QVERIFY(w->editorPage().edPumpSetpoint()->isEnabled());
-        QCOMPARE(w->editorPage().edConstant()->text(), QStringLiteral("90"));
-        QCOMPARE(w->editorPage().pnlPumpSetpointUnit()->text(), QStringLiteral("U/min"));
+        QVERIFY(part<QLineEdit>(*w, "edConstant")->isEnabled());
+        QVERIFY(part<QLineEdit>(*w, "edPumpSetpoint")->isEnabled());
+        QCOMPARE(part<QLineEdit>(*w, "edConstant")->text(), QStringLiteral("90"));
+        QCOMPARE(part<QLabel>(*w, "pnlPumpSetpointUnit")->text(), QStringLiteral("U/min"));
     }
 
     void programApplyRefusesATypoInTheCycles()
@@ -243,10 +243,10 @@ private slots:
         TmdiSubWindow* w = openEditor(p);
         w->editorPage().actProgCreateExecute();
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
-        QVERIFY(!w->editorPage().edTemperature()->isEnabled());
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5"));
-        choose(w, w->editorPage().cmbEndofProgram(), 1);
-        typeInto(w, w->editorPage().edProgramName(), QStringLiteral("Ramp"));
+        QVERIFY(!part<QLineEdit>(*w, "edTemperature")->isEnabled());
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("5"));
+        choose(w, part<QComboBox>(*w, "cmbEndofProgram"), 1);
+        typeInto(w, part<QLineEdit>(*w, "edProgramName"), QStringLiteral("Ramp"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
         QCOMPARE(w->editorPage().programmer()->getCycles(0), 5);
         QVERIFY(w->editorPage().programmer()->getEndAction(0));
@@ -254,13 +254,13 @@ private slots:
         QCOMPARE(root(w, 0)->text(0), QStringLiteral("Ramp"));
 
         // "5o" would have become 0, an endless program.
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5o"));
-        choose(w, w->editorPage().cmbEndofProgram(), 0);
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("5o"));
+        choose(w, part<QComboBox>(*w, "cmbEndofProgram"), 0);
         QVERIFY(!w->editorPage().btnApplyValuesClick());
         QCOMPARE(p.prompts.messages(), QStringList{p.text(124)});
         QCOMPARE(w->editorPage().programmer()->getCycles(0), 5);
         QVERIFY(w->editorPage().programmer()->getEndAction(0));
-        QCOMPARE(w->editorPage().edIterations()->text(), QStringLiteral("5o"));
+        QCOMPARE(part<QLineEdit>(*w, "edIterations")->text(), QStringLiteral("5o"));
         QVERIFY(w->editorPage().appliedProgramSettings(0).endActionContinue);
     }
 
@@ -275,7 +275,7 @@ private slots:
         QTreeWidgetItem* second = root(w, 0)->child(1);
         w->editorPage().treeTProgram()->setCurrentItem(first);
 
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("45,5"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("45,5"));
         p.prompts.yesNoAnswers.push_back(true);
         w->editorPage().treeTProgram()->setCurrentItem(second);
         QCOMPARE(p.prompts.asked.back().text, p.text(269));
@@ -288,12 +288,12 @@ private slots:
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), second);
         QVERIFY(p.prompts.asked.empty());
 
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("60"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("60"));
         p.prompts.yesNoAnswers.push_back(false);
         w->editorPage().treeTProgram()->setCurrentItem(first);
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), first);
         QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(second), 20.0);
-        QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("45,5"));
+        QCOMPARE(part<QLineEdit>(*w, "edTemperature")->text(), QStringLiteral("45,5"));
     }
 
     // Save with the program node selected and its own fields edited asks as a segment's pending edits
@@ -378,8 +378,8 @@ private slots:
         w->editorPage().cmbStirrerSelect();
         QVERIFY(w->editorPage().programmer()->isAnalogueOutUsed(0));
         w->editorPage().actSegAddExecute();
-        QVERIFY(w->editorPage().edStirrer()->isEnabled());
-        typeInto(w, w->editorPage().edStirrer(), QStringLiteral("500"));
+        QVERIFY(part<QLineEdit>(*w, "edStirrer")->isEnabled());
+        typeInto(w, part<QLineEdit>(*w, "edStirrer"), QStringLiteral("500"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
         QCOMPARE(w->editorPage().programmer()->getSegmentAnalogueOut(root(w, 0)->child(1)), 500);
 
@@ -394,8 +394,8 @@ private slots:
         w->editorPage().cmbStirrerSelect();
         QCOMPARE(w->editorPage().programmer()->getSegmentAnalogueOut(root(w, 0)->child(1)), -1);
         QVERIFY(!w->editorPage().programmer()->isAnalogueOutUsed(0));
-        QCOMPARE(w->editorPage().edStirrer()->text(), p.text(367));
-        QVERIFY(!w->editorPage().edStirrer()->isEnabled());
+        QCOMPARE(part<QLineEdit>(*w, "edStirrer")->text(), p.text(367));
+        QVERIFY(!part<QLineEdit>(*w, "edStirrer")->isEnabled());
     }
 
     // German -> English -> German: every list keeps its entry, every typed text stays, and the
@@ -406,14 +406,16 @@ private slots:
         TmdiSubWindow* w = openEditor(p);
         w->editorPage().actProgCreateExecute();
         p.main->mnuGermanClick();
-        QCOMPARE(w->editorPage().cmbPoko2()->currentText(), CLanguage::getTextForLanguage(CLanguage::German, 367));
-        QCOMPARE(w->editorPage().edStirrer()->text(), CLanguage::getTextForLanguage(CLanguage::German, 367));
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("5"));
-        typeInto(w, w->editorPage().edTemperature(), QStringLiteral("33,3"));
-        const ProgramEditorPage& e = w->editorPage();
-        const std::vector<std::pair<QComboBox*, int>> lists{
-            {e.cmbEndofProgram(), 1}, {e.cmbPoko2(), 1},    {e.cmbTemperatureControl(), 1},
-            {e.cmbExecution(), 2},    {e.cmbFunction(), 1}, {e.cmbPumpControl(), 4}};
+        QCOMPARE(part<QComboBox>(*w, "cmbPoko2")->currentText(), CLanguage::getTextForLanguage(CLanguage::German, 367));
+        QCOMPARE(part<QLineEdit>(*w, "edStirrer")->text(), CLanguage::getTextForLanguage(CLanguage::German, 367));
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("5"));
+        typeInto(w, part<QLineEdit>(*w, "edTemperature"), QStringLiteral("33,3"));
+        const std::vector<std::pair<QComboBox*, int>> lists{{part<QComboBox>(*w, "cmbEndofProgram"), 1},
+                                                            {part<QComboBox>(*w, "cmbPoko2"), 1},
+                                                            {part<QComboBox>(*w, "cmbTemperatureControl"), 1},
+                                                            {part<QComboBox>(*w, "cmbExecution"), 2},
+                                                            {part<QComboBox>(*w, "cmbFunction"), 1},
+                                                            {part<QComboBox>(*w, "cmbPumpControl"), 4}};
         for (const auto& [box, index] : lists)
             choose(w, box, index);
         for (int lang : {CLanguage::English, CLanguage::German, CLanguage::English}) {
@@ -423,11 +425,11 @@ private slots:
                 p.main->mnuEnglishClick();
             for (const auto& [box, index] : lists)
                 QCOMPARE(box->currentIndex(), index);
-            QCOMPARE(w->editorPage().cmbExecution()->currentText(), CLanguage::getTextForLanguage(lang, 438));
-            QCOMPARE(w->editorPage().edIterations()->text(), QStringLiteral("5"));
-            QCOMPARE(w->editorPage().edTemperature()->text(), QStringLiteral("33,3"));
-            QCOMPARE(w->editorPage().edStirrer()->text(), CLanguage::getTextForLanguage(lang, 367));
-            QCOMPARE(w->editorPage().pnlPumpSetpointUnit()->text(), QStringLiteral("l/min"));
+            QCOMPARE(part<QComboBox>(*w, "cmbExecution")->currentText(), CLanguage::getTextForLanguage(lang, 438));
+            QCOMPARE(part<QLineEdit>(*w, "edIterations")->text(), QStringLiteral("5"));
+            QCOMPARE(part<QLineEdit>(*w, "edTemperature")->text(), QStringLiteral("33,3"));
+            QCOMPARE(part<QLineEdit>(*w, "edStirrer")->text(), CLanguage::getTextForLanguage(lang, 367));
+            QCOMPARE(part<QLabel>(*w, "pnlPumpSetpointUnit")->text(), QStringLiteral("l/min"));
             QCOMPARE(w->findChild<QGroupBox*>(QStringLiteral("grpSegment"))->title(),
                      CLanguage::getTextForLanguage(lang, 212));
             QCOMPARE(w->findChild<QLabel*>(QStringLiteral("txtPumpSetpoint"))->text(),

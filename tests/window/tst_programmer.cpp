@@ -187,8 +187,8 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
     QVERIFY(!w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(w->programmerPage().actSegPause()->isEnabled());
-    QVERIFY(!w->editorPage().edIterations()->isEnabled());
-    QVERIFY(!w->editorPage().cmbEndofProgram()->isEnabled());
+    QVERIFY(!part<QLineEdit>(*w, "edIterations")->isEnabled());
+    QVERIFY(!part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
     QVERIFY(!w->editorPage().btnApplyValues()->isEnabled());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(311)));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Hold") + text(279)));
@@ -227,8 +227,8 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
     QVERIFY(!w->programmerPage().runControl()->runExists());
-    QVERIFY(w->editorPage().edIterations()->isEnabled());
-    QVERIFY(w->editorPage().cmbEndofProgram()->isEnabled());
+    QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
+    QVERIFY(part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
     QCOMPARE(modeOf(road->device), QStringLiteral("O"));
     QVERIFY(program->prompts.messages().isEmpty());
     // The start's request for the device's limits went out once, when the chart had its points.
@@ -265,10 +265,10 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     // Continued from the tool bar's hold button, which the held run leaves enabled.
     program->main->showChannel(road->slot);
     program->main->updateControls();
-    QVERIFY(program->main->cmdHoldSegment->isEnabled());
-    QVERIFY(!program->main->cmdNextSegment->isEnabled());
+    QVERIFY(part<QToolButton>(*program->main, "cmdHoldSegment")->isEnabled());
+    QVERIFY(!part<QToolButton>(*program->main, "cmdNextSegment")->isEnabled());
     program->prompts.yesNoAnswers.push_back(true);
-    program->main->cmdHoldSegment->click();
+    part<QToolButton>(*program->main, "cmdHoldSegment")->click();
     QCOMPARE(program->prompts.asked.back().text, text(431));
     QVERIFY(w->programmerPage().programRunning());
     auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
@@ -322,10 +322,10 @@ void ProgrammerWindow::stop_sends_keep_only_and_resets()
     // The tool bar's start/stop button says "stop" while the run goes on.
     program->main->showChannel(road->slot);
     program->main->updateControls();
-    QCOMPARE(program->main->cmdTPStartStop->property("Tag").toInt(), 0);
-    QVERIFY(program->main->cmdTPStartStop->isEnabled());
+    QCOMPARE(part<QToolButton>(*program->main, "cmdTPStartStop")->property("Tag").toInt(), 0);
+    QVERIFY(part<QToolButton>(*program->main, "cmdTPStartStop")->isEnabled());
     program->prompts.yesNoAnswers.push_back(true);
-    program->main->cmdTPStartStop->click();
+    part<QToolButton>(*program->main, "cmdTPStartStop")->click();
     QCOMPARE(program->prompts.asked.back().text, text(276));
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P3") + text(285)));
     QVERIFY(frmWait && frmWait->isVisible());
@@ -371,9 +371,9 @@ void ProgrammerWindow::waiting_segment_ends_on_next_segment()
     QCOMPARE(tickFrames(), QStringList{g("*", 80.0)});  // still waiting, the end temperature held
     program->main->showChannel(road->slot);
     program->main->updateControls();
-    QVERIFY(program->main->cmdNextSegment->isEnabled());
+    QVERIFY(part<QToolButton>(*program->main, "cmdNextSegment")->isEnabled());
     program->prompts.yesNoAnswers.push_back(true);
-    program->main->cmdNextSegment->click();
+    part<QToolButton>(*program->main, "cmdNextSegment")->click();
     QCOMPARE(program->prompts.asked.back().text, text(288));
     tickFrames();
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Next") + text(279)));
@@ -411,7 +411,7 @@ void ProgrammerWindow::single_ramp_end_to_end()
         return int(QDialog::Rejected);
     });
     program->main->cmdAutomaticStartClick();
-    QCOMPARE(program->main->frmDateTimePicker->selectedChannel, road->slot);
+    QCOMPARE(program->main->findChild<TfrmDateTimePicker*>()->selectedChannel, road->slot);
     // The device reports its control state by now; the dialog opens with the setpoint preset.
     program->prompts.dialogAnswers.push_back([](QDialog& d) {
         auto& r = static_cast<TfrmSingleRamp&>(d);
@@ -435,8 +435,8 @@ void ProgrammerWindow::single_ramp_end_to_end()
     QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(root->child(0)), 20.0);
     QCOMPARE(w->editorPage().programmer()->getSegmentDuration(root->child(1)), 60);
     QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(root->child(1)), 30.0);
-    QCOMPARE(program->main->frmDateTimePicker->programFile[std::size_t(road->slot)], text(400));
-    QCOMPARE(program->main->frmDateTimePicker->edTProgram->text(), text(400));
+    QCOMPARE(program->main->findChild<TfrmDateTimePicker*>()->programFile[std::size_t(road->slot)], text(400));
+    QCOMPARE(program->main->findChild<TfrmDateTimePicker*>()->edTProgram->text(), text(400));
     QVERIFY(w->programmerPage().programRunning());
 
     QStringList all;
@@ -611,7 +611,7 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
     // The old run's reset, then the new program runs.
     QCOMPARE(tickFrames(), QStringList{});
     QVERIFY(!w->programmerPage().runControl()->runExists());
-    QVERIFY(w->editorPage().edIterations()->isEnabled());
+    QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
     w->programmerPage().startProgram();
     QVERIFY(w->programmerPage().programRunning());
     QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
@@ -652,7 +652,7 @@ void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
     // Stored (applied): switch control off at the end, last segment at 95 degrees.
     addProgram(w, QStringLiteral("Hot"), {{"Warm", 60.0, 3, false}, {"Hot", 95.0, 3, false}}, 1, false);
     // An edit of the end action that was never applied changes nothing.
-    w->editorPage().cmbEndofProgram()->setCurrentIndex(1);
+    part<QComboBox>(*w, "cmbEndofProgram")->setCurrentIndex(1);
     w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages().size(), 1);
     QVERIFY(program->prompts.messages().first().startsWith(text(534).left(20)));
@@ -695,7 +695,7 @@ void ProgrammerWindow::screenshots()
     ramp.FormShow();
     ramp.resize(300, 160);
     QVERIFY(ramp.grab().save(dir + QStringLiteral("/single_ramp_dialog.png")));
-    TfrmDateTimePicker& picker = *program->main->frmDateTimePicker;
+    TfrmDateTimePicker& picker = *program->main->findChild<TfrmDateTimePicker*>();
     program->prompts.dialogAnswers.push_back([&](QDialog& d) {
         d.resize(674, 461);
         d.grab().save(dir + QStringLiteral("/calendar_start_dialog.png"));

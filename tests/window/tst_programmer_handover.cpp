@@ -105,7 +105,7 @@ void ProgrammerHandOver::ramp_command_checks()
     if (message)
         QCOMPARE(program->prompts.asked.back().caption, text(130));
     if (opens)
-        QCOMPARE(program->main->frmSingleRamp->channel, 1);
+        QCOMPARE(program->main->findChild<TfrmSingleRamp*>()->channel, 1);
     QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 0);  // a cancelled dialog changes nothing
     program->prompts.dialogAnswers.clear();
 }
@@ -139,7 +139,7 @@ void ProgrammerHandOver::calendar_hand_over()
     openKind(*program->main, WindowKind::programmer);      // slot 2
     TmdiSubWindow* pw = channelWindow(2);
     QVERIFY(pw);
-    TfrmDateTimePicker& picker = *program->main->frmDateTimePicker;
+    TfrmDateTimePicker& picker = *program->main->findChild<TfrmDateTimePicker*>();
     std::vector<int> kinds;
     program->prompts.dialogAnswers.push_back([&](QDialog& d) {
         auto& p = static_cast<TfrmDateTimePicker&>(d);
@@ -167,7 +167,7 @@ void ProgrammerHandOver::calendar_hand_over()
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     program->main->showChannel(2);
     program->main->updateControls();
-    QVERIFY(!program->main->cmdTPStartStop->isEnabled());
+    QVERIFY(!part<QToolButton>(*program->main, "cmdTPStartStop")->isEnabled());
 
     // Cleared with an empty tree: delete stays off, load and start come back.
     program->main->clearCalendarStart(2);

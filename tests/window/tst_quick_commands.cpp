@@ -170,17 +170,17 @@ private slots:
         p.main->actDataRecordExecute();
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w);
-        p.main->mdiArea->setActiveSubWindow(w);
+        part<QMdiArea>(*p.main, "mdiArea")->setActiveSubWindow(w);
         w->recording().setConnected(true);
         connectionTab(w).startRecord->setEnabled(false);  // what a running recording looks like to the tool bar
         p.main->updateControls();
-        QVERIFY(p.main->actTempSet->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actTempSet")->isEnabled());
         p.prompts.yesNoAnswers = {false, false, false, false};
-        p.main->actTempCirculation->trigger();
-        p.main->actTempStart->trigger();
-        p.main->actTempStop->trigger();
-        p.main->edSetPoint->setText(QStringLiteral("+25,00"));
-        p.main->actTempSet->trigger();
+        part<QAction>(*p.main, "actTempCirculation")->trigger();
+        part<QAction>(*p.main, "actTempStart")->trigger();
+        part<QAction>(*p.main, "actTempStop")->trigger();
+        part<QLineEdit>(*p.main, "edSetPoint")->setText(QStringLiteral("+25,00"));
+        part<QAction>(*p.main, "actTempSet")->trigger();
         QStringList questions;
         for (const auto& a : p.prompts.asked)
             questions << a.text;

@@ -358,7 +358,7 @@ private slots:
     void fileViewSaveCancelled()
     {
         Program p;
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->scope());
         p.prompts.clear();

@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(p.prompts.asked[1].text, p.text(261));
         QCOMPARE(p.prompts.asked[2].text, p.text(261));
         QCOMPARE(saved, QStringList{QStringLiteral("P2")});
-        QVERIFY(!p.main->editorWindowOpen);
-        QCOMPARE(p.main->channelPanels[1]->Tag, 0);
+        QVERIFY(!p.main->isEditorWindowOpen());
+        QCOMPARE(channelPanel(*p.main, 1)->Tag, 0);
         QVERIFY(!channelWindow(1));
     }
 
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(w->programmerPage().recordingEnabled());
         QVERIFY(!w->editorPage().programmer()->programHead(0));
         QVERIFY(!p.main->isChannelInUse(1));
-        QCOMPARE(p.main->channelPanels[1]->Tag, 1);
+        QCOMPARE(channelPanel(*p.main, 1)->Tag, 1);
         w->recording().setConnected(false);
     }
 };

@@ -148,9 +148,9 @@ private slots:
             QCOMPARE(channelWindow(4)->windowTitle(), t(206) + QLatin1Char('4'));
             // The service window keeps the language it was opened in; its panel follows.
             QCOMPARE(channelWindow(5)->windowTitle(), serviceCaption);
-            QCOMPARE(p.main->channelPanels[3]->text(), t(9));
-            QCOMPARE(p.main->channelPanels[4]->text(), QStringLiteral("TPSegmora"));
-            QCOMPARE(p.main->channelPanels[5]->text(), t(549));
+            QCOMPARE(channelPanel(*p.main, 3)->text(), t(9));
+            QCOMPARE(channelPanel(*p.main, 4)->text(), QStringLiteral("TPSegmora"));
+            QCOMPARE(channelPanel(*p.main, 5)->text(), t(549));
             QCOMPARE(tabText(channelWindow(3), TmdiSubWindow::Tab::explorer), t(9));
             QCOMPARE(tabText(channelWindow(4), TmdiSubWindow::Tab::explorer), t(207));
             QCOMPARE(p.prompts.messages(), QStringList());
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != lookIn);
         {
             // Qt's own open dialog, as the open command shows it: no English label or button left.
-            QFileDialog dialog(p.main.get(), p.main->dlgOpenDialog.title);
+            QFileDialog dialog(p.main.get(), p.main->dataFileOpenTitle());
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             QStringList shown;
             for (const QLabel* label : dialog.findChildren<QLabel*>())
@@ -213,14 +213,14 @@ private slots:
     {
         Program p;
         for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
-            QCOMPARE(p.main->channelPanels[n]->text(), QStringLiteral("Channel %1").arg(n));
+            QCOMPARE(channelPanel(*p.main, n)->text(), QStringLiteral("Channel %1").arg(n));
         openKind(*p.main, WindowKind::fileView);
         switchTo(*p.main, CLanguage::German);
-        QCOMPARE(p.main->channelPanels[1]->text(), textIn(CLanguage::German, 8));
+        QCOMPARE(channelPanel(*p.main, 1)->text(), textIn(CLanguage::German, 8));
         for (int n = 2; n <= TfrmMainWindow::channelCount; ++n)
-            QCOMPARE(p.main->channelPanels[n]->text(), QStringLiteral("Kanal %1").arg(n));
+            QCOMPARE(channelPanel(*p.main, n)->text(), QStringLiteral("Kanal %1").arg(n));
         switchTo(*p.main, CLanguage::English);
-        QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("Channel 2"));
+        QCOMPARE(channelPanel(*p.main, 2)->text(), QStringLiteral("Channel 2"));
     }
 
     // After a switch no text is cut: the connection tab's lists grow with their entries, and a
@@ -254,10 +254,10 @@ private slots:
         QVERIFY(w->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/connection_tab_after_switch_de.png")));
 
         // The German service panel and a long device name: whole or visibly shortened, never cut.
-        TChannelPanel* service = p.main->channelPanels[2];
+        TChannelPanel* service = channelPanel(*p.main, 2);
         QCOMPARE(service->text(), textIn(CLanguage::German, 549));
         QVERIFY(service->shownText() == service->text() || service->shownText().endsWith(QChar(0x2026)));
-        TChannelPanel* device = p.main->channelPanels[1];
+        TChannelPanel* device = channelPanel(*p.main, 1);
         device->setText(QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
         QVERIFY2(device->shownText().endsWith(QChar(0x2026)), qPrintable(device->shownText()));
         QCOMPARE(device->text(), QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
@@ -265,7 +265,9 @@ private slots:
         QCOMPARE(device->shownText(), QStringLiteral("DEV V1.07"));
         device->setText(QStringLiteral("Tobrina 300 Kältethermostat V1.07"));
         QCoreApplication::processEvents();
-        QVERIFY(p.main->fpnlGroup->grab().save(QStringLiteral(CALDI_SCREENSHOT_DIR "/channel_bar_de.png")));
+        QVERIFY(part<QWidget>(*p.main, "fpnlGroup")
+                    ->grab()
+                    .save(QStringLiteral(CALDI_SCREENSHOT_DIR "/channel_bar_de.png")));
     }
 
     // The pump-control list drops down as wide as its longest German entry, in both languages.
@@ -278,10 +280,10 @@ private slots:
         for (int lang : {int(CLanguage::German), int(CLanguage::English)}) {
             switchTo(*p.main, lang);
             const int wanted =
-                w->editorPage().cmbPumpControl()->fontMetrics().horizontalAdvance(
+                part<QComboBox>(*w, "cmbPumpControl")->fontMetrics().horizontalAdvance(
                     QStringLiteral("Durchflussregelung (Druckbegrenzung)"))
                 + 10;
-            QCOMPARE(w->editorPage().cmbPumpControl()->view()->minimumWidth(), wanted);
+            QCOMPARE(part<QComboBox>(*w, "cmbPumpControl")->view()->minimumWidth(), wanted);
         }
     }
 

@@ -79,8 +79,8 @@ private slots:
         const QString caption = kind == WindowKind::programEditor ? QStringLiteral("TP Segmora / Channel ")
                                                                   : p.text(captionText);
         QCOMPARE(w->windowTitle(), caption + QLatin1Char('1'));
-        QCOMPARE(p.main->channelPanels[1]->text(), panel);
-        QCOMPARE(p.main->channelPanels[1]->Tag, 1);
+        QCOMPARE(channelPanel(*p.main, 1)->text(), panel);
+        QCOMPARE(channelPanel(*p.main, 1)->Tag, 1);
         using Tab = TmdiSubWindow::Tab;
         for (Tab tab : {Tab::dataConnection, Tab::scope, Tab::options, Tab::info, Tab::status, Tab::explorer,
                         Tab::programmerGraph, Tab::functions})
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(w->isFileView(), kind == WindowKind::fileView);
         QCOMPARE(bool(w->editorPage().programmer()),
                  kind == WindowKind::programmer || kind == WindowKind::programEditor);
-        QCOMPARE(p.main->editorWindowOpen, kind == WindowKind::programEditor);
+        QCOMPARE(p.main->isEditorWindowOpen(), kind == WindowKind::programEditor);
         QCOMPARE(int(w->series().controlDescriptions().size()), 20);
         if (chart) {
             QCOMPARE(tabText(w, TmdiSubWindow::Tab::scope), QStringLiteral("Graph"));
@@ -106,14 +106,14 @@ private slots:
         else
             QCOMPARE(connectionTab(w).recordRateList->itemText(0), QStringLiteral("1"));
         if (kind == WindowKind::programEditor) {
-            QCOMPARE(w->programmerPage().grpProgrammerGraph()->title(), p.text(263));
-            QVERIFY(w->programmerPage().graProgrammerGraph()->isHidden());
+            QCOMPARE(part<QGroupBox>(*w, "grpProgrammerGraph")->title(), p.text(263));
+            QVERIFY(part<QWidget>(*w, "graProgrammerGraph")->isHidden());
             QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(207));
-            QVERIFY(w->editorPage().actProgCreate()->isEnabled());
+            QVERIFY(part<QAction>(*w, "actProgCreate")->isEnabled());
             QVERIFY(!w->programmerPage().actProgStartStop()->isVisible());
         }
         if (kind == WindowKind::programmer) {
-            QVERIFY(!w->editorPage().actProgSave()->isVisible());
+            QVERIFY(!part<QAction>(*w, "actProgSave")->isVisible());
             QVERIFY(w->programmerPage().actProgStartStop()->isEnabled());
             QVERIFY(connectionTab(w).recordSegment->isVisibleTo(w));
         }
@@ -133,8 +133,8 @@ private slots:
         QVERIFY(!p.main->isChannelInUse(1));
         QVERIFY(!channelWindow(1));
         QVERIFY(channelWindows[0].isNull());
-        QVERIFY(!p.main->editorWindowOpen);
-        QCOMPARE(p.main->channelPanels[1]->Tag, kind == WindowKind::programEditor ? 0 : 1);
+        QVERIFY(!p.main->isEditorWindowOpen());
+        QCOMPARE(channelPanel(*p.main, 1)->Tag, kind == WindowKind::programEditor ? 0 : 1);
         QCOMPARE(panelColour(*p.main, 1), 0xC0C0C0u);
     }
 
@@ -183,10 +183,10 @@ private slots:
         for (int i = 0; i < 3; ++i)
             p.main->actDataRecordExecute();
         closeSlot(p, 2);
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         QCOMPARE(channelWindow(2)->kind(), int(WindowKind::fileView));
         QCOMPARE(channelWindow(2)->windowTitle(), p.text(136) + QLatin1Char('2'));
-        QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("View"));
+        QCOMPARE(channelPanel(*p.main, 2)->text(), QStringLiteral("View"));
     }
 
     void eleventhWindowRefused()
@@ -195,14 +195,14 @@ private slots:
         for (int i = 0; i < 10; ++i)
             p.main->actDataRecordExecute();
         QCOMPARE(p.main->mdiChildCount(), 10);
-        QVERIFY(p.main->pnlChannelAdd->isHidden());
-        QVERIFY(!p.main->actDataRecord->isEnabled());
-        QVERIFY(!p.main->actSegmora->isEnabled());
+        QVERIFY(part<TChannelPanel>(*p.main, "pnlChannelAdd")->isHidden());
+        QVERIFY(!part<QAction>(*p.main, "actDataRecord")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actSegmora")->isEnabled());
         for (int kind : {0, 1, 2, 3, 4})
             openKind(*p.main, kind);
         QCOMPARE(p.main->mdiChildCount(), 10);
         QCOMPARE(p.prompts.messages(), QStringList());
-        QVERIFY(!p.main->editorWindowOpen);
+        QVERIFY(!p.main->isEditorWindowOpen());
         // A closed window still counts while its deletion is pending; after it, slot 4 is free again.
         TmdiSubWindow* fourth = channelWindow(4);
         p.prompts.yesNoAnswers.push_back(true);
@@ -325,7 +325,7 @@ private slots:
     {
         Program p;
         p.main->actDataRecordExecute();
-        p.main->actFileOpenExecute(p.main->actVisualization);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
         p.main->actProgrammerExecute();
         p.main->showChannel(1);
         QCOMPARE(panelColour(*p.main, 1), 0xFFCE31u);
@@ -335,27 +335,27 @@ private slots:
         QCOMPARE(panelColour(*p.main, 1), 0x87584Au);
         QCOMPARE(panelColour(*p.main, 2), 0x00FF00u);
         // File view without a file: no append, save or export; chart commands on.
-        QVERIFY(!p.main->actFileAppend->isEnabled());
-        QVERIFY(!p.main->actFileSave->isEnabled());
-        QVERIFY(p.main->mnuTotalFocus->isEnabled());
-        QVERIFY(!p.main->actTempStart->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileAppend")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actFileSave")->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "mnuTotalFocus")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actTempStart")->isEnabled());
         p.main->showChannel(3);
         // A programmer before its acquisition: program buttons off, open on.
-        QVERIFY(p.main->actFileOpen->isEnabled());
-        QVERIFY(!p.main->cmdTPStartStop->isEnabled());
-        QVERIFY(!p.main->mnuTotalFocus->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actFileOpen")->isEnabled());
+        QVERIFY(!part<QToolButton>(*p.main, "cmdTPStartStop")->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "mnuTotalFocus")->isEnabled());
         // Acquiring: the device controls and the program start.
         connectionTab(channelWindow(3)).startRecord->setEnabled(false);
         p.main->updateControls();
-        QVERIFY(p.main->actTempStart->isEnabled());
-        QVERIFY(p.main->cmdTPStartStop->isEnabled());
-        QCOMPARE(p.main->cmdTPStartStop->property("Tag").toInt(), 1);
-        QVERIFY(p.main->actFileSave->isEnabled());
+        QVERIFY(part<QAction>(*p.main, "actTempStart")->isEnabled());
+        QVERIFY(part<QToolButton>(*p.main, "cmdTPStartStop")->isEnabled());
+        QCOMPARE(part<QToolButton>(*p.main, "cmdTPStartStop")->property("Tag").toInt(), 1);
+        QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
         channelWindow(3)->programmerPage().setProgramRunning(true);
         p.main->updateControls();
-        QVERIFY(!p.main->actTempStart->isEnabled());
-        QCOMPARE(p.main->cmdTPStartStop->property("Tag").toInt(), 0);
-        QVERIFY(p.main->cmdHoldSegment->isEnabled());
+        QVERIFY(!part<QAction>(*p.main, "actTempStart")->isEnabled());
+        QCOMPARE(part<QToolButton>(*p.main, "cmdTPStartStop")->property("Tag").toInt(), 0);
+        QVERIFY(part<QToolButton>(*p.main, "cmdHoldSegment")->isEnabled());
         channelWindow(3)->programmerPage().setProgramRunning(false);
     }
 
@@ -368,10 +368,10 @@ private slots:
         p.main->applyLanguageToChannels();
         QCOMPARE(channelWindow(1)->windowTitle(),
                  CLanguage::getTextForLanguage(CLanguage::German, 203) + QLatin1Char('1'));
-        QCOMPARE(p.main->channelPanels[1]->text(), QStringLiteral("Programmgeber"));
+        QCOMPARE(channelPanel(*p.main, 1)->text(), QStringLiteral("Programmgeber"));
         // The service caption begins with none of the kinds' words: it keeps its language.
         QCOMPARE(channelWindow(2)->windowTitle(), p.text(548) + QLatin1Char('2'));
-        QCOMPARE(p.main->channelPanels[2]->text(), QStringLiteral("Servicedatenaufzeichnung"));
+        QCOMPARE(channelPanel(*p.main, 2)->text(), QStringLiteral("Servicedatenaufzeichnung"));
         QCOMPARE(tabText(channelWindow(1), TmdiSubWindow::Tab::dataConnection), QStringLiteral("Verbindung"));
         QCOMPARE(channelWindow(1)->series().controlDescriptions().count(QStringLiteral("TProzess")), size_t(1));
         p.main->mnuEnglishClick();

@@ -1,0 +1,179 @@
+// What the frame asks of a channel window and commands it to do: the device and program state its
+// buttons follow, the program commands of its tool bar, the calendar start and the single ramp, the
+// editor's save and the texts it prints. The frame never reaches the pages behind these.
+#include "TmdiSubWindow.h"
+
+#include "InfoPages.h"
+#include "ProgramEditorPage.h"
+#include "ProgrammerPage.h"
+
+#include "RecordingSession.h"
+#include "classChannelInterface.h"
+
+#include "Clock.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+bool TmdiSubWindow::isConnected() const
+{
+    return recording_->isConnected();
+}
+
+int TmdiSubWindow::temperatureControlMode() const
+{
+    return recording_->temperatureControlMode();
+}
+
+bool TmdiSubWindow::isTemperatureControlOn() const
+{
+    // An extended device tells its control by its state, the others by their control letter.
+    if (series_.isExtended())
+        return recording_->channel() && recording_->channel()->getDeviceState() == 4;
+    return recording_->deviceControlState() == "E" || recording_->deviceControlState() == "I";
+}
+
+bool TmdiSubWindow::isProgramRunning() const
+{
+    return programmerPage_->programRunning();
+}
+
+bool TmdiSubWindow::isSegmentHeld() const
+{
+    return programmerPage_->segmentHeld();
+}
+
+bool TmdiSubWindow::isCalendarStartArmed() const
+{
+    return programmerPage_->calendarStartActive();
+}
+
+QByteArray TmdiSubWindow::programFile() const
+{
+    return programmerPage_->programFile();
+}
+
+bool TmdiSubWindow::hasPrograms() const
+{
+    return editorPage_->treeTProgram()->topLevelItemCount() > 0;
+}
+
+void TmdiSubWindow::loadProgram()
+{
+    if (QAction* load = editorPage_->actProgLoad())
+        load->trigger();
+}
+
+void TmdiSubWindow::startProgram()
+{
+    programmerPage_->startProgram();
+}
+
+void TmdiSubWindow::stopProgram(bool forced)
+{
+    programmerPage_->stopProgram(forced);
+}
+
+void TmdiSubWindow::nextSegment()
+{
+    programmerPage_->actSegCancelExecute();
+}
+
+void TmdiSubWindow::holdSegment()
+{
+    programmerPage_->actSegPauseExecute();
+}
+
+void TmdiSubWindow::runSingleRamp(double& startTemperature, double& endTemperature, int& duration,
+                                  bool& processControl)
+{
+    programmerPage_->runSingleRamp(startTemperature, endTemperature, duration, processControl);
+}
+
+void TmdiSubWindow::saveSelectedProgram()
+{
+    QTreeWidget* tree = editorPage_->treeTProgram();
+    QTreeWidgetItem* node = tree->currentItem();
+    if (!node)
+        return;
+    // A segment's program is saved: the program is the segment's parent.
+    if (node->parent())
+        tree->setCurrentItem(node->parent());
+    editorPage_->actProgSaveExecute();
+}
+
+namespace {
+
+// The program commands of a programmer window that neither runs nor waits for its start.
+void enableProgramIdle(ProgramEditorPage& editor, ProgrammerPage& run)
+{
+    editor.actProgDelete()->setEnabled(editor.treeTProgram()->topLevelItemCount() > 0);
+    editor.actProgLoad()->setEnabled(true);
+    run.actProgStartStop()->setEnabled(true);
+    run.actSegPause()->setEnabled(false);
+    run.actSegCancel()->setEnabled(false);
+}
+
+} // namespace
+
+TmdiSubWindow::ProgramButtons TmdiSubWindow::applyCalendarStart(bool armed, double startTime, const QByteArray& file,
+                                                                bool recording)
+{
+    ProgrammerPage& run = *programmerPage_;
+    if (!isProgrammer() || !run.runControl()) {
+        // Kept for a later programmer window of the slot; nothing runs here.
+        run.setCalendarStartActive(armed);
+        run.setCalendarStartFile(file);
+        run.setCalendarStartTime(startTime);
+        run.setRecordingEnabled(recording);
+        return ProgramButtons::unchanged;
+    }
+    if (armed) {
+        run.armCalendarStart(startTime, file, recording);
+        run.setCalendarStartFile(file);
+        for (QAction* a : {editorPage_->actProgDelete(), editorPage_->actProgLoad(), run.actProgStartStop(),
+                           run.actSegPause(), run.actSegCancel()})
+            a->setEnabled(false);
+        run.setRunEditorFields(false);
+        return ProgramButtons::locked;
+    }
+    run.clearCalendarStart();
+    run.setCalendarStartFile("none");
+    if (run.programRunning())
+        return ProgramButtons::unchanged;
+    enableProgramIdle(*editorPage_, run);
+    return ProgramButtons::idle;
+}
+
+TmdiSubWindow::ProgramButtons TmdiSubWindow::clearCalendarStart()
+{
+    ProgrammerPage& run = *programmerPage_;
+    if (run.runControl()) {
+        run.clearCalendarStart();
+    } else {
+        run.setCalendarStartActive(false);
+        run.setCalendarStartTime(platform::clockNow());
+        run.setRecordingEnabled(true);
+    }
+    run.setCalendarStartFile("none");
+    if (!isProgrammer() || run.programRunning())
+        return ProgramButtons::unchanged;
+    enableProgramIdle(*editorPage_, run);
+    return ProgramButtons::idle;
+}
+
+QString TmdiSubWindow::infoText() const
+{
+    return infoPages_->info()->toPlainText();
+}
+
+QString TmdiSubWindow::serialDataText() const
+{
+    return infoPages_->serialData()->toPlainText();
+}
+
+QString TmdiSubWindow::memoText() const
+{
+    return infoPages_->memo()->toPlainText();
+}
