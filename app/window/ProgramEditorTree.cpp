@@ -129,7 +129,7 @@ bool ProgramEditorPage::settleProgramEdits(QTreeWidgetItem* programNode)
 {
     if (!programNode || !valuesModified_ || runOn())
         return true;
-    const TmdiSubWindow::HandlerScope busy(&w_);
+    const ChannelPageHost::HandlerScope busy(w_);
     valuesModified_ = false;
     if (ask(*this, 269)) {
         btnApplyValues_->setEnabled(true);
