@@ -6,6 +6,7 @@
 
 #include "Folders.h"
 #include "LanguageId.h"
+#include "LargeBuffer.h"
 #include "Prompts.h"
 
 #include <cstdio>
@@ -58,6 +59,7 @@ bool desktopSessionAvailable()
 
 int runCaldimorex(int argc, char** argv)
 {
+    platform::keepLargeBlocksMapped();
     if (!desktopSessionAvailable()) {
         // Said here in plain words: Qt would abort with a message about its platform plug-ins.
         std::fputs("Caldimorex needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
