@@ -402,6 +402,8 @@ public:
     int frameNumber = 0;
     int legendNameWidth = 0;
     int firstLiveSeries = 0;
+    // The times of the live rows, shared by the live series that are in step with them.
+    SeriesTimes liveTimes;
     bool visualMode = false;
     bool recordMode = false;
     bool caldimorexFlag = false;
