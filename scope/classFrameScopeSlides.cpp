@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 // Gives every frame of the process its own slide file while the host names none.
 int frameSerial = 0;
 constexpr qint64 kMaxSlideBytes = qint64(1) << 31;
+// Up to this many points a slide (half a megabyte) is written at once: a thread would cost more.
+constexpr std::size_t kSlidePointsWrittenAtOnce = std::size_t(1) << 15;
 } // namespace
 
 QString TframeScope::tempSlideFileName() const
@@ -124,11 +127,30 @@ void TframeScope::saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamDat
     writeSlideInBackground(std::move(points));
 }
 
+bool TframeScope::slideWrittenAtOnce(std::size_t points)
+{
+    if (points > kSlidePointsWrittenAtOnce)
+        return false;
+    // A write still running goes first: the next one follows it on a worker.
+    if (pendingSlide.valid() && pendingSlide.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    finishSlideWrite();
+    return true;
+}
+
 void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart)
 {
     // A day's slide is tens of megabytes: encoding and writing it would hold up the user-interface thread
     // many times longer than the load itself. Each write waits for the one before, so the last one wins.
     const QByteArray target = QFile::encodeName(tempSlideFileName());
+    std::size_t points = 0;
+    for (const platform::ChartStreamSeries& s : chart->series)
+        points += s.x.size();
+    if (slideWrittenAtOnce(points)) {
+        if (writeSlideFile(target, platform::encodeChartStream(*chart)))
+            slideWritten = true;
+        return;
+    }
     std::shared_future<bool> before = pendingSlide;
     try {
         pendingSlide = std::async(std::launch::async, [target, chart, before] {
@@ -147,8 +169,16 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
                                          std::shared_ptr<const SlidePoints> points)
 {
     const QByteArray target = QFile::encodeName(tempSlideFileName());
-    std::shared_future<bool> before = pendingSlide;
     const auto encode = [chart, points] { return platform::encodeChartStream(*chart, *points); };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < points->series.size(); ++i)
+        count += points->pointCount(i);
+    if (slideWrittenAtOnce(count)) {
+        if (writeSlideFile(target, encode()))
+            slideWritten = true;
+        return;
+    }
+    std::shared_future<bool> before = pendingSlide;
     try {
         pendingSlide = std::async(std::launch::async, [target, encode, before] {
                            const bool earlier = before.valid() && before.get();
