@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr int seriesWanted = 20;
-
 void addRow(TmdiSubWindow* w, double time, int i)
 {
     static datarecord row;
@@ -252,7 +250,9 @@ int childMemory()
 // Days of recording with the hourly saves and the rotation at each day's end (the chart is cleared and
 // the next file begins). Per day: the resident growth per hour over its first 23 hours (the last hour's
 // save is the rotation, which clears the chart), and the resident level after its rotation less the
-// level before the first row.
+// level before the first row. Day 1 also from its first hourly save on, as the memory run counts: the
+// first hour holds the program's own one-off allocations (the first save's, the summaries' capacity,
+// which the series keep for the next day).
 int childDays(int days)
 {
     const double start = platform::encodeDate(2026, 12, 12);
@@ -277,6 +277,7 @@ int childDays(int days)
         std::printf("RESULT start_mb=%.1f\n", startLevel);
         for (int day = 0; day < days; ++day) {
             double beforeRotation = 0;
+            double firstSave = 0;
             for (int hour = 0; hour < 24; ++hour) {
                 for (int i = 0; i < 3600; ++i) {
                     clock->advanceSeconds(1);
@@ -287,6 +288,8 @@ int childDays(int days)
                 }
                 w->recordFiles().waitForSave();
                 QCoreApplication::processEvents();
+                if (day == 0 && hour == 0)
+                    firstSave = residentMb();
                 if (hour == 22)
                     beforeRotation = residentMb();
             }
@@ -297,6 +300,9 @@ int childDays(int days)
             const double after = residentMb();
             std::printf("RESULT day%d_mb_per_h=%.3f day%d_after_rotation_mb=%.1f\n", day + 1,
                         (beforeRotation - dayStart) / 23.0, day + 1, after - startLevel);
+            if (day == 0)
+                std::printf("RESULT first_hour_mb=%.2f day1_settled_mb_per_h=%.3f\n", firstSave - startLevel,
+                            (beforeRotation - firstSave) / 22.0);
             dayStart = after;
         }
         if (!prompts.messages().isEmpty())
@@ -381,6 +387,9 @@ int main(int argc, char** argv)
         if (modeName.startsWith(QLatin1String("days"))) {
             const bool fixed = modeName == QLatin1String("days");
             printFigure("resident before the first row", figures["start_mb"], "MB", "-");
+            printFigure("first hour, one-off allocations included", figures["first_hour_mb"], "MB", "-");
+            printFigure("day 1 from its first save, per channel-hour", figures["day1_settled_mb_per_h"], "MB",
+                        fixed ? "<= 0.75 MB" : "reference");
             for (int d = 1; d <= days; ++d) {
                 const QByteArray growth = QStringLiteral("day %1: resident growth per channel-hour").arg(d).toLatin1();
                 const QByteArray stays = QStringLiteral("day %1: resident after rotation, less start").arg(d).toLatin1();
