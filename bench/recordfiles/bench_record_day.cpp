@@ -394,7 +394,7 @@ int main(int argc, char** argv)
                 const QByteArray growth = QStringLiteral("day %1: resident growth per channel-hour").arg(d).toLatin1();
                 const QByteArray stays = QStringLiteral("day %1: resident after rotation, less start").arg(d).toLatin1();
                 printFigure(growth.constData(), figures[QStringLiteral("day%1_mb_per_h").arg(d)], "MB",
-                            fixed ? "<= 0.75 MB; before: 1.3-2.6 MB" : "reference");
+                            !fixed ? "reference" : d == 1 ? "the first hour's one-off included" : "<= 0.75 MB; before: 1.3-2.6 MB");
                 printFigure(stays.constData(), figures[QStringLiteral("day%1_after_rotation_mb").arg(d)], "MB",
                             fixed ? "about 0; before: 26-41 MB" : "reference");
             }
