@@ -6,6 +6,7 @@
 
 #include "Folders.h"
 #include "LanguageId.h"
+#include "LargeBuffer.h"
 #include "Prompts.h"
 
 #include <QByteArray>
@@ -191,6 +192,7 @@ private:
 
 int runCaldimorex(int argc, char** argv)
 {
+    platform::keepLargeBlocksMapped();
     if (!desktopSessionAvailable()) {
         // Said here in plain words: Qt would abort with a message about its platform plug-ins.
         sayNoDesktop("neither DISPLAY nor WAYLAND_DISPLAY is set");

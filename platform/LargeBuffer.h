@@ -6,6 +6,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -26,6 +29,19 @@ inline void preferHugePages(void* data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+// Keeps the allocator's mmap threshold at its starting value for the whole run. glibc raises it to the
+// size of each mapped block that is freed (up to 32 MB): once an hourly save has freed its stream and its
+// texts, the next save's buffers of the same size come from the worker threads' arenas, which keep them,
+// and every day of a recording leaves tens of megabytes behind. With the threshold fixed, a large block is
+// mapped for its use and given back when it is freed; the trim threshold stays fixed with it. Called
+// first thing in main, before any thread starts.
+inline void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 

@@ -170,17 +170,78 @@ void SeriesData::append(double xv, double yv)
     const std::size_t i = count_;
     if ((i & (kChunkSize - 1)) == 0 && (i >> kChunkBits) == chunks_.size())
         chunks_.push_back(ownedChunk());
+    else if (chunks_.back().times)
+        ownLastTimes();
     // The last chunk always has storage of its own: adopt() copies a partial last chunk.
     double* c = chunks_[i >> kChunkBits].storage.get();
     c[i & (kChunkSize - 1)] = xv;
     c[kChunkSize + (i & (kChunkSize - 1))] = yv;
+    noteAppended(i, xv, yv);
+}
 
+void SeriesData::append(const SeriesTimes& times, double yv)
+{
+    const std::size_t i = count_;
+    const std::size_t k = i >> kChunkBits;
+    const std::size_t j = i & (kChunkSize - 1);
+    // In step: the column's last time has this point's index and was appended since its restart.
+    if (times.count_ == i + 1 && i >= times.start_ && k < times.chunks_.size()) {
+        const std::shared_ptr<double[]>& column = times.chunks_[k];
+        if (j == 0 && k == chunks_.size()) {
+            Chunk c;
+            c.storage = carve(kChunkSize);
+            c.times = column;
+            c.x = column.get();
+            c.y = c.storage.get();
+            chunks_.push_back(std::move(c));
+        }
+        Chunk& c = chunks_[k];
+        if (c.times && c.times == column) {
+            c.storage[j] = yv;
+            noteAppended(i, times.last_, yv);
+            return;
+        }
+    }
+    append(times.last_, yv);
+}
+
+void SeriesData::ownLastTimes()
+{
+    Chunk& last = chunks_.back();
+    const std::size_t n = count_ - (chunks_.size() - 1) * kChunkSize;
+    Chunk own = ownedChunk();
+    std::memcpy(own.storage.get(), last.x, n * sizeof(double));
+    std::memcpy(own.storage.get() + kChunkSize, last.y, n * sizeof(double));
+    last = std::move(own);
+}
+
+void SeriesData::noteAppended(std::size_t i, double xv, double yv)
+{
     // A new run starts wherever time does not go on (a step back, or a NaN on either side).
     if (i == 0 || !(xv >= x(i - 1)))
         runStarts_.push_back(i);
     noteX(xv);
     ++count_;
     updateSummaries(i, yv);
+}
+
+void SeriesTimes::append(double xv)
+{
+    const std::size_t i = count_;
+    const std::size_t k = i >> SeriesData::kChunkBits;
+    if (k >= chunks_.size())
+        chunks_.resize(k + 1);
+    if (!chunks_[k])
+        chunks_[k] = SeriesData::carve(SeriesData::kChunkSize);
+    chunks_[k][i & (SeriesData::kChunkSize - 1)] = xv;
+    last_ = xv;
+    ++count_;
+}
+
+void SeriesTimes::restartAt(std::size_t index)
+{
+    chunks_.clear();
+    start_ = count_ = index;
 }
 
 void SeriesData::append(const double* xs, const double* ys, std::size_t n)
@@ -190,6 +251,8 @@ void SeriesData::append(const double* xs, const double* ys, std::size_t n)
             append(xs[k], ys[k]);
         return;
     }
+    if (!chunks_.empty() && chunks_.back().times && (count_ & (kChunkSize - 1)) != 0)
+        ownLastTimes();
     for (std::size_t k = 0; k < n;) {
         const std::size_t i = count_;
         const std::size_t j = i & (kChunkSize - 1);
@@ -242,6 +305,7 @@ std::vector<SeriesData::FrozenChunk> SeriesData::freeze() const
             f.keep = c.storage;
         else
             f.keep = adopted_;
+        f.keepTimes = c.times;
         f.x = c.x;
         f.y = c.y;
         out.push_back(std::move(f));
@@ -264,8 +328,9 @@ std::vector<SeriesData::FrozenChunk> SeriesData::freeze() const
 void SeriesData::ownAll()
 {
     for (Chunk& c : chunks_) {
-        // Only this thread makes frozen copies, so a count of one stays one.
-        if (c.storage && c.storage.use_count() == 1)
+        // Only this thread makes frozen copies, so a count of one stays one. Shared times are
+        // always copied: the column and the other series hold them as well.
+        if (c.storage && !c.times && c.storage.use_count() == 1)
             continue;
         Chunk own = ownedChunk();
         std::memcpy(own.storage.get(), c.x, kChunkSize * sizeof(double));
@@ -545,7 +610,9 @@ bool SeriesData::valueExtremesInTime(double t0, double t1, double& lo, double& h
 
 std::size_t SeriesData::bytesHeld() const
 {
-    std::size_t n = chunks_.capacity() * sizeof(Chunk) + chunks_.size() * 2 * kChunkSize * sizeof(double);
+    std::size_t n = chunks_.capacity() * sizeof(Chunk);
+    for (const Chunk& c : chunks_)
+        n += (c.times ? 1 : 2) * kChunkSize * sizeof(double);
     n += runStarts_.capacity() * sizeof(std::size_t);
     for (const auto& l : levels_)
         n += l.capacity() * sizeof(MinMax);

@@ -11,6 +11,11 @@
 // Stretches of non-decreasing time ("runs") are tracked so that time look-ups stay binary searches.
 // A loaded chart's points can be adopted as they are: whole chunks then look into the loaded arrays
 // (kept alive by their owner, never written), and the first change to a point copies them.
+// The series of a live chart take one point per row, all at the row's time: appended with the chart's
+// SeriesTimes, a series that is in step with it keeps only its values and its chunks look into the
+// column's chunks (which are never written again once a point refers to them).
+class SeriesTimes;
+
 class SeriesData {
 public:
     static constexpr int kChunkBits = 12;
@@ -34,6 +39,9 @@ public:
     double y(std::size_t i) const { return chunks_[i >> kChunkBits].y[i & (kChunkSize - 1)]; }
 
     void append(double x, double y);
+    // Appends the value y at the last time of times; shares the time with the column where this series
+    // is in step with it (its next point is the column's last), else keeps a copy as append(x, y) does.
+    void append(const SeriesTimes& times, double y);
     // Appends n points at once (the summaries are worked out once, not point by point).
     void append(const double* xs, const double* ys, std::size_t n);
     void clear();
@@ -56,6 +64,7 @@ public:
     // copied. Chunk k holds points k * kChunkSize on.
     struct FrozenChunk {
         std::shared_ptr<const void> keep;
+        std::shared_ptr<const void> keepTimes;  // the time column's chunk, where the times are shared
         const double* x = nullptr;
         const double* y = nullptr;
     };
@@ -119,17 +128,25 @@ public:
     std::size_t bytesHeld() const;
 
 private:
+    friend class SeriesTimes;
     // kChunkSize times, then kChunkSize values: in storage of its own, or in adopted arrays. The
-    // storage is shared with frozen copies (freeze) and never written while they hold it.
+    // storage is shared with frozen copies (freeze) and never written while they hold it. A chunk
+    // whose times lie in a time column's chunk holds just the values in its storage.
     struct Chunk {
         const double* x = nullptr;
         const double* y = nullptr;
         std::shared_ptr<double[]> storage;  // empty for adopted points
+        std::shared_ptr<double[]> times;    // the time column's chunk, when the times are shared
     };
     struct Slab;
     template <typename T> struct SlabAllocator;
-    // A chunk with storage of its own, carved from the shared slab (SeriesDataSlabs.cpp).
+    // n doubles carved from the shared slab (SeriesDataSlabs.cpp).
+    static std::shared_ptr<double[]> carve(std::size_t n);
+    // A chunk with storage of its own for times and values.
     static Chunk ownedChunk();
+    // Gives a last chunk that shares its times storage of its own, so points can be added to it.
+    void ownLastTimes();
+    void noteAppended(std::size_t i, double x, double y);
     void copyRaw(char* at, bool values) const;
     // Gives every chunk storage of its own that no frozen copy shares, so points can change.
     void ownAll();
@@ -149,4 +166,24 @@ private:
     bool haveX_ = false;
     double minX_ = 0.0, maxX_ = 0.0;
     double minY_, maxY_;
+};
+
+// The times of a chart's rows, one column for every series that takes a point in each row. Index i is
+// the time of the row that gave the series in step their point i. Times are only ever added: a chunk
+// is never written at an index that was appended before, and a restart begins new chunks.
+class SeriesTimes {
+public:
+    std::size_t size() const { return count_; }
+    double last() const { return last_; }
+    void append(double x);
+    // The next time appended gets index `index`; the column lets its chunks go (series that share
+    // them keep them).
+    void restartAt(std::size_t index);
+
+private:
+    friend class SeriesData;
+    std::vector<std::shared_ptr<double[]>> chunks_;  // chunk k holds indexes k * kChunkSize on
+    std::size_t start_ = 0;                          // the first index appended since the restart
+    std::size_t count_ = 0;
+    double last_ = 0.0;
 };

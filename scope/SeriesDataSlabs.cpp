@@ -94,16 +94,21 @@ std::mutex carvingLock;
 std::shared_ptr<void> carvingSlab;
 } // namespace
 
-SeriesData::Chunk SeriesData::ownedChunk()
+std::shared_ptr<double[]> SeriesData::carve(std::size_t n)
 {
-    Chunk c;
     const std::lock_guard<std::mutex> carving(carvingLock);
     auto slab = std::static_pointer_cast<Slab>(carvingSlab);
     if (!slab || !slab->hasRoom()) {
         slab = std::make_shared<Slab>();
         carvingSlab = slab;
     }
-    c.storage = std::allocate_shared_for_overwrite<double[]>(SlabAllocator<double>(std::move(slab)), 2 * kChunkSize);
+    return std::allocate_shared_for_overwrite<double[]>(SlabAllocator<double>(std::move(slab)), n);
+}
+
+SeriesData::Chunk SeriesData::ownedChunk()
+{
+    Chunk c;
+    c.storage = carve(2 * kChunkSize);
     c.x = c.storage.get();
     c.y = c.storage.get() + kChunkSize;
     return c;

@@ -300,6 +300,7 @@ void TframeScope::removeAllSeries()
     for (ScopeSeries* s : chartSeries)
         chartData->removePlottable(s);
     chartSeries.clear();
+    liveTimes.restartAt(0);
     hoveredSeries = nullptr;
     selectedSeries.reset();
     refreshLegend();

@@ -257,15 +257,18 @@ public:
     static int nextSlideSerial();
     int slideSerial = 0;        // this frame's own number in the default slide name
     bool slideWritten = false;  // the default-named slide file exists and is ours to remove
-    // Threads: a loaded chart's slide is encoded and written by a worker thread, from a snapshot that only
-    // shares the chart's adopted points (read-only on both sides) and nothing else of the frame. Writes
-    // follow one another in the order they were started. The UI thread waits for them before it reads or
-    // writes the slide itself, when the slide's name changes and when the frame goes; the worker hands
-    // nothing to the UI thread, so that wait cannot block a hand-over.
+    // Threads: a loaded chart's slide is encoded and written by a worker thread (a small one at once), from
+    // a snapshot that only shares the chart's adopted points (read-only on both sides) and nothing else of
+    // the frame. Writes follow one another in the order they were started. The UI thread waits for them
+    // before it reads or writes the slide itself, when the slide's name changes and when the frame goes;
+    // the worker hands nothing to the UI thread, so that wait cannot block a hand-over.
     void writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart);
     // The same from the chart's description (no points) and a snapshot of its points.
     void writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart,
                                 std::shared_ptr<const SlidePoints> points);
+    // Whether a slide of this many points is written here and now (no thread): a small one, with no
+    // write still running before it.
+    bool slideWrittenAtOnce(std::size_t points);
     // The series' points as they stand: shares what still lies in loaded arrays, copies the rest.
     std::shared_ptr<SlidePoints> slidePointsSnapshot() const;
     // The chart's slide for a chart just built from a stream's points: the points are shared, not copied.
@@ -404,6 +407,8 @@ public:
     int frameNumber = 0;
     int legendNameWidth = 0;
     int firstLiveSeries = 0;
+    // The times of the live rows, shared by the live series that are in step with them.
+    SeriesTimes liveTimes;
     bool visualMode = false;
     bool recordMode = false;
     bool caldimorexFlag = false;

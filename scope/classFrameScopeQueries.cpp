@@ -83,6 +83,7 @@ void TframeScope::clearSeries()
 {
     for (ScopeSeries* s : chartSeries)
         s->points().clear();
+    liveTimes.restartAt(0);
     requestReplot();
 }
 

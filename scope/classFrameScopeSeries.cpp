@@ -111,10 +111,18 @@ void TframeScope::updateChart(datarecord* row)
     if (first < seriesCount() && row->values.size() < std::size_t(seriesCount() - first))
         return;
     currentValueNumbers.clear();
+    if (first < seriesCount()) {
+        // The row's time goes once into the column; series in step with it share it. After a clear,
+        // a load or a series added, the column starts again where the first live series stands.
+        const std::size_t at = chartSeries[size_t(first)]->points().size();
+        if (liveTimes.size() != at)
+            liveTimes.restartAt(at);
+        liveTimes.append(row->time);
+    }
     for (int i = first; i < seriesCount(); ++i) {
         ScopeSeries* s = chartSeries[size_t(i)];
         const double v = row->values[size_t(i - first)];
-        s->points().append(row->time, v);
+        s->points().append(liveTimes, v);
         if (recordMode)
             currentValueNumbers[s->tag] = v;
     }

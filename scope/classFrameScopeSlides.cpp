@@ -3,20 +3,26 @@
 
 #include "ChartStream.h"
 #include "LargeBuffer.h"
-#include "SafeFile.h"
 #include "SlidePoints.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 // Gives every frame of the process its own slide file while the host names none.
 int frameSerial = 0;
 constexpr qint64 kMaxSlideBytes = qint64(1) << 31;
+// Up to this many points a slide (half a megabyte) is written at once: a thread would cost more.
+constexpr std::size_t kSlidePointsWrittenAtOnce = std::size_t(1) << 15;
 } // namespace
 
 QString TframeScope::tempSlideFileName() const
@@ -37,10 +43,32 @@ int TframeScope::nextSlideSerial()
 
 namespace {
 
-// Written aside, checked and renamed into place, so no reader meets half a slide. Runs on any thread.
-bool writeSlideFile(const QString& target, const QByteArray& bytes)
+// Written aside, every byte checked, and renamed into place, so no reader meets half a slide, but not
+// forced to disk: the slide is a scratch copy in the per-user temporary folder. Runs on any thread:
+// plain file calls only.
+bool writeSlideFile(const QString& targetName, const QByteArray& bytes)
 {
-    return platform::writeFileSafely(target, bytes);
+    const QByteArray target = QFile::encodeName(targetName);
+    QByteArray name = target + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        p += n;
+        left -= n;
+    }
+    const bool written = ::close(fd) == 0 && left == 0;
+    if (written && std::rename(name.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(name.constData());
+    return false;
 }
 
 } // namespace
@@ -110,6 +138,17 @@ void TframeScope::saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamDat
     writeSlideInBackground(std::move(points));
 }
 
+bool TframeScope::slideWrittenAtOnce(std::size_t points)
+{
+    if (points > kSlidePointsWrittenAtOnce)
+        return false;
+    // A write still running goes first: the next one follows it on a worker.
+    if (pendingSlide.valid() && pendingSlide.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    finishSlideWrite();
+    return true;
+}
+
 void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartStreamData> chart)
 {
     // A day's slide is tens of megabytes: encoding and writing it would hold up the user-interface thread
@@ -117,6 +156,14 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
     if (!slideFolderUsable())
         return;
     const QString target = tempSlideFileName();
+    std::size_t points = 0;
+    for (const platform::ChartStreamSeries& s : chart->series)
+        points += s.x.size();
+    if (slideWrittenAtOnce(points)) {
+        if (writeSlideFile(target, platform::encodeChartStream(*chart)))
+            slideWritten = true;
+        return;
+    }
     std::shared_future<bool> before = pendingSlide;
     try {
         pendingSlide = std::async(std::launch::async, [target, chart, before] {
@@ -137,8 +184,16 @@ void TframeScope::writeSlideInBackground(std::shared_ptr<const platform::ChartSt
     if (!slideFolderUsable())
         return;
     const QString target = tempSlideFileName();
-    std::shared_future<bool> before = pendingSlide;
     const auto encode = [chart, points] { return platform::encodeChartStream(*chart, *points); };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < points->series.size(); ++i)
+        count += points->pointCount(i);
+    if (slideWrittenAtOnce(count)) {
+        if (writeSlideFile(target, encode()))
+            slideWritten = true;
+        return;
+    }
+    std::shared_future<bool> before = pendingSlide;
     try {
         pendingSlide = std::async(std::launch::async, [target, encode, before] {
                            const bool earlier = before.valid() && before.get();

@@ -5,8 +5,13 @@
 //           recording with its coded copy;
 //  memory:  an accelerated 24 h recording on the test clock (3,600 rows per hour, the hourly
 //           saves): resident and heap-in-use growth per channel-hour, and the hours that grew more
-//           than the one before.
-// Arguments: [runs] (default 3). The program runs itself with "--child <mode>" per run.
+//           than the one before;
+//  days:    an accelerated recording over several days (default 3) with the real daily rotation: each
+//           day's resident growth per channel-hour, and what stays resident after its rotation beside
+//           the level before the first row; "days-dynamic" is the same run with the allocator's mmap
+//           threshold left to glibc's own adjustment (the reference the program no longer runs with).
+// Arguments: [runs] (default 3) [days] (default 3) [modes...] (default data service memory days
+// days-dynamic). The program runs itself with "--child <mode>" per run.
 #include "Classlanguage.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -16,6 +21,7 @@
 
 #include "Clock.h"
 #include "DateTime.h"
+#include "LargeBuffer.h"
 #include "Prompts.h"
 
 #include "datarecord.h"
@@ -241,6 +247,72 @@ int childMemory()
     return 0;
 }
 
+// Days of recording with the hourly saves and the rotation at each day's end (the chart is cleared and
+// the next file begins). Per day: the resident growth per hour over its first 23 hours (the last hour's
+// save is the rotation, which clears the chart), and the resident level after its rotation less the
+// level before the first row. Day 1 also from its first hourly save on, as the memory run counts: the
+// first hour holds the program's own one-off allocations (the first save's, the summaries' capacity,
+// which the series keep for the next day).
+int childDays(int days)
+{
+    const double start = platform::encodeDate(2026, 12, 12);
+    auto clock = std::make_shared<platform::SettableClock>(start);
+    platform::ScopedClock scoped(clock);
+    platform::ScriptedPrompter prompts;
+    platform::setPrompter(&prompts);
+    QTemporaryDir dir;
+    {
+        TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
+        main.tmrPopUp->stop();
+        main.resize(1400, 900);
+        main.show();
+        QCoreApplication::processEvents();
+        TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("days")), 86400);
+        if (!w)
+            return 1;
+        QCoreApplication::processEvents();
+        const double startLevel = residentMb();
+        double dayStart = startLevel;
+        int row = 0;
+        std::printf("RESULT start_mb=%.1f\n", startLevel);
+        for (int day = 0; day < days; ++day) {
+            double beforeRotation = 0;
+            double firstSave = 0;
+            for (int hour = 0; hour < 24; ++hour) {
+                for (int i = 0; i < 3600; ++i) {
+                    clock->advanceSeconds(1);
+                    addRow(w, clock->now(), row++);
+                    w->recordFiles().tick(false);
+                    if (i % 600 == 0)
+                        QCoreApplication::processEvents();
+                }
+                w->recordFiles().waitForSave();
+                QCoreApplication::processEvents();
+                if (day == 0 && hour == 0)
+                    firstSave = residentMb();
+                if (hour == 22)
+                    beforeRotation = residentMb();
+            }
+            if (w->recordFiles().counter() != day + 2) {
+                std::fprintf(stderr, "day %d did not rotate (file %d)\n", day + 1, w->recordFiles().counter());
+                return 1;
+            }
+            const double after = residentMb();
+            std::printf("RESULT day%d_mb_per_h=%.3f day%d_after_rotation_mb=%.1f\n", day + 1,
+                        (beforeRotation - dayStart) / 23.0, day + 1, after - startLevel);
+            if (day == 0)
+                std::printf("RESULT first_hour_mb=%.2f day1_settled_mb_per_h=%.3f\n", firstSave - startLevel,
+                            (beforeRotation - firstSave) / 22.0);
+            dayStart = after;
+        }
+        if (!prompts.messages().isEmpty())
+            return 1;
+        w->recording().setConnected(false);
+    }
+    platform::setPrompter(nullptr);
+    return 0;
+}
+
 std::map<QString, double> parseResult(const QByteArray& out)
 {
     std::map<QString, double> values;
@@ -261,7 +333,7 @@ void printFigure(const char* what, std::vector<double> v, const char* unit, cons
     std::sort(v.begin(), v.end());
     if (v.empty())
         return;
-    std::printf("  %-34s min %8.2f  median %8.2f  max %8.2f %s   (goal %s)\n", what, v.front(), v[v.size() / 2],
+    std::printf("  %-44s min %8.2f  median %8.2f  max %8.2f %s   (goal %s)\n", what, v.front(), v[v.size() / 2],
                 v.back(), unit, goal);
 }
 
@@ -273,21 +345,36 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 2 && QByteArray(argv[1]) == "--child") {
-        QApplication app(argc, argv);
         const QByteArray mode = argv[2];
+        // As the program's main does; the reference run leaves glibc's adjustment on.
+        if (mode != "days-dynamic")
+            platform::keepLargeBlocksMapped();
+        QApplication app(argc, argv);
         if (mode == "memory")
             return childMemory();
+        if (mode.startsWith("days"))
+            return childDays(argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 3);
         return childSave(mode == "service");
     }
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 3;
-    for (const char* mode : {"data", "service", "memory"}) {
+    const int days = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
+    QStringList modes;
+    for (int a = 3; a < argc; ++a)
+        modes << QString::fromLocal8Bit(argv[a]);
+    if (modes.isEmpty())
+        modes = {QStringLiteral("data"), QStringLiteral("service"), QStringLiteral("memory"), QStringLiteral("days"),
+                 QStringLiteral("days-dynamic")};
+    for (const QString& modeName : modes) {
+        const QByteArray modeBytes = modeName.toLatin1();
+        const char* mode = modeBytes.constData();
         std::map<QString, std::vector<double>> figures;
         int failed = 0;
         for (int run = 0; run < runs; ++run) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QLatin1String(mode)});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), modeName, QString::number(days)});
             if (!child.waitForFinished(-1) || child.exitCode() != 0) {
                 ++failed;
                 continue;
@@ -297,7 +384,21 @@ int main(int argc, char** argv)
         }
         std::printf("%s (%d runs, each a fresh program%s):\n", mode, runs,
                     failed ? qPrintable(QStringLiteral(", %1 FAILED").arg(failed)) : "");
-        if (QByteArray(mode) == "memory") {
+        if (modeName.startsWith(QLatin1String("days"))) {
+            const bool fixed = modeName == QLatin1String("days");
+            printFigure("resident before the first row", figures["start_mb"], "MB", "-");
+            printFigure("first hour, one-off allocations included", figures["first_hour_mb"], "MB", "-");
+            printFigure("day 1 from its first save, per channel-hour", figures["day1_settled_mb_per_h"], "MB",
+                        fixed ? "<= 0.75 MB" : "reference");
+            for (int d = 1; d <= days; ++d) {
+                const QByteArray growth = QStringLiteral("day %1: resident growth per channel-hour").arg(d).toLatin1();
+                const QByteArray stays = QStringLiteral("day %1: resident after rotation, less start").arg(d).toLatin1();
+                printFigure(growth.constData(), figures[QStringLiteral("day%1_mb_per_h").arg(d)], "MB",
+                            !fixed ? "reference" : d == 1 ? "the first hour's one-off included" : "<= 0.75 MB; before: 1.3-2.6 MB");
+                printFigure(stays.constData(), figures[QStringLiteral("day%1_after_rotation_mb").arg(d)], "MB",
+                            fixed ? "about 0; before: 26-41 MB" : "reference");
+            }
+        } else if (QByteArray(mode) == "memory") {
             printFigure("resident growth per channel-hour", figures["rss_mb_per_h"], "MB", "<= 1.5 MB");
             printFigure("heap-in-use growth per channel-hour", figures["heap_mb_per_h"], "MB", "<= 1.5 MB");
             printFigure("resident growth/h, hours 0-12", figures["rss_first12"], "MB", "no more than later");

@@ -1,6 +1,7 @@
 // Chart streams loaded into a chart frame: raw bytes, and well-formed streams whose values are taken
 // from the input (NaN and infinite ranges, stray axis indexes and group members, empty series).
-// The frames are built once and reset between inputs (a load of the empty chart); a reset frame must be
+// The frames are built once and reset after each input (a load of the empty chart), so an input ends
+// holding what it started with and the leak check runs only where memory stays; a reset frame must be
 // the same as after its first reset, and now and then a newly built frame must give the same result as
 // the reused one, so no input builds on the ones before. A frame must refuse or load its input without
 // crashing; what it loaded it saves, and that saved chart loads back equal.
@@ -192,10 +193,9 @@ struct Frames {
         frame->correctHeader(false);
         flushDeletes();
     }
-    // Reset, and proven to be where every reset ends: the same chart and not one object more.
-    void resetChecked()
+    // Proven to be where every reset ends: the same chart and not one object more.
+    void checkReset()
     {
-        reset();
         check(objects() == resetObjects, "a reset frame holds more or fewer objects than after its first reset");
         check(saved() == resetTo, "a reset frame saves another chart than after its first reset");
     }
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     else
         bytes = platform::encodeChartStream(chartFrom(in));
-    h.first.resetChecked();
+    h.first.checkReset();
     QByteArray saved;
     const bool loaded = loadInto(h.first, bytes, saved);
     // Every 32nd input also goes to a newly built frame, which must make the same of it.
@@ -308,11 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (loaded) {
         // A saved chart loads back and saves the same again.
-        h.second.resetChecked();
+        h.second.checkReset();
         check(h.second.frame->loadChartFromStream(streamOf(saved), false), "a saved chart does not load back");
         check(sameChart(h.second.saved(), saved), "a saved chart loads back as another chart");
+        h.second.reset();
     }
     h.first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
     h.first.frame->correctHeader(data[0] & 4);
+    h.first.reset();
     return 0;
 }

@@ -100,6 +100,8 @@ private slots:
     void saveAndRestore();
     void loadWritesItsSlideInTheBackground();
     void laterLoadLeavesItsSlide();
+    void smallSlideWrittenAtOnce_data();
+    void smallSlideWrittenAtOnce();
     void appendWritesTheWholeChartAsSlide();
     void chartChangedAfterLoadLeavesTheSlide();
     void restoreWithoutFileChangesNothing();
@@ -241,6 +243,45 @@ void TestScopeCopies::laterLoadLeavesItsSlide()
     QCOMPARE(slide.series.size(), std::size_t(2));
     QCOMPARE(slide.series[0].x.size(), std::size_t(21));
     QCOMPARE(slide.series[0].x.front(), 47000.0);
+}
+
+// A small chart's slide is written during the load itself (no thread); a large one's by the worker,
+// and a small load right after a large one still leaves its own slide, not the large one's.
+void TestScopeCopies::smallSlideWrittenAtOnce_data()
+{
+    QTest::addColumn<int>("firstMinutes");   // a load before the one looked at; 0: none
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("small") << 0 << 300 << true;
+    QTest::newRow("large") << 0 << 12000 << false;
+    QTest::newRow("small after large") << 12000 << 20 << false;
+}
+
+void TestScopeCopies::smallSlideWrittenAtOnce()
+{
+    QFETCH(int, firstMinutes);
+    QFETCH(int, minutes);
+    QFETCH(bool, atOnce);
+    Window w(false);
+    w.frame->setTempDir(dir.path() + QLatin1Char('/'), 34);
+    const QString path = dir.path() + QStringLiteral("/tmp34.tee");
+    QFile::remove(path);
+    if (firstMinutes > 0)
+        QVERIFY(w.frame->loadChartFromStream(recordedStream(3, firstMinutes), false));
+    const auto stream = recordedStream(3, minutes, 47000);
+    QVERIFY(w.frame->loadChartFromStream(stream, false));
+    if (atOnce)
+        QVERIFY(QFile::exists(path));
+    w.frame->finishSlideWrite();
+    platform::ChartStreamData slide, sent;
+    QVERIFY(readSlide(path, slide));
+    QVERIFY(platform::decodeChartStream(QByteArrayView(stream->data()), sent));
+    QCOMPARE(slide.series.size(), std::size_t(3));
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCOMPARE(slide.series[i].x, sent.series[i].x);
+        QCOMPARE(slide.series[i].y, sent.series[i].y);
+    }
+    QVERIFY(slide.series == w.frame->chartToStreamData().series);
 }
 
 void TestScopeCopies::chartChangedAfterLoadLeavesTheSlide()

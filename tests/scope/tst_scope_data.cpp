@@ -35,6 +35,9 @@ private slots:
     void seriesKeepTheirPointsBesideOthers();
     void frozenPointsStayAsTaken_data();
     void frozenPointsStayAsTaken();
+    void sharedTimesMatchOwnCopies_data();
+    void sharedTimesMatchOwnCopies();
+    void sharedTimesFrozenOutliveColumn();
 };
 
 void TestScopeData::textTable_data()
@@ -274,12 +277,15 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The message is made only for a difference: made for every point, it takes most of the test's time.
 #define COMPARE_BITS(actual, expected)                                                                             \
-    QVERIFY2(sameBits(actual, expected),                                                                           \
-             qPrintable(QStringLiteral("%1: actual %2, expected %3")                                               \
-                            .arg(QLatin1String(#actual))                                                           \
-                            .arg(actual, 0, 'g', 17)                                                               \
-                            .arg(expected, 0, 'g', 17)))
+    do {                                                                                                           \
+        if (!sameBits(actual, expected))                                                                           \
+            QFAIL(qPrintable(QStringLiteral("%1: actual %2, expected %3")                                          \
+                                 .arg(QLatin1String(#actual))                                                      \
+                                 .arg(actual, 0, 'g', 17)                                                          \
+                                 .arg(expected, 0, 'g', 17)));                                                     \
+    } while (false)
 
 // Every figure a series gives out, compared with a series built point by point.
 void compareSeries(const SeriesData& d, const SeriesData& ref)
@@ -533,6 +539,150 @@ void TestScopeData::frozenPointsStayAsTaken()
         QCOMPARE(c.x[k], double(i));
         QCOMPARE(c.y[k], 0.5 * double(i));
     }
+}
+
+// Series that take their times from a chart's time column hold the same points, runs and summaries
+// as series that keep every time themselves, whatever the rows do: series joining late, missing rows,
+// a clear, NaN and backward times, values changed in between, the column's own series cleared alone.
+void TestScopeData::sharedTimesMatchOwnCopies_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("in step") << 0;
+    QTest::newRow("series joins late") << 1;
+    QTest::newRow("series misses rows") << 2;
+    QTest::newRow("all cleared") << 3;
+    QTest::newRow("NaN and backward times") << 4;
+    QTest::newRow("values changed, appends go on") << 5;
+    QTest::newRow("column's series cleared alone") << 6;
+    QTest::newRow("bulk append between rows") << 7;
+}
+
+void TestScopeData::sharedTimesMatchOwnCopies()
+{
+    QFETCH(int, pattern);
+    constexpr int kSeries = 4;
+    const std::size_t K = SeriesData::kChunkSize;
+    const std::size_t rows = 3 * K + 17;
+    SeriesTimes times;
+    std::vector<std::unique_ptr<SeriesData>> shared, own;
+    for (int s = 0; s < kSeries; ++s) {
+        shared.push_back(std::make_unique<SeriesData>());
+        own.push_back(std::make_unique<SeriesData>());
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::vector<SeriesData::FrozenChunk>> frozen;
+    std::vector<std::size_t> frozenCounts;
+    for (std::size_t r = 0; r < rows; ++r) {
+        double t = double(r) / 86400.0;
+        if (pattern == 4 && r % 997 == 5)
+            t = nan;
+        if (pattern == 4 && r % 1500 == 7)
+            t -= 0.01;
+        if (pattern == 3 && r == 2 * K + 7) {
+            for (int s = 0; s < kSeries; ++s) {
+                shared[size_t(s)]->clear();
+                own[size_t(s)]->clear();
+            }
+        }
+        if (pattern == 5 && r == K + 50) {
+            shared[1]->setY(3, -5.0);
+            own[1]->setY(3, -5.0);
+            shared[2]->transformY([](double v) { return v * 2; });
+            own[2]->transformY([](double v) { return v * 2; });
+            shared[3]->keepRange(10, shared[3]->size());
+            own[3]->keepRange(10, own[3]->size());
+        }
+        if (pattern == 6 && r == 2 * K + 3) {
+            shared[0]->clear();
+            own[0]->clear();
+        }
+        if (pattern == 7 && r == K + 9) {
+            const std::vector<double> xs(K + 3, t), ys(K + 3, 1.5);
+            shared[1]->append(xs.data(), ys.data(), xs.size());
+            own[1]->append(xs.data(), ys.data(), xs.size());
+        }
+        if (r == 2 * K + 11) {
+            frozen.clear();
+            frozenCounts.clear();
+            for (int s = 0; s < kSeries; ++s) {
+                frozen.push_back(shared[size_t(s)]->freeze());
+                frozenCounts.push_back(shared[size_t(s)]->size());
+            }
+        }
+        // As the chart does: the column starts again where its first series stands.
+        if (times.size() != shared[0]->size())
+            times.restartAt(shared[0]->size());
+        times.append(t);
+        for (int s = 0; s < kSeries; ++s) {
+            if (pattern == 1 && s == 3 && r < K + 100)
+                continue;
+            if (pattern == 2 && s == 2 && r >= 2 * K - 5 && r < 2 * K + 3)
+                continue;
+            double v = 20.0 + s + 0.001 * double(r % 5000);
+            if (pattern == 4 && r % 613 == s)
+                v = nan;
+            shared[size_t(s)]->append(times, v);
+            own[size_t(s)]->append(t, v);
+        }
+    }
+    for (int s = 0; s < kSeries; ++s)
+        compareSeries(*shared[size_t(s)], *own[size_t(s)]);
+    // The frozen copies are the points as they were taken.
+    QCOMPARE(frozen.size(), std::size_t(kSeries));
+    for (int s = 0; s < kSeries; ++s) {
+        SeriesData again;
+        for (std::size_t i = 0; i < frozenCounts[size_t(s)]; ++i) {
+            const SeriesData::FrozenChunk& c = frozen[size_t(s)][i >> SeriesData::kChunkBits];
+            again.append(c.x[i & (K - 1)], c.y[i & (K - 1)]);
+        }
+        QCOMPARE(again.size(), frozenCounts[size_t(s)]);
+        for (std::size_t i = 0; i < again.size() && i < own[size_t(s)]->size(); ++i) {
+            if (pattern == 5 || pattern == 6)
+                break;  // the series changed after the freeze
+            COMPARE_BITS(again.x(i), own[size_t(s)]->x(i));
+            COMPARE_BITS(again.y(i), own[size_t(s)]->y(i));
+        }
+    }
+    // Series in step keep their values only: about half the memory of a series keeping its times.
+    if (pattern == 0) {
+        for (int s = 0; s < kSeries; ++s)
+            QVERIFY2(double(shared[size_t(s)]->bytesHeld()) < 0.6 * double(own[size_t(s)]->bytesHeld()),
+                     qPrintable(QString::number(shared[size_t(s)]->bytesHeld())));
+    }
+}
+
+// Frozen chunks that share the column's times stay readable on another thread after the column has
+// started again and the series have gone.
+void TestScopeData::sharedTimesFrozenOutliveColumn()
+{
+    const std::size_t n = 2 * SeriesData::kChunkSize + 30;
+    SeriesTimes times;
+    auto a = std::make_unique<SeriesData>();
+    auto b = std::make_unique<SeriesData>();
+    for (std::size_t i = 0; i < n; ++i) {
+        times.append(double(i));
+        a->append(times, 1.0 + double(i));
+        b->append(times, 2.0 + double(i));
+    }
+    std::vector<SeriesData::FrozenChunk> frozen = a->freeze();
+    QVERIFY(frozen[0].keepTimes);
+    QVERIFY(static_cast<const void*>(frozen[0].x) == frozen[0].keepTimes.get());
+    a.reset();
+    b.reset();
+    times.restartAt(0);
+    for (std::size_t i = 0; i < n; ++i)
+        times.append(-1.0);
+    bool same = true;
+    std::thread reader([&frozen, &same] {
+        for (std::size_t i = 0; i < n; ++i) {
+            const SeriesData::FrozenChunk& c = frozen[i >> SeriesData::kChunkBits];
+            const std::size_t k = i & (SeriesData::kChunkSize - 1);
+            same = same && c.x[k] == double(i) && c.y[k] == 1.0 + double(i);
+        }
+        frozen.clear();
+    });
+    reader.join();
+    QVERIFY(same);
 }
 
 QTEST_APPLESS_MAIN(TestScopeData)
