@@ -263,7 +263,7 @@ int childDays(int days)
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.tmrPopUp->stop();
+        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
         QCoreApplication::processEvents();

@@ -98,7 +98,7 @@ private slots:
             loadedWhenClosed = bool(w);
         });
         p.prompts.fileAnswers.push_back({firstPath});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QVERIFY(*acted);
         QVERIFY(loadedWhenClosed);
         // The read ended whole in a window that was still there.
@@ -136,14 +136,14 @@ private slots:
         const auto acted = whileReading(w, [main, command, this] {
             program->prompts.fileAnswers.push_back({secondPath});
             if (command == 0)
-                main->actFileOpenExecute(main->actFileOpen);
+                main->actFileOpenExecute(part<QAction>(*main, "actFileOpen"));
             else if (command == 1)
                 main->actFileAppendExecute();
             else
-                main->actFileOpenExecute(main->actVisualization);
+                main->actFileOpenExecute(part<QAction>(*main, "actVisualization"));
         });
         p.prompts.fileAnswers.push_back({firstPath});
-        p.main->actFileOpenExecute(p.main->actFileOpen);
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QVERIFY(*acted);
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w);
@@ -165,7 +165,7 @@ private slots:
         // Once it is done the view takes the next file as ever.
         p.prompts.fileAnswers.push_back({secondPath});
         w->setFocus();
-        p.main->mdiArea->setActiveSubWindow(w.data());
+        part<QMdiArea>(*p.main, "mdiArea")->setActiveSubWindow(w.data());
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(w->scope()->getValueCount(), 2 * kRows);

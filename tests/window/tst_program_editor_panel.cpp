@@ -325,9 +325,9 @@ private slots:
         TmdiSubWindow* w = openEditor(p);
         w->editorPage().actProgCreateExecute();
         w->editorPage().treeTProgram()->setCurrentItem(root(w, 0));
-        typeInto(w, w->editorPage().edIterations(), QStringLiteral("3"));
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), QStringLiteral("3"));
         QVERIFY(w->editorPage().btnApplyValuesClick());
-        typeInto(w, w->editorPage().edIterations(), typed);
+        typeInto(w, part<QLineEdit>(*w, "edIterations"), typed);
         QVERIFY(w->editorPage().valuesModified());
 
         // Lower case: the save lower-cases the name.
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("askYesNo"));
         QCOMPARE(p.prompts.asked[0].text, p.text(269));
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), root(w, 0));
-        QCOMPARE(w->editorPage().edIterations()->text(), shown);
+        QCOMPARE(part<QLineEdit>(*w, "edIterations")->text(), shown);
         if (saved.isEmpty()) {
             QCOMPARE(p.prompts.messages(), QStringList{p.text(124)});
             QVERIFY(w->editorPage().valuesModified());
