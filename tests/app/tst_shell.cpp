@@ -10,6 +10,7 @@
 #include "classMainWindow.h"
 #include "classTitleControl.h"
 
+#include "FindPart.h"
 #include "FormatSettings.h"
 #include "Prompts.h"
 
@@ -33,24 +34,8 @@
 
 namespace {
 
-// A component of the main window, found by its name as a user would; a missing one fails loudly.
-template <class T>
-T* part(const QObject& main, const char* name)
-{
-    T* found = main.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no component %s", name);
-    return found;
-}
-
-template <class T>
-QList<T*> parts(const QObject& main, std::initializer_list<const char*> names)
-{
-    QList<T*> found;
-    for (const char* name : names)
-        found << part<T>(main, name);
-    return found;
-}
+using testparts::part;
+using testparts::parts;
 
 TChannelPanel* channelPanel(const QObject& main, int n)
 {

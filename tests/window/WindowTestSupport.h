@@ -13,6 +13,7 @@
 #include "TmdiSubWindow.h"
 
 #include "Colors.h"
+#include "FindPart.h"
 #include "Prompts.h"
 
 #include <QCheckBox>
@@ -130,24 +131,8 @@ inline ConnectionControls connectionTab(const QWidget* w)
     return ConnectionControls(w);
 }
 
-// A component of the main window, found by its name as a user would; a missing one fails loudly.
-template <class T>
-T* part(const QObject& main, const char* name)
-{
-    T* found = main.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no component %s", name);
-    return found;
-}
-
-template <class T>
-QList<T*> parts(const QObject& main, std::initializer_list<const char*> names)
-{
-    QList<T*> found;
-    for (const char* name : names)
-        found << part<T>(main, name);
-    return found;
-}
+using testparts::part;
+using testparts::parts;
 
 // The channel bar's panel of slot n.
 inline TChannelPanel* channelPanel(const QObject& main, int n)
