@@ -155,9 +155,22 @@ QString Identification::takeAnswer()
 
 bool Identification::waitForAnswer()
 {
-    std::unique_lock lock(answerMutex);
-    answerWake.wait_for(lock, std::chrono::milliseconds(answerWaitMs),
-                        [this] { return answerArrived || cancelRequested.load(); });
+    {
+        std::unique_lock lock(answerMutex);
+        if (answerWake.wait_for(lock, std::chrono::milliseconds(answerWaitMs),
+                                [this] { return answerArrived || cancelRequested.load(); }))
+            return answerArrived;
+    }
+    // The user-interface thread reads the answer and hands it over in queued steps: an answer that thread
+    // already holds (it was busy past the wait, a paint on a loaded machine) still counts. Each hand-over lets
+    // its event loop go round at least once.
+    for (int round = 0; round < catchUpRounds && !cancelRequested; ++round) {
+        onUiThread([] {});
+        std::lock_guard lock(answerMutex);
+        if (answerArrived)
+            return true;
+    }
+    std::lock_guard lock(answerMutex);
     return answerArrived;
 }
 

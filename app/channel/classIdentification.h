@@ -37,6 +37,9 @@ class Identification : public QThread, public IdentificationPort {
 public:
     // An exchange waits at most 21 steps of 100 ms for its answer.
     static constexpr int answerWaitMs = 2100;
+    // Passes of the user-interface thread's event loop granted after the wait: the read of the answer and
+    // its two hand-overs, with room for the order in which that loop serves them.
+    static constexpr int catchUpRounds = 6;
 
     // A QThread does not run before start(), so every object starts "suspended".
     explicit Identification(bool createSuspended = true);
@@ -82,7 +85,8 @@ public:
     // Mailbox.
     void clearAnswer();
     QString takeAnswer();
-    // Waits for an answer, at most answerWaitMs; wakes at once on an answer and on terminate(). The run
+    // Waits for an answer, at most answerWaitMs plus what the user-interface thread still holds at its end;
+    // wakes at once on an answer and on terminate(). The run
     // calls it once its request has been written (the link writes on the user-interface thread).
     bool waitForAnswer();
 

@@ -377,6 +377,33 @@ private slots:
         QCOMPARE(groups(probe), (QStringList{"Z", "X", "Y"}));
     }
 
+    // The user-interface thread also reads the answer and hands it to the run. When that thread is held past
+    // the answer wait right after the write (the device has answered meanwhile), the answer still counts.
+    void answerHeldByABusyUserInterfaceThreadCounts()
+    {
+        Rig rig(Rig::Pty);
+        QVERIFY(rig.isReady());
+        Probe probe(rig.link.get(), 1, Rig::Pty);
+        QVERIFY(rig.open(probe, 1));
+        QObject uiThread;
+        probe.beforeSend = [&](const QString& frame) {
+            if (frame.mid(4, 1) != QLatin1String("V"))
+                return;
+            // Queued behind the write that the link is about to queue.
+            platform::postTo(&uiThread, [&uiThread] {
+                platform::postTo(&uiThread, [] { QThread::msleep(Identification::answerWaitMs + 500); });
+            });
+        };
+        QWidget owner;
+        auto identification = probe.makeIdentification(1, &owner);
+        identification->start();
+        QVERIFY2(confirm(probe), sentText(probe));
+        QVERIFY(reported(probe));
+        QVERIFY(probe.reportedOk);
+        QCOMPARE(probe.requests().mid(0, 3), (QStringList{"V", "F", "L********"}));
+        QCOMPARE(groups(probe), (QStringList{"Z", "X", "Y"}));
+    }
+
     void preselectionFromTheSelectionFile()
     {
         QTemporaryDir folder;
