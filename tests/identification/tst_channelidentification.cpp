@@ -5,6 +5,7 @@
 
 #include <Classidentificationwindow.h>
 #include <IniFile.h>
+#include <MonotonicClock.h>
 #include <Prompts.h>
 #include <SeriesSelection.h>
 #include <classChannelInterface.h>
@@ -117,6 +118,27 @@ private slots:
         QVERIFY(!c.channel->isStateKnown());
         QCOMPARE(c.channel->getRecordedCount(), 8);
         QVERIFY(serveUntil([&] { return c.channel->getRecordedValues().size() == 8; }, waitMs));
+    }
+
+    // The user-interface thread reads the answer and hands it to the run. Held past the answer wait right
+    // after the device answered (a long paint on a loaded machine), the answer still counts.
+    void answerHeldByABusyUserInterfaceThreadCounts()
+    {
+        IdentifyingChannel c;
+        QVERIFY(c.connected);
+        c.sim.overrideAnswer = [&c](const QByteArray& request) -> std::optional<QByteArray> {
+            if (request.size() <= 4 || request.at(4) != 'V')
+                return std::nullopt;
+            c.sim.pty.write(c.sim.bus.handleRequest(request, platform::monotonicMs()).bytes);
+            QThread::msleep(Identification::answerWaitMs + 500);
+            return QByteArray(); // answered above
+        };
+        c.channel->startIdentification();
+        QVERIFY(serveUntil([&] { return c.awaitingOk(); }, waitMs));
+        QTest::mouseClick(c.window()->button, Qt::LeftButton);
+        QVERIFY(serveUntil([&] { return !c.owner.finishedCalls.empty(); }, waitMs));
+        QVERIFY(c.owner.finishedCalls.front().second);
+        QCOMPARE(c.owner.deviceText, QByteArray("CaldiSim CX 400 V1.0"));
     }
 
     // The stored choice preselects the window; the user's final choice is stored again.
