@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ChartStream.h"
+#include "FromCharsFloor.h"
 #include "Classdataprocess.h"
 #include "DateTime.h"
 
@@ -197,30 +198,7 @@ int main()
         c.clear();
     times.clear();
     t = std::chrono::steady_clock::now();
-    const char* d = file.constData();
-    const char* end = d + file.size();
-    const char* dataAt = std::strstr(d, "[DATA]");
-    const char* line = dataAt ? static_cast<const char*>(std::memchr(dataAt, '\n', size_t(end - dataAt))) + 1 : end;
-    while (line < end) {
-        const char* eol = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
-        if (!eol)
-            eol = end;
-        const char* cell = line + 1;  // the empty tag column
-        int column = -1;
-        while (cell < eol) {
-            const char* semi = static_cast<const char*>(std::memchr(cell, ';', size_t(eol - cell)));
-            const char* cellEnd = semi ? semi : eol - 1;
-            double v = 0;
-            std::from_chars(cell, cellEnd, v);
-            if (column < 0)
-                times.push_back(v);
-            else if (column < seriesCount)
-                columns[size_t(column)].push_back(v);
-            ++column;
-            cell = semi ? semi + 1 : eol;
-        }
-        line = eol + 1;
-    }
+    readRowsAtFloor(file, times, columns);
     refS = std::min(refS, secondsSince(t));
     }
     std::printf("reference from_chars loop (best of 3): %zu rows in %.4f s = %.1f MB/s; reader / reference = %.2fx\n", times.size(),
