@@ -582,21 +582,3 @@ int DataProcess::appendSeriesDiffer()
     columns.appendCheckedBits = bitSeries;
     return Ok;
 }
-
-// ---- data rows ------------------------------------------------------------------------------------
-
-void DataProcess::prepareColumns()
-{
-    // Only the columns added since the last row.
-    for (size_t j = columns.columnSlot.size(); j < columns.signalIdValues.size(); ++j) {
-        const int id = columns.signalIdValues[j];
-        const auto [slot, added] = columns.slotOfId.try_emplace(id, int(columns.slotExponent.size()));
-        if (added) {
-            const auto e = tables.fileExponents.find(id);
-            columns.slotExponent.push_back(e != tables.fileExponents.end() ? e->second : 0);
-            const auto b = layout.fileBitfields.find(id);
-            columns.slotBits.push_back(b != layout.fileBitfields.end() ? &b->second : nullptr);
-        }
-        columns.columnSlot.push_back(slot->second);
-    }
-}
