@@ -7,9 +7,20 @@
 #include "RecordingSession.h"
 #include "classMainWindow.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTimer>
+
+// The main window on screen at the benches' size, without its start-up pop-up.
+inline void showBenchMainWindow(TfrmMainWindow& main)
+{
+    main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
+    main.resize(1400, 900);
+    main.show();
+    QCoreApplication::processEvents();
+}
 
 // The window opened last (the highest slot in use).
 inline TmdiSubWindow* lastWindow()

@@ -115,10 +115,7 @@ int childSave(bool service)
     int rc = 0;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
-        main.resize(1400, 900);
-        main.show();
-        QCoreApplication::processEvents();
+        showBenchMainWindow(main);
         TmdiSubWindow* w = startedRecordingWindow(main, service, dir.filePath(QStringLiteral("day")), 86400);
         if (!w) {
             std::fprintf(stderr, "no recording window (libraries missing in %s?)\n", CALDI_BIN_DIR);
@@ -196,10 +193,7 @@ int childMemory()
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
-        main.resize(1400, 900);
-        main.show();
-        QCoreApplication::processEvents();
+        showBenchMainWindow(main);
         TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("mem")), 86400);
         if (!w)
             return 1;
@@ -263,10 +257,7 @@ int childDays(int days)
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
-        main.resize(1400, 900);
-        main.show();
-        QCoreApplication::processEvents();
+        showBenchMainWindow(main);
         TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("days")), 86400);
         if (!w)
             return 1;

@@ -86,10 +86,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
-        main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
-        main.resize(1400, 900);
-        main.show();
-        QCoreApplication::processEvents();
+        showBenchMainWindow(main);
 
         for (const bool service : {false, true}) {
             const QString base = dir.filePath(service ? QStringLiteral("service") : QStringLiteral("data"));
