@@ -7,7 +7,6 @@
 #include "classInfoWindow.h"
 #include "classLogoThread.h"
 
-#include "Cp1252.h"
 #include "FileFilter.h"
 #include "Folders.h"
 #include "FormatSettings.h"
@@ -26,7 +25,6 @@
 #include <cmath>
 
 TfrmMainWindow* frmMainWindow = nullptr;
-QByteArray programFolder;
 
 namespace {
 
@@ -73,8 +71,6 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent, const QString& folder)
 
     if (!frmMainWindow)
         frmMainWindow = this;
-
-    programFolder = platform::toCp1252(folder_);
 
     setProgramFormats();
 

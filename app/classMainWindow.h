@@ -351,8 +351,6 @@ extern TfrmMainWindow* frmMainWindow;
 extern std::array<QPointer<TmdiSubWindow>, TfrmMainWindow::channelCount> channelWindows;
 // The window of slot n while the slot is in use; null otherwise.
 TmdiSubWindow* channelWindow(int n);
-// The program's folder as 8-bit text (system code page), with its trailing separator.
-extern QByteArray programFolder;
 
 // Whether two values are equal within 1e-5, absolutely or relative to the larger one.
 bool approximatelyEqual(double a, double b);

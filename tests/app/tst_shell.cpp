@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Caldimorex"));
         QVERIFY(w->versionMajor().isEmpty() && w->versionMinor().isEmpty());
         QCOMPARE(frmMainWindow, w.get());
-        QCOMPARE(programFolder, folderOf(programDir).toLocal8Bit());
+        QCOMPARE(w->programFolderPath(), folderOf(programDir));
         for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
             QVERIFY(!w->isChannelInUse(n));
         QVERIFY(!w->findChild<TChannelPanel*>(QStringLiteral("pnlChannel0")));
