@@ -6,8 +6,8 @@
 //
 //   bench_channel [--seconds N] [--channels N] [--groups G,S1,Y] [--runs N] [--cycles N]
 
-#include <ChannelOwner.h>
 #include <Classtransceiver.h>
+#include <QuietChannelOwner.h>
 #include <classChannelInterface.h>
 
 #include <QCommandLineParser>
@@ -31,32 +31,14 @@
 
 namespace {
 
-class BenchOwner : public ChannelOwner {
+// Says the channel's messages; keeps nothing else.
+class BenchOwner : public QuietChannelOwner {
 public:
-    explicit BenchOwner(int n) : number(n) {}
-    int channelNumber() const override { return number; }
-    int windowKind() const override { return 0; }
-    bool programmerMode() const override { return false; }
-    QString unknownDeviceText() const override { return QStringLiteral("Unknown"); }
-    QString deviceInterfaceLabel() const override { return QStringLiteral("Device name / interface:"); }
+    using QuietChannelOwner::QuietChannelOwner;
     void showMessage(const QString& caption, const QString& text) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
-    void setIdentifiedDevice(const QByteArray&, int) override {}
-    void setConnectionText(const QString&) override {}
-    void addChartTitle(const QString&) override {}
-    void appendConnectionLine(const QString&) override {}
-    void appendInfoLine(const QString&) override {}
-    void setDeviceControlState(const QByteArray&) override {}
-    void setSetpointLimits(double, double) override {}
-    void setDeviceSerialNumber(int) override {}
-    void setHasPumpControl() override {}
-    void setPumpControlCapabilities(quint16) override {}
-    void enableValueRows(const QString&) override {}
-    void addDeviceValue(const VariableDescription&, bool) override {}
-    void identificationFinished(int, bool) override {}
-    int number;
 };
 
 double cpuSeconds()

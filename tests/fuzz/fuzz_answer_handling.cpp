@@ -1,8 +1,8 @@
 // Answer handling of a channel: any bytes as an answer of the device, with every letter's decoding
 // and the recorded-value bookkeeping behind it. The channel has no link.
 
-#include <ChannelOwner.h>
 #include <IdentificationPort.h>
+#include <QuietChannelOwner.h>
 #include <classChannelInterface.h>
 
 #include <QCoreApplication>
@@ -11,29 +11,6 @@
 #include <cstdint>
 
 namespace {
-
-class QuietOwner : public ChannelOwner {
-public:
-    int channelNumber() const override { return 1; }
-    int windowKind() const override { return 0; }
-    bool programmerMode() const override { return false; }
-    QString unknownDeviceText() const override { return QStringLiteral("Unknown"); }
-    QString deviceInterfaceLabel() const override { return QStringLiteral("Device name / interface:"); }
-    void showMessage(const QString&, const QString&) override {}
-    void setIdentifiedDevice(const QByteArray&, int) override {}
-    void setConnectionText(const QString&) override {}
-    void addChartTitle(const QString&) override {}
-    void appendConnectionLine(const QString&) override {}
-    void appendInfoLine(const QString&) override {}
-    void setDeviceControlState(const QByteArray&) override {}
-    void setSetpointLimits(double, double) override {}
-    void setDeviceSerialNumber(int) override {}
-    void setHasPumpControl() override {}
-    void setPumpControlCapabilities(quint16) override {}
-    void enableValueRows(const QString&) override {}
-    void addDeviceValue(const VariableDescription&, bool) override {}
-    void identificationFinished(int, bool) override {}
-};
 
 // Holds the read list of a 'T' probe; nothing runs.
 class IdleIdentification : public IdentificationPort {
@@ -59,7 +36,7 @@ public:
 };
 
 // A channel as the window sets it up before its first answer.
-std::unique_ptr<ChannelInterface> makeChannel(QuietOwner& owner)
+std::unique_ptr<ChannelInterface> makeChannel(QuietChannelOwner& owner)
 {
     auto channel = std::make_unique<ChannelInterface>(&owner, nullptr, std::make_unique<IdleIdentification>());
     ConnectionParameters parameters;
@@ -92,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     application();
     if (size > 4096)
         return 0;
-    static QuietOwner owner;
+    static QuietChannelOwner owner;
     std::unique_ptr<ChannelInterface> channel = makeChannel(owner);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     channel->handleAnswer(bytes, 1);
