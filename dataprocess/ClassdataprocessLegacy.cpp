@@ -8,6 +8,7 @@
 
 using dataprocess::appendColorCell;
 using dataprocess::appendInt;
+using dataprocess::appendMemoLine;
 using dataprocess::cellText;
 using dataprocess::toMs;
 
@@ -278,15 +279,8 @@ QByteArray DataProcess::buildConversion() const
     }
     if (!tables.fileMemo.isEmpty()) {
         out.append("[MEMO]");
-        for (const QString& line : tables.fileMemo) {
-            out.append(';');
-            QString clean = line;
-            clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            clean.remove(QChar(0));
-            out.append(clean.toUtf8());
-            out.append("\r\n");
-        }
+        for (const QString& line : tables.fileMemo)
+            appendMemoLine(line, out);
         out.append("\r\n\r\n");
     }
     if (layout.fileSeries.empty())

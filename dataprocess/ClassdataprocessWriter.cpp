@@ -4,6 +4,7 @@
 #include "LargeBuffer.h"
 
 using dataprocess::appendInt;
+using dataprocess::appendMemoLine;
 using dataprocess::cellText;
 
 namespace {
@@ -75,14 +76,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
                 if (first)
                     out.append("[MEMO]");
                 first = false;
-                out.append(';');
-                // The reader joins a memo line's cells again, so ';' may stay; lone CR or LF may not.
-                QString clean = line;
-                clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-                clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                clean.remove(QChar(0));
-                out.append(clean.toUtf8());
-                out.append("\r\n");
+                appendMemoLine(line, out);
             }
         }
         out.append("\r\n\r\n");

@@ -170,6 +170,17 @@ QByteArray cellText(const QString& text, bool dropLineBreaks)
     return t.toUtf8();
 }
 
+void appendMemoLine(const QString& line, QByteArray& out)
+{
+    QString clean = line;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    clean.remove(QChar(0));
+    out.append(';');
+    out.append(clean.toUtf8());
+    out.append("\r\n");
+}
+
 void appendColorCell(quint32 color, QByteArray& out)
 {
     // Colours with a flag byte (system or palette colours) have no RGB of their own here: keep the RGB bits.

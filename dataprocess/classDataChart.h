@@ -102,6 +102,10 @@ void appendValueCell(double v, QByteArray& out);
 // blanks; a CR LF pair is dropped when dropLineBreaks, as series titles have it).
 QByteArray cellText(const QString& text, bool dropLineBreaks = false);
 
+// One [MEMO] line: ';' and the line's text, CR LF. The reader joins a memo line's cells again, so ';'
+// may stay; CR or LF would break the line (each becomes a blank) and a zero byte would end it.
+void appendMemoLine(const QString& line, QByteArray& out);
+
 // Colour cell: upper-case hex, at least six digits, 0x00BBGGRR.
 void appendColorCell(quint32 color, QByteArray& out);
 
