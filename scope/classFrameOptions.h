@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
+class QVBoxLayout;
 class ScopeAxis;
 class ScopeSeries;
 class TframeScope;
@@ -138,7 +140,16 @@ public:
     static constexpr int kRowHeight = 22;  // one row of the lists and of the scaling panels
 
 private:
+    // The frame's four groups, left to right; the scaling group's axis rows come from one table.
+    struct ScaleRow;
     void buildComponents();
+    void buildSeriesGroup(QHBoxLayout* columns, const QFont& normal);
+    void buildMultiplierGroup(QHBoxLayout* columns, const QFont& normal);
+    void buildScaleGroup(QHBoxLayout* columns, const QFont& normal);
+    QWidget* buildScaleRow(QWidget* section, const ScaleRow& row);
+    void buildAutomaticScaleRows(QVBoxLayout* scale);
+    void buildTimeWindowRows(QVBoxLayout* scale);
+    void buildGraphicGroup(QHBoxLayout* columns, const QFont& normal);
     void connectHandlers();
     QString text(int id) const;
     // The temperature axis title: the prefix and "[°C]".

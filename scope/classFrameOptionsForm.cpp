@@ -78,6 +78,24 @@ QString TframeOptions::degreeTitle(const QString& prefix)
     return prefix + QStringLiteral("[\u00B0C]");
 }
 
+// One row of the scaling group: a caption panel, then an axis range (minimum and maximum) or an axis
+// title with the button that puts its default back.
+struct TframeOptions::ScaleRow {
+    int section = 0;  // the row's panel in the group: 0 temperature, 1 increments, 2 time
+    QWidget* TframeOptions::*panel = nullptr;  // where the frame keeps the row's panel, if it does
+    QLabel* TframeOptions::*caption = nullptr;
+    QString captionText;
+    int captionTextId = -1;  // -1: the caption's text is chosen by the chart (axis marks)
+    int captionWidth = kLabelWidth;
+    QLineEdit* TframeOptions::*edit = nullptr;  // the minimum, or the title
+    QString editText;
+    int editTextId = -1;
+    int editWidth = kEditWidth;  // 0: the edit takes the row's width
+    QLineEdit* TframeOptions::*maximum = nullptr;  // range rows
+    QString maximumText;
+    QToolButton* TframeOptions::*back = nullptr;  // title rows
+};
+
 void TframeOptions::buildComponents()
 {
     auto* columns = new QHBoxLayout(this);
@@ -86,7 +104,15 @@ void TframeOptions::buildComponents()
     QFont normal = font();
     normal.setBold(false);  // stated, so that the bold group captions do not pass on their weight
 
-    // Series list.
+    buildSeriesGroup(columns, normal);
+    buildMultiplierGroup(columns, normal);
+    buildScaleGroup(columns, normal);
+    buildGraphicGroup(columns, normal);
+    columns->addStretch(1);
+}
+
+void TframeOptions::buildSeriesGroup(QHBoxLayout* columns, const QFont& normal)
+{
     grpVariables = groupBox(this, QStringLiteral("Wertereihen"), 233);
     texts.bind(grpVariables, "title", 4);
     auto* varLayout = new QVBoxLayout(grpVariables);
@@ -105,8 +131,10 @@ void TframeOptions::buildComponents()
     varLayout->addWidget(sbData);
     plainFont(grpVariables, normal);
     columns->addWidget(grpVariables);
+}
 
-    // Multipliers.
+void TframeOptions::buildMultiplierGroup(QHBoxLayout* columns, const QFont& normal)
+{
     grpMultiplicator = groupBox(this, QStringLiteral("Multiplikator"), 185);
     texts.bind(grpMultiplicator, "title", 56);
     auto* mulLayout = new QVBoxLayout(grpMultiplicator);
@@ -146,8 +174,41 @@ void TframeOptions::buildComponents()
     plainFont(grpMultiplicator, normal);
     grpMultiplicator->hide();
     columns->addWidget(grpMultiplicator);
+}
 
-    // Scaling.
+QWidget* TframeOptions::buildScaleRow(QWidget* section, const ScaleRow& r)
+{
+    QHBoxLayout* row = nullptr;
+    QWidget* panel = rowPanel(section, row);
+    if (r.panel)
+        this->*r.panel = panel;
+    QLabel* caption = captionPanel(panel, r.captionText, r.captionWidth);
+    this->*r.caption = caption;
+    if (r.captionTextId >= 0)
+        texts.bind(caption, "text", r.captionTextId);
+    QLineEdit* first = edit(panel, r.editText, r.editWidth);
+    this->*r.edit = first;
+    if (r.editTextId >= 0)
+        texts.bind(first, "text", r.editTextId);
+    row->addWidget(caption);
+    if (r.maximum) {
+        QLineEdit* maximum = edit(panel, r.maximumText, r.editWidth);
+        this->*r.maximum = maximum;
+        row->addWidget(first);
+        row->addWidget(maximum);
+        row->addStretch(1);
+    } else {
+        QToolButton* back = backButton(panel);
+        this->*r.back = back;
+        row->addWidget(first, 1);
+        row->addWidget(back);
+    }
+    section->layout()->addWidget(panel);
+    return panel;
+}
+
+void TframeOptions::buildScaleGroup(QHBoxLayout* columns, const QFont& normal)
+{
     grpScale = groupBox(this, QStringLiteral("Skalierung"), 393);
     texts.bind(grpScale, "title", 5);
     auto* scale = new QVBoxLayout(grpScale);
@@ -166,48 +227,51 @@ void TframeOptions::buildComponents()
     row->addStretch(1);
     scale->addWidget(pnlMinMax);
 
-    pnlTemp = new QWidget(grpScale);
-    auto* tempRows = new QVBoxLayout(pnlTemp);
-    tempRows->setContentsMargins(0, 0, 0, 0);
-    tempRows->setSpacing(1);
-    QWidget* panel3 = rowPanel(pnlTemp, row);
-    pnlTempAxis = captionPanel(panel3, QStringLiteral("Temperaturachse"));
-    edTempMin = edit(panel3, QStringLiteral("-61"));
-    edTempMax = edit(panel3, QStringLiteral("+40"));
-    row->addWidget(pnlTempAxis);
-    row->addWidget(edTempMin);
-    row->addWidget(edTempMax);
-    row->addStretch(1);
-    tempRows->addWidget(panel3);
-    QWidget* panel2 = rowPanel(pnlTemp, row);
-    pnlTempAxisLabel = captionPanel(panel2, QStringLiteral("Bezeichner"));
-    texts.bind(pnlTempAxisLabel, "text", 6);
-    edTempAxisLabel = edit(panel2, degreeTitle(QStringLiteral("Temperatur in ")), 0);
+    const QString titleCaption = QStringLiteral("Bezeichner");
+    const ScaleRow rows[] = {
+        {.section = 0, .caption = &TframeOptions::pnlTempAxis, .captionText = QStringLiteral("Temperaturachse"),
+         .edit = &TframeOptions::edTempMin, .editText = QStringLiteral("-61"),
+         .maximum = &TframeOptions::edTempMax, .maximumText = QStringLiteral("+40")},
+        {.section = 0, .caption = &TframeOptions::pnlTempAxisLabel, .captionText = titleCaption, .captionTextId = 6,
+         .edit = &TframeOptions::edTempAxisLabel, .editText = degreeTitle(QStringLiteral("Temperatur in ")),
+         .editWidth = 0, .back = &TframeOptions::btnBackTempAxis},
+        {.section = 1, .caption = &TframeOptions::pnlPowerAxis, .captionText = QStringLiteral("Inkrementachse"),
+         .edit = &TframeOptions::edPowerMin, .editText = QStringLiteral("-110"),
+         .maximum = &TframeOptions::edPowerMax, .maximumText = QStringLiteral("+1000")},
+        {.section = 1, .panel = &TframeOptions::pnlPowerMinMax2, .caption = &TframeOptions::pnlPowerAxis2,
+         .captionText = QStringLiteral("Inkrementachse (Y3)"), .edit = &TframeOptions::edPowerMin2,
+         .editText = QStringLiteral("-110"), .maximum = &TframeOptions::edPowerMax2,
+         .maximumText = QStringLiteral("+1000")},
+        {.section = 1, .caption = &TframeOptions::pnlPowerAxisLabel, .captionText = titleCaption, .captionTextId = 6,
+         .edit = &TframeOptions::edPowerAxisLabel, .editText = QStringLiteral("Inkremente"), .editTextId = 19,
+         .editWidth = 0, .back = &TframeOptions::btnBackPowerAxis},
+        {.section = 2, .caption = &TframeOptions::pnlTimeAxis, .captionText = QStringLiteral("Zeitachse"),
+         .captionTextId = 9, .captionWidth = 80, .edit = &TframeOptions::edTimeMin, .editWidth = 140,
+         .maximum = &TframeOptions::edTimeMax},
+        {.section = 2, .caption = &TframeOptions::pnlTimeAxisLabel, .captionText = titleCaption, .captionTextId = 6,
+         .edit = &TframeOptions::edTimeAxisLabel, .editText = QStringLiteral("Zeit in [hh:mm:ss]"), .editTextId = 20,
+         .editWidth = 0, .back = &TframeOptions::btnBackTimeAxis},
+    };
+    QWidget* section = nullptr;
+    int sectionIndex = -1;
+    for (const ScaleRow& r : rows) {
+        if (r.section != sectionIndex) {
+            sectionIndex = r.section;
+            section = new QWidget(grpScale);
+            auto* sectionRows = new QVBoxLayout(section);
+            sectionRows->setContentsMargins(0, 0, 0, 0);
+            sectionRows->setSpacing(1);
+            scale->addWidget(section);
+            if (sectionIndex == 0)
+                pnlTemp = section;
+            else if (sectionIndex == 1)
+                pnlPower = section;
+        }
+        buildScaleRow(section, r);
+    }
     texts.bindCustom(edTempAxisLabel, [this](const platform::TextBindings::Lookup& t) {
         edTempAxisLabel->setText(degreeTitle(t(18)));
     });
-    btnBackTempAxis = backButton(panel2);
-    row->addWidget(pnlTempAxisLabel);
-    row->addWidget(edTempAxisLabel, 1);
-    row->addWidget(btnBackTempAxis);
-    tempRows->addWidget(panel2);
-    scale->addWidget(pnlTemp);
-
-    pnlPower = new QWidget(grpScale);
-    auto* powerRows = new QVBoxLayout(pnlPower);
-    powerRows->setContentsMargins(0, 0, 0, 0);
-    powerRows->setSpacing(1);
-    QWidget* panel7 = rowPanel(pnlPower, row);
-    pnlPowerAxis = captionPanel(panel7, QStringLiteral("Inkrementachse"));
-    edPowerMin = edit(panel7, QStringLiteral("-110"));
-    edPowerMax = edit(panel7, QStringLiteral("+1000"));
-    row->addWidget(pnlPowerAxis);
-    row->addWidget(edPowerMin);
-    row->addWidget(edPowerMax);
-    row->addStretch(1);
-    powerRows->addWidget(panel7);
-    pnlPowerMinMax2 = rowPanel(pnlPower, row);
-    pnlPowerAxis2 = captionPanel(pnlPowerMinMax2, QStringLiteral("Inkrementachse (Y3)"));
     // The product's own charts name their axes without the Y1/Y2/Y3 marks.
     texts.bindCustom(this, [this](const platform::TextBindings::Lookup& t) {
         const bool product = scopeFrame && scopeFrame->caldimorexFlag;
@@ -216,53 +280,18 @@ void TframeOptions::buildComponents()
         if (!product)
             pnlPowerAxis2->setText(t(8) + QStringLiteral(" (Y3)"));
     });
-    edPowerMin2 = edit(pnlPowerMinMax2, QStringLiteral("-110"));
-    edPowerMax2 = edit(pnlPowerMinMax2, QStringLiteral("+1000"));
-    row->addWidget(pnlPowerAxis2);
-    row->addWidget(edPowerMin2);
-    row->addWidget(edPowerMax2);
-    row->addStretch(1);
-    powerRows->addWidget(pnlPowerMinMax2);
-    QWidget* panel5 = rowPanel(pnlPower, row);
-    pnlPowerAxisLabel = captionPanel(panel5, QStringLiteral("Bezeichner"));
-    texts.bind(pnlPowerAxisLabel, "text", 6);
-    edPowerAxisLabel = edit(panel5, QStringLiteral("Inkremente"), 0);
-    texts.bind(edPowerAxisLabel, "text", 19);
-    btnBackPowerAxis = backButton(panel5);
-    row->addWidget(pnlPowerAxisLabel);
-    row->addWidget(edPowerAxisLabel, 1);
-    row->addWidget(btnBackPowerAxis);
-    powerRows->addWidget(panel5);
-    scale->addWidget(pnlPower);
-
-    auto* panel9 = new QWidget(grpScale);
-    auto* timeRows = new QVBoxLayout(panel9);
-    timeRows->setContentsMargins(0, 0, 0, 0);
-    timeRows->setSpacing(1);
-    QWidget* panel13 = rowPanel(panel9, row);
-    pnlTimeAxis = captionPanel(panel13, QStringLiteral("Zeitachse"), 80);
-    texts.bind(pnlTimeAxis, "text", 9);
-    edTimeMin = edit(panel13, QString(), 140);
-    edTimeMax = edit(panel13, QString(), 140);
     edTimeMin->setMaxLength(19);
     edTimeMax->setMaxLength(19);
-    row->addWidget(pnlTimeAxis);
-    row->addWidget(edTimeMin);
-    row->addWidget(edTimeMax);
-    row->addStretch(1);
-    timeRows->addWidget(panel13);
-    QWidget* panel11 = rowPanel(panel9, row);
-    pnlTimeAxisLabel = captionPanel(panel11, QStringLiteral("Bezeichner"));
-    texts.bind(pnlTimeAxisLabel, "text", 6);
-    edTimeAxisLabel = edit(panel11, QStringLiteral("Zeit in [hh:mm:ss]"), 0);
-    texts.bind(edTimeAxisLabel, "text", 20);
-    btnBackTimeAxis = backButton(panel11);
-    row->addWidget(pnlTimeAxisLabel);
-    row->addWidget(edTimeAxisLabel, 1);
-    row->addWidget(btnBackTimeAxis);
-    timeRows->addWidget(panel11);
-    scale->addWidget(panel9);
 
+    buildAutomaticScaleRows(scale);
+    buildTimeWindowRows(scale);
+    scale->addStretch(1);
+    plainFont(grpScale, normal);
+    columns->addWidget(grpScale);
+}
+
+void TframeOptions::buildAutomaticScaleRows(QVBoxLayout* scale)
+{
     pnlAxes = new QWidget(grpScale);
     auto* axesRows = new QVBoxLayout(pnlAxes);
     axesRows->setContentsMargins(0, 4, 0, 0);
@@ -277,13 +306,18 @@ void TframeOptions::buildComponents()
         c->setChecked(true);
         axesRows->addWidget(c);
     }
+    QHBoxLayout* row = nullptr;
     pnlAutomaticScaleY3 = rowPanel(pnlAxes, row);
     chkAutomaticScaleY3 = new QCheckBox(QStringLiteral("Y3-Achse anpassen"), pnlAutomaticScaleY3);
     chkAutomaticScaleY3->setChecked(true);
     row->addWidget(chkAutomaticScaleY3);
     axesRows->addWidget(pnlAutomaticScaleY3);
     scale->addWidget(pnlAxes);
+}
 
+void TframeOptions::buildTimeWindowRows(QVBoxLayout* scale)
+{
+    QHBoxLayout* row = nullptr;
     QWidget* panel16 = rowPanel(grpScale, row);
     txtTimeWindow = new QLabel(QStringLiteral("Zeitfenster [min]"), panel16);
     texts.bind(txtTimeWindow, "text", 13);
@@ -299,11 +333,10 @@ void TframeOptions::buildComponents()
     chkTimeWindow->setChecked(true);
     row->addWidget(chkTimeWindow);
     scale->addWidget(panel17);
-    scale->addStretch(1);
-    plainFont(grpScale, normal);
-    columns->addWidget(grpScale);
+}
 
-    // Look and commands.
+void TframeOptions::buildGraphicGroup(QHBoxLayout* columns, const QFont& normal)
+{
     grpGraphic = groupBox(this, QStringLiteral("Grafik"), 177);
     texts.bind(grpGraphic, "title", 15);
     auto* look = new QVBoxLayout(grpGraphic);
@@ -338,7 +371,6 @@ void TframeOptions::buildComponents()
     look->addStretch(1);
     plainFont(grpGraphic, normal);
     columns->addWidget(grpGraphic);
-    columns->addStretch(1);
 }
 
 void TframeOptions::setupLanguage(int languageIndex)
