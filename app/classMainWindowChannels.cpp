@@ -165,7 +165,7 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
 
 TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
 {
-    auto* w = new TmdiSubWindow(this);
+    auto* w = new TmdiSubWindow(this, *language);
     channelWindows[n - 1] = w;
     mdiArea->addSubWindow(w);
     connect(w, &TmdiSubWindow::windowClosed, this, [this] {

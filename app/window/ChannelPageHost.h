@@ -18,7 +18,7 @@ public:
 
     // The window, as the parent of the pages' dialogs, actions and menus.
     virtual QWidget* widget() const = 0;
-    virtual CLanguage* language() const = 0;
+    virtual CLanguage& language() const = 0;
     // The frame that holds the window; null without one.
     virtual ChannelWindowHost* host() const = 0;
     virtual bool isEditor() const = 0;

@@ -3,8 +3,8 @@
 // What a channel window needs of the frame that holds it: its slot and channel panel, the refresh of
 // the frame's commands, the program-wide question, folders, version, dialog texts and language, and
 // the ports and bus clients of the channels that run in the other slots. The main window implements
-// it and hands it to each window it opens; a window without a host (none is handed in) falls back
-// to the shared language setting and its own dialogs.
+// it and hands it to each window it opens; a window without a host (none is handed in) takes the
+// language of the text table its creator hands in and uses its own dialogs.
 //
 // Threads: user-interface thread only.
 

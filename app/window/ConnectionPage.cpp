@@ -82,16 +82,12 @@ std::vector<BusClient> runningBusClients(const ChannelWindowHost* host)
     return host ? host->runningBusClients() : std::vector<BusClient>();
 }
 
-int currentLanguage()
-{
-    return CLanguage::getInstance()->getLanguage();
-}
-
 } // namespace
 
-ConnectionPage::ConnectionPage(ChannelWindowHost* host, QWidget* parent)
+ConnectionPage::ConnectionPage(ChannelWindowHost* host, const CLanguage& language, QWidget* parent)
     : QWidget(parent)
     , host_(host)
+    , language_(language)
 {
     setObjectName(QStringLiteral("tabDataConnection"));
     createControls();
@@ -231,7 +227,7 @@ void ConnectionPage::readSettings(int n)
 {
     if (!host_)
         return;
-    const QString defaultFileSize = QStringLiteral("12 ") + CLanguage::getInstance()->getText(532);
+    const QString defaultFileSize = QStringLiteral("12 ") + language_.getText(532);
     applySettings(readChannelSettingsFile(
         channelSettingsPath(host_->temporaryFolder(), host_->versionMajor(), host_->versionMinor(), n),
         defaultFileSize));
@@ -327,7 +323,7 @@ bool ConnectionPage::storeSettings(int n)
 {
     const int page = interfaceControl->currentIndex();
     const QComboBox* stopBits = page == 2 ? rs485Stopbits : serialStopbits;
-    const int lang = currentLanguage();
+    const int lang = language_.getLanguage();
     const QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
     if (!refusal.isEmpty()) {
         platform::prompter().message(this, lang == CLanguage::German ? QStringLiteral("Fehler") : QStringLiteral("Error"),

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ChannelWindowHost;
+class CLanguage;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,8 +31,9 @@ class TextBindings;
 class ConnectionPage : public QWidget {
     Q_OBJECT
 public:
-    // host: the frame that knows the running channels, folders and version; may be null.
-    ConnectionPage(ChannelWindowHost* host, QWidget* parent);
+    // host: the frame that knows the running channels, folders and version; may be null. The text
+    // table outlives the page.
+    ConnectionPage(ChannelWindowHost* host, const CLanguage& language, QWidget* parent);
 
     // The page's texts, bound into the window's bindings (the window replays them on a language change).
     void bindTexts(platform::TextBindings& texts);
@@ -91,6 +93,7 @@ private:
     void wireControls();
 
     ChannelWindowHost* host_ = nullptr;
+    const CLanguage& language_;
     // The record last read or applied: what the fields of pages not in use keep.
     ChannelSettings applied_;
     QGroupBox* commParam = nullptr;

@@ -99,7 +99,7 @@ ProgramEditorPage::~ProgramEditorPage() = default;
 
 QString ProgramEditorPage::text(int id) const
 {
-    return w_.language() ? w_.language()->getText(id) : CLanguage::getInstance()->getText(id);
+    return w_.language().getText(id);
 }
 
 void ProgramEditorPage::createTree()

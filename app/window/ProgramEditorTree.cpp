@@ -31,18 +31,18 @@ namespace editorpanel {
 void warn(ProgramEditorPage& page, int textId)
 {
     ChannelPageHost& w = page.window();
-    platform::prompter().message(w.widget(), w.language()->getText(265), w.language()->getText(textId),
+    platform::prompter().message(w.widget(), w.language().getText(265), w.language().getText(textId),
                                  platform::MessageIcon::None);
 }
 
 bool ask(ProgramEditorPage& page, int textId)
 {
     ChannelPageHost& w = page.window();
-    const QString question = w.language()->getText(textId);
+    const QString question = w.language().getText(textId);
     if (ChannelWindowHost* host = w.host())
         return host->askYesNo(question);
-    return platform::prompter().askYesNo(w.widget(), w.language()->getText(198), question, w.language()->getText(196),
-                                         w.language()->getText(197));
+    return platform::prompter().askYesNo(w.widget(), w.language().getText(198), question, w.language().getText(196),
+                                         w.language().getText(197));
 }
 
 void refreshMainWindow(const ProgramEditorPage& page)

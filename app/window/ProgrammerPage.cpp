@@ -39,7 +39,7 @@ ProgrammerPage::~ProgrammerPage() = default;
 
 QString ProgrammerPage::text(int id) const
 {
-    return w_.language() ? w_.language()->getText(id) : CLanguage::getInstance()->getText(id);
+    return w_.language().getText(id);
 }
 
 int ProgrammerPage::recordRate() const
@@ -135,7 +135,7 @@ void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<Program
     if (runControl_ || !host)
         return;
     runHost_ = std::move(host);
-    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language());
+    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, &w_.language());
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });

@@ -65,8 +65,9 @@ public:
     // window's close-all) closes without a question, caFree goes away.
     enum class CloseAction { caNone, caHide, caFree };
 
-    // host: the frame that opens the window (the main window); it outlives the window.
-    explicit TmdiSubWindow(ChannelWindowHost* host = nullptr, QWidget* owner = nullptr);
+    // host: the frame that opens the window (the main window); it outlives the window, as does the
+    // text table its creator hands in.
+    TmdiSubWindow(ChannelWindowHost* host, CLanguage& language, QWidget* owner = nullptr);
     ~TmdiSubWindow() override;
 
     ChannelWindowHost* host() const { return host_; }
@@ -101,7 +102,7 @@ public:
     // The channel number n of the window's slot; the main window sets it when it opens the window.
     int tag() const { return tag_; }
     void setTag(int n) { tag_ = n; }
-    CLanguage* language() const { return language_; }
+    CLanguage& language() const { return language_; }
     // The chart view (null without its library) and the record-file object (null without its library).
     ScopeInterface* scope() const { return scope_; }
     ProcessInterface* dataProcess() const { return dataProcess_.get(); }
@@ -351,11 +352,13 @@ private:
     void enterHandler();
     void leaveHandler();
     QString text(int id) const;
+    // The frame's language (0 German, 1 English); the text table's without a frame.
+    int frameLanguage() const;
 
     ChannelWindowHost* host_ = nullptr;
     int kind_ = WindowKind::dataRecord;
     int tag_ = 0;  // channel number n
-    CLanguage* language_ = nullptr;
+    CLanguage& language_;
 
     // Libraries. The frames belong to the tab sheets but are released only through deleteFrames_,
     // before the record-file reference; both while the libraries are loaded.

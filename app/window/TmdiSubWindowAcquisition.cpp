@@ -65,7 +65,7 @@ void TmdiSubWindow::wireRecordingFaults()
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();
-        const int lang = language_ ? language_->getLanguage() : CLanguage::getInstance()->getLanguage();
+        const int lang = language_.getLanguage();
         const QString what = lang == CLanguage::German ? QStringLiteral(" Befehl nicht beantwortet: ")
                                                         : QStringLiteral(" Command not answered: ");
         for (const QString& frame : frames)

@@ -19,13 +19,6 @@
 
 namespace {
 
-int currentLanguage(const ChannelWindowHost* host, const CLanguage* texts)
-{
-    if (host)
-        return host->currentLanguage();
-    return texts ? texts->getLanguage() : CLanguage::getInstance()->getLanguage();
-}
-
 void setLines(QPlainTextEdit* memo, const QStringList& lines)
 {
     memo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -43,7 +36,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile>
         return;
     // The message boxes below run nested loops: a close meanwhile waits until this returns.
     const HandlerScope busy(this);
-    const int lang = currentLanguage(host_, language_);
+    const int lang = frameLanguage();
     try {
         if (!append) {
             fileView_.beginOpen();

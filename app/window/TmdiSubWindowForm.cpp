@@ -50,7 +50,7 @@ public:
     explicit PageSide(TmdiSubWindow& window) : w(window) {}
 
     QWidget* widget() const override { return &w; }
-    CLanguage* language() const override { return w.language(); }
+    CLanguage& language() const override { return w.language(); }
     ChannelWindowHost* host() const override { return w.host(); }
     bool isEditor() const override { return w.isEditor(); }
     bool isProgrammer() const override { return w.isProgrammer(); }
@@ -76,7 +76,7 @@ void TmdiSubWindow::createForm()
     column->addWidget(tabDataControl_);
 
     // The connection tab is a page of its own, the first sheet.
-    connectionPage_ = new ConnectionPage(host_, tabDataControl_);
+    connectionPage_ = new ConnectionPage(host_, language_, tabDataControl_);
     tabDataControl_->addTab(connectionPage_, QStringLiteral("tabDataConnection"));
     tabDataConnection_ = connectionPage_;
     tabScope_ = addTabSheet(tabDataControl_, "tabScope");

@@ -29,7 +29,7 @@ void TmdiSubWindow::applyChartLabels(const LabelTexts& axisLabels, const LabelTe
     labels.series = seriesLabels;
     labels.axesRead = complete;
     labels.seriesRead = complete;
-    const int lang = (language_ ? language_ : CLanguage::getInstance())->getLanguage();
+    const int lang = language_.getLanguage();
     const operation::AppliedChartLabels applied = operation::chartLabelsToApply(labels, lang, series_.chartLabelMode());
     if (applied.renameRows) {
         // 20 rows, 21 names per language: the last name has no row.

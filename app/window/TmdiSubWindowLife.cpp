@@ -26,15 +26,15 @@
 
 #include <exception>
 
-TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, QWidget* owner)
+TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, CLanguage& language, QWidget* owner)
     : QMdiSubWindow(owner)
     , host_(host)
+    , language_(language)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TmdiSubWindow"));
     createRecording();
     createForm();
-    language_ = CLanguage::getInstance();
 
     tabDataControl_->setCurrentWidget(tabDataConnection_);
     for (QWidget* tab : {tabScope_, tabOptions_, infoPages_->infoTab(), infoPages_->statusTab(), tabExplorer_,
@@ -87,7 +87,12 @@ TmdiSubWindow::~TmdiSubWindow()
 
 QString TmdiSubWindow::text(int id) const
 {
-    return language_ ? language_->getText(id) : CLanguage::getInstance()->getText(id);
+    return language_.getText(id);
+}
+
+int TmdiSubWindow::frameLanguage() const
+{
+    return host_ ? host_->currentLanguage() : language_.getLanguage();
 }
 
 void TmdiSubWindow::FormActivate()

@@ -19,7 +19,7 @@ ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
 
 QString ProgrammerWindowHost::text(int id) const
 {
-    return w.language() ? w.language()->getText(id) : QString();
+    return w.language().getText(id);
 }
 
 bool ProgrammerWindowHost::queueFrame(const QString& frame)

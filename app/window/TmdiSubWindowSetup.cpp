@@ -3,7 +3,6 @@
 #include "TmdiSubWindow.h"
 #include "TmdiSubWindowProgrammerHost.h"
 
-#include "Classlanguage.h"
 #include "Classprogrammer.h"
 #include "ExportNames.h"
 #include "ProgramLibraries.h"
@@ -108,7 +107,7 @@ void TmdiSubWindow::bindLibraries()
     fitFrames(tabScope_);
     fitFrames(tabOptions_);
     scope_->setCaldimorex();
-    scope_->setupLanguage(host_ ? host_->currentLanguage() : language_->getLanguage());
+    scope_->setupLanguage(frameLanguage());
     tabDataControl_->setTabText(tabDataControl_->indexOf(tabScope_), text(66));
     tabDataControl_->setTabText(tabDataControl_->indexOf(tabOptions_), text(67));
 }

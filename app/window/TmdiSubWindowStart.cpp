@@ -45,11 +45,10 @@ public:
 
     int channelNumber() const override { return w->tag(); }
     int windowKind() const override { return w->kind(); }
-    QString text(int id) const override { return (w->language() ? w->language() : CLanguage::getInstance())->getText(id); }
+    QString text(int id) const override { return w->language().getText(id); }
     QString unknownDeviceText() const override
     {
-        const int lang = w->host() ? w->host()->currentLanguage() : CLanguage::getInstance()->getLanguage();
-        return CLanguage::getTextForLanguage(lang, 176);
+        return CLanguage::getTextForLanguage(w->frameLanguage(), 176);
     }
     void showMessage(const QString& caption, const QString& message) override
     {
@@ -156,7 +155,7 @@ bool TmdiSubWindow::prepareRecording(int n)
     if (prepareRecordFileName(n))
         return true;
     // Nowhere safe to write: the recording does not start.
-    const int lang = language_ ? language_->getLanguage() : CLanguage::getInstance()->getLanguage();
+    const int lang = language_.getLanguage();
     platform::prompter().message(this, text(125),
                                  lang == CLanguage::German
                                      ? QStringLiteral("Kein sicherer Ordner für die Aufzeichnungsdateien.")

@@ -95,7 +95,7 @@ private slots:
     void closeAsksTheHostAndReleasesTheSlot()
     {
         RecordingHost host;
-        QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host);
+        QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host, *CLanguage::getInstance());
         w->setTag(3);
         host.setChannelInUse(3, true);
         w->close();
@@ -112,7 +112,7 @@ private slots:
     {
         RecordingHost host;
         host.answer = false;
-        QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host);
+        QPointer<TmdiSubWindow> w = new TmdiSubWindow(&host, *CLanguage::getInstance());
         w->setTag(2);
         host.setChannelInUse(2, true);
         w->close();
@@ -129,7 +129,7 @@ private slots:
     void languageReachesTheChannelPanel()
     {
         RecordingHost host;
-        auto* w = new TmdiSubWindow(&host);
+        auto* w = new TmdiSubWindow(&host, *CLanguage::getInstance());
         w->setTag(4);
         host.setChannelPanelTag(4, 1);
         w->applyLanguage();
@@ -150,7 +150,7 @@ private slots:
         host.folder = dir.path();
         const auto english = [](int id) { return CLanguage::getTextForLanguage(CLanguage::English, id); };
 
-        ConnectionPage written(&host, nullptr);
+        ConnectionPage written(&host, *CLanguage::getInstance(), nullptr);
         platform::TextBindings writtenTexts;
         written.bindTexts(writtenTexts);
         writtenTexts.apply(english);
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(written.storeSettings(5));
         QVERIFY(QFile::exists(channelSettingsPath(dir.path(), QStringLiteral("1"), QStringLiteral("0"), 5)));
 
-        ConnectionPage read(&host, nullptr);
+        ConnectionPage read(&host, *CLanguage::getInstance(), nullptr);
         platform::TextBindings readTexts;
         read.bindTexts(readTexts);
         readTexts.apply(english);
