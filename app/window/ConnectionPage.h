@@ -76,9 +76,6 @@ public:
 
     // --- port and client lists, running connections ---
     void fillSerialPortList();
-    void fillRs485PortList();
-    void rs485PortChange();
-    void interfaceControlChange();
     // Renews the list of the devices running in other slots.
     void showRunningConnections();
     void appendConnectionLine(const QString& line);
@@ -91,6 +88,9 @@ signals:
 private:
     void createControls();
     void wireControls();
+    void fillRs485PortList();
+    void rs485PortChange();
+    void interfaceControlChange();
 
     ChannelWindowHost* host_ = nullptr;
     const CLanguage& language_;

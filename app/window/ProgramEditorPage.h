@@ -77,7 +77,6 @@ public:
     bool valuesModified() const { return valuesModified_; }
     // The start of a run drops the edits not applied.
     void dropPendingEdits() { valuesModified_ = false; }
-    QTreeWidgetItem* editorNode() const { return editorNode_; }
     // Titles and filters (in Qt's form) of the program file dialogs.
     struct FileDialogTexts {
         QString title;

@@ -95,7 +95,6 @@ public:
     private:
         TmdiSubWindow* w_;
     };
-    bool isHandlerRunning() const { return handlerDepth_ > 0; }
     bool isClosePending() const { return closePending_ != PendingClose::none; }
 
     // --- identity and libraries ---
@@ -109,8 +108,6 @@ public:
     // The chart view's release and the coding library's encryption were found.
     bool canReleaseFrames() const { return bool(deleteFrames_); }
     bool canEncrypt() const { return bool(encryptBlob_); }
-    // A service recording without the coding library: no coded copy.
-    void dropEncryption() { encryptBlob_ = nullptr; }
 
     // --- the kind (a WindowKind value), set by the set-up of each kind and by a confirmed close ---
     int kind() const { return kind_; }

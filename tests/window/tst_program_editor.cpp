@@ -427,7 +427,7 @@ private slots:
         QTest::mouseClick(w->editorPage().treeTProgram()->viewport(), Qt::LeftButton, {},
                           w->editorPage().treeTProgram()->visualItemRect(program).center());
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), program);
-        QCOMPARE(w->editorPage().editorNode(), program);
+        QCOMPARE(part<QLineEdit>(*w, "edProgramName")->text(), program->text(0));
         QVERIFY(!part<QLineEdit>(*w, "edTemperature")->isEnabled());
         QVERIFY(part<QLineEdit>(*w, "edProgramName")->isEnabled());
         QVERIFY(!part<QAction>(*w, "actSegDelete")->isEnabled());
