@@ -143,6 +143,13 @@ private:
     // The frame's four groups, left to right; the scaling group's axis rows come from one table.
     struct ScaleRow;
     void buildComponents();
+    // A bold group box with its caption bound to textId, and the column its rows go in (spacing -1:
+    // the style's).
+    QVBoxLayout* addGroup(QGroupBox*& group, const QString& caption, int textId, int width, const QMargins& margins,
+                          int spacing = -1);
+    // A label, box or button showing text textId (text until the first language is applied).
+    template <typename Widget>
+    Widget* boundText(QWidget* parent, const QString& text, int textId);
     void buildSeriesGroup(QHBoxLayout* columns, const QFont& normal);
     void buildMultiplierGroup(QHBoxLayout* columns, const QFont& normal);
     void buildScaleGroup(QHBoxLayout* columns, const QFont& normal);

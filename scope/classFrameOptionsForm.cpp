@@ -111,12 +111,29 @@ void TframeOptions::buildComponents()
     columns->addStretch(1);
 }
 
+template <typename Widget>
+Widget* TframeOptions::boundText(QWidget* parent, const QString& text, int textId)
+{
+    auto* w = new Widget(text, parent);
+    texts.bind(w, "text", textId);
+    return w;
+}
+
+QVBoxLayout* TframeOptions::addGroup(QGroupBox*& group, const QString& caption, int textId, int width,
+                                     const QMargins& margins, int spacing)
+{
+    group = groupBox(this, caption, width);
+    texts.bind(group, "title", textId);
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(margins);
+    if (spacing >= 0)
+        rows->setSpacing(spacing);
+    return rows;
+}
+
 void TframeOptions::buildSeriesGroup(QHBoxLayout* columns, const QFont& normal)
 {
-    grpVariables = groupBox(this, QStringLiteral("Wertereihen"), 233);
-    texts.bind(grpVariables, "title", 4);
-    auto* varLayout = new QVBoxLayout(grpVariables);
-    varLayout->setContentsMargins(2, 24 - 16, 2, 2);
+    QVBoxLayout* varLayout = addGroup(grpVariables, QStringLiteral("Wertereihen"), 4, 233, {2, 24 - 16, 2, 2});
     sbData = new QScrollArea(grpVariables);
     sbData->setFrameShape(QFrame::NoFrame);
     sbData->setWidgetResizable(true);
@@ -135,11 +152,7 @@ void TframeOptions::buildSeriesGroup(QHBoxLayout* columns, const QFont& normal)
 
 void TframeOptions::buildMultiplierGroup(QHBoxLayout* columns, const QFont& normal)
 {
-    grpMultiplicator = groupBox(this, QStringLiteral("Multiplikator"), 185);
-    texts.bind(grpMultiplicator, "title", 56);
-    auto* mulLayout = new QVBoxLayout(grpMultiplicator);
-    mulLayout->setContentsMargins(2, 8, 2, 2);
-    mulLayout->setSpacing(0);
+    QVBoxLayout* mulLayout = addGroup(grpMultiplicator, QStringLiteral("Multiplikator"), 56, 185, {2, 8, 2, 2}, 0);
     Panel1 = new QWidget(grpMultiplicator);
     Panel1->setFixedHeight(kRowHeight);
     auto* p1 = new QHBoxLayout(Panel1);
@@ -209,11 +222,7 @@ QWidget* TframeOptions::buildScaleRow(QWidget* section, const ScaleRow& r)
 
 void TframeOptions::buildScaleGroup(QHBoxLayout* columns, const QFont& normal)
 {
-    grpScale = groupBox(this, QStringLiteral("Skalierung"), 393);
-    texts.bind(grpScale, "title", 5);
-    auto* scale = new QVBoxLayout(grpScale);
-    scale->setContentsMargins(4, 8, 4, 4);
-    scale->setSpacing(1);
+    QVBoxLayout* scale = addGroup(grpScale, QStringLiteral("Skalierung"), 5, 393, {4, 8, 4, 4}, 1);
     QHBoxLayout* row = nullptr;
 
     pnlMinMax = rowPanel(grpScale, row);
@@ -296,12 +305,9 @@ void TframeOptions::buildAutomaticScaleRows(QVBoxLayout* scale)
     auto* axesRows = new QVBoxLayout(pnlAxes);
     axesRows->setContentsMargins(0, 4, 0, 0);
     axesRows->setSpacing(1);
-    chkAutomaticScale = new QCheckBox(QStringLiteral("Zeitachse anpassen"), pnlAxes);
-    chkAutomaticScaleY = new QCheckBox(QStringLiteral("Y-Achse anpassen"), pnlAxes);
-    chkAutomaticScaleY2 = new QCheckBox(QStringLiteral("Y2-Achse anpassen"), pnlAxes);
-    texts.bind(chkAutomaticScale, "text", 10);
-    texts.bind(chkAutomaticScaleY, "text", 11);
-    texts.bind(chkAutomaticScaleY2, "text", 12);
+    chkAutomaticScale = boundText<QCheckBox>(pnlAxes, QStringLiteral("Zeitachse anpassen"), 10);
+    chkAutomaticScaleY = boundText<QCheckBox>(pnlAxes, QStringLiteral("Y-Achse anpassen"), 11);
+    chkAutomaticScaleY2 = boundText<QCheckBox>(pnlAxes, QStringLiteral("Y2-Achse anpassen"), 12);
     for (QCheckBox* c : {chkAutomaticScale, chkAutomaticScaleY, chkAutomaticScaleY2}) {
         c->setChecked(true);
         axesRows->addWidget(c);
@@ -319,8 +325,7 @@ void TframeOptions::buildTimeWindowRows(QVBoxLayout* scale)
 {
     QHBoxLayout* row = nullptr;
     QWidget* panel16 = rowPanel(grpScale, row);
-    txtTimeWindow = new QLabel(QStringLiteral("Zeitfenster [min]"), panel16);
-    texts.bind(txtTimeWindow, "text", 13);
+    txtTimeWindow = boundText<QLabel>(panel16, QStringLiteral("Zeitfenster [min]"), 13);
     txtTimeWindow->setFixedWidth(kLabelWidth);
     edTimeWindow = edit(panel16, QStringLiteral("30"), 60);
     row->addWidget(txtTimeWindow);
@@ -328,8 +333,7 @@ void TframeOptions::buildTimeWindowRows(QVBoxLayout* scale)
     row->addStretch(1);
     scale->addWidget(panel16);
     QWidget* panel17 = rowPanel(grpScale, row);
-    chkTimeWindow = new QCheckBox(QStringLiteral("Zeitfenster aktivieren"), panel17);
-    texts.bind(chkTimeWindow, "text", 14);
+    chkTimeWindow = boundText<QCheckBox>(panel17, QStringLiteral("Zeitfenster aktivieren"), 14);
     chkTimeWindow->setChecked(true);
     row->addWidget(chkTimeWindow);
     scale->addWidget(panel17);
@@ -337,25 +341,15 @@ void TframeOptions::buildTimeWindowRows(QVBoxLayout* scale)
 
 void TframeOptions::buildGraphicGroup(QHBoxLayout* columns, const QFont& normal)
 {
-    grpGraphic = groupBox(this, QStringLiteral("Grafik"), 177);
-    texts.bind(grpGraphic, "title", 15);
-    auto* look = new QVBoxLayout(grpGraphic);
-    look->setContentsMargins(4, 24 - 8, 4, 4);
-    look->setSpacing(2);
-    chkGradient = new QCheckBox(QStringLiteral("Verlauf"), grpGraphic);
+    QVBoxLayout* look = addGroup(grpGraphic, QStringLiteral("Grafik"), 15, 177, {4, 24 - 8, 4, 4}, 2);
+    chkGradient = boundText<QCheckBox>(grpGraphic, QStringLiteral("Verlauf"), 16);
     chkGradient->setChecked(true);
-    chkPrintValues = new QCheckBox(QStringLiteral("Akt. Werte ausdrucken"), grpGraphic);
-    chkReadableExport = new QCheckBox(QStringLiteral("Readable export"), grpGraphic);
+    chkPrintValues = boundText<QCheckBox>(grpGraphic, QStringLiteral("Akt. Werte ausdrucken"), 17);
+    chkReadableExport = boundText<QCheckBox>(grpGraphic, QStringLiteral("Readable export"), 60);
     chkSplitAxes = new QCheckBox(QStringLiteral("Split Axes"), grpGraphic);
-    btnSeriesColor = new QPushButton(QStringLiteral("Alle Farben \u00E4ndern"), grpGraphic);
-    btnRename = new QPushButton(QStringLiteral("Wertereihe umbenennen"), grpGraphic);
-    btnRefresh = new QPushButton(QStringLiteral("Werte \u00FCbernehmen"), grpGraphic);
-    texts.bind(chkGradient, "text", 16);
-    texts.bind(chkPrintValues, "text", 17);
-    texts.bind(chkReadableExport, "text", 60);
-    texts.bind(btnSeriesColor, "text", 55);
-    texts.bind(btnRename, "text", 53);
-    texts.bind(btnRefresh, "text", 54);
+    btnSeriesColor = boundText<QPushButton>(grpGraphic, QStringLiteral("Alle Farben \u00E4ndern"), 55);
+    btnRename = boundText<QPushButton>(grpGraphic, QStringLiteral("Wertereihe umbenennen"), 53);
+    btnRefresh = boundText<QPushButton>(grpGraphic, QStringLiteral("Werte \u00FCbernehmen"), 54);
     btnRefresh->setEnabled(false);
     look->addWidget(chkGradient);
     look->addWidget(chkPrintValues);
