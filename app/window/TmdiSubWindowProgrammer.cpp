@@ -99,8 +99,3 @@ QWidget* ProgrammerWindowHost::dialogParent() const
 {
     return &w;
 }
-
-int ProgrammerWindowHost::chartPointCount() const
-{
-    return w.scope() ? w.scope()->getValueCount() : -1;
-}
