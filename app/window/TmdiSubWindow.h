@@ -316,8 +316,7 @@ private:
     void initDefaultSeries();
     void fillRecordMetaMaps();
     void fillViewMetaMaps();
-    // The tab's rate and file size as the recording takes them.
-    void recordRateChange();
+    // The tab's file size as the recording takes it.
     void recordSizeChange();
     // The close of a recording window: the final save; when it fails the user decides whether the
     // unsaved data may go (false: the window stays open and records on).

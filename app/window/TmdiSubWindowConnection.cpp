@@ -16,7 +16,7 @@
 void TmdiSubWindow::wireConnectionTab()
 {
     wireAcquisition();
-    connect(connectionPage_, &ConnectionPage::recordRateChanged, this, [this] { recordRateChange(); });
+    connect(connectionPage_, &ConnectionPage::recordRateChanged, recording_.get(), &ChannelRecording::setRecordRate);
     connect(connectionPage_, &ConnectionPage::recordSizeChanged, this, [this] { recordSizeChange(); });
     connect(tabDataControl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (tabDataControl_->widget(index) == tabDataConnection_)
@@ -43,13 +43,6 @@ std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
 void TmdiSubWindow::tabDataConnectionShow()
 {
     connectionPage_->showRunningConnections();
-}
-
-void TmdiSubWindow::recordRateChange()
-{
-    // Anything but whole seconds leaves the rate in force.
-    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
-        recording_->setRecordRate(*rate);
 }
 
 void TmdiSubWindow::recordSizeChange()
