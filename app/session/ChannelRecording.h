@@ -4,7 +4,7 @@
 // row), the record files and, in a programmer window, the program run's tick. It owns the one tick
 // timer at the one record rate and the order of a tick's steps for every window kind: poll and
 // fault watch, the row (emitted), the program's steps where a program runs, the files' schedule.
-// A programmer's tick is the run's (the Parts' order of its steps); the run calls back the
+// A programmer's tick is the run's (its steps in the run's fixed order); the run calls back the
 // recording's steps below. What needs a widget or a question goes to the host or out as a signal.
 //
 // Threads: user-interface thread only.
