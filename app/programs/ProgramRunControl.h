@@ -12,6 +12,7 @@
 
 #include "Classprogrammer.h"
 #include "DateTime.h"
+#include "ProgramTickSteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,9 +48,10 @@ struct RunActions {
     bool operator==(const RunActions&) const = default;
 };
 
-// The channel window's side of a run. The recording steps have empty defaults so that a window
-// without chart view or record file (and a test) only implements what it has.
-class ProgramRunHost {
+// The channel window's side of a run. The recording steps have empty defaults so that a host
+// without chart view or record file (and a test) only implements what it has; a programmer
+// window's run takes them from its recording instead (ProgramRunControl::setRecording).
+class ProgramRunHost : public ProgramRecordingSteps {
 public:
     virtual ~ProgramRunHost() = default;
 
@@ -73,20 +75,6 @@ public:
     virtual TreeNodeRef selectedNode() const = 0;             // program or segment node; null
     virtual QWidget* dialogParent() const { return nullptr; }
 
-    // Recording steps of the tick, in this order.
-    // Serve waiting events, arm one polling cycle, run the fault watch; returns the error-mark text.
-    virtual QString armPollingAndCheckFaults() { return {}; }
-    // One sample into the chart and the record (with the error mark of the fault text).
-    virtual void recordSample(const QString& faultText) { Q_UNUSED(faultText); }
-    // "Segment: name": the chart mark, the record's protocol entry and the event-report line.
-    virtual void markSegment(const QString& text) { Q_UNUSED(text); }
-    // Rotation or hourly save of the record file, then one more recorded tick.
-    virtual void finishRecording() {}
-    // Calendar start with recording suspended: save the record file as it stands, advance the
-    // file counter, empty the chart and take the first sample of the new record.
-    virtual void restartRecord(const QString& faultText) { Q_UNUSED(faultText); }
-    // Points of the chart's first series; -1 without chart view.
-    virtual int chartPointCount() const { return -1; }
 };
 
 // The pump setpoint an editor text stands for: mode 1 whole revolutions, mode 2 bar in thousandths,
@@ -94,7 +82,7 @@ public:
 // for mode 0, a text that is no number, or a value the device variable cannot carry.
 std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text);
 
-class ProgramRunControl : private ProgrammerHost {
+class ProgramRunControl : private ProgrammerHost, public ProgramTick {
 public:
     enum class State { Idle, Running, Held, Ended, Closing };
 
@@ -118,6 +106,8 @@ public:
 
     // The recording's rate, never below one second.
     int recordRate() const;
+    // The recording steps of the tick; null: the host's own.
+    void setRecording(ProgramRecordingSteps* recording) { recording_ = recording; }
 
     // --- what the channel reports about the device ---
     void setPumpControlCapabilities(quint16 word);  // capabilities only accumulate
@@ -160,12 +150,12 @@ public:
     QString getCalendarProgramFile() const { return calendarProgramFile; }
     bool isRecordingEnabled() const { return recordingEnabled; }
 
-    // --- the programmer tick (tmrProgrammer) ---
-    void tick();
+    // --- the programmer tick (the recording's timer) ---
+    void tick() override;
     // The recording step alone.
     void programmerTick();
     // The acquisition started after the identification: the first recording step at once.
-    void acquisitionStarted();
+    void acquisitionStarted() override;
     // The fault watch gave up on the link: a running program is held. True when one was running
     // (the window then adds text 552 to its time-out message).
     bool pauseForLinkFault();
@@ -225,9 +215,12 @@ private:
     QString stamp() const;
     void drawRun();
 
+    ProgramRecordingSteps& recording() const { return recording_ ? *recording_ : host; }
+
     Programmer& store;
     ProgramRunHost& host;
     CLanguage* language;
+    ProgramRecordingSteps* recording_ = nullptr;
 
     TreeNodeRef runProgramNode = nullptr;
     int runSlot = 0;

@@ -82,7 +82,7 @@ void ProgramRunControl::tick()
     recordingStep();
 
     // Kept pending until the request is really queued: a start never loses it.
-    if (limitsRequestPending && host.chartPointCount() >= 5 && requestSetpointLimits())
+    if (limitsRequestPending && recording().chartPointCount() >= 5 && requestSetpointLimits())
         limitsRequestPending = false;
 
     sendProgramSetpoint();
@@ -150,14 +150,14 @@ void ProgramRunControl::programmerTick()
 
 void ProgramRunControl::recordingStep()
 {
-    const QString fault = host.armPollingAndCheckFaults();
+    const QString fault = recording().armPollingAndCheckFaults();
     bool tickEnds = false;
     checkCalendarStart(fault, tickEnds);
     if (tickEnds || !recordingEnabled)
         return;
-    host.recordSample(fault);
+    recording().recordSample(fault);
     countDownSegment();
-    host.finishRecording();
+    recording().finishRecording();
 }
 
 void ProgramRunControl::checkCalendarStart(const QString& fault, bool& tickEnds)
@@ -179,7 +179,7 @@ void ProgramRunControl::checkCalendarStart(const QString& fault, bool& tickEnds)
         return;
     calendarStartActive = false;
     if (!recordingEnabled) {
-        host.restartRecord(fault);
+        recording().restartRecord(fault);
         recordingEnabled = true;
         tickEnds = true;
     }
@@ -210,7 +210,7 @@ void ProgramRunControl::countDownSegment()
 
 void ProgramRunControl::runSegmentActions(TreeNodeRef segment)
 {
-    host.markSegment(QStringLiteral("Segment: ") + store.getSegmentName(segment));
+    recording().markSegment(QStringLiteral("Segment: ") + store.getSegmentName(segment));
     const int address = host.deviceState().address;
 
     // The floating contact is the program's only when it says it uses it.

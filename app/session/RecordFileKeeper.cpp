@@ -191,7 +191,7 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
 // ---------------------------------------------------------------------------------------------
 // Starting a save and taking its result (UI thread)
 
-bool RecordFileKeeper::startSave(Purpose purpose, bool programmerMode, Outcome& outcome)
+bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
 {
     outcome = Outcome{};
     if (platform::formatSettings().dateSeparator == QLatin1Char('/')) {
@@ -214,7 +214,7 @@ bool RecordFileKeeper::startSave(Purpose purpose, bool programmerMode, Outcome& 
         outcome.caption = text150;
         return false;
     }
-    running_ = Running{purpose, programmerMode, input->points};
+    running_ = Running{purpose, input->points};
     busyRecord_ = input->record;
     result_.reset();
     joinWorker();
@@ -244,10 +244,10 @@ void RecordFileKeeper::waitForSave()
         platform::waitWhileServing([this] { return !running_; }, 60000);
 }
 
-RecordFileKeeper::Outcome RecordFileKeeper::saveAndWait(Purpose purpose, bool programmerMode)
+RecordFileKeeper::Outcome RecordFileKeeper::saveAndWait(Purpose purpose)
 {
     Outcome outcome;
-    if (!startSave(purpose, programmerMode, outcome))
+    if (!startSave(purpose, outcome))
         return outcome;
     waitForSave();
     return result_.value_or(Outcome{});
@@ -334,7 +334,7 @@ std::optional<int> RecordFileKeeper::nextFreeCounter(Outcome& outcome) const
     return next;
 }
 
-void RecordFileKeeper::tick(bool programmerMode)
+void RecordFileKeeper::tick()
 {
     ensureSchedule();
     // A save of this recording runs, or its message box keeps the ticks coming: never nest.
@@ -348,8 +348,8 @@ void RecordFileKeeper::tick(bool programmerMode)
     setRecordSaving(true);
     const Purpose purpose = action == operation::RecordAction::Rotate ? Purpose::rotation : Purpose::scheduled;
     Outcome outcome;
-    if (!startSave(purpose, programmerMode, outcome))
-        finishScheduled(std::move(outcome), Running{purpose, programmerMode, 0});
+    if (!startSave(purpose, outcome))
+        finishScheduled(std::move(outcome), Running{purpose, 0});
 }
 
 void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
@@ -368,12 +368,12 @@ void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
     if (rotate && next) {
         // startNextFile moves on by one: from the number before the free one.
         counter_ = *next - 1;
-        startNextFile(run.programmerMode, run.points);
+        startNextFile(run.points);
     }
     setRecordSaving(false);
 }
 
-void RecordFileKeeper::startNextFile(bool programmerMode, std::size_t savedPoints)
+void RecordFileKeeper::startNextFile(std::size_t savedPoints)
 {
     const double now = platform::clockNow();
     // The caller has made sure that the next number is free.
@@ -381,7 +381,7 @@ void RecordFileKeeper::startNextFile(bool programmerMode, std::size_t savedPoint
     ++counter_;
     schedule_.startNextFile(now, counter_);
     lastSave_ = schedule_.lastSave();
-    host_.beginRecordFile(counter_, fileStart_, programmerMode, savedPoints);
+    host_.beginRecordFile(counter_, fileStart_, savedPoints);
 }
 
 bool RecordFileKeeper::saveFile()
@@ -390,7 +390,7 @@ bool RecordFileKeeper::saveFile()
     waitForSave();
     if (running_)
         return false;
-    const Outcome outcome = saveAndWait(Purpose::plain, false);
+    const Outcome outcome = saveAndWait(Purpose::plain);
     if (!outcome.ok && !outcome.silent)
         host_.showSaveFailure(outcome.caption, outcome.text);
     return outcome.ok;
@@ -403,7 +403,7 @@ bool RecordFileKeeper::saveNow()
         return false;
     saving_ = true;
     recordPath_ = basePath_ + ".csv";
-    const Outcome outcome = saveAndWait(Purpose::user, false);
+    const Outcome outcome = saveAndWait(Purpose::user);
     if (!outcome.ok && !outcome.silent)
         host_.showSaveFailure(outcome.caption, outcome.text);
     // The hourly schedule keeps its time; a failure is tried again like the schedule's own.
@@ -418,7 +418,7 @@ bool RecordFileKeeper::restartAtCalendarStart()
     if (saving() || !schedule_.beginSave())
         return false;
     setRecordSaving(true);
-    Outcome outcome = saveAndWait(Purpose::calendar, true);
+    Outcome outcome = saveAndWait(Purpose::calendar);
     // Saved, but no free number to go on with: the run records on into this file.
     const std::optional<int> next = outcome.ok ? nextFreeCounter(outcome) : std::nullopt;
     if (!outcome.ok && !outcome.silent)
@@ -447,7 +447,7 @@ std::optional<QString> RecordFileKeeper::saveBeforeClose(const std::function<voi
         beforeSave();
     schedule_.beginSave();
     setRecordSaving(true);
-    const Outcome outcome = saveAndWait(Purpose::final, false);
+    const Outcome outcome = saveAndWait(Purpose::final);
     schedule_.endSave(outcome.ok, platform::clockNow(), true);
     setRecordSaving(false);
     if (outcome.ok)

@@ -72,8 +72,7 @@ public:
         // The window's part of the next numbered file: chart cleared and titled, information tab
         // renewed. savedPoints: the points per series the saved file holds; the chart's points
         // after them arrived during the save and belong to the new file.
-        virtual void beginRecordFile(int counter, double fileStart, bool programmerMode,
-                                     std::size_t savedPoints) = 0;
+        virtual void beginRecordFile(int counter, double fileStart, std::size_t savedPoints) = 0;
         // A scheduled save starts (true) or is over (false).
         virtual void recordSavingChanged(bool saving) = 0;
         virtual void showSaveFailure(const QString& caption, const QString& text) = 0;
@@ -101,10 +100,9 @@ public:
     // --- the recording's files ---
     // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
     void start();
-    // Once per tick (the acquisition tick with false, the programmer tick with true): the hourly
-    // save and, after a successful save, the rotation into the next free numbered file. Nothing
-    // while a save runs; a failed save keeps the chart and is retried.
-    void tick(bool programmerMode);
+    // Once per tick: the hourly save and, after a successful save, the rotation into the next free
+    // numbered file. Nothing while a save runs; a failed save keeps the chart and is retried.
+    void tick();
     // The user's Save: the current file, the hourly schedule unchanged. A save on the worker ends
     // first; waits for its own result (serving hand-overs); false when refused (a save is being
     // reported) or failed (reported).
@@ -145,17 +143,16 @@ private:
     enum class Purpose { scheduled, rotation, plain, user, calendar, final };
     struct Running {
         Purpose purpose = Purpose::scheduled;
-        bool programmerMode = false;
         std::size_t points = 0;
     };
 
     // Starts a save on the worker; false when nothing could be started (outcome then says why).
-    bool startSave(Purpose purpose, bool programmerMode, Outcome& outcome);
+    bool startSave(Purpose purpose, Outcome& outcome);
     // Starts a save and waits for its result.
-    Outcome saveAndWait(Purpose purpose, bool programmerMode);
+    Outcome saveAndWait(Purpose purpose);
     void saveDone(Outcome outcome);
     void finishScheduled(Outcome outcome, const Running& run);
-    void startNextFile(bool programmerMode, std::size_t savedPoints);
+    void startNextFile(std::size_t savedPoints);
     std::optional<int> nextFreeCounter(Outcome& outcome) const;
     void ensureSchedule();
     void flushProtocolEntries();

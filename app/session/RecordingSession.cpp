@@ -52,8 +52,6 @@ QString linkText(LinkText which)
     return {};
 }
 
-// The form's intervals until the first start sets the rate.
-constexpr int initialDataInterval = 5000;
 constexpr int timeoutTimerInterval = 60000;
 
 } // namespace
@@ -62,17 +60,13 @@ RecordingSession::RecordingSession(RecordingSessionHost* host, QObject* parent)
     : QObject(parent)
     , host_(host)
 {
-    dataTimer_.setObjectName(QStringLiteral("tmrDataUpdate"));
-    dataTimer_.setInterval(initialDataInterval);
     timeoutTimer_.setObjectName(QStringLiteral("tmrTimeout"));
     timeoutTimer_.setInterval(timeoutTimerInterval);
-    connect(&dataTimer_, &QTimer::timeout, this, &RecordingSession::tick);
     connect(&timeoutTimer_, &QTimer::timeout, this, &RecordingSession::timeoutGraceOver);
 }
 
 RecordingSession::~RecordingSession()
 {
-    dataTimer_.stop();
     timeoutTimer_.stop();
     channel_.reset();
 }
@@ -90,10 +84,6 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
         identificationFailed_ = false;
         // The deleter ends the old send thread and waits for it (serving hand-overs).
         channel_.reset();
-    }
-    if (requestedRecordRate_ != recordRate_) {
-        recordRate_ = requestedRecordRate_;
-        emit recordRateApplied(recordRate_);
     }
     pollingStarted_ = false;
     // A new recording reports its own configuration error and its own link changes.
@@ -119,7 +109,6 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
 
 void RecordingSession::stopTimers()
 {
-    dataTimer_.stop();
     timeoutTimer_.stop();
 }
 
@@ -179,15 +168,6 @@ void RecordingSession::setDeviceSerialNumber(int serialNumber)
     serialNumberKnown_ = true;
     if (identifying_)
         serialFromDevice_ = true;
-}
-
-// ---- record rate ----
-
-void RecordingSession::setRecordRate(int seconds)
-{
-    // Anything but whole seconds leaves the rate in force.
-    if (seconds > 0)
-        requestedRecordRate_ = seconds;
 }
 
 // ---- ChannelOwner ----
@@ -274,12 +254,11 @@ void RecordingSession::identificationFinished(int n, bool ok)
     deviceConnected_ = true;
     tickCount_ = 0;
     skippedRows_ = 0;
-    dataTimer_.setInterval(recordRate_ * 1000);
     if (host_)
         host_->acquisitionStarting(n);
-    // A programmer window's timer is its run control's.
-    if (!programmerMode())
-        dataTimer_.start();
+    // The first tick and the timer; the host's questions may have let a close through.
+    if (channel_)
+        emit acquisitionStarted(n);
     // Last: the values, the series, the first tick and the timer are all in place.
     if (channel_) {
         channel_->startPolling();
@@ -353,15 +332,8 @@ void RecordingSession::tick()
             serialCheckPending_ = false;
         emit commandsDropped(frames);
     }
-    if (host_)
-        host_->tickFinished();
     ++tickCount_;
     tickRunning_ = false;
-    if (requestedRecordRate_ != recordRate_ && requestedRecordRate_ > 0) {
-        recordRate_ = requestedRecordRate_;
-        dataTimer_.setInterval(recordRate_ * 1000);
-        emit recordRateApplied(recordRate_);
-    }
 }
 
 QString RecordingSession::pollAndCheckFaults()

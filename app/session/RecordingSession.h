@@ -2,8 +2,9 @@
 
 // A channel window's recording without any widget: it owns the device channel and is its owner
 // (ChannelOwner), keeps what the device told about itself, starts the connection and takes the
-// identification's hand-over, ticks once per record period (poll, fault watch, the row) and holds
-// the one record rate. What needs a widget or a question to the user goes to its host.
+// identification's hand-over, and runs its steps of a tick (poll, fault watch, the row); the tick's
+// timer and the record rate are the channel's recording's (ChannelRecording). What needs a widget
+// or a question to the user goes to its host.
 //
 // Threads: user-interface thread only. The channel's worker threads reach the session through the
 // channel's hand-overs, which run on that thread too.
@@ -58,13 +59,11 @@ public:
     virtual bool prepareRecording(int n) = 0;
     // The identification failed or the recording was refused: the channel is stopped.
     virtual void recordingRefused() = 0;
-    // The device is connected: layout, files, series and the first tick; the session then starts its
-    // timer (a data recording) and the polling, and tells acquisitionRunning.
+    // The device is connected: layout, files and series; the session then tells acquisitionStarted
+    // (the first tick and the timer), starts the polling and tells acquisitionRunning.
     virtual void acquisitionStarting(int n) = 0;
     virtual void acquisitionRunning(int n) = 0;
 
-    // A tick's end: the record file's schedule (may ask the user).
-    virtual void tickFinished() = 0;
     // A running program is held on a link fault; true when one was.
     virtual bool holdProgramOnFault() = 0;
 };
@@ -81,8 +80,8 @@ public:
     // connects or records; linkFailed when the link could not be made (nothing is left behind).
     StartResult start(const ConnectionParameters& parameters, void* linkModule,
                       std::unique_ptr<IdentificationPort> identification);
-    // Stops the tick and the fault watch's timer and releases the channel (its deleter ends the
-    // threads and closes the link); the device state goes back to unknown.
+    // Stops the fault watch's timer and releases the channel (its deleter ends the threads and
+    // closes the link); the device state goes back to unknown.
     void closeChannel();
     void stopTimers();
     ChannelInterface* channel() const { return channel_.get(); }
@@ -118,14 +117,9 @@ public:
     // The device's connection as the window's commands and close see it (tests set it directly).
     void setConnected(bool connected) { deviceConnected_ = connected; }
 
-    // --- record rate (seconds per tick) ---
-    // The rate chosen takes force at the end of the running tick, or at the next start.
-    void setRecordRate(int seconds);
-    int recordRate() const { return recordRate_; }
-    int requestedRecordRate() const { return requestedRecordRate_; }
-
     // --- tick and fault watch ---
-    // One acquisition tick; never blocks. The timer's handler.
+    // The session's steps of a data recording's tick (poll, fault watch, the row, the dropped
+    // requests); never blocks.
     void tick();
     // The programmer's tick: arm the poll and watch the faults; the text of an error mark.
     QString pollAndCheckFaults();
@@ -140,7 +134,6 @@ public:
     int tickCount() const { return tickCount_; }
     int skippedRows() const { return skippedRows_; }
     bool isTimeoutReportArmed() const { return timeoutReportArmed_; }
-    QTimer& dataTimer() { return dataTimer_; }
     QTimer& timeoutTimer() { return timeoutTimer_; }
     // Time-out grace on platform::clockElapsedMs() (tests move that clock).
     static constexpr qint64 timeoutGraceMs = 60000;
@@ -189,8 +182,8 @@ signals:
     void configurationErrorReported(const QString& message);
     // The polling thread ended on an error; reported once per channel.
     void threadFault();
-    // The rate in force changed.
-    void recordRateApplied(int seconds);
+    // The device is connected and laid out, before polling starts: the tick may run.
+    void acquisitionStarted(int n);
 
 private:
     QString checkChannelFaults();
@@ -203,7 +196,6 @@ private:
 
     RecordingSessionHost* host_;
     std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel_{nullptr, nullptr};
-    QTimer dataTimer_;
     QTimer timeoutTimer_;
 
     bool deviceConnected_ = false;
@@ -221,8 +213,6 @@ private:
     quint16 pumpControlCapabilities_ = 0;
     int dataTimerTag_ = 0;
 
-    int recordRate_ = 3;
-    int requestedRecordRate_ = 3;
     int tickCount_ = 0;
     int skippedRows_ = 0;
     bool pollingStarted_ = false;

@@ -2,14 +2,13 @@
 
 // What the program tab and the programmer's page need of the channel window that holds them: the
 // widget their dialogs, actions and menus hang from, the text table, the frame, the window's kind,
-// the record rate and the programmer tick, and the marking of handlers that may open a modal box.
+// and the marking of handlers that may open a modal box.
 // The window implements it; the pages never see the window itself.
 //
 // Threads: user-interface thread only.
 
 class ChannelWindowHost;
 class CLanguage;
-class QTimer;
 class QWidget;
 
 class ChannelPageHost {
@@ -23,10 +22,6 @@ public:
     virtual ChannelWindowHost* host() const = 0;
     virtual bool isEditor() const = 0;
     virtual bool isProgrammer() const = 0;
-    // The recording's record rate, in seconds.
-    virtual int recordRate() const = 0;
-    // The programmer window's tick (its interval is the record rate).
-    virtual QTimer& programmerTimer() const = 0;
 
     // Marks a handler that may open a modal box or process events: a close of the window requested
     // meanwhile waits until the outermost such handler has returned.

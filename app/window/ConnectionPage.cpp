@@ -192,7 +192,11 @@ void ConnectionPage::wireControls()
     // Both port lists refill the client list: a changed RS232 port returns it to its first item too.
     connect(serialPort, &QComboBox::currentIndexChanged, this, [this] { rs485PortChange(); });
     connect(rs485Port, &QComboBox::currentIndexChanged, this, [this] { rs485PortChange(); });
-    connect(recordRate, &QComboBox::currentIndexChanged, this, &ConnectionPage::recordRateChanged);
+    connect(recordRate, &QComboBox::currentIndexChanged, this, [this] {
+        // Anything but whole seconds leaves the rate in force.
+        if (const std::optional<int> rate = chosenRecordRate())
+            emit recordRateChanged(*rate);
+    });
     connect(recordSize, &QComboBox::currentIndexChanged, this, &ConnectionPage::recordSizeChanged);
 }
 

@@ -82,7 +82,8 @@ public:
 
 signals:
     void startClicked();
-    void recordRateChanged();
+    // The user chose a rate of whole seconds.
+    void recordRateChanged(int seconds);
     void recordSizeChanged();
 
 private:

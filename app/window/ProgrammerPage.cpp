@@ -1,4 +1,4 @@
-// The programmer page: the run control wired to the window's actions, timer and program tab; start,
+// The programmer page: the run control wired to the window's actions and program tab; start,
 // stop, hold, next segment, the single ramp, the calendar start, and the graph tab.
 #include "ProgrammerPage.h"
 
@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -40,11 +39,6 @@ ProgrammerPage::~ProgrammerPage() = default;
 QString ProgrammerPage::text(int id) const
 {
     return w_.language().getText(id);
-}
-
-int ProgrammerPage::recordRate() const
-{
-    return w_.recordRate();
 }
 
 void ProgrammerPage::createActions()
@@ -130,16 +124,17 @@ void ProgrammerPage::setupForKind(bool editor)
     grpProgrammerProtocol_->hide();
 }
 
-void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host)
+void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host,
+                                      ProgramRecordingSteps* recording)
 {
     if (runControl_ || !host)
         return;
     runHost_ = std::move(host);
     runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, &w_.language());
+    runControl_->setRecording(recording);
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
-    connect(&w_.programmerTimer(), &QTimer::timeout, this, [this] { tmrProgrammerTimer(); });
     actProgStartStop_->setProperty("Tag", 1);
     applyRunState();
 }
@@ -210,34 +205,6 @@ void ProgrammerPage::actSegCancelExecute()
         return;
     const ChannelPageHost::HandlerScope busy(w_);
     runControl_->nextSegment();
-}
-
-void ProgrammerPage::tmrProgrammerTimer()
-{
-    if (!runControl_)
-        return;
-    const ChannelPageHost::HandlerScope busy(w_);
-    runControl_->tick();
-}
-
-void ProgrammerPage::programmerTick()
-{
-    if (!runControl_)
-        return;
-    const ChannelPageHost::HandlerScope busy(w_);
-    runControl_->programmerTick();
-}
-
-void ProgrammerPage::programmerAcquisitionStarted()
-{
-    if (!runControl_)
-        return;
-    {
-        const ChannelPageHost::HandlerScope busy(w_);
-        runControl_->acquisitionStarted();
-    }
-    w_.programmerTimer().setInterval(recordRate() * 1000);
-    w_.programmerTimer().start();
 }
 
 void ProgrammerPage::setRunEditorFields(bool enabled)

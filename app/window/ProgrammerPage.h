@@ -1,7 +1,7 @@
 #pragma once
 
-// The programmer's side of a channel window: the run control bound to the window's actions, timer
-// and program tab; start, stop, hold, next segment, the single ramp and the calendar start; the
+// The programmer's side of a channel window: the run control bound to the window's actions and
+// program tab (its tick is the channel recording's); start, stop, hold, next segment, the single ramp and the calendar start; the
 // programmer graph tab with its legend and the run protocol. The run's state is mirrored here for
 // the main window, which reads it to enable its program buttons. The recording steps of the tick
 // are the window's (its ProgramRunHost).
@@ -47,9 +47,10 @@ public:
     void setupForKind(bool editor);
 
     // --- the run control ---
-    // Binds a run of the store to the host (the window's side of the run) and wires the actions and
-    // the programmer timer; once per window.
-    void createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host);
+    // Binds a run of the store to the host (the window's side of the run) and to the recording's
+    // steps of its tick, and wires the actions; once per window.
+    void createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host,
+                          ProgramRecordingSteps* recording);
     ProgramRunControl* runControl() const { return runControl_.get(); }
     ProgrammerRunHost* runHost() const { return runHost_.get(); }
     // Replaces the run control (tests bind a run to a host of their own; null ends it).
@@ -69,10 +70,6 @@ public:
     void actProgStartStopExecute();
     void actSegPauseExecute();
     void actSegCancelExecute();
-    void tmrProgrammerTimer();
-    void programmerTick();
-    // After a programmer window's identification: the first recording step, then the timer.
-    void programmerAcquisitionStarted();
     void runSingleRamp(double& startTemperature, double& endTemperature, int& duration, bool& processControl);
     // The calendar start as the main window hands it over.
     void armCalendarStart(double startTime, const QByteArray& file, bool recording);
@@ -112,7 +109,6 @@ private:
     void createActions();
     void createGraphTab();
     QString text(int id) const;
-    int recordRate() const;
 
     ChannelPageHost& w_;
     ProgramEditorPage& editor_;

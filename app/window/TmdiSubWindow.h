@@ -35,6 +35,8 @@
 class ChannelInterface;
 class ChannelOwner;
 class ChannelPageHost;
+class ChannelRecording;
+class ChannelRecordingHost;
 class ChannelWindowHost;
 struct BusClient;
 struct ConnectionParameters;
@@ -44,7 +46,6 @@ class InfoPages;
 class ProgramEditorPage;
 class ProgrammerPage;
 class RecordingSession;
-class RecordingSessionHost;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -159,8 +160,10 @@ public:
     // The program tab (tree, store, editor panel and actions) and the programmer's run and graph tab.
     ProgramEditorPage& editorPage() const { return *editorPage_; }
     ProgrammerPage& programmerPage() const { return *programmerPage_; }
-    // The recording: the device channel, what the device told, the record rate, the tick.
-    RecordingSession& recording() const { return *recording_; }
+    // The recording: the device channel and what the device told (the session), the record files,
+    // the record rate and the one tick.
+    ChannelRecording& channelRecording() const { return *recording_; }
+    RecordingSession& recording() const;
     // Renews the tab's list of running connections.
     void tabDataConnectionShow();
     // false freezes the connection parameters once the device is identified.
@@ -191,9 +194,6 @@ public:
     bool saveRecordFile();
     // The user's Save of a running recording: the current file, the hourly schedule unchanged.
     bool saveRecordingNow();
-    // A programmer window's calendar start: save, and only after a successful save move on to the
-    // next free number (the chart is the caller's to clear). False when the save failed.
-    bool restartRecordFileAtCalendarStart();
 
     using LabelTexts = std::array<QString, 100>;
     bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);
@@ -273,8 +273,8 @@ public:
     // The Start button: checks and stores the tab's values, then connects and identifies. Start stays
     // disabled from the click until the identification has ended.
     void startRecordClick();
-    // One acquisition tick of the recording; never blocks.
-    void tmrDataUpdateTimer();
+    // One tick of the recording (a programmer's included), as its timer runs it.
+    void recordingTick();
     // A running program is held when a time-out is reported; true when one was.
     bool holdProgramOnFault();
 
@@ -286,8 +286,6 @@ public:
     QString tabText(Tab tab) const;
     // The tab's sheet, for what it holds (the chart view's frames).
     QWidget* tabPage(Tab tab) const;
-    // The programmer window's tick (its interval is the record rate).
-    QTimer& programmerTimer() const { return *tmrProgrammer_; }
 
     // Title and filter (in Qt's form) of the picture file dialog.
     struct FileDialogTexts {
@@ -316,8 +314,7 @@ private:
     void initDefaultSeries();
     void fillRecordMetaMaps();
     void fillViewMetaMaps();
-    // The tab's rate and file size as the recording takes them.
-    void recordRateChange();
+    // The tab's file size as the recording takes it.
     void recordSizeChange();
     // The close of a recording window: the final save; when it fails the user decides whether the
     // unsaved data may go (false: the window stays open and records on).
@@ -341,6 +338,8 @@ private:
     void wireConnectionTab();
     void bindTexts();
     void createRecording();
+    // The recording with the window's side of its record files.
+    std::unique_ptr<ChannelRecording> makeRecording(ChannelRecordingHost* host);
     void wireRecordingFaults();
     void setTabShown(QWidget* tab, bool shown);
     void closeEditorSession();
@@ -382,7 +381,6 @@ private:
     QWidget* tabExplorer_ = nullptr;
     QWidget* tabProgrammerGraph_ = nullptr;
     QWidget* tabFunctions_ = nullptr;
-    QTimer* tmrProgrammer_ = nullptr;
     QTimer* tmrMessage_ = nullptr;
     QTimer* tmrAbort_ = nullptr;
     FileDialogTexts pictureSaveDialog_;
@@ -391,8 +389,8 @@ private:
     FileViewSession fileView_;
     ProgramEditorPage* editorPage_ = nullptr;
     ProgrammerPage* programmerPage_ = nullptr;
-    class RecordFilesPart;  // the keeper and the window's side of it, made at first use
-    mutable std::unique_ptr<RecordFilesPart, void (*)(RecordFilesPart*)> recordFiles_{nullptr, nullptr};
+    class RecordFilesPart;  // the window's side of the record files
+    std::unique_ptr<RecordFilesPart, void (*)(RecordFilesPart*)> recordFilesPart_{nullptr, nullptr};
     enum class PendingClose { none, asked, forced };
     int handlerDepth_ = 0;
     PendingClose closePending_ = PendingClose::none;
@@ -401,7 +399,7 @@ private:
     platform::TextBindings texts_;
     class PageSide;  // the window as its program pages see it
     std::unique_ptr<ChannelPageHost> pageSide_;
-    class RecordingHost;  // the window as its recording session sees it
-    std::unique_ptr<RecordingSessionHost> recordingHost_;
-    std::unique_ptr<RecordingSession> recording_;  // destroyed first: it ends the channel
+    class RecordingHost;  // the window as its recording sees it
+    std::unique_ptr<RecordingHost, void (*)(RecordingHost*)> recordingHost_{nullptr, nullptr};
+    std::unique_ptr<ChannelRecording> recording_;  // destroyed first: it ends the channel
 };

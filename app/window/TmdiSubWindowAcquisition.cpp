@@ -1,9 +1,9 @@
-// The window's side of the recording's tick and fault watch: the rows and error marks to the chart,
-// the event lines, and the fault messages shown from one-shot timers outside the tick.
+// The window's side of the recording's tick and fault watch: the rows, error and segment marks to
+// the chart, the event lines, and the fault messages shown from one-shot timers outside the tick.
 #include "TmdiSubWindow.h"
 
+#include "ChannelRecording.h"
 #include "ProgrammerPage.h"
-#include "RecordFileKeeper.h"
 
 #include "Classlanguage.h"
 #include "ProgramRunControl.h"
@@ -37,31 +37,32 @@ QString timeText(platform::TDateTime t)
 
 void TmdiSubWindow::wireRecordingFaults()
 {
-    RecordingSession* s = recording_.get();
-    connect(s, &RecordingSession::rowRecorded, this, [this](double now, const std::vector<double>& values) {
+    // The one route of a row to the chart, for every kind.
+    connect(recording_.get(), &ChannelRecording::rowRecorded, this, [this](double time, const std::vector<double>& values) {
         if (!scope_)
             return;
         datarecord row;
         row.values = values;
-        row.time = now - timeBase_;
+        row.time = time;
         scope_->updateChart(&row);
     });
-    const auto placeErrorMark = [this](double now, const QString& mark) {
+    connect(recording_.get(), &ChannelRecording::errorMark, this, [this](double time, const QString& mark, bool atLatestRow) {
         if (!scope_)
             return;
-        const QString markText = QStringLiteral("Error: ") + mark;
-        const platform::TDateTime stamp = now - timeBase_;
-        // At the row's own time: the chart's latest point may belong to another tick.
-        scope_->createVerticalMark(markText, 1, true, stamp);
+        // A data recording's at the row's own time: the chart's latest point may belong to another tick.
+        scope_->createVerticalMark(mark, 1, !atLatestRow, atLatestRow ? 0.0 : time);
         scope_->showVerticalLines(linetooltype(1), errorMarksVisible_);
-        recordFiles().addProtocolEntry(stamp, markText);
-    };
-    connect(s, &RecordingSession::errorMark, this, placeErrorMark);
-    // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
-    // for the fault watch's reports.
-    connect(s, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
-        recordFiles().addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
+    connect(recording_.get(), &ChannelRecording::segmentMark, this, [this](double time, const QString& mark) {
+        if (scope_) {
+            scope_->createVerticalMark(mark, 2, false, 0.0);
+            scope_->showVerticalLines(linetooltype(2), segmentMarksVisible_);
+        }
+        if (dataProcess_)
+            infoPages_->serialData()->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), time)
+                                                      + QStringLiteral("  ") + mark);
+    });
+    RecordingSession* s = &recording_->session();
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
     connect(s, &RecordingSession::commandsDropped, this, [this](const QStringList& frames) {
         const platform::TDateTime now = platform::now();
@@ -84,7 +85,7 @@ void TmdiSubWindow::wireRecordingFaults()
             [this] { QTimer::singleShot(0, this, &TmdiSubWindow::showThreadFaultMessage); });
 }
 
-void TmdiSubWindow::tmrDataUpdateTimer()
+void TmdiSubWindow::recordingTick()
 {
     recording_->tick();
 }
@@ -105,7 +106,7 @@ void TmdiSubWindow::tmrMessageTimer()
     }
     const HandlerScope busy(this);
     platform::prompter().message(this, text(125), pendingMessage_, platform::MessageIcon::None);
-    recording_->clearCloseRequest();
+    recording().clearCloseRequest();
 }
 
 void TmdiSubWindow::showThreadFaultMessage()
@@ -132,7 +133,7 @@ void TmdiSubWindow::tmrAbortTimer()
     if (stop)
         // The ordinary close with its own question; it runs once this handler has returned.
         close();
-    recording_->clearCloseRequest();
+    recording().clearCloseRequest();
 }
 
 void TmdiSubWindow::showErrorMarks()

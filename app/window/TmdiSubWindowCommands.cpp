@@ -18,20 +18,20 @@
 
 bool TmdiSubWindow::isConnected() const
 {
-    return recording_->isConnected();
+    return recording().isConnected();
 }
 
 int TmdiSubWindow::temperatureControlMode() const
 {
-    return recording_->temperatureControlMode();
+    return recording().temperatureControlMode();
 }
 
 bool TmdiSubWindow::isTemperatureControlOn() const
 {
     // An extended device tells its control by its state, the others by their control letter.
     if (series_.isExtended())
-        return recording_->channel() && recording_->channel()->getDeviceState() == 4;
-    return recording_->deviceControlState() == "E" || recording_->deviceControlState() == "I";
+        return recording().channel() && recording().channel()->getDeviceState() == 4;
+    return recording().deviceControlState() == "E" || recording().deviceControlState() == "I";
 }
 
 bool TmdiSubWindow::isProgramRunning() const

@@ -7,6 +7,7 @@
 
 #include "ChannelSettingsFile.h"
 #include "ConnectionPage.h"
+#include "ChannelRecording.h"
 #include "RecordingSession.h"
 #include "classChannelInterface.h"
 
@@ -15,7 +16,7 @@
 void TmdiSubWindow::wireConnectionTab()
 {
     wireAcquisition();
-    connect(connectionPage_, &ConnectionPage::recordRateChanged, this, [this] { recordRateChange(); });
+    connect(connectionPage_, &ConnectionPage::recordRateChanged, recording_.get(), &ChannelRecording::setRecordRate);
     connect(connectionPage_, &ConnectionPage::recordSizeChanged, this, [this] { recordSizeChange(); });
     connect(tabDataControl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (tabDataControl_->widget(index) == tabDataConnection_)
@@ -25,8 +26,8 @@ void TmdiSubWindow::wireConnectionTab()
 
 std::optional<BusClient> TmdiSubWindow::runningBusClient() const
 {
-    const ChannelInterface* channel = recording_->channel();
-    if (!recording_->isConnected() || !channel)
+    const ChannelInterface* channel = recording().channel();
+    if (!recording().isConnected() || !channel)
         return std::nullopt;
     return BusClient{QString::fromLatin1(channel->getPort()), channel->getAddress(), channel->getInterfaceType()};
 }
@@ -34,7 +35,7 @@ std::optional<BusClient> TmdiSubWindow::runningBusClient() const
 std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
 {
     // A window without chart view has no title to offer.
-    if (!recording_->isConnected() || !scope_)
+    if (!recording().isConnected() || !scope_)
         return std::nullopt;
     return scope_->getTitleDevice().section(QLatin1Char('\n'), 0, 0).trimmed();
 }
@@ -42,13 +43,6 @@ std::optional<QString> TmdiSubWindow::connectedDeviceTitle() const
 void TmdiSubWindow::tabDataConnectionShow()
 {
     connectionPage_->showRunningConnections();
-}
-
-void TmdiSubWindow::recordRateChange()
-{
-    // Anything but whole seconds leaves the rate in force.
-    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
-        recording_->setRecordRate(*rate);
 }
 
 void TmdiSubWindow::recordSizeChange()

@@ -57,8 +57,8 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile>
         pages.serialData()->clear();
         if (read.content) {
             const operation::FileViewShown& shown = read.shown;
-            recording_->setShownDevice(platform::toCp1252(shown.deviceText),
-                                       shown.connectionText ? *shown.connectionText : recording_->connectionText(),
+            recording().setShownDevice(platform::toCp1252(shown.deviceText),
+                                       shown.connectionText ? *shown.connectionText : recording().connectionText(),
                                        shown.serialNumber);
             setLines(pages.info(), read.content->infoLines);
             pages.memo()->setPlainText(shown.memo);
@@ -93,7 +93,7 @@ void TmdiSubWindow::emptyFileView()
     if (fileView_.reading())
         return;
     fileView_.clear();
-    recording_->setShownDevice({}, {}, 0);
+    recording().setShownDevice({}, {}, 0);
     infoPages_->clear();
     series_.clearRows();
     if (scope_) {
@@ -124,5 +124,5 @@ void TmdiSubWindow::showDataFileTabs()
 
 QString TmdiSubWindow::headerDeviceForSave() const
 {
-    return fileView_.headerDeviceForSave(platform::fromCp1252(recording_->deviceText()), recording_->connectionText());
+    return fileView_.headerDeviceForSave(platform::fromCp1252(recording().deviceText()), recording().connectionText());
 }

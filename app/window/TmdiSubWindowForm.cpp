@@ -54,8 +54,6 @@ public:
     ChannelWindowHost* host() const override { return w.host(); }
     bool isEditor() const override { return w.isEditor(); }
     bool isProgrammer() const override { return w.isProgrammer(); }
-    int recordRate() const override { return w.recording().recordRate(); }
-    QTimer& programmerTimer() const override { return *w.tmrProgrammer_; }
 
 protected:
     void enterHandler() override { w.enterHandler(); }
@@ -111,7 +109,6 @@ void TmdiSubWindow::createForm()
             editorPage_->tabSegmoraShow();
     });
 
-    tmrProgrammer_ = formTimer(this, "tmrProgrammer", 1000);
     tmrMessage_ = formTimer(this, "tmrMessage", 100);
     tmrAbort_ = formTimer(this, "tmrAbort", 100);
 

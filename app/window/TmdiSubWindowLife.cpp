@@ -4,6 +4,7 @@
 
 #include "ChannelPageHost.h"
 
+#include "ChannelRecording.h"
 #include "RecordingSession.h"
 #include "Classlanguage.h"
 #include "Classprogrammer.h"
@@ -48,7 +49,7 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, CLanguage& language, QWidg
 void TmdiSubWindow::FormCreate()
 {
     programmerPage_->setProgramRunning(false);
-    recording_->resetDevice();
+    recording().resetDevice();
     setTabShown(tabScope_, false);
     setTabShown(tabOptions_, false);
     programmerPage_->setSegmentHeld(false);
@@ -60,7 +61,7 @@ void TmdiSubWindow::FormCreate()
 TmdiSubWindow::~TmdiSubWindow()
 {
     // Timers first: nothing may tick into a half-destroyed window.
-    for (QTimer* t : {tmrProgrammer_, tmrMessage_, tmrAbort_})
+    for (QTimer* t : {tmrMessage_, tmrAbort_})
         t->stop();
     // A window destroyed without its close (the main window going away) still stops its channel
     // before anything the channel may call back into is released.
@@ -225,10 +226,10 @@ void TmdiSubWindow::closeSession()
     case WindowKind::programmer:
     case WindowKind::serviceRecord:
         // No tick or pending message may reach the channel while it goes.
-        for (QTimer* t : {tmrProgrammer_, tmrMessage_, tmrAbort_})
+        for (QTimer* t : {tmrMessage_, tmrAbort_})
             t->stop();
         recording_->stopTimers();
-        if (recording_->isConnected()) {
+        if (recording().isConnected()) {
             programmerPage_->endRunForClose();
         }
         // The channel's deleter ends its send thread (or, still connecting, the identification),

@@ -1,9 +1,9 @@
 #pragma once
 
-// The programmer window's side of a program run: what the run reads of the channel and the window,
-// and the recording steps of the programmer tick.
+// The programmer window's side of a program run: what the run reads of the channel and the window
+// and what it shows. The recording steps of its tick are the channel recording's.
 //
-// Threads: user-interface thread only (the run control and the window's timer call it).
+// Threads: user-interface thread only (the run control calls it).
 
 #include "ProgrammerPage.h"
 
@@ -32,12 +32,6 @@ public:
     QWidget* dialogParent() const override;
     void dropNotice() override { notice_.clear(); }
 
-    QString armPollingAndCheckFaults() override;
-    void recordSample(const QString& faultText) override;
-    void markSegment(const QString& text) override;
-    void finishRecording() override;
-    void restartRecord(const QString& faultText) override;
-    int chartPointCount() const override;
 
     // Sees every frame the run queues on the channel, in order (the window's tests read them).
     void setFrameObserver(std::function<void(const QString&)> observer) { frameObserver_ = std::move(observer); }
@@ -49,9 +43,6 @@ private:
     std::function<void(const QString&)> frameObserver_;
     QString notice_;
     QString text(int id) const;
-    // The sample time of this tick: now less the record's time base.
-    double sampleTime() const;
 
     TmdiSubWindow& w;
-    double lastSampleTime = 0;
 };

@@ -105,10 +105,10 @@ void TmdiSubWindow::sendCommand(const QString& request)
     if (!reentry)
         return;
     const HandlerScope busy(this);
-    if (!recording_->isConnected()) {
+    if (!recording().isConnected()) {
         platform::prompter().message(this, text(178), text(542), platform::MessageIcon::None);
         return;
     }
-    if (request.isEmpty() || !recording_->queueCommand(request))
+    if (request.isEmpty() || !recording().queueCommand(request))
         platform::prompter().message(this, text(178), text(541), platform::MessageIcon::None);
 }

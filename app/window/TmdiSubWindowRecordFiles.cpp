@@ -3,6 +3,7 @@
 // question of the final save. The saves, the schedule and the rotation are RecordFileKeeper's.
 #include "TmdiSubWindow.h"
 
+#include "ChannelRecording.h"
 #include "ProgrammerPage.h"
 #include "RecordFileKeeper.h"
 
@@ -117,7 +118,6 @@ class TmdiSubWindow::RecordFilesPart final : public RecordFileKeeper::Host {
 public:
     explicit RecordFilesPart(TmdiSubWindow& w)
         : w_(w)
-        , keeper(*this)
     {
     }
 
@@ -135,7 +135,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess_; }
     int channel() const override { return w_.tag_; }
     bool serviceRecording() const override { return w_.isServiceRecord(); }
-    void beginRecordFile(int counter, double fileStart, bool programmerMode, std::size_t savedPoints) override;
+    void beginRecordFile(int counter, double fileStart, std::size_t savedPoints) override;
     void recordSavingChanged(bool saving) override
     {
         if (!w_.host_)
@@ -154,15 +154,17 @@ public:
     QString text(int id) const override { return w_.text(id); }
 
     TmdiSubWindow& w_;
-    RecordFileKeeper keeper;
 };
+
+std::unique_ptr<ChannelRecording> TmdiSubWindow::makeRecording(ChannelRecordingHost* host)
+{
+    recordFilesPart_ = {new RecordFilesPart(*this), [](RecordFilesPart* part) { delete part; }};
+    return std::make_unique<ChannelRecording>(host, *recordFilesPart_);
+}
 
 RecordFileKeeper& TmdiSubWindow::recordFiles() const
 {
-    if (!recordFiles_)
-        recordFiles_ = {new RecordFilesPart(*const_cast<TmdiSubWindow*>(this)),
-                        [](RecordFilesPart* part) { delete part; }};
-    return recordFiles_->keeper;
+    return recording_->files();
 }
 
 bool TmdiSubWindow::saveRecordFile()
@@ -194,36 +196,11 @@ bool TmdiSubWindow::saveRecordFile()
     return outcome.ok;
 }
 
-namespace {
 
-// Stops the programmer's tick for the length of a save and starts it again after it.
-class ProgrammerTickPause {
-public:
-    ProgrammerTickPause(QTimer* timer, bool active)
-        : timer_(active && timer && timer->isActive() ? timer : nullptr)
-    {
-        if (timer_)
-            timer_->stop();
-    }
-    ~ProgrammerTickPause()
-    {
-        if (timer_)
-            timer_->start();
-    }
-    ProgrammerTickPause(const ProgrammerTickPause&) = delete;
-    ProgrammerTickPause& operator=(const ProgrammerTickPause&) = delete;
-
-private:
-    QTimer* timer_;
-};
-
-} // namespace
-
-void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, bool programmerMode,
-                                                     std::size_t savedPoints)
+void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, std::size_t savedPoints)
 {
     TmdiSubWindow& w = w_;
-    QTimer* tick = programmerMode ? w.tmrProgrammer_ : &w.recording_->dataTimer();
+    QTimer* tick = &w.recording_->tickTimer();
     const bool ticking = tick->isActive();
     tick->stop();
 
@@ -241,9 +218,9 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
     w.infoPages_->info()->clear();
     w.programmerPage_->memProtocol()->clear();
 
-    const RecordFileKeeper& files = keeper;
+    const RecordFileKeeper& files = w.recordFiles();
     const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.tag_, counter);
-    const QString serial = QString::number(w.recording_->deviceSerialNumber());
+    const QString serial = QString::number(w.recording().deviceSerialNumber());
     w.infoPages_->info()->appendPlainText(w.text(118));
     w.infoPages_->info()->appendPlainText(fileName);
     w.infoPages_->info()->appendPlainText(w.text(199));
@@ -266,11 +243,12 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
         }
     }
 
-    if (programmerMode && w.scope_) {
+    // A programmer's new file has its first row at once.
+    if (w.isProgrammer() && w.scope_) {
         datarecord row;
         row.time = fileStart - w.timeBase_;
         if (w.series_.isExtended()) {
-            if (const ChannelInterface* channel = w.recording_->channel())
+            if (const ChannelInterface* channel = w.recording().channel())
                 row.values = channel->getRecordedValues();
         } else {
             row.values = w.series_.recordedValues();
@@ -291,22 +269,13 @@ bool TmdiSubWindow::saveRecordingNow()
     return recordFiles().saveNow();
 }
 
-bool TmdiSubWindow::restartRecordFileAtCalendarStart()
-{
-    const HandlerScope busy(this);
-    const ProgrammerTickPause pause(tmrProgrammer_, true);
-    return recordFiles().restartAtCalendarStart();
-}
-
 bool TmdiSubWindow::saveRecordingBeforeClose()
 {
-    if (!ownsChannel() || !recording_->isConnected())
+    if (!ownsChannel() || !recording().isConnected())
         return true;
-    QTimer& tmrDataUpdate = recording_->dataTimer();
-    const bool dataTicking = tmrDataUpdate.isActive();
-    const bool programmerTicking = tmrProgrammer_->isActive();
-    tmrDataUpdate.stop();
-    tmrProgrammer_->stop();
+    QTimer& tick = recording_->tickTimer();
+    const bool ticking = tick.isActive();
+    tick.stop();
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure =
         recordFiles().saveBeforeClose([this] { programmerPage_->stopProgram(true); });
@@ -320,9 +289,7 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
                                                        text(196), text(197), platform::MessageIcon::Warning);
     if (discard)
         return true;
-    if (dataTicking)
-        tmrDataUpdate.start();
-    if (programmerTicking)
-        tmrProgrammer_->start();
+    if (ticking)
+        tick.start();
     return false;
 }

@@ -11,6 +11,7 @@
 #include "ConnectionPage.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
+#include "ChannelRecording.h"
 #include "RecordingSession.h"
 
 #include "ChartFill.h"
@@ -129,7 +130,7 @@ static void activateAfterSetup(TmdiSubWindow* self, int n)
 void TmdiSubWindow::setupRecordWindow(int n, bool service)
 {
     const HandlerScope busy(this);
-    recording_->setDataTimerTag(n);
+    recording().setDataTimerTag(n);
     if (service) {
         kind_ = WindowKind::serviceRecord;
         if (codingLibrary) {
@@ -162,7 +163,8 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     const HandlerScope busy(this);
     kind_ = WindowKind::programmer;
     editorPage_->createProgrammer(n);
-    programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this));
+    programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this),
+                                      &recording_->programSteps());
     // A programmer window offers 3 s and slower.
     connectionPage_->dropFastestRate();
     tabDataConnectionShow();
@@ -300,7 +302,7 @@ void TmdiSubWindow::setupViewWindow(int n)
         scope_->setupDataVisual();
         scope_->setControlDescriptions(&series_.controlDescriptions());
     }
-    recording_->clearDeviceText();
+    recording().clearDeviceText();
     for (QWidget* tab : {tabExplorer_, tabFunctions_, tabProgrammerGraph_, tabDataConnection_, infoPages_->infoTab(),
                          infoPages_->statusTab()})
         setTabShown(tab, false);

@@ -16,6 +16,7 @@
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"
 #include "ConnectionPage.h"
+#include "ChannelRecording.h"
 #include "RecordingSession.h"
 #include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
@@ -38,8 +39,8 @@
 
 #include <cmath>
 
-// The window as its recording session sees it. Every call comes on the user-interface thread.
-class TmdiSubWindow::RecordingHost final : public RecordingSessionHost {
+// The window as its recording sees it. Every call comes on the user-interface thread.
+class TmdiSubWindow::RecordingHost final : public ChannelRecordingHost {
 public:
     explicit RecordingHost(TmdiSubWindow* window) : w(window) {}
 
@@ -71,23 +72,38 @@ public:
     void recordingRefused() override { w->recordingRefused(); }
     void acquisitionStarting(int n) override { w->acquisitionStarting(n); }
     void acquisitionRunning(int n) override { w->acquisitionRunning(n); }
-    void tickFinished() override
-    {
-        // The save inside the rotation may show a message box: no close frees the window under it.
-        const TmdiSubWindow::HandlerScope busy(w);
-        w->recordFiles().tick(false);
-    }
     bool holdProgramOnFault() override { return w->holdProgramOnFault(); }
+    double timeBase() const override { return w->timeBase(); }
+    ProgramTick* programRun() const override { return w->isProgrammer() ? w->programmerPage_->runControl() : nullptr; }
+    // A save inside the tick may show a message box: no close frees the window under it.
+    void tickBegins() override { w->enterHandler(); }
+    void tickEnds() override { w->leaveHandler(); }
+    void recordRestarted(double now) override
+    {
+        if (w->scope())
+            w->scope()->clearSeries();
+        w->setTimeAxis(w->isAbsoluteTimeAxis(), now);
+    }
+    void recordRestartDone() override
+    {
+        if (ChannelWindowHost* host = w->host())
+            host->setFileSaveEnabled(true);
+    }
 
 private:
     TmdiSubWindow* w;
 };
 
+RecordingSession& TmdiSubWindow::recording() const
+{
+    return recording_->session();
+}
+
 void TmdiSubWindow::createRecording()
 {
-    recordingHost_ = std::make_unique<RecordingHost>(this);
-    recording_ = std::make_unique<RecordingSession>(recordingHost_.get());
-    RecordingSession* s = recording_.get();
+    recordingHost_ = {new RecordingHost(this), [](RecordingHost* host) { delete host; }};
+    recording_ = makeRecording(recordingHost_.get());
+    RecordingSession* s = &recording_->session();
     connect(s, &RecordingSession::deviceIdentified, this, &TmdiSubWindow::setIdentifiedDevice);
     connect(s, &RecordingSession::chartTitle, this,
             [this](const QString& caption) { addChartTitle(platform::toCp1252(caption)); });
@@ -126,7 +142,7 @@ void TmdiSubWindow::startRecordClick()
         return;
     const HandlerScope busy(this);
     // A channel still connecting or already recording is never replaced by a second one.
-    if (recording_->isBusy() || isClosePending())
+    if (recording().isBusy() || isClosePending())
         return;
     // Refused values create nothing; the message has been shown.
     if (!storeChannelSettings())
@@ -179,11 +195,11 @@ void TmdiSubWindow::acquisitionStarting(int n)
     infoPages_->info()->appendPlainText(text(118));
     infoPages_->info()->appendPlainText(QFile::decodeName(recordFiles().firstPath()));
     infoPages_->info()->appendPlainText(text(199));
-    infoPages_->info()->appendPlainText(QString::number(recording_->deviceSerialNumber()));
+    infoPages_->info()->appendPlainText(QString::number(recording().deviceSerialNumber()));
     if (scope_) {
         const QString firstFile = QFileInfo(operation::recordFileName(QFile::decodeName(recordFiles().baseName()), n, 1)).fileName();
         scope_->addChartTitle(text(308) + firstFile, false);
-        scope_->addChartTitle(text(199) + QString::number(recording_->deviceSerialNumber()), false);
+        scope_->addChartTitle(text(199) + QString::number(recording().deviceSerialNumber()), false);
     }
     startAcquisition();
     connectionPage_->setStartEnabled(false);
@@ -191,9 +207,8 @@ void TmdiSubWindow::acquisitionStarting(int n)
         tabDataControl_->setTabText(tabDataControl_->indexOf(tabExplorer_), text(9));
         setTabShown(tabExplorer_, true);
         setTabShown(tabProgrammerGraph_, true);
-        // The first recording step, then tmrProgrammer.
-        programmerPage_->programmerAcquisitionStarted();
     }
+    // The recording then takes its first step (a programmer's through its run) and starts its timer.
 }
 
 void TmdiSubWindow::acquisitionRunning(int n)
@@ -206,11 +221,11 @@ void TmdiSubWindow::acquisitionRunning(int n)
 
 bool TmdiSubWindow::prepareRecordFileName(int n)
 {
-    if (!recording_->serialNumberKnown()) {
+    if (!recording().serialNumberKnown()) {
         TfrmSerialNumber prompt(this);
-        recording_->setDeviceSerialNumber(prompt.run(text(200), text(201)));
+        recording().setDeviceSerialNumber(prompt.run(text(200), text(201)));
     }
-    const QString proposal = operation::recordNameProposal(recording_->deviceSerialNumber(), n);
+    const QString proposal = operation::recordNameProposal(recording().deviceSerialNumber(), n);
     const QString caption = host_ ? host_->dataFileSaveTitle() : text(362);
     const QString filter = host_ ? host_->dataFileSaveFilter() : platform::qtFileFilter(text(363));
     for (;;) {
@@ -244,10 +259,9 @@ void TmdiSubWindow::setupAcquisitionLayout()
     connectionPage_->setStartEnabled(false);
     for (QWidget* tab : {tabScope_, tabOptions_, infoPages_->infoTab(), infoPages_->statusTab()})
         setTabShown(tab, true);
-    ChannelInterface* channel = recording_->channel();
+    ChannelInterface* channel = recording().channel();
     for (int k = 0; k < standardValueRowCount; ++k)
         series_.setValuePointer(k, channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr);
-    tmrProgrammer_->setInterval(recording_->recordRate() * 1000);
 }
 
 void TmdiSubWindow::startAcquisition()
@@ -275,9 +289,6 @@ void TmdiSubWindow::startAcquisition()
         scope_->setupSeries(series_.listForChart());
         scope_->showAllSeries(true);
     }
-    // A programmer window's first step is the run control's (programmerAcquisitionStarted).
-    if (!isProgrammer())
-        tmrDataUpdateTimer();
     if (host_)
         host_->updateControls();
 }

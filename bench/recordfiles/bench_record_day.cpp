@@ -129,7 +129,7 @@ int childSave(bool service)
         for (int i = 0; i < 600; ++i) {
             clock->advanceSeconds(1);
             addRow(w, clock->now(), i);
-            w->recordFiles().tick(false);
+            w->recordFiles().tick();
             QCoreApplication::processEvents();
         }
         // Live ticks go on while the save runs, as the acquisition timer would give them.
@@ -138,7 +138,7 @@ int childSave(bool service)
         QObject::connect(&live, &QTimer::timeout, [&] {
             clock->advanceSeconds(1);
             addRow(w, clock->now(), ++liveRows);
-            w->recordFiles().tick(false);
+            w->recordFiles().tick();
         });
         // The same live ticks for two seconds without a save: the UI thread's own longest block.
         Heartbeat beat;
@@ -156,7 +156,7 @@ int childSave(bool service)
         beat.start();
         QElapsedTimer whole;
         whole.start();
-        w->recordFiles().tick(false);
+        w->recordFiles().tick();
         const double tickMs = double(whole.nsecsElapsed()) / 1e6;
         if (!w->recordFiles().saving()) {
             std::fprintf(stderr, "the hourly save did not start\n");
@@ -206,7 +206,7 @@ int childMemory()
             for (int i = 0; i < 3600; ++i) {
                 clock->advanceSeconds(1);
                 addRow(w, clock->now(), row++);
-                w->recordFiles().tick(false);
+                w->recordFiles().tick();
                 if (i % 600 == 0)
                     QCoreApplication::processEvents();
             }
@@ -273,7 +273,7 @@ int childDays(int days)
                 for (int i = 0; i < 3600; ++i) {
                     clock->advanceSeconds(1);
                     addRow(w, clock->now(), row++);
-                    w->recordFiles().tick(false);
+                    w->recordFiles().tick();
                     if (i % 600 == 0)
                         QCoreApplication::processEvents();
                 }

@@ -2,11 +2,12 @@
 
 // What the session tests share: the simulated device (the devicesim program on 127.0.0.1 or on a
 // pseudo-terminal that a ports table of the object names COM5) with the link settings a channel
-// window would hand to its session, a recording session's host that stands for the window and its
-// chart, and a recording the test ticks. Every wait is bounded.
+// window would hand to its session, a recording's host that stands for the window and its chart,
+// and a recording the test ticks. Every wait is bounded.
 //
 // Threads: everything on the test's (user-interface) thread.
 
+#include "ChannelRecording.h"
 #include "RecordingSession.h"
 #include "RecordFileRows.h"
 
@@ -128,8 +129,8 @@ private:
 };
 
 
-// The window as its recording session sees it; counts what the session asked of it.
-class TestHost : public RecordingSessionHost {
+// The window as its recording (or a session alone) sees it; counts what it was asked.
+class TestHost : public ChannelRecordingHost {
 public:
     int channelNumber() const override { return 1; }
     int windowKind() const override { return programmer ? WindowKind::programmer : WindowKind::dataRecord; }
@@ -170,18 +171,24 @@ public:
     void acquisitionStarting(int) override
     {
         ++starting;
-        // As the window: the first tick comes before polling.
-        session->tick();
+        // A session alone: the first tick comes before polling, as a channel recording gives it.
+        if (!recording)
+            session->tick();
     }
     void acquisitionRunning(int) override { ++running; }
-    void tickFinished() override { ++ticks; }
     bool holdProgramOnFault() override
     {
         ++holds;
         return false;
     }
+    double timeBase() const override { return 0; }
+    ProgramTick* programRun() const override { return run; }
+    void tickBegins() override { ++ticks; }
 
     RecordingSession* session = nullptr;
+    // Set when a channel recording owns the session (it gives the first tick).
+    ChannelRecording* recording = nullptr;
+    ProgramTick* run = nullptr;
     bool programmer = false;
     std::set<int> rows;
     // Shown rows whose value is not recorded (a series without its value).
@@ -246,9 +253,9 @@ struct Road {
     {
         host.session = &session;
     }
-    RecordingSession::StartResult start(int rate = 1)
+    // The session alone: nothing ticks but the test.
+    RecordingSession::StartResult start()
     {
-        session.setRecordRate(rate);
         return session.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>());
     }
     bool waitIdentified()
@@ -256,8 +263,6 @@ struct Road {
         if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
             || !session.isConnected())
             return false;
-        // The test ticks.
-        session.dataTimer().stop();
         return true;
     }
     bool startAndIdentify() { return device.started() && start() == RecordingSession::StartResult::started && waitIdentified(); }

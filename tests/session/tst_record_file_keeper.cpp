@@ -81,7 +81,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return service; }
-    void beginRecordFile(int counter, double, bool, std::size_t savedPoints) override
+    void beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back({counter, savedPoints});
         // The rows after the saved ones open the new file.
@@ -168,7 +168,7 @@ struct Fixture {
         for (int i = 0; i < count; ++i) {
             clock->advanceSeconds(60);
             host.addRow(clock->now(), 20.0 + 0.01 * i);
-            keeper.tick(false);
+            keeper.tick();
             if (wait)
                 keeper.waitForSave();
         }
@@ -287,7 +287,7 @@ private slots:
         f.feed(1, false);
         QVERIFY(f.keeper.saving());
         f.clock->advanceSeconds(3600);
-        f.keeper.tick(false);
+        f.keeper.tick();
         f.addRows(2);
         QVERIFY(f.keeper.saveNow());
         QVERIFY(!f.keeper.saving());
@@ -485,7 +485,7 @@ private slots:
             ++nestedTicks;
             f.clock->advanceSeconds(3600);
             QVERIFY(f.keeper.recordSaving());
-            f.keeper.tick(false);
+            f.keeper.tick();
         };
         f.keeper.setMaxRecordSpan(3600);
         f.feed(60);
@@ -504,7 +504,7 @@ private slots:
         f.host.setSeries(3, false);
         f.feed(59);
         f.addRows(1);
-        f.keeper.tick(false);  // the hour: the save starts and the tick returns
+        f.keeper.tick();  // the hour: the save starts and the tick returns
         QVERIFY(f.keeper.saving());
         f.addRows(5);
         f.keeper.waitForSave();
@@ -526,7 +526,7 @@ private slots:
         QVERIFY(f.makeUnsavable());
         f.feed(59);
         f.addRows(1);
-        f.keeper.tick(false);
+        f.keeper.tick();
         f.addRows(5);
         f.keeper.waitForSave();
         QCOMPARE(f.host.failures, QStringList({f.text(151)}));

@@ -1,8 +1,9 @@
-// A recording and its record files without a window: the recording session against devicesim on
-// 127.0.0.1, its tick handing over to the record-file keeper as a channel window does, a host of the
-// test's own that stands for the chart and the real record-file object, the test clock for the
+// A recording and its record files without a window: the channel recording against devicesim on
+// 127.0.0.1, its tick running the session's steps and the record-file keeper's schedule, a host of
+// the test's own that stands for the chart and the real record-file object, the test clock for the
 // wall time. The hourly save and the 12 h rotation come from the acquisition tick; the rows
 // recorded before the polling thread ended stay and the final save writes them.
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -33,9 +34,8 @@ using sessiontest::SimDevice;
 
 namespace {
 
-// The window as both its sessions see it: the rows go to a chart of its own, the tick's end to the
-// record files.
-class TestHost final : public RecordingSessionHost, public RecordFileKeeper::Host {
+// The window as the recording and its record files see it: the rows go to a chart of its own.
+class TestHost final : public ChannelRecordingHost, public RecordFileKeeper::Host {
 public:
     explicit TestHost(const QString& folder)
         : folder_(folder)
@@ -86,11 +86,10 @@ public:
         record->setMetaUnits(&units);
         record->setMetaExponents(&exponents);
         keeper->start();
-        session->tick();
     }
     void acquisitionRunning(int) override {}
-    void tickFinished() override { keeper->tick(false); }
     bool holdProgramOnFault() override { return false; }
+    double timeBase() const override { return 0; }
 
     // --- the record files ---
     std::optional<RecordFileKeeper::SaveInput> saveInput() override
@@ -106,7 +105,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return false; }
-    void beginRecordFile(int counter, double, bool, std::size_t savedPoints) override
+    void beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back(counter);
         // The rows after the saved ones open the new file.
@@ -148,26 +147,28 @@ struct Recording {
     Recording()
         : device(Link::Tcp, {})
         , host(folder.path())
-        , session(&host)
-        , keeper(host)
+        , recording(&host, host)
+        , session(recording.session())
+        , keeper(recording.files())
     {
         host.session = &session;
         host.keeper = &keeper;
-        QObject::connect(&session, &RecordingSession::rowRecorded,
-                         [this](double now, const std::vector<double>& values) { host.addRow(now, values); });
+        QObject::connect(&recording, &ChannelRecording::rowRecorded,
+                         [this](double time, const std::vector<double>& values) { host.addRow(time, values); });
     }
     bool startAndIdentify()
     {
         if (!device.started())
             return false;
-        session.setRecordRate(1);
-        if (session.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
+        recording.setRecordRate(1);
+        if (recording.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
             return false;
         if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
             || !session.isConnected())
             return false;
-        session.dataTimer().stop();
+        // The test ticks.
+        recording.tickTimer().stop();
         return true;
     }
     bool cycleDone() { return sessiontest::pollingCycleDone(session); }
@@ -178,7 +179,7 @@ struct Recording {
         for (int i = 0; i < count; ++i) {
             if (!cycleDone())
                 return false;
-            session.tick();
+            recording.tick();
             keeper.waitForSave();
         }
         return cycleDone();
@@ -191,8 +192,9 @@ struct Recording {
     QTemporaryDir folder;
     SimDevice device;
     TestHost host;
-    RecordingSession session;
-    RecordFileKeeper keeper;
+    ChannelRecording recording;
+    RecordingSession& session;
+    RecordFileKeeper& keeper;
 };
 
 } // namespace
@@ -257,7 +259,7 @@ private slots:
         // What the polling thread leaves when its loop ends on an error.
         r.session.channel()->channelFault = true;
         for (int i = 0; i < 4; ++i) {
-            r.session.tick();
+            r.recording.tick();
             serveUntil([] { return false; }, 50);
         }
         QCOMPARE(int(r.host.points()), rows);
@@ -278,10 +280,6 @@ private slots:
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Recording r;
-        // As the window: the mark's text goes into the protocol at the row's time.
-        QObject::connect(&r.session, &RecordingSession::linkProtocolLine, [&r](double now, const QString& text) {
-            r.host.record->setDataProtocolEntry(now, QStringLiteral("Error: ") + text);
-        });
         const auto tickOnce = [&] {
             clock->advanceSeconds(1);
             return r.tick(1);
@@ -293,7 +291,7 @@ private slots:
         QVERIFY(sessiontest::tickUntilAnswersStopped(r.session, *clock));
         for (int i = 0; i < 2; ++i) {
             clock->advanceSeconds(1);
-            r.session.tick();
+            r.recording.tick();
         }
         QVERIFY(!r.device.control("fault none").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersBack(r.session, *clock));

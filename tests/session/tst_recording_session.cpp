@@ -1,7 +1,9 @@
 // The recording session without a window: devicesim on 127.0.0.1, the real identification with its
-// headless view, and a host of the test's own that stands for the chart. Start, hand-over, record
-// rate and the fault watch's reports.
+// headless view, and a host of the test's own that stands for the chart; the channel recording
+// above it with its one timer. Start, hand-over, record rate and the fault watch's reports.
 #include "RecordingSession.h"
+
+#include "ChannelRecording.h"
 
 #include "ChannelTestSupport.h"
 #include "ConnectionParameters.h"
@@ -33,20 +35,35 @@ ConnectionParameters tcpTo(int port)
     return parameters;
 }
 
-// A session that has started against the device and is identified.
+// Record files that are never due here (the recording is shorter than an hour).
+class NoFiles final : public RecordFileKeeper::Host {
+public:
+    std::optional<RecordFileKeeper::SaveInput> saveInput() override { return std::nullopt; }
+    std::shared_ptr<ProcessInterface> recordObject() override { return nullptr; }
+    int channel() const override { return 1; }
+    bool serviceRecording() const override { return false; }
+    void beginRecordFile(int, double, std::size_t) override {}
+    void recordSavingChanged(bool) override {}
+    void showSaveFailure(const QString&, const QString&) override {}
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+};
+
+// A channel recording that has started against the device and is identified.
 struct Running {
     explicit Running(const QStringList& simArguments = {})
         : device(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--no-listing")} + simArguments)
-        , session(&host)
+        , recording(&host, files)
+        , session(recording.session())
     {
         host.session = &session;
+        host.recording = &recording;
     }
     bool start(int rate)
     {
         if (!device.started())
             return false;
-        session.setRecordRate(rate);
-        if (session.start(tcpTo(device.port), linkLibraryHandle(), std::make_unique<Identification>())
+        recording.setRecordRate(rate);
+        if (recording.start(tcpTo(device.port), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
             return false;
         return serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
@@ -64,7 +81,9 @@ struct Running {
 
     SimProcess device;
     TestHost host;
-    RecordingSession session;
+    NoFiles files;
+    ChannelRecording recording;
+    RecordingSession& session;
 };
 
 } // namespace
@@ -85,13 +104,13 @@ private slots:
         QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
         QSignalSpy identified(&r.session, &RecordingSession::deviceIdentified);
         QVERIFY(r.device.started());
-        r.session.setRecordRate(1);
-        QCOMPARE(r.session.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
+        r.recording.setRecordRate(1);
+        QCOMPARE(r.recording.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
                  RecordingSession::StartResult::started);
         QVERIFY(r.session.isIdentifying());
         // A second start never replaces the channel.
         ChannelInterface* first = r.session.channel();
-        QCOMPARE(r.session.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
+        QCOMPARE(r.recording.start(tcpTo(r.device.port), linkLibraryHandle(), std::make_unique<Identification>()),
                  RecordingSession::StartResult::busy);
         QCOMPARE(r.session.channel(), first);
         QVERIFY(serveUntil([&] { return r.session.isConnected(); }, 30000));
@@ -111,16 +130,16 @@ private slots:
         // The first tick came before polling: no row from it.
         QCOMPARE(r.session.skippedRows(), 1);
         QCOMPARE(rows.count(), 0);
-        QVERIFY(r.session.dataTimer().isActive());
-        QCOMPARE(r.session.dataTimer().interval(), 1000);
+        QVERIFY(r.recording.tickTimer().isActive());
+        QCOMPARE(r.recording.tickTimer().interval(), 1000);
 
         QVERIFY(serveUntil([&] { return rows.count() >= 2; }, 10000));
         const auto values = rows.last().at(1).value<std::vector<double>>();
         QCOMPARE(int(values.size()), int(r.host.rows.size()));
         QCOMPARE(r.host.ticks, r.session.tickCount());
-        r.session.closeChannel();
+        r.recording.closeChannel();
         QVERIFY(!r.session.channel());
-        QVERIFY(!r.session.dataTimer().isActive());
+        QVERIFY(!r.recording.tickTimer().isActive());
     }
 
     // Refused at the hand-over: the channel stays, stopped, until the next start.
@@ -132,7 +151,7 @@ private slots:
         QVERIFY(r.session.identificationFailed());
         QCOMPARE(r.host.refused, 1);
         QCOMPARE(r.host.starting, 0);
-        QVERIFY(!r.session.dataTimer().isActive());
+        QVERIFY(!r.recording.tickTimer().isActive());
         QVERIFY(r.session.channel());
     }
 
@@ -152,16 +171,16 @@ private slots:
         QFETCH(int, inForce);
         Running r;
         QVERIFY(r.start(5));
-        QCOMPARE(r.session.recordRate(), 5);
-        QCOMPARE(r.session.dataTimer().interval(), 5000);
-        QSignalSpy applied(&r.session, &RecordingSession::recordRateApplied);
-        r.session.setRecordRate(chosen);
-        QCOMPARE(r.session.requestedRecordRate(), inForce);
-        QCOMPARE(r.session.recordRate(), 5);
-        QCOMPARE(r.session.dataTimer().interval(), 5000);
-        r.session.tick();
-        QCOMPARE(r.session.recordRate(), inForce);
-        QCOMPARE(r.session.dataTimer().interval(), inForce * 1000);
+        QCOMPARE(r.recording.recordRate(), 5);
+        QCOMPARE(r.recording.tickTimer().interval(), 5000);
+        QSignalSpy applied(&r.recording, &ChannelRecording::recordRateApplied);
+        r.recording.setRecordRate(chosen);
+        QCOMPARE(r.recording.requestedRecordRate(), inForce);
+        QCOMPARE(r.recording.recordRate(), 5);
+        QCOMPARE(r.recording.tickTimer().interval(), 5000);
+        r.recording.tick();
+        QCOMPARE(r.recording.recordRate(), inForce);
+        QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
         QCOMPARE(applied.count(), inForce == 5 ? 0 : 1);
     }
 
@@ -172,7 +191,7 @@ private slots:
         platform::ScopedClock scoped(clock);
         Running r;
         QVERIFY(r.start(1));
-        r.session.dataTimer().stop();
+        r.recording.tickTimer().stop();
         QSignalSpy reports(&r.session, &RecordingSession::timeoutReported);
         QSignalSpy marks(&r.session, &RecordingSession::errorMark);
         QSignalSpy lines(&r.session, &RecordingSession::eventLine);
@@ -203,7 +222,7 @@ private slots:
     {
         Running r;
         QVERIFY(r.start(1));
-        r.session.dataTimer().stop();
+        r.recording.tickTimer().stop();
         QSignalSpy faults(&r.session, &RecordingSession::threadFault);
         QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
         r.session.channel()->channelFault = true;
@@ -215,17 +234,29 @@ private slots:
         QCOMPARE(rows.count(), 0);
         QVERIFY(!r.session.tickValues());
     }
-    // A programmer window's tick is its run control's: the hand-over starts no timer of its own.
-    void programmerRecordingStartsNoTimer()
+    // A programmer window's tick is its run's: the hand-over gives the run its first step, and the
+    // one timer ticks the run, never a data recording's steps.
+    void programmerRecordingTicksItsRun()
     {
-        Road road;
-        road.host.programmer = true;
-        QVERIFY(road.device.started());
-        QCOMPARE(road.start(), RecordingSession::StartResult::started);
-        QVERIFY(serveUntil([&] { return road.session.isConnected(); }, 30000));
-        QVERIFY(!road.session.isIdentifying());
-        QCOMPARE(road.host.running, 1);
-        QVERIFY(!road.session.dataTimer().isActive());
+        struct Run final : ProgramTick {
+            int ticks = 0;
+            int starts = 0;
+            void tick() override { ++ticks; }
+            void acquisitionStarted() override { ++starts; }
+        } run;
+        Running r;
+        r.host.programmer = true;
+        r.host.run = &run;
+        QSignalSpy rows(&r.recording, &ChannelRecording::rowRecorded);
+        QVERIFY(r.start(1));
+        QVERIFY(!r.session.isIdentifying());
+        QCOMPARE(r.host.running, 1);
+        QCOMPARE(run.starts, 1);
+        QVERIFY(r.recording.tickTimer().isActive());
+        QVERIFY(serveUntil([&] { return run.ticks >= 2; }, 10000));
+        QCOMPARE(r.session.skippedRows(), 0);
+        QCOMPARE(r.session.tickCount(), 0);
+        QCOMPARE(rows.count(), 0);
     }
 
     // A failed identification keeps the channel with its link closed; the next start frees it and

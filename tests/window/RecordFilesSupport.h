@@ -80,7 +80,7 @@ inline TmdiSubWindow* startFedRecording(windowtest::Program& p, int kind, const 
 
 // `count` ticks `step` seconds apart: the clock moves, a row goes to the chart, the record files
 // get their tick (and a save it starts is waited for).
-inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool programmerTick = false)
+inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step)
 {
     for (int i = 0; i < count; ++i) {
         clock.clock->advanceSeconds(step);
@@ -90,7 +90,7 @@ inline void feed(TmdiSubWindow* w, Clocked& clock, int count, double step, bool 
         for (int s = 0; s < n; ++s)
             row.values.push_back(20.0 + s + 0.01 * i);
         w->scope()->updateChart(&row);
-        w->recordFiles().tick(programmerTick);
+        w->recordFiles().tick();
         // The save a tick starts runs on a worker: the test looks once its files are written.
         w->recordFiles().waitForSave();
     }

@@ -1,4 +1,5 @@
 #include "RecordRoad.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -234,8 +235,7 @@ bool Road::waitIdentified()
         return false;
     }
     if (options.manualTicks) {
-        window->recording().dataTimer().stop();
-        window->programmerTimer().stop();
+        window->channelRecording().tickTimer().stop();
     }
     return true;
 }
@@ -260,10 +260,7 @@ bool Road::tick(int count)
             return false;
         if (!alive || !alive->recording().channel())
             return false;
-        if (alive->kind() == WindowKind::programmer)
-            alive->programmerPage().tmrProgrammerTimer();
-        else
-            alive->tmrDataUpdateTimer();
+        alive->recordingTick();
         // A save the tick started has written its files before the test looks.
         if (alive)
             alive->recordFiles().waitForSave();

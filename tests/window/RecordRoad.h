@@ -98,7 +98,7 @@ public:
     bool waitIdentified();
     // All of the above.
     bool startAndIdentify();
-    // count ticks (the acquisition tick; a programmer window's tmrProgrammerTimer), each one after
+    // count ticks of the recording (a programmer window's through its run), each one after
     // the previous polling cycle is complete.
     bool tick(int count = 1);
     // Processes events until done() or the limit; returns done().

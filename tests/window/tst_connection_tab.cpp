@@ -2,6 +2,7 @@
 // pseudo-terminals, the reactions to rate, size and page, the freezing, and the settings file written
 // by the start and read back when a window opens in the slot.
 #include "WindowTestSupport.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordRoad.h"
 #include "RecordingSession.h"
@@ -164,9 +165,9 @@ private slots:
         connectionTab(w).recordSize->setCurrentIndex(0);
         QCOMPARE(w->recordFiles().maxRecordSpan(), 43200);
         connectionTab(w).recordRateList->setCurrentText(QStringLiteral("20"));
-        QCOMPARE(w->recording().requestedRecordRate(), 20);
+        QCOMPARE(w->channelRecording().requestedRecordRate(), 20);
         // The rate in force changes only with the next tick.
-        QCOMPARE(w->recording().recordRate(), 3);
+        QCOMPARE(w->channelRecording().recordRate(), 3);
     }
 
     void freezingByKind_data()
@@ -268,7 +269,7 @@ private slots:
         QVERIFY(connectionTab(again).recordSegment->isChecked());
         // Selections made by the program run no handler.
         QCOMPARE(again->recordFiles().maxRecordSpan(), 43200);
-        QCOMPARE(again->recording().requestedRecordRate(), 3);
+        QCOMPARE(again->channelRecording().requestedRecordRate(), 3);
     }
 
     // A TCP/IP recording and then an RS232 recording in the same slot, each started and identified

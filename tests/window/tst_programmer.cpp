@@ -4,6 +4,7 @@
 // and one that is missed; the refusals while a run exists; screenshots.
 
 #include "ProgrammerTestSupport.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "RecordRoad.h"
@@ -130,7 +131,7 @@ private:
         host->setFrameObserver([this](const QString& f) { frames << f; });
         w->programmerPage().runControl()->setPumpControlCapabilities(7);
         program->prompts.clear();
-        return w->programmerPage().runControl() && w->recording().recordRate() == 3;
+        return w->programmerPage().runControl() && w->channelRecording().recordRate() == 3;
     }
 
 private slots:
@@ -492,8 +493,8 @@ void ProgrammerWindow::calendar_start_restarts_the_record()
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road->slot, counter)));
     // The timer runs again after the save; the test goes on ticking by hand.
-    QVERIFY(w->programmerTimer().isActive());
-    w->programmerTimer().stop();
+    QVERIFY(w->channelRecording().tickTimer().isActive());
+    w->channelRecording().tickTimer().stop();
 }
 
 void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
@@ -517,7 +518,7 @@ void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
     QCOMPARE(w->recordFiles().counter(), counter);
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
-    w->programmerTimer().stop();
+    w->channelRecording().tickTimer().stop();
 }
 
 void ProgrammerWindow::missed_calendar_start_is_disarmed()

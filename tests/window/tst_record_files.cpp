@@ -4,6 +4,7 @@
 // The keeper's own rules (free numbers, coded copy, saves on the worker) are tested in
 // tests/session without a window.
 #include "RecordFilesSupport.h"
+#include "ChannelRecording.h"
 #include "FullVolume.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -113,7 +114,7 @@ private slots:
         w->recordFiles().setMaxRecordSpan(7200);
         feed(w, clock, 119, 60);
         addRows(w, clock, 1, 60);
-        w->recordFiles().tick(false);  // 2 h: save, then the next file
+        w->recordFiles().tick();  // 2 h: save, then the next file
         const double firstLate = clock.now() + 60.0 / 86400.0;
         addRows(w, clock, 3, 60);
         QCOMPARE(w->recordFiles().counter(), 1);
@@ -146,7 +147,7 @@ private slots:
         w->recording().setConnected(true);
         feed(w, clock, 59, 60);
         addRows(w, clock, 1, 60);
-        w->recordFiles().tick(false);
+        w->recordFiles().tick();
         addRows(w, clock, 4, 60);
         QVERIFY(w->recordFiles().saving());
         p.prompts.yesNoAnswers = {true};
@@ -182,7 +183,7 @@ private slots:
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         w->recording().setConnected(true);
-        w->recording().dataTimer().start(1000);
+        w->channelRecording().tickTimer().start(1000);
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
-        QVERIFY2(w->recording().dataTimer().isActive(), "the recording goes on");
+        QVERIFY2(w->channelRecording().tickTimer().isActive(), "the recording goes on");
         QCOMPARE(w->scope()->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
@@ -224,7 +225,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->scope()->getSeriesCount(), 6);
         w->recording().setConnected(true);
-        w->recording().dataTimer().start(1000);
+        w->channelRecording().tickTimer().start(1000);
         const QString first = volume.filePath("815_11.csv");
         feed(w, clock, 60, 60);
         QCOMPARE(dataRows(first), 60);
@@ -334,10 +335,10 @@ private slots:
             w->series().setValuePointer(int(j), &values[j]);
         w->setTimeAxis(false, clock.now());
         w->recordFiles().setMaxRecordSpan(7200);
-        w->programmerTimer().start(1000);
-        feed(w, clock, 120, 60, true);
+        w->channelRecording().tickTimer().start(1000);
+        feed(w, clock, 120, 60);
         QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->programmerTimer().isActive());
+        QVERIFY(w->channelRecording().tickTimer().isActive());
         QCOMPARE(w->scope()->getValueCount(), 1);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);

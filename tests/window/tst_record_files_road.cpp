@@ -168,11 +168,11 @@ private slots:
         p.prompts.clear();
         // What the polling thread leaves when its loop ends on an error.
         w->recording().channel()->channelFault = true;
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(p.prompts.asked.empty()); // no box from inside the tick
         for (int i = 0; i < 3; ++i) {
             road.serveUntil([] { return false; }, 50);
-            w->tmrDataUpdateTimer();
+            w->recordingTick();
         }
         road.serveUntil([] { return false; }, 50);
         QCOMPARE(w->scope()->getValueCount(), rows);

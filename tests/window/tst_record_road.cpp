@@ -3,6 +3,7 @@
 // fault watch; closing the window on the way.
 
 #include "RecordRoad.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "WindowTestSupport.h"
@@ -77,7 +78,7 @@ QString lastLine(const QPlainTextEdit* memo)
 bool tickUntilTimeoutFlag(Road& road)
 {
     for (int i = 0; i < 20; ++i) {
-        road.window->tmrDataUpdateTimer();
+        road.window->recordingTick();
         if (road.serveUntil([&] { return road.window->recording().channel()->timeoutFlag.load(); }, 1500))
             return true;
     }
@@ -233,16 +234,16 @@ private slots:
         QVERIFY(tickUntilTimeoutFlag(road));
         // Grace starts with the first flagged tick.
         clock->advanceSeconds(1);
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(w->recording().timeoutTimer().isActive());
         QVERIFY(!w->recording().channel()->closeRequested);
         clock->advanceSeconds(30);
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(!w->recording().channel()->closeRequested);
         const int rowsBefore = w->scope()->getValueCount();
         clock->advanceSeconds(31);
         const platform::TDateTime reportStamp = platform::now() - w->timeBase();
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(w->recording().channel()->closeRequested);
         QVERIFY2(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Timeout!")), qPrintable(lastLine(w->infoPages().serialData())));
         const platform::ChartStreamData chart = chartOf(w);
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(w->scope()->getValueCount(), rowsBefore + 1);
         // No second report while the first is pending.
         clock->advanceSeconds(61);
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
         // The message, then sending resumes.
         QVERIFY(road.serveUntil([&] { return !w->recording().channel()->closeRequested; }, 5000));
@@ -275,7 +276,7 @@ private slots:
         QVERIFY(w->recording().channel()->queueCommand(frame));
         w->recording().channel()->pollRequested = true;
         QVERIFY(road.serveUntil([&] { return w->recording().channel()->commandDropped.load(); }, 20000));
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY2(w->infoPages().serialData()->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),
                  qPrintable(w->infoPages().serialData()->toPlainText()));
         QVERIFY(!w->recording().channel()->commandDropped);
@@ -291,7 +292,7 @@ private slots:
         TmdiSubWindow* w = road.window;
         w->recording().channel()->configurationError = true;
         p.prompts.yesNoAnswers.push_back(false);
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(w->recording().channel()->closeRequested);
         QVERIFY(lastLine(w->infoPages().serialData()).endsWith(QStringLiteral(" Configuration error!")));
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
@@ -299,8 +300,8 @@ private slots:
         QVERIFY(road.serveUntil([&] { return !w->recording().channel()->closeRequested; }, 5000));
         QVERIFY(p.prompts.asked.back().text.endsWith(QStringLiteral("Configuration error!\r\nDo you want to stop recording?")));
         const std::size_t asked = p.prompts.asked.size();
-        w->tmrDataUpdateTimer();
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
+        w->recordingTick();
         road.serveUntil([] { return false; }, 300);
         QCOMPARE(p.prompts.asked.size(), asked);
         QCOMPARE(chartOf(w).marks.size(), std::size_t(1));
@@ -315,7 +316,7 @@ private slots:
         QPointer<TmdiSubWindow> w(road.window);
         w->recording().channel()->configurationError = true;
         p.prompts.yesNoAnswers = {true, true}; // stop recording? yes; close channel n? yes
-        w->tmrDataUpdateTimer();
+        w->recordingTick();
         QVERIFY(road.serveUntil([&] { return !w; }, 10000));
         QVERIFY(!channelWindow(road.slot));
     }
@@ -357,7 +358,7 @@ private slots:
         QVERIFY(tabShown(w, TmdiSubWindow::Tab::explorer));
         QVERIFY(tabShown(w, TmdiSubWindow::Tab::programmerGraph));
         QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(9));
-        QVERIFY(!w->recording().dataTimer().isActive());
+        QVERIFY(!w->channelRecording().tickTimer().isActive());
         QVERIFY(!connectionTab(w).startRecord->isEnabled());
     }
 

@@ -1,6 +1,7 @@
 // The end of channel windows: the close question, close-all, closes deferred while a handler runs,
 // the end of work by kind and state, and the release order before the libraries go.
 #include "WindowTestSupport.h"
+#include "ChannelRecording.h"
 
 #include "Classcommandinterpreter.h"
 #include "ProgramLibraries.h"
@@ -211,12 +212,11 @@ private slots:
         w->recording().setConnected(true);
         w->programmerPage().setCalendarStartActive(true);
         w->programmerPage().setRecordingEnabled(false);
-        w->recording().dataTimer().start();
-        w->programmerTimer().start();
+        w->channelRecording().tickTimer().start();
         auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
         w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->recording().dataTimer().isActive() && !w->programmerTimer().isActive());
+        QVERIFY(!w->channelRecording().tickTimer().isActive());
         QVERIFY(!w->programmerPage().calendarStartActive());
         QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
         QVERIFY(w->programmerPage().recordingEnabled());

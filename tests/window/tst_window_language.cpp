@@ -1,6 +1,7 @@
 // The language switch with every window kind open: texts follow the language, and every selection,
 // every typed value and what the change handlers maintain stay as the user left them.
 #include "WindowTestSupport.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -114,7 +115,7 @@ private slots:
             w->infoPages().memo()->setPlainText(QStringLiteral("notes of channel %1").arg(n));
             wanted[n] = stateOf(w);
             QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
-            QCOMPARE(w->recording().requestedRecordRate(), 10);
+            QCOMPARE(w->channelRecording().requestedRecordRate(), 10);
         }
 
         for (int lang : {int(CLanguage::English), int(CLanguage::German)}) {
@@ -125,7 +126,7 @@ private slots:
                 compareState(stateOf(w), wanted[n]);
                 // What the handlers maintain stays too.
                 QCOMPARE(w->recordFiles().maxRecordSpan(), 86400);
-                QCOMPARE(w->recording().requestedRecordRate(), 10);
+                QCOMPARE(w->channelRecording().requestedRecordRate(), 10);
                 // The items follow the language.
                 QCOMPARE(connectionTab(w).recordSize->itemText(1), QStringLiteral("24 ") + t(532));
                 QCOMPARE(connectionTab(w).recordAxisStyle->currentText(), t(84));

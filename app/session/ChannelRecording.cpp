@@ -1,0 +1,192 @@
+#include "ChannelRecording.h"
+
+#include "IdentificationPort.h"
+
+#include "Clock.h"
+
+#include <QCoreApplication>
+
+// Marks a tick (or the first step) for the host, also on an early return.
+class ChannelRecording::TickScope {
+public:
+    explicit TickScope(ChannelRecordingHost* host)
+        : host_(host)
+    {
+        if (host_)
+            host_->tickBegins();
+    }
+    ~TickScope()
+    {
+        if (host_)
+            host_->tickEnds();
+    }
+    TickScope(const TickScope&) = delete;
+    TickScope& operator=(const TickScope&) = delete;
+
+private:
+    ChannelRecordingHost* host_;
+};
+
+ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost, QObject* parent)
+    : QObject(parent)
+    , host_(host)
+    , session_(host)
+    , files_(filesHost)
+{
+    tickTimer_.setObjectName(QStringLiteral("tmrTick"));
+    applyRequestedRate();
+    connect(&tickTimer_, &QTimer::timeout, this, &ChannelRecording::tick);
+    connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
+    // A data recording's row, its marks and its link changes, at chart times.
+    connect(&session_, &RecordingSession::rowRecorded, this, [this](double now, const std::vector<double>& values) {
+        emit rowRecorded(now - (host_ ? host_->timeBase() : 0), values);
+    });
+    connect(&session_, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
+        const double time = now - (host_ ? host_->timeBase() : 0);
+        const QString text = QStringLiteral("Error: ") + mark;
+        emit errorMark(time, text, false);
+        files_.addProtocolEntry(time, text);
+    });
+    // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
+    // for the fault watch's reports.
+    connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
+        files_.addProtocolEntry(now - (host_ ? host_->timeBase() : 0), QStringLiteral("Error: ") + line);
+    });
+}
+
+ChannelRecording::~ChannelRecording()
+{
+    // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
+    tickTimer_.stop();
+    session_.closeChannel();
+}
+
+RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters& parameters, void* linkModule,
+                                                      std::unique_ptr<IdentificationPort> identification)
+{
+    if (session_.isBusy())
+        return RecordingSession::StartResult::busy;
+    applyRequestedRate();
+    return session_.start(parameters, linkModule, std::move(identification));
+}
+
+void ChannelRecording::stopTimers()
+{
+    tickTimer_.stop();
+    session_.stopTimers();
+}
+
+void ChannelRecording::closeChannel()
+{
+    tickTimer_.stop();
+    session_.closeChannel();
+}
+
+void ChannelRecording::setRecordRate(int seconds)
+{
+    if (seconds > 0)
+        requestedRecordRate_ = seconds;
+}
+
+void ChannelRecording::applyRequestedRate()
+{
+    // Only on a change: a running timer that is given an interval starts its period anew.
+    if (requestedRecordRate_ == recordRate_ && tickTimer_.interval() == recordRate_ * 1000)
+        return;
+    const bool changed = requestedRecordRate_ != recordRate_;
+    recordRate_ = requestedRecordRate_;
+    tickTimer_.setInterval(recordRate_ * 1000);
+    if (changed)
+        emit recordRateApplied(recordRate_);
+}
+
+void ChannelRecording::acquisitionStarted()
+{
+    if (ProgramTick* run = host_ ? host_->programRun() : nullptr) {
+        const TickScope scope(host_);
+        ticking_ = true;
+        run->acquisitionStarted();
+        ticking_ = false;
+    } else {
+        tick();
+    }
+    // The first step may have let the channel go.
+    if (session_.channel())
+        tickTimer_.start();
+}
+
+void ChannelRecording::tick()
+{
+    if (ticking_ || !session_.channel())
+        return;
+    const TickScope scope(host_);
+    ticking_ = true;
+    if (ProgramTick* run = host_ ? host_->programRun() : nullptr) {
+        // The run's steps in the order of a programmer tick; it calls back the steps below.
+        run->tick();
+    } else {
+        // Poll and fault watch, the row: the session's; then the files' schedule.
+        session_.tick();
+        files_.tick();
+    }
+    ticking_ = false;
+    applyRequestedRate();
+}
+
+// ---- the steps of a programmer's tick ----
+
+QString ChannelRecording::armPollingAndCheckFaults()
+{
+    // User actions and link answers that wait run before the tick reads the run state; a tick that
+    // comes meanwhile does nothing.
+    QCoreApplication::processEvents();
+    return session_.pollAndCheckFaults();
+}
+
+void ChannelRecording::recordSample(const QString& faultText)
+{
+    sampleTime_ = platform::clockNow() - (host_ ? host_->timeBase() : 0);
+    if (!host_ || !host_->rowLayout().chart)
+        return;
+    if (const std::optional<std::vector<double>> values = session_.tickValues())
+        emit rowRecorded(sampleTime_, *values);
+    if (faultText.isEmpty())
+        return;
+    const QString mark = QStringLiteral("Error: ") + faultText;
+    emit errorMark(sampleTime_, mark, true);
+    files_.addProtocolEntry(sampleTime_, mark);
+}
+
+void ChannelRecording::markSegment(const QString& text)
+{
+    emit segmentMark(sampleTime_, text);
+    files_.addProtocolEntry(sampleTime_, text);
+}
+
+void ChannelRecording::finishRecording()
+{
+    files_.tick();
+    session_.countTick();
+}
+
+void ChannelRecording::restartRecord(const QString& faultText)
+{
+    // What was recorded before the calendar start goes to its file first; the run is recorded into
+    // the next number. A failed save keeps the chart: its data is in no file yet.
+    tickTimer_.stop();
+    if (files_.restartAtCalendarStart() && host_)
+        host_->recordRestarted(platform::clockNow());
+    // Otherwise the record goes on in the same file and on its time base, the run included.
+    recordSample(faultText);
+    if (host_)
+        host_->recordRestartDone();
+    tickTimer_.start();
+}
+
+int ChannelRecording::chartPointCount() const
+{
+    if (!host_)
+        return -1;
+    const RecordingSessionHost::RowLayout layout = host_->rowLayout();
+    return layout.chart ? layout.chartPoints : -1;
+}
