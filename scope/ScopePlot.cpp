@@ -1,5 +1,8 @@
 #include "ScopePlot.h"
 
+#include <QPaintEngine>
+#include <QPaintEvent>
+
 #include <cstdint>
 
 #include <sys/mman.h>
@@ -15,7 +18,15 @@ public:
         HugePagePaintBuffer::reallocateBuffer();
     }
 
-    QCPPainter* startPainting() override { return new QCPPainter(&image_); }
+    QCPPainter* startPainting() override
+    {
+        // The system clip bounds every clip the layers set, so a part-replot leaves the rest as it was.
+        if (QPaintEngine* engine = image_.paintEngine())
+            engine->setSystemClip(clip_);
+        return new QCPPainter(&image_);
+    }
+    // Device pixels; empty: the whole buffer.
+    void setClip(const QRegion& part) { clip_ = part; }
     void draw(QCPPainter* painter) const override
     {
         if (painter && painter->isActive())
@@ -73,6 +84,7 @@ private:
     }
 
     QImage image_;
+    QRegion clip_;
 };
 
 } // namespace
@@ -83,7 +95,33 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
         replotDue = false;
         prepareOwnPaintBuffers();
+        setBufferClip(within_);
     });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        drawn_ = within_.isEmpty() ? QRegion(rect()) : within_;
+        // A layer replotted on its own (the overlay) draws its whole buffer.
+        setBufferClip(QRegion());
+    });
+}
+
+void ScopePlot::setBufferClip(const QRegion& part)
+{
+    QRegion device = part;
+    if (!part.isEmpty() && !qFuzzyCompare(1.0, mBufferDevicePixelRatio))
+        device = QTransform::fromScale(mBufferDevicePixelRatio, mBufferDevicePixelRatio).map(part);
+    for (const auto& buffer : std::as_const(mPaintBuffers))
+        if (auto* own = dynamic_cast<HugePagePaintBuffer*>(buffer.data()))
+            own->setClip(device);
+}
+
+void ScopePlot::replotWithin(const QRegion& part)
+{
+    // Only our own buffers can draw a part, and only while they map onto the widget one to one.
+    const bool partial = !part.isEmpty() && !mOpenGl && viewport() == rect() &&
+                         !(QRegion(rect()) - part).isEmpty();
+    within_ = partial ? (part & rect()) : QRegion();
+    replot(rpRefreshHint);
+    within_ = QRegion();
 }
 
 void ScopePlot::prepareOwnPaintBuffers()
@@ -120,8 +158,17 @@ void ScopePlot::queueReplot()
         return;
     replotDue = true;
     QMetaObject::invokeMethod(this, [this] {
-        if (replotDue)
+        if (!replotDue)
+            return;
+        if (!isVisible()) {
             replot(rpRefreshHint);
+            return;
+        }
+        // Covered by other windows: nothing to draw now; the paint that uncovers it replots.
+        const QRegion seen = visibleRegion();
+        if (seen.isEmpty())
+            return;
+        replotWithin(seen);
     }, Qt::QueuedConnection);
 }
 
@@ -136,7 +183,8 @@ void ScopePlot::resizeEvent(QResizeEvent*)
 void ScopePlot::paintEvent(QPaintEvent* event)
 {
     // Drawn into the buffers before they are shown; the update this asks for repeats only the copy.
-    if (replotDue)
+    // A part the last replot left out is drawn now, with the rest.
+    if (replotDue || !(event->region() - drawn_).isEmpty())
         replot(rpQueuedRefresh);
     QCustomPlot::paintEvent(event);
 }

@@ -2,8 +2,14 @@
 
 #include "Colors.h"
 
+#include "ScopePlot.h"
+
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 ScopeSeries::ScopeSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis)
 {
@@ -192,6 +198,18 @@ void ScopeSeries::draw(QCPPainter* painter)
     applyDefaultAntialiasingHint(painter);
 
     LineReducer line(painter, lineBuffer_, kr.lower, kScale, k0, vr.lower, vScale, v0);
+    // A replot of a part of the chart: only the columns near that part are walked (one ordered run,
+    // left to right on the screen; else all of them).
+    std::optional<std::pair<double, double>> part;
+    const auto* plot = dynamic_cast<const ScopePlot*>(parentPlot());
+    if (plot && !plot->partBeingDrawn().isEmpty() && data_.runCount() == 1 && kScale > 0.0 &&
+        kAx->orientation() == Qt::Horizontal) {
+        // Wider by what a stroke, its joins and their smoothing reach beyond a point.
+        const double reach = penWidth_ + 3.0;
+        const QRect r = plot->partBeingDrawn().boundingRect();
+        part = std::make_pair(kr.lower + (r.left() - reach - k0) / kScale,
+                              kr.lower + (r.right() + 1 + reach - k0) / kScale);
+    }
     const std::size_t bs = SeriesData::kBlockSize;
     for (std::size_t r = 0; r < data_.runCount(); ++r) {
         const std::size_t runBegin = data_.runBegin(r), runEnd = data_.runEnd(r);
@@ -202,6 +220,22 @@ void ScopeSeries::draw(QCPPainter* painter)
             --a;
         if (b < runEnd)
             ++b;
+        if (part) {
+            // Whole pixel columns from one left of the part to one right of it: every column drawn
+            // within the part, and the lines into and out of it, come out as in a full replot.
+            std::size_t from = data_.lowerBound(r, part->first);
+            if (from > runBegin)
+                --from;
+            while (from > runBegin && line.sameColumn(data_.x(from - 1), data_.x(from)))
+                --from;
+            std::size_t to = data_.upperBound(r, part->second);
+            if (to < runEnd)
+                ++to;
+            while (to < runEnd && line.sameColumn(data_.x(to - 1), data_.x(to)))
+                ++to;
+            a = std::max(a, from);
+            b = std::min(b, to);
+        }
         std::size_t i = a;
         while (i < b) {
             if ((i & (bs - 1)) == 0 && i + bs <= b) {

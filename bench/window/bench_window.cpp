@@ -4,13 +4,14 @@
 // channel-hour.
 //
 //   bench_window [--seconds N] [--runs N] [--windows N] [--listing] [--no-prefill] [--shot file.png]
-//                [--xserver-pid PID]
+//                [--xserver-pid PID] [--arrange tiled,horizontal,vertical,cascaded,maximised | all]
 //
 // Steady state: each chart's 30-minute window is filled first (1,800 rows before the live ones), so a
 // tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
 // min / median / max printed beside the goal. Run it on a real X server (QT_QPA_PLATFORM=xcb, e.g. under
 // Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
-// printed apart). The main window's size is printed before and after tiling.
+// printed apart). The main window's size is printed before and after tiling. Each arrangement given
+// (tiled by default) is made as the window menu makes it, and measured in turn.
 
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QAction>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <fstream>
@@ -78,6 +82,14 @@ double processCpuSeconds(long pid)
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
 void printSpread(const char* label, std::vector<double> v, const char* unit, const char* goal)
 {
     std::sort(v.begin(), v.end());
@@ -111,12 +123,26 @@ int main(int argc, char* argv[])
                                         QStringLiteral("file"));
     const QCommandLineOption xPidOption(QStringLiteral("xserver-pid"), QStringLiteral("X server process, counted apart."),
                                         QStringLiteral("pid"));
-    parser.addOptions({secondsOption, windowsOption, listingOption, runsOption, noPrefillOption, shotOption, xPidOption});
+    const QCommandLineOption arrangeOption(
+        QStringLiteral("arrange"),
+        QStringLiteral("Arrangements measured in turn: tiled, horizontal, vertical, cascaded, maximised, or all."),
+        QStringLiteral("list"), QStringLiteral("tiled"));
+    parser.addOptions(
+        {secondsOption, windowsOption, listingOption, runsOption, noPrefillOption, shotOption, xPidOption, arrangeOption});
     parser.addHelpOption();
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(secondsOption) ? parser.value(secondsOption).toInt() : 20);
     const int runs = std::max(1, parser.value(runsOption).toInt());
     const int windows = std::clamp(parser.value(windowsOption).toInt(), 1, 10);
+    QStringList arrangements = parser.value(arrangeOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (arrangements == QStringList{QStringLiteral("all")})
+        arrangements = {QStringLiteral("tiled"), QStringLiteral("horizontal"), QStringLiteral("vertical"),
+                        QStringLiteral("cascaded"), QStringLiteral("maximised")};
+    for (const QString& a : arrangements)
+        if (!QStringList{"tiled", "horizontal", "vertical", "cascaded", "maximised"}.contains(a)) {
+            std::fprintf(stderr, "bench_window: unknown arrangement %s\n", qPrintable(a));
+            return 2;
+        }
 
     windowtest::Program program;
     std::vector<std::unique_ptr<recordroad::Road>> roads;
@@ -168,11 +194,13 @@ int main(int argc, char* argv[])
         }
     }
 
-    const QSize before = program.main->size();
-    windowtest::part<QMdiArea>(*program.main, "mdiArea")->tileSubWindows();
-    QCoreApplication::processEvents();
-    const QSize after = program.main->size();
-    const QSize tile = roads.front()->window->size();
+    int rows0 = 0;
+    for (auto& road : roads)
+        rows0 += road->window->scope() ? road->window->scope()->getValueCount() : 0;
+    std::printf("windows %d on %s, series %d in all (%.1f per window), %d runs of %d s, chart rows %d at the start%s\n",
+                windows, qPrintable(QGuiApplication::platformName()), series, double(series) / windows, runs, seconds,
+                rows0, parser.isSet(noPrefillOption) ? "" : " (30-minute window pre-filled)");
+    std::printf("load average at the start: %s\n", loadAverage().c_str());
 
     // The program's own event loop, as in a real run (no polling wait of a test).
     const auto runFor = [](int ms) {
@@ -180,47 +208,74 @@ int main(int argc, char* argv[])
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    runFor(3000);
-    if (parser.isSet(shotOption)) {
-        QPixmap shot;
-        if (QScreen* screen = QGuiApplication::primaryScreen(); screen && QGuiApplication::platformName() == "xcb")
-            shot = screen->grabWindow(0);
-        if (shot.isNull())
-            shot = program.main->grab();
-        shot.save(parser.value(shotOption));
-    }
+    auto* area = windowtest::part<QMdiArea>(*program.main, "mdiArea");
+    // The window menu's commands, found by their English captions.
+    const auto command = [&](int textId) {
+        for (QAction* a : program.main->findChildren<QAction*>())
+            if (a->text() == program.text(textId))
+                return a;
+        std::fprintf(stderr, "bench_window: no window command %d\n", textId);
+        std::exit(1);
+    };
     const long xPid = parser.value(xPidOption).toLong();
-    std::vector<double> load;
-    std::vector<double> xLoad;
-    double rssGrowth = 0.0;
-    double measured = 0.0;
-    for (int r = 0; r < runs; ++r) {
-        const double cpu0 = cpuSeconds();
-        const double x0 = processCpuSeconds(xPid);
-        const double rss0 = residentMb();
-        QElapsedTimer wall;
-        wall.start();
-        runFor(seconds * 1000);
-        const double elapsed = double(wall.elapsed()) / 1000.0;
-        load.push_back(100.0 * (cpuSeconds() - cpu0) / elapsed);
-        if (xPid > 0)
-            xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
-        rssGrowth += residentMb() - rss0;
-        measured += elapsed;
+    for (const QString& arrangement : arrangements) {
+        const QSize before = program.main->size();
+        for (QMdiSubWindow* w : area->subWindowList())
+            w->showNormal();
+        if (arrangement == QLatin1String("tiled"))
+            area->tileSubWindows();
+        else if (arrangement == QLatin1String("horizontal"))
+            command(22)->trigger();
+        else if (arrangement == QLatin1String("vertical"))
+            command(23)->trigger();
+        else if (arrangement == QLatin1String("cascaded"))
+            command(21)->trigger();
+        else if (QMdiSubWindow* top = area->subWindowList().isEmpty() ? nullptr : area->subWindowList().last())
+            top->showMaximized();
+        QCoreApplication::processEvents();
+        const QSize after = program.main->size();
+        const QSize tile = roads.front()->window->size();
+        runFor(3000);
+        if (parser.isSet(shotOption)) {
+            QPixmap shot;
+            if (QScreen* screen = QGuiApplication::primaryScreen(); screen && QGuiApplication::platformName() == "xcb")
+                shot = screen->grabWindow(0);
+            if (shot.isNull())
+                shot = program.main->grab();
+            QString name = parser.value(shotOption);
+            if (arrangements.size() > 1)
+                name.insert(name.lastIndexOf(QLatin1Char('.')) < 0 ? name.size() : name.lastIndexOf(QLatin1Char('.')),
+                            QLatin1Char('-') + arrangement);
+            shot.save(name);
+        }
+        std::vector<double> load;
+        std::vector<double> xLoad;
+        double rssGrowth = 0.0;
+        double measured = 0.0;
+        for (int r = 0; r < runs; ++r) {
+            const double cpu0 = cpuSeconds();
+            const double x0 = processCpuSeconds(xPid);
+            const double rss0 = residentMb();
+            QElapsedTimer wall;
+            wall.start();
+            runFor(seconds * 1000);
+            const double elapsed = double(wall.elapsed()) / 1000.0;
+            load.push_back(100.0 * (cpuSeconds() - cpu0) / elapsed);
+            if (xPid > 0)
+                xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
+            rssGrowth += residentMb() - rss0;
+            measured += elapsed;
+        }
+        std::printf("\n%s: main window %d x %d before, %d x %d after (goal: unchanged); a window %d x %d\n",
+                    qPrintable(arrangement), before.width(), before.height(), after.width(), after.height(),
+                    tile.width(), tile.height());
+        printSpread("CPU of the program, all windows", load, "% of one core", "<= 1.5 %");
+        if (!xLoad.empty())
+            printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
+        std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,
+                    rssGrowth / windows / (measured / 3600.0));
+        std::fflush(stdout);
     }
-
-    int rows = 0;
-    for (auto& road : roads)
-        rows += road->window->scope() ? road->window->scope()->getValueCount() : 0;
-    std::printf("windows %d on %s, series %d in all (%.1f per window), %d runs of %d s, chart rows %d%s\n", windows,
-                qPrintable(QGuiApplication::platformName()), series, double(series) / windows, runs, seconds, rows,
-                parser.isSet(noPrefillOption) ? "" : " (30-minute window pre-filled)");
-    std::printf("main window %d x %d before tiling, %d x %d after (goal: unchanged); a tile %d x %d\n", before.width(),
-                before.height(), after.width(), after.height(), tile.width(), tile.height());
-    printSpread("CPU of the program, all windows", load, "% of one core", "<= 3 %");
-    if (!xLoad.empty())
-        printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
-    std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,
-                rssGrowth / windows / (measured / 3600.0));
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

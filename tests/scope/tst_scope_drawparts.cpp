@@ -1,0 +1,248 @@
+// A live chart that other windows cover draws only what shows: entirely covered it draws nothing until
+// it is shown again, covered in part it draws that part. What it shows must be exactly what a full
+// replot shows, tick after tick and after a zoom, a pan, a series switched off and a resize.
+#include "ScopePlot.h"
+#include "ScopeTestSupport.h"
+#include "classFrameScope.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr int kSeries = 20;
+
+// A recording chart frame with twenty series and its 30-minute window full, on a page of its own.
+struct Chart {
+    QWidget optionsTab;
+    QWidget* page = new QWidget;  // owned by whoever holds it: a window of the area, or this
+    TframeScope* frame = nullptr;
+    double time = ScopeFrames::rampStart;
+    int row = 0;
+
+    Chart()
+    {
+        frame = static_cast<TframeScope*>(createFrames(page, &optionsTab));
+        frame->setupDataRecord();
+        frame->setUpChart();
+        std::vector<series> list;
+        for (int i = 0; i < kSeries; ++i)
+            list.push_back(makeSeries(QStringLiteral("Series %1").arg(i + 1), i + 1, i % 2 ? 1 : 0, true, false,
+                                      false, quint32(0x101010 * (i % 8) + 0x0000C0 * (i % 3))));
+        frame->setupSeries(&list);
+        frame->setTimeWindow(30);
+        // One title for every chart (the frame's own names its number).
+        frame->title.lines = QStringList{QStringLiteral("Thermostat")};
+        frame->refreshTitles();
+        for (int k = 0; k < 1900; ++k)
+            feed();
+    }
+    ~Chart()
+    {
+        deleteFrames(frame);
+        if (!page->parent())
+            delete page;
+    }
+    Chart(const Chart&) = delete;
+    Chart& operator=(const Chart&) = delete;
+    ScopePlot* plot() const { return frame->chartData; }
+
+    void feed()
+    {
+        datarecord r;
+        r.time = time;
+        for (int i = 0; i < kSeries; ++i)
+            r.values.push_back(10.0 * i + 3.0 * std::sin(row * 0.013 + i) + 0.7 * std::sin(row * 0.41 * (i + 1)));
+        frame->updateChart(&r);
+        time += kSecond;
+        ++row;
+    }
+    // What the chart shows within r, painted from its buffers as they stand.
+    QImage shown(const QRect& r) const { return plot()->grab(r).toImage(); }
+};
+
+// A chart in one window of an MDI area and a second, empty window that can cover it.
+struct CoveredChart {
+    QMdiArea area;
+    Chart chart;
+    QMdiSubWindow* chartWindow = nullptr;
+    QMdiSubWindow* coverWindow = nullptr;
+
+    CoveredChart()
+    {
+        area.resize(1100, 760);
+        chartWindow = area.addSubWindow(chart.page);
+        coverWindow = area.addSubWindow(new QWidget);
+        chartWindow->setGeometry(0, 0, 860, 560);
+        coverWindow->setGeometry(0, 0, 300, 200);
+        area.show();
+    }
+    ~CoveredChart()
+    {
+        // The frame goes before the window that holds its page.
+        deleteFrames(chart.frame);
+        chart.frame = nullptr;
+    }
+    ScopePlot* plot() const { return chart.plot(); }
+    TframeScope* frame() const { return chart.frame; }
+    // Until what is posted now has run: a queued replot asked for before it has then been made or left.
+    void settle()
+    {
+        bool done = false;
+        QMetaObject::invokeMethod(&area, [&done] { done = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
+    }
+};
+
+} // namespace
+
+class TestScopeDrawParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void partReplotShowsWhatAFullReplotShows_data();
+    void partReplotShowsWhatAFullReplotShows();
+    void coveredChartWaitsForThePaintThatShowsIt();
+    void uncoveredChartDrawsEverything();
+};
+
+void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows_data()
+{
+    QTest::addColumn<QRect>("cover");
+    QTest::addColumn<int>("penWidth");
+    // Cascaded: a strip at the top and one at the left show; a corner; a band across the middle.
+    QTest::newRow("cascaded") << QRect(120, 90, 900, 700) << 1;
+    QTest::newRow("corner") << QRect(420, 260, 600, 400) << 1;
+    QTest::newRow("band") << QRect(0, 150, 1000, 200) << 1;
+    QTest::newRow("cascaded, wide lines") << QRect(120, 90, 900, 700) << 3;
+}
+
+void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
+{
+    QFETCH(QRect, cover);
+    QFETCH(int, penWidth);
+    CoveredChart c;
+    // The same chart alone in a window of the same size: every replot of it is a full one.
+    Chart reference;
+    reference.page->resize(c.chart.page->size());
+    reference.page->show();
+    for (Chart* chart : {&c.chart, &reference})
+        for (int i = 0; i < chart->frame->seriesCount(); ++i)
+            chart->frame->seriesAt(i)->setPenWidth(penWidth);
+    c.coverWindow->setGeometry(cover);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.area));
+    QVERIFY(QTest::qWaitForWindowExposed(reference.page));
+    c.settle();
+
+    // Each step changes both charts alike, then each replots: the covered one what shows of it.
+    const auto both = [&](const std::function<void(Chart&)>& step) {
+        step(c.chart);
+        step(reference);
+    };
+    const std::vector<std::function<void()>> steps{
+        [&] { both([](Chart& k) { k.frame->zoomTo(QRectF(k.frame->plotRect().center() - QPointF(120, 60), QSizeF(240, 120))); }); },
+        [&] { both([](Chart& k) { k.frame->panBy(QPointF(-37, 11)); }); },
+        [&] { both([](Chart& k) { k.frame->undoZoom(); }); },
+        [&] {
+            both([](Chart& k) {
+                k.frame->seriesAt(3)->setActive(false);
+                k.frame->requestReplot();
+            });
+        },
+        [&] {
+            // Both before either replots (a replot sets the label density for the next one).
+            c.chartWindow->resize(c.chartWindow->size() - QSize(53, 31));
+            reference.page->resize(c.chart.page->size());
+        },
+        [&] {
+            both([](Chart& k) {
+                k.frame->seriesAt(3)->setActive(true);
+                k.frame->requestReplot();
+            });
+        },
+    };
+    QSignalSpy replots(c.plot(), &QCustomPlot::afterReplot);
+    int changedTicks = 0;
+    QImage previous;
+    for (int tick = 0; tick < 60; ++tick) {
+        if (tick % 8 == 7)
+            steps[size_t(tick / 8) % steps.size()]();
+        both([](Chart& k) { k.feed(); });
+        replots.clear();
+        c.settle();
+        QCOMPARE(replots.count(), 1);
+        QCOMPARE(reference.plot()->size(), c.plot()->size());
+        const QRegion drawn = c.plot()->drawnRegion();
+        QVERIFY2(!drawn.isEmpty() && !(QRegion(c.plot()->rect()) - drawn).isEmpty(),
+                 "a chart covered in part draws a part");
+        QCOMPARE(reference.plot()->drawnRegion(), QRegion(reference.plot()->rect()));
+        // What shows of the part drawn, next to what the full replot shows there.
+        QImage partShown(c.plot()->size(), QImage::Format_ARGB32_Premultiplied);
+        partShown.fill(Qt::transparent);
+        QPainter painter(&partShown);
+        for (const QRect& r : drawn) {
+            const QImage image = c.chart.shown(r);
+            const QImage full = reference.shown(r);
+            QVERIFY2(image == full, qPrintable(QStringLiteral("tick %1: the part %2,%3 %4x%5 differs from a full replot")
+                                                   .arg(tick).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+            painter.drawImage(r.topLeft(), image);
+        }
+        painter.end();
+        if (!previous.isNull() && previous != partShown)
+            ++changedTicks;
+        previous = partShown;
+    }
+    // The comparison saw a moving chart, not the same picture again and again.
+    QVERIFY2(changedTicks > 30, qPrintable(QString::number(changedTicks)));
+}
+
+void TestScopeDrawParts::coveredChartWaitsForThePaintThatShowsIt()
+{
+    CoveredChart c;
+    QVERIFY(QTest::qWaitForWindowExposed(&c.area));
+    c.coverWindow->showMaximized();
+    c.settle();
+    QSignalSpy replots(c.plot(), &QCustomPlot::afterReplot);
+    for (int k = 0; k < 5; ++k) {
+        c.chart.feed();
+        c.settle();
+    }
+    QCOMPARE(replots.count(), 0);
+    QVERIFY(c.plot()->replotWaiting());
+
+    // Shown again: the paint that shows it draws it first, all of it, as a full replot does.
+    c.coverWindow->showNormal();
+    c.coverWindow->setGeometry(0, 0, 200, 100);
+    c.chartWindow->raise();
+    QVERIFY(QTest::qWaitFor([&c] { return !c.plot()->replotWaiting(); }, 60000));
+    QCOMPARE(replots.count(), 1);
+    const QRect all = c.plot()->rect();
+    QCOMPARE(c.plot()->drawnRegion(), QRegion(all));
+    const QImage shown = c.chart.shown(all);
+    c.frame()->replotNow();
+    QCOMPARE(shown, c.chart.shown(all));
+}
+
+void TestScopeDrawParts::uncoveredChartDrawsEverything()
+{
+    CoveredChart c;
+    c.coverWindow->setGeometry(870, 0, 200, 100);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.area));
+    c.settle();
+    c.chart.feed();
+    c.settle();
+    QCOMPARE(c.plot()->drawnRegion(), QRegion(c.plot()->rect()));
+    QVERIFY(!c.plot()->replotWaiting());
+}
+
+QTEST_MAIN(TestScopeDrawParts)
+#include "tst_scope_drawparts.moc"
