@@ -25,6 +25,8 @@ public:
     // not give it (the chart's own points then do).
     virtual std::optional<double> markTime() const = 0;
     // Chart's thread, once the read has ended: the filled points go behind what the series hold.
+    // Storage the chart no longer needs stays with the fill, which may then be destroyed on any
+    // thread (it never reaches the chart again).
     virtual void handOver() = 0;
 };
 

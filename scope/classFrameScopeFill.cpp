@@ -14,7 +14,7 @@ namespace {
 // value, and a row short of a value for one of them is refused whole), on copies of the series.
 // Each series that takes a point gets a full copy of its points so far on the reading thread, so
 // the hand-over trades whole series; if the chart's series changed meanwhile, only the new points
-// are appended instead.
+// are appended instead. The points a trade replaced are freed with the fill, not in the hand-over.
 class FrameFill final : public platform::ChartFill {
 public:
     explicit FrameFill(TframeScope& frame)
@@ -74,8 +74,7 @@ public:
                 s.filled->copyRange(from, s.filled->size(), xs.data(), ys.data());
                 target->points().append(xs.data(), ys.data(), xs.size());
             }
-            s.filled.reset();
-            s.base.clear();
+            // What the series held before stays with the fill, which its owner lets go elsewhere.
         }
         if (rows_ > 0)
             frame_.requestReplot();

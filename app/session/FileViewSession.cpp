@@ -5,7 +5,14 @@
 #include "ProcessInterface.h"
 
 #include <stdexcept>
+#include <system_error>
 #include <utility>
+
+FileViewSession::~FileViewSession()
+{
+    if (release_.joinable())
+        release_.join();
+}
 
 void FileViewSession::beginOpen() { state_.beginOpen(); }
 
@@ -65,9 +72,9 @@ int FileViewSession::runFilled(const std::function<int()>& job)
     // The filled points go in whatever the read's end: they are the rows it delivered.
     fill_ = makeFill_ ? makeFill_() : nullptr;
     struct FillScope {
-        std::shared_ptr<platform::ChartFill>& fill;
-        ~FillScope() { fill.reset(); }
-    } fillScope{fill_};
+        FileViewSession& session;
+        ~FillScope() { session.releaseAside(std::move(session.fill_)); }
+    } fillScope{*this};
     int result = 0;
     try {
         result = relay_.run(job, rowSink_);
@@ -79,6 +86,20 @@ int FileViewSession::runFilled(const std::function<int()>& job)
     if (fill_)
         fill_->handOver();
     return result;
+}
+
+void FileViewSession::releaseAside(std::shared_ptr<platform::ChartFill> fill)
+{
+    if (!fill)
+        return;
+    // The one before is long done by now; waiting for it keeps one such thread at a time.
+    if (release_.joinable())
+        release_.join();
+    try {
+        release_ = std::thread([doomed = std::move(fill)]() mutable { doomed.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the fill went here, with the work the thread would have run.
+    }
 }
 
 FileViewSession::ReadResult FileViewSession::finish(ProcessInterface& process, const QString& fileName, int result,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 class ProcessInterface;
@@ -25,9 +26,16 @@ class ChartFill;
 // reach the chart hand their work to relay() (see ReaderRelay), which carries it out on the UI
 // thread, in order, before read() returns; rows go into chartFill() on the worker where the chart
 // gives one, and into the chart in one step at the end. The UI thread serves its events while the
-// read runs (see ReaderRelay): reading() is then true, and a read meanwhile is refused.
+// read runs (see ReaderRelay): reading() is then true, and a read meanwhile is refused. A read's
+// fill, once handed over, is let go on a thread of its own (what it holds may be the points an
+// append replaced, and giving their pages back takes tens of milliseconds).
 class FileViewSession {
 public:
+    FileViewSession() = default;
+    ~FileViewSession();
+    FileViewSession(const FileViewSession&) = delete;
+    FileViewSession& operator=(const FileViewSession&) = delete;
+
     // What one read hands back to the window.
     struct ReadResult {
         int result = 0;                                // ProcessInterface::CSVResult
@@ -83,6 +91,8 @@ public:
 private:
     // Runs a read on the relay's worker, its rows into a fill where the chart gives one.
     int runFilled(const std::function<int()>& job);
+    // Lets go of a handed-over fill on another thread (here when there is none to be had).
+    void releaseAside(std::shared_ptr<platform::ChartFill> fill);
     // The read's result turned into what the window shows.
     ReadResult finish(ProcessInterface& process, const QString& fileName, int result, bool append, int language,
                       const QString& currentMemo);
@@ -92,4 +102,5 @@ private:
     ReaderRelay::RowSink rowSink_;
     FillMaker makeFill_;
     std::shared_ptr<platform::ChartFill> fill_;
+    std::thread release_;  // the last fill let go, joined before the next and at the end
 };

@@ -4,7 +4,9 @@
 // holding what it started with and the leak check runs only where memory stays; a reset frame must be
 // the same as after its first reset, and now and then a newly built frame must give the same result as
 // the reused one, so no input builds on the ones before. A frame must refuse or load its input without
-// crashing; what it loaded it saves, and that saved chart loads back equal.
+// crashing; what it loaded it saves, and that saved chart loads back equal: over itself in the frame
+// that shows it (as a program opens one file after another), and now and then into a reset frame.
+// A load costs most in building the chart's tools, so an input makes as few of them as that allows.
 #include "ChartStream.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
@@ -306,14 +308,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(loadInto(fresh, bytes, freshSaved) == loaded, "a new frame loads what the reused one refused, or not");
         check(withoutTitle(freshSaved) == withoutTitle(saved), "a new frame saves another chart than the reused one");
     }
-    if (loaded) {
-        // A saved chart loads back and saves the same again.
+    // A refused input leaves the frame as it was, in its reset state: the next input's checkReset
+    // proves it.
+    if (!loaded)
+        return 0;
+    // Every 4th input that loaded: its saved chart loads back into a reset frame and saves the same again.
+    if (h.inputs % 4 == 1) {
         h.second.checkReset();
         check(h.second.frame->loadChartFromStream(streamOf(saved), false), "a saved chart does not load back");
         check(sameChart(h.second.saved(), saved), "a saved chart loads back as another chart");
         h.second.reset();
     }
-    h.first.frame->loadChartFromStream(streamOf(saved), data[0] & 2);
+    // The saved chart loaded again into the frame that shows it, or appended to it.
+    const bool append = data[0] & 2;
+    const bool again = h.first.frame->loadChartFromStream(streamOf(saved), append);
+    if (!append) {
+        check(again, "a saved chart does not load back over itself");
+        check(sameChart(h.first.saved(), saved), "a saved chart loads back over itself as another chart");
+    }
     h.first.frame->correctHeader(data[0] & 4);
     h.first.reset();
     return 0;

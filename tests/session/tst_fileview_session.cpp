@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -350,6 +351,46 @@ private slots:
         // wherever it ran meanwhile, its read was refused.
         QTRY_VERIFY(refused || !readingSeen);
         QCOMPARE(refused, readingSeen);
+    }
+
+    // A handed-over fill may hold the points an append replaced: it goes on another thread, for
+    // an open and an append alike, and the session has let go of every one by its end.
+    void handedOverFillGoesAside()
+    {
+        struct Fill : platform::ChartFill {
+            std::atomic<int>* gone = nullptr;
+            std::atomic<bool>* onUiThread = nullptr;
+            Qt::HANDLE uiThread = QThread::currentThreadId();
+            ~Fill() override
+            {
+                if (QThread::currentThreadId() == uiThread)
+                    onUiThread->store(true);
+                ++*gone;
+            }
+            void seriesAdded(std::size_t) override {}
+            void row(const datarecord&) override {}
+            std::optional<double> markTime() const override { return std::nullopt; }
+            void handOver() override {}
+        };
+        std::atomic<int> made{0}, gone{0};
+        std::atomic<bool> onUiThread{false};
+        {
+            FileViewSession view;
+            view.setFillMaker([&] {
+                auto fill = std::make_shared<Fill>();
+                fill->gone = &gone;
+                fill->onUiThread = &onUiThread;
+                ++made;
+                return fill;
+            });
+            Reader reader;
+            QCOMPARE(openFresh(view, reader, fixture(QStringLiteral("base.csv"))).result, 0);
+            QCOMPARE(view.read(reader.process, fileName, streamOf(laterBase()), true, 0, QString()).result, 0);
+            QVERIFY(!view.chartFill());
+        }
+        QCOMPARE(made.load(), 2);
+        QCOMPARE(gone.load(), 2);
+        QVERIFY(!onUiThread.load());
     }
 };
 
