@@ -11,7 +11,7 @@ constexpr int kBox = 11;
 constexpr int kIcon = 18;
 } // namespace
 
-ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData), frame_(frame)
+ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->plot()), frame_(frame)
 {
     setLayer(QStringLiteral("legend"));
     font_ = QFont(QStringLiteral("Lucida Console"));
@@ -20,11 +20,11 @@ ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData
     setMinimumMargins(QMargins(0, 0, 0, 0));
     // A replot asks for the legend's size several times and then draws it: the row texts stay the same
     // meanwhile, outside a replot they are read anew.
-    connect(frame->chartData, &QCustomPlot::beforeReplot, this, [this] {
+    connect(frame->plot(), &QCustomPlot::beforeReplot, this, [this] {
         inReplot_ = true;
         textsFresh_ = hintFresh_ = false;
     });
-    connect(frame->chartData, &QCustomPlot::afterReplot, this, [this] {
+    connect(frame->plot(), &QCustomPlot::afterReplot, this, [this] {
         inReplot_ = false;
         textsFresh_ = hintFresh_ = false;
     });

@@ -32,9 +32,9 @@ std::map<QString, QString>& TframeScope::controlDescriptions()
 TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveFrame_(liveFrame)
 {
     language = CLanguage::getInstance();
-    tempDir = platform::userTempFolder();
+    tempDir_ = platform::userTempFolder();
     buildChart();
-    y2Axis = rightAxis();
+    y2Axis_ = rightAxis();
 
     // The frame fills its tab page.
     if (owner) {
@@ -48,7 +48,7 @@ TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveF
 
     if (liveFrame_) {
         ++liveFrameCount;
-        frameNumber = liveFrameCount;
+        frameNumber_ = liveFrameCount;
         slideSerial = nextSlideSerial();
     }
     platform::formatSettings().thousandSeparator = QChar();
@@ -290,7 +290,7 @@ void TframeScope::removeSeries(ScopeSeries* s)
         hoveredSeries = nullptr;
     chartData->removePlottable(s);
     // A selection by index may now point elsewhere; it no longer names the series pointed at.
-    selectedSeries.reset();
+    selectedSeries_.reset();
     refreshLegend();
     requestReplot();
 }
@@ -302,7 +302,7 @@ void TframeScope::removeAllSeries()
     chartSeries.clear();
     liveTimes.restartAt(0);
     hoveredSeries = nullptr;
-    selectedSeries.reset();
+    selectedSeries_.reset();
     refreshLegend();
     requestReplot();
 }
@@ -380,6 +380,36 @@ void TframeScope::relayoutAxisRects()
     for (TColorLineTool* t : tools)
         t->place();
     requestReplot();
+}
+
+const ScopeTitle& TframeScope::titleBlock(ScopeTitleId id) const
+{
+    switch (id) {
+    case ScopeTitleId::Title:
+        return title;
+    case ScopeTitleId::SubTitle:
+        return subTitle;
+    case ScopeTitleId::Foot:
+        return foot;
+    case ScopeTitleId::SubFoot:
+        break;
+    }
+    return subFoot;
+}
+
+void TframeScope::setTitleBlock(ScopeTitleId id, const ScopeTitle& block)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)) = block;
+}
+
+void TframeScope::setTitleLines(ScopeTitleId id, const QStringList& lines)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)).lines = lines;
+}
+
+void TframeScope::setTitleFont(ScopeTitleId id, const QFont& font)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)).font = font;
 }
 
 void TframeScope::refreshTitles()
@@ -500,7 +530,7 @@ void TframeScope::layOutAt(const QSize& size)
 void TframeScope::clearZoomHistory()
 {
     zoomHistory.clear();
-    y3ZoomHistory.clear();
+    y3ZoomHistory_.clear();
     zoomed = false;
 }
 
