@@ -537,21 +537,17 @@ void TframeScope::clearZoomHistory()
 bool TframeScope::extremesInTimeRange(const std::vector<ScopeSeries*>& list, double t0, double t1, double& lo,
                                       double& hi)
 {
-    bool found = false;
+    ExtremesMerge all;
     for (const ScopeSeries* s : list) {
         double l, h;
-        if (s->points().valueExtremesInTime(t0, t1, l, h)) {
-            if (!found) {
-                lo = l;
-                hi = h;
-                found = true;
-            } else {
-                lo = std::min(lo, l);
-                hi = std::max(hi, h);
-            }
-        }
+        if (s->points().valueExtremesInTime(t0, t1, l, h))
+            all.add(l, h);
     }
-    return found;
+    if (all.found) {
+        lo = all.lo;
+        hi = all.hi;
+    }
+    return all.found;
 }
 
 std::vector<ScopeSeries*> TframeScope::activeSeriesOn(ScopeAxisId id) const

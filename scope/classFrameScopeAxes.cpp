@@ -189,16 +189,15 @@ void TframeScope::fitBitfieldAxis()
             return;
         extremesInTimeRange(list, bottomAxis()->minimum(), bottomAxis()->maximum(), lo, hi);
     } else {
-        bool found = false;
-        for (const ScopeSeries* s : activeSeriesOn(ScopeAxisId::Custom1)) {
-            if (!s->points().hasValues())
-                continue;
-            lo = found ? std::min(lo, s->points().minY()) : s->points().minY();
-            hi = found ? std::max(hi, s->points().maxY()) : s->points().maxY();
-            found = true;
+        ExtremesMerge all;
+        for (const ScopeSeries* s : list) {
+            if (s->points().hasValues())
+                all.add(s->points().minY(), s->points().maxY());
         }
-        if (!found && chartSeries.empty())
+        if (!all.found && chartSeries.empty())
             return;
+        lo = all.lo;
+        hi = all.hi;
     }
     double margin = roundHalfEven((hi - lo) * 0.05);
     if (margin == 0.0)

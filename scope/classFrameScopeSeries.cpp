@@ -150,21 +150,12 @@ void TframeScope::autoScaleAxes()
     timeWindowActive = optionEnabledChecked(OptionBox::TimeWindow);
 
     // The chart's own time span: over every series on the time axis.
-    bool any = false;
-    double lo = 0, hi = 0;
+    ExtremesMerge times;
     for (const ScopeSeries* s : chartSeries) {
-        if (s->horizAxis != ScopeAxisId::Bottom || s->points().empty())
-            continue;
-        if (!any) {
-            lo = s->points().minX();
-            hi = s->points().maxX();
-            any = true;
-        } else {
-            lo = std::min(lo, s->points().minX());
-            hi = std::max(hi, s->points().maxX());
-        }
+        if (s->horizAxis == ScopeAxisId::Bottom && !s->points().empty())
+            times.add(s->points().minX(), s->points().maxX());
     }
-    const double span = hi - lo;
+    const double span = times.hi - times.lo;
     const SeriesData& first = chartSeries.front()->points();
     if (span >= timeWindow_ && timeAuto && timeWindowActive && !first.empty())
         bottomAxis()->setMinMax(first.lastX() - timeWindow_, first.lastX());
@@ -188,19 +179,13 @@ static void axisExtremes(const TframeScope& f, const std::vector<ScopeSeries*>& 
             TframeScope::extremesInTimeRange(list, f.bottomAxis()->minimum(), f.bottomAxis()->maximum(), lo, hi);
         return;
     }
-    bool found = false;
+    ExtremesMerge all;
     for (const ScopeSeries* s : list) {
-        if (!s->points().hasValues())
-            continue;
-        if (!found) {
-            lo = s->points().minY();
-            hi = s->points().maxY();
-            found = true;
-        } else {
-            lo = std::min(lo, s->points().minY());
-            hi = std::max(hi, s->points().maxY());
-        }
+        if (s->points().hasValues())
+            all.add(s->points().minY(), s->points().maxY());
     }
+    lo = all.lo;
+    hi = all.hi;
 }
 
 void TframeScope::alignSeriesLeft()

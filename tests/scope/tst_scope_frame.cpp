@@ -37,6 +37,7 @@ private slots:
     void init();
     void construction();
     void frameNumbers();
+    void multiplierNeverZero();
     void recordMode();
     void visualMode();
     void setupSeriesFields();
@@ -138,6 +139,19 @@ void TestScopeFrame::frameNumbers()
     delete c;
     delete d;
     QCOMPARE(TframeScope::liveFrames(), before);
+}
+
+void TestScopeFrame::multiplierNeverZero()
+{
+    Page p;
+    p.frame->setMultiplier(4, 2.5);
+    p.frame->setMultiplier(4, 0.0);  // would lose the recorded values
+    p.frame->setMultiplier(4, std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(p.frame->multipliers().at(4), 2.5);
+    p.frame->setMultiplier(4, -0.5);
+    QCOMPARE(p.frame->multipliers().at(4), -0.5);
+    p.frame->setMultiplier(5, 0.0);
+    QVERIFY(!p.frame->multipliers().count(5));
 }
 
 void TestScopeFrame::recordMode()
