@@ -121,8 +121,9 @@ int ScopeLegend::scrollPartAt(const QPointF& pos) const
 
 QSize ScopeLegend::minimumOuterSizeHint() const
 {
+    const auto limited = [this](QSize s) { return QSize(std::min(s.width(), widthLimit_), s.height()); };
     if (hintFresh_ && inReplot_)
-        return hint_;
+        return limited(hint_);
     // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
     QString key = font_.toString() + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
     const QStringList& texts = rowTexts();
@@ -153,7 +154,7 @@ QSize ScopeLegend::minimumOuterSizeHint() const
                   + (forPaper ? paperMargin : 0);
     hint_ = QSize(w, rowHeight() + 2 * kPad);
     hintFresh_ = inReplot_;
-    return hint_;
+    return limited(hint_);
 }
 
 QSize ScopeLegend::maximumOuterSizeHint() const
@@ -164,7 +165,7 @@ QSize ScopeLegend::maximumOuterSizeHint() const
 void ScopeLegend::draw(QCPPainter* painter)
 {
     const std::vector<ScopeSeries*> rows = entries();
-    if (rows.empty())
+    if (rows.empty() || widthLimit_ == 0)
         return;
     setFirstRow(first_);
     const int shown = std::min(int(rows.size()) - first_, visibleRows());

@@ -90,6 +90,8 @@ void TframeScope::buildChart()
     chartData->setAutoAddPlottableToLegend(false);
     chartData->setNoAntialiasingOnDrag(true);
     chartData->setBackground(Qt::white);
+    // The chart's layout sets no minimum size on the frame: a small frame narrows the legend instead.
+    chartData->setMinimumSize(1, 1);
     column->addWidget(chartData, 1);
 
     statBar = new ScopeStatusBar(this);
@@ -228,6 +230,28 @@ void TframeScope::buildChart()
         adjustTickCounts();
     });
     relayoutAxisRects();
+}
+
+void TframeScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (liveFrame_)
+        fitLayoutToWidth();
+}
+
+void TframeScope::fitLayoutToWidth()
+{
+    // The legend takes at most a third of the frame's width (a normal window's legend keeps its own
+    // width); too narrow to show the start of a name it folds away. No title makes the chart wider
+    // than the frame.
+    constexpr int kFoldBelow = 90;
+    const int third = width() / 3;
+    const int legendLimit = third < kFoldBelow ? 0 : third;
+    legend->setWidthLimit(legendLimit);
+    static_cast<ScopeTextElement*>(legendTitleElement)->setWidthLimit(legendLimit);
+    for (QCPTextElement* e : titleElements)
+        static_cast<ScopeTextElement*>(e)->setWidthLimit(width());
+    requestReplot();
 }
 
 void TframeScope::adjustTickCounts()

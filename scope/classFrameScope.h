@@ -450,7 +450,13 @@ public:
     // Library-wide values, shared by every frame of the process (user-interface thread only).
     static std::map<QString, QString>& controlDescriptions();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // At a tile's size the plot keeps most of the frame: the legend narrows, then folds away.
+    void fitLayoutToWidth();
+
     // ---- Components ----
     ScopeStatusBar* statBar = nullptr;
     ScopePlot* chartData = nullptr;

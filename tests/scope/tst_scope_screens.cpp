@@ -41,6 +41,8 @@ private slots:
     void printPage();
     void exportedPicture();
     void ownPaintBuffersDrawAsPixmapsDo();
+    void tileSizes_data();
+    void tileSizes();
 };
 
 void TestScopeScreens::liveChart()
@@ -338,3 +340,50 @@ void TestScopeScreens::ownPaintBuffersDrawAsPixmapsDo()
 
 QTEST_MAIN(TestScopeScreens)
 #include "tst_scope_screens.moc"
+
+void TestScopeScreens::tileSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("legendWhole");  // every legend text fits
+    QTest::addColumn<bool>("legendFolded");
+    QTest::newRow("normal window") << QSize(1200, 650) << true << false;
+    QTest::newRow("ten tiled") << QSize(470, 250) << false << false;
+    QTest::newRow("ten side by side") << QSize(185, 880) << false << true;
+}
+
+// Ten windows arranged: the plot keeps most of a small chart, the legend narrows or folds away; a
+// normal window's legend keeps its width.
+void TestScopeScreens::tileSizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, legendWhole);
+    QFETCH(bool, legendFolded);
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
+    page.resize(size);
+    TframeScope* frame = w.frame;
+    frame->setupDataRecord();
+    frame->addChartTitle(QStringLiteral("Thermostat A1 / 12345 / 10.12.2026 14:30:15"), false);
+    std::vector<series> list;
+    for (int i = 0; i < 20; ++i)
+        list.push_back(colouredSeries(QStringLiteral("Temperature %1").arg(i), i + 1, i % 2, 0x0000FF));
+    frame->setupSeries(&list);
+    for (int s = 0; s <= 600; s += 10) {
+        datarecord r;
+        for (int i = 0; i < 20; ++i)
+            r.values.push_back(i + std::sin(s / 60.0));
+        r.time = 46000.5 + s * kSecond;
+        frame->updateChart(&r);
+    }
+    frame->currentValues();
+    page.show();
+    QCoreApplication::processEvents();
+    frame->replotNow();
+    const ScopeLegend* legend = frame->chartLegend();
+    QVERIFY(frame->plot()->width() <= frame->width());
+    QVERIFY(frame->plotRect().width() >= 0.45 * frame->width());
+    const int longest = QFontMetrics(legend->font()).horizontalAdvance(frame->legendText(frame->seriesAt(19)));
+    QCOMPARE(legend->rect().width() > longest, legendWhole);
+    QCOMPARE(legend->rect().width() == 0, legendFolded);
+    QVERIFY(save(page, frame, QStringLiteral("scope_tile_%1x%2.png").arg(size.width()).arg(size.height())));
+}
