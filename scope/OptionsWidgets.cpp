@@ -20,14 +20,14 @@ TChartListBox::TChartListBox(QWidget* parent) : QListWidget(parent)
 
 void TChartListBox::setChart(TframeScope* frame)
 {
-    if (frame_ && frame_->chartData)
-        disconnect(frame_->chartData, nullptr, this, nullptr);
+    if (frame_ && frame_->plot())
+        disconnect(frame_->plot(), nullptr, this, nullptr);
     frame_ = frame;
     seenChart_.clear();
     rebuild();
     // The chart pack's list box follows its chart; a replot is where series changes become visible.
-    if (frame_ && frame_->chartData)
-        connect(frame_->chartData, &QCustomPlot::afterReplot, this, &TChartListBox::refresh);
+    if (frame_ && frame_->plot())
+        connect(frame_->plot(), &QCustomPlot::afterReplot, this, &TChartListBox::refresh);
 }
 
 std::vector<ScopeSeries*> TChartListBox::listable() const

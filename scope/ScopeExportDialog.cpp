@@ -29,8 +29,8 @@ ScopeExportDialog::ScopeExportDialog(TframeScope* copy, QWidget* parent) : QDial
     edHeight = new QSpinBox(this);
     for (QSpinBox* s : {edWidth, edHeight})
         s->setRange(50, 10000);
-    edWidth->setValue(copy_ && copy_->chartData->width() > 50 ? copy_->chartData->width() : 1200);
-    edHeight->setValue(copy_ && copy_->chartData->height() > 50 ? copy_->chartData->height() : 700);
+    edWidth->setValue(copy_ && copy_->plot()->width() > 50 ? copy_->plot()->width() : 1200);
+    edHeight->setValue(copy_ && copy_->plot()->height() > 50 ? copy_->plot()->height() : 700);
     form->addRow(QStringLiteral("Format"), cmbFormat);
     form->addRow(QStringLiteral("Breite / Width"), edWidth);
     form->addRow(QStringLiteral("Höhe / Height"), edHeight);
@@ -76,11 +76,11 @@ bool ScopeExportDialog::saveTo(const QString& path, const QString& format, int w
             if (painter.begin(&pdf)) {
                 painter.setMode(QCPPainter::pmVectorized);
                 painter.setMode(QCPPainter::pmNoCaching);
-                copy_->chartData->toPainter(&painter, width, height);
+                copy_->plot()->toPainter(&painter, width, height);
                 ok = painter.end();
             }
         } else {
-            const QImage image = copy_->chartData->toPixmap(width, height).toImage();
+            const QImage image = copy_->plot()->toPixmap(width, height).toImage();
             QImageWriter writer(&file, format.toLatin1());
             ok = !image.isNull() && writer.write(image);
         }
@@ -88,8 +88,8 @@ bool ScopeExportDialog::saveTo(const QString& path, const QString& format, int w
         ok = ok && platform::writeFileSafely(path, file.data());
     }
     if (!ok) {
-        const bool german = copy_ && copy_->language->language() == 0;
-        platform::prompter().message(this, copy_ ? copy_->language->getText(49) : QStringLiteral("Fehler"),
+        const bool german = copy_ && copy_->textTable()->language() == 0;
+        platform::prompter().message(this, copy_ ? copy_->textTable()->getText(49) : QStringLiteral("Fehler"),
                                      (german ? QStringLiteral("Die Grafik konnte nicht gespeichert werden: ")
                                              : QStringLiteral("The graph could not be saved: ")) +
                                          QDir::toNativeSeparators(path),
@@ -115,5 +115,5 @@ void ScopeExportDialog::copyToClipboard()
     if (!copy_)
         return;
     copy_->layOutAt(QSize(edWidth->value(), edHeight->value()));
-    QApplication::clipboard()->setPixmap(copy_->chartData->toPixmap(edWidth->value(), edHeight->value()));
+    QApplication::clipboard()->setPixmap(copy_->plot()->toPixmap(edWidth->value(), edHeight->value()));
 }

@@ -11,7 +11,7 @@ constexpr int kBox = 11;
 constexpr int kIcon = 18;
 } // namespace
 
-ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData), frame_(frame)
+ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->plot()), frame_(frame)
 {
     setLayer(QStringLiteral("legend"));
     font_ = QFont(QStringLiteral("Lucida Console"));
@@ -20,11 +20,11 @@ ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->chartData
     setMinimumMargins(QMargins(0, 0, 0, 0));
     // A replot asks for the legend's size several times and then draws it: the row texts stay the same
     // meanwhile, outside a replot they are read anew.
-    connect(frame->chartData, &QCustomPlot::beforeReplot, this, [this] {
+    connect(frame->plot(), &QCustomPlot::beforeReplot, this, [this] {
         inReplot_ = true;
         textsFresh_ = hintFresh_ = false;
     });
-    connect(frame->chartData, &QCustomPlot::afterReplot, this, [this] {
+    connect(frame->plot(), &QCustomPlot::afterReplot, this, [this] {
         inReplot_ = false;
         textsFresh_ = hintFresh_ = false;
     });
@@ -121,8 +121,9 @@ int ScopeLegend::scrollPartAt(const QPointF& pos) const
 
 QSize ScopeLegend::minimumOuterSizeHint() const
 {
+    const auto limited = [this](QSize s) { return QSize(std::min(s.width(), widthLimit_), s.height()); };
     if (hintFresh_ && inReplot_)
-        return hint_;
+        return limited(hint_);
     // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
     QString key = font_.toString() + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
     const QStringList& texts = rowTexts();
@@ -153,7 +154,7 @@ QSize ScopeLegend::minimumOuterSizeHint() const
                   + (forPaper ? paperMargin : 0);
     hint_ = QSize(w, rowHeight() + 2 * kPad);
     hintFresh_ = inReplot_;
-    return hint_;
+    return limited(hint_);
 }
 
 QSize ScopeLegend::maximumOuterSizeHint() const
@@ -164,7 +165,7 @@ QSize ScopeLegend::maximumOuterSizeHint() const
 void ScopeLegend::draw(QCPPainter* painter)
 {
     const std::vector<ScopeSeries*> rows = entries();
-    if (rows.empty())
+    if (rows.empty() || widthLimit_ == 0)
         return;
     setFirstRow(first_);
     const int shown = std::min(int(rows.size()) - first_, visibleRows());

@@ -46,6 +46,8 @@ public:
     bool onCheckBox(const QPointF& pos) const;
     int scrollPartAt(const QPointF& pos) const;
     QRect boxRect() const;                      // the legend's frame on the chart
+    // The most width the layout must give it (the texts are cut at the right); at 0 it is folded away.
+    void setWidthLimit(int limit) { widthLimit_ = limit; }
 
     QSize minimumOuterSizeHint() const override;
     QSize maximumOuterSizeHint() const override;
@@ -85,4 +87,5 @@ private:
     mutable QStringList texts_;
     mutable bool hintFresh_ = false;
     mutable QSize hint_;
+    int widthLimit_ = QWIDGETSIZE_MAX;
 };

@@ -1,5 +1,7 @@
 #include "ScopeTextElement.h"
 
+#include <algorithm>
+
 ScopeTextElement::ScopeTextElement(QCustomPlot* parentPlot, const QString& text) : QCPTextElement(parentPlot, text)
 {
 }
@@ -22,7 +24,7 @@ QSize ScopeTextElement::minimumOuterSizeHint() const
 {
     // As the base measures it (with the font in use), from the measure kept for this text.
     QSize result = textSize();
-    result.rwidth() += mMargins.left() + mMargins.right();
+    result.rwidth() = std::min(result.width() + mMargins.left() + mMargins.right(), widthLimit_);
     result.rheight() += mMargins.top() + mMargins.bottom();
     return result;
 }
@@ -37,6 +39,8 @@ QSize ScopeTextElement::maximumOuterSizeHint() const
 
 void ScopeTextElement::draw(QCPPainter* painter)
 {
+    if (widthLimit_ == 0)
+        return;
     const QFont font = mainFont();
     const QColor colour = mainTextColor();
     if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->modes().testFlag(QCPPainter::pmNoCaching)

@@ -12,6 +12,9 @@
 class ScopeTextElement : public QCPTextElement {
 public:
     ScopeTextElement(QCustomPlot* parentPlot, const QString& text);
+    // The most width the layout must give it (a longer text is cut at its edges); at 0 it is folded
+    // away and draws nothing.
+    void setWidthLimit(int limit) { widthLimit_ = limit; }
 
 protected:
     void draw(QCPPainter* painter) override;
@@ -26,6 +29,7 @@ private:
     mutable int measuredFlags_ = 0;
     mutable QSize measured_;
     mutable bool measuredValid_ = false;
+    int widthLimit_ = QWIDGETSIZE_MAX;
 
     QPixmap picture_;
     QString pictureText_;

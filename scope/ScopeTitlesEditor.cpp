@@ -9,19 +9,8 @@
 #include <QVBoxLayout>
 
 namespace {
-ScopeTitle& block(TframeScope* f, int k)
-{
-    switch (k) {
-    case 0:
-        return f->title;
-    case 1:
-        return f->subTitle;
-    case 2:
-        return f->foot;
-    default:
-        return f->subFoot;
-    }
-}
+constexpr ScopeTitleId kBlocks[4] = {ScopeTitleId::Title, ScopeTitleId::SubTitle, ScopeTitleId::Foot,
+                                     ScopeTitleId::SubFoot};
 } // namespace
 
 ScopeTitlesEditor::ScopeTitlesEditor(TframeScope* frame) : QDialog(frame), frame_(frame)
@@ -48,14 +37,14 @@ ScopeTitlesEditor::ScopeTitlesEditor(TframeScope* frame) : QDialog(frame), frame
 void ScopeTitlesEditor::load()
 {
     for (int k = 0; k < 4; ++k)
-        edits_[size_t(k)]->setPlainText(block(frame_, k).lines.join(QLatin1Char('\n')));
+        edits_[size_t(k)]->setPlainText(frame_->titleBlock(kBlocks[k]).lines.join(QLatin1Char('\n')));
 }
 
 void ScopeTitlesEditor::apply()
 {
     for (int k = 0; k < 4; ++k) {
         const QString text = edits_[size_t(k)]->toPlainText();
-        block(frame_, k).lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+        frame_->setTitleLines(kBlocks[k], text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
     }
     frame_->refreshTitles();
 }

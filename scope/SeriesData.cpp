@@ -534,23 +534,19 @@ bool SeriesData::valueExtremes(std::size_t from, std::size_t to, double& lo, dou
 
 bool SeriesData::valueExtremesInTime(double t0, double t1, double& lo, double& hi) const
 {
-    bool found = false;
+    ExtremesMerge all;
     for (std::size_t r = 0; r < runStarts_.size(); ++r) {
         const std::size_t a = lowerBound(r, t0);
         const std::size_t b = upperBound(r, t1);
         double l, h;
-        if (a < b && valueExtremes(a, b, l, h)) {
-            if (!found) {
-                lo = l;
-                hi = h;
-                found = true;
-            } else {
-                lo = std::min(lo, l);
-                hi = std::max(hi, h);
-            }
-        }
+        if (a < b && valueExtremes(a, b, l, h))
+            all.add(l, h);
     }
-    return found;
+    if (all.found) {
+        lo = all.lo;
+        hi = all.hi;
+    }
+    return all.found;
 }
 
 std::size_t SeriesData::bytesHeld() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,20 @@
 // SeriesTimes, a series that is in step with it keeps only its values and its chunks look into the
 // column's chunks (which are never written again once a point refers to them).
 class SeriesTimes;
+
+// Extremes gathered part by part (the runs of a series, the series of an axis): the first part sets
+// them, each further part widens them. Both stay 0 while no part came.
+struct ExtremesMerge {
+    double lo = 0.0;
+    double hi = 0.0;
+    bool found = false;
+    void add(double partLo, double partHi)
+    {
+        lo = found ? std::min(lo, partLo) : partLo;
+        hi = found ? std::max(hi, partHi) : partHi;
+        found = true;
+    }
+};
 
 class SeriesData {
 public:

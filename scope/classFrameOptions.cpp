@@ -48,8 +48,8 @@ TframeOptions::~TframeOptions()
         if (p->layout())
             p->layout()->removeWidget(this);
     }
-    if (scopeFrame && scopeFrame->optionsFrame == this)
-        scopeFrame->optionsFrame = nullptr;
+    if (scopeFrame)
+        scopeFrame->detachOptions(this);
     clbData->setChart(nullptr);
     scopeFrame = nullptr;
     pendingMultipliers.clear();
@@ -106,7 +106,7 @@ void TframeOptions::setupDataVisual()
 {
     pnlAxes->hide();
     if (scopeFrame)
-        scopeFrame->printValues = true;
+        scopeFrame->setPrintValues(true);
     chkPrintValues->setChecked(true);
     sbData->setAlignment(Qt::AlignTop);
 }
@@ -131,8 +131,8 @@ QString TframeOptions::multiplierRowText(int tag, double multiplier) const
 {
     QString unit;
     if (scopeFrame) {
-        const auto it = scopeFrame->unitTexts.find(tag);
-        if (it != scopeFrame->unitTexts.end())
+        const auto it = scopeFrame->unitTexts().find(tag);
+        if (it != scopeFrame->unitTexts().end())
             unit = it->second;
     }
     if (unit.size() < 10)
@@ -155,7 +155,7 @@ void TframeOptions::fillFromChart()
     fitListHeight();
 
     // 2. Multiplier rows, built once; bit-field traces have no multiplier and leave the series list.
-    if (!grpMultiplicator->isHidden() && !f->unitTexts.empty() && !f->multipliers.empty()) {
+    if (!grpMultiplicator->isHidden() && !f->unitTexts().empty() && !f->multipliers().empty()) {
         if (lbMultiplicator->count() == 0) {
             int i = 0;
             while (i < clbData->rowCount()) {
@@ -164,9 +164,9 @@ void TframeOptions::fillFromChart()
                     clbData->deleteRow(i);
                     continue;
                 }
-                const auto m = s ? f->multipliers.find(s->tag) : f->multipliers.end();
+                const auto m = s ? f->multipliers().find(s->tag) : f->multipliers().end();
                 auto* item = new QListWidgetItem(
-                    multiplierRowText(s ? s->tag : -1, m != f->multipliers.end() ? m->second : 1.0), lbMultiplicator);
+                    multiplierRowText(s ? s->tag : -1, m != f->multipliers().end() ? m->second : 1.0), lbMultiplicator);
                 item->setSizeHint(QSize(0, kRowHeight));
                 ++i;
             }
@@ -178,16 +178,16 @@ void TframeOptions::fillFromChart()
     }
 
     // 3.-5. Time axis.
-    if (f->recordMode && chkAutomaticScale->isChecked() && chkAutomaticScale->isEnabled()) {
+    if (f->isRecordMode() && chkAutomaticScale->isChecked() && chkAutomaticScale->isEnabled()) {
         edTimeMin->setEnabled(false);
         edTimeMax->setEnabled(false);
     }
     fillTimeAxisEdits(f->bottomAxis()->minimum(), f->bottomAxis()->maximum());
-    edTimeWindow->setText(QString::number(qint64(roundHalfEven(f->timeWindow * 1440.0))));
+    edTimeWindow->setText(QString::number(qint64(roundHalfEven(f->timeWindow() * 1440.0))));
 
     // 6.-8. Vertical axes, shown to two decimals.
     const auto fillRange = [f](QCheckBox* box, QLineEdit* edMin, QLineEdit* edMax, const ScopeAxis* a) {
-        if (f->recordMode && box->isChecked() && box->isEnabled()) {
+        if (f->isRecordMode() && box->isChecked() && box->isEnabled()) {
             edMin->setEnabled(false);
             edMax->setEnabled(false);
         }
@@ -195,7 +195,7 @@ void TframeOptions::fillFromChart()
         edMax->setText(platform::floatToStr(roundHalfEven(a->maximum() * 100.0) * 0.01));
     };
     fillRange(chkAutomaticScaleY, edTempMin, edTempMax, f->leftAxis());
-    fillRange(chkAutomaticScaleY2, edPowerMin, edPowerMax, f->y2Axis);
+    fillRange(chkAutomaticScaleY2, edPowerMin, edPowerMax, f->y2Axis());
     fillRange(chkAutomaticScaleY3, edPowerMin2, edPowerMax2, f->customAxis(0));
 
     // 9. Filling is no user change; changed keeps what the text changes made it.
@@ -223,8 +223,8 @@ void TframeOptions::btnBackTempAxisClick()
 void TframeOptions::btnBackPowerAxisClick()
 {
     edPowerAxisLabel->setText(text(19));
-    if (scopeFrame && scopeFrame->y2Axis->visible())
-        scopeFrame->y2Axis->setTitle(edPowerAxisLabel->text());
+    if (scopeFrame && scopeFrame->y2Axis()->visible())
+        scopeFrame->y2Axis()->setTitle(edPowerAxisLabel->text());
     btnRefresh->setEnabled(false);
     changed = false;
 }
@@ -246,7 +246,7 @@ void TframeOptions::chkGradientClick()
 
 void TframeOptions::btnSeriesColorClick()
 {
-    if (!scopeFrame || !scopeFrame->visualMode)
+    if (!scopeFrame || !scopeFrame->isVisualMode())
         return;
     const QColor initial = scopeFrame->seriesCount() > 0 ? platform::toQColor(scopeFrame->seriesAt(0)->colour()) : QColor(Qt::black);
     const std::optional<QColor> chosen = platform::prompter().chooseColour(this, initial, QString());
@@ -261,11 +261,11 @@ void TframeOptions::btnSeriesColorClick()
 
 void TframeOptions::chkAutomaticScaleClick()
 {
-    if (!scopeFrame || !scopeFrame->recordMode)
+    if (!scopeFrame || !scopeFrame->isRecordMode())
         return;
     const bool b = chkAutomaticScale->isChecked();
     if (!scopeFrame->isZoomed())
-        scopeFrame->savedAutoScale[0] = b;
+        scopeFrame->setSavedAutoScale(0, b);
     for (QWidget* w : {static_cast<QWidget*>(edTempMin), static_cast<QWidget*>(edTempMax),
                        static_cast<QWidget*>(edPowerMin), static_cast<QWidget*>(edPowerMax),
                        static_cast<QWidget*>(edTimeMin), static_cast<QWidget*>(edTimeMax)})
@@ -278,27 +278,27 @@ void TframeOptions::chkAutomaticScaleClick()
 
 void TframeOptions::chkAutomaticScaleYClick()
 {
-    if (!scopeFrame || !scopeFrame->recordMode)
+    if (!scopeFrame || !scopeFrame->isRecordMode())
         return;
     if (!scopeFrame->isZoomed())
-        scopeFrame->savedAutoScale[1] = chkAutomaticScaleY->isChecked();
+        scopeFrame->setSavedAutoScale(1, chkAutomaticScaleY->isChecked());
     edTempMin->setEnabled(!chkAutomaticScaleY->isChecked());
     edTempMax->setEnabled(!chkAutomaticScaleY->isChecked());
 }
 
 void TframeOptions::chkAutomaticScaleY2Click()
 {
-    if (!scopeFrame || !scopeFrame->recordMode)
+    if (!scopeFrame || !scopeFrame->isRecordMode())
         return;
     if (!scopeFrame->isZoomed())
-        scopeFrame->savedAutoScale[2] = chkAutomaticScaleY2->isChecked();
+        scopeFrame->setSavedAutoScale(2, chkAutomaticScaleY2->isChecked());
     edPowerMin->setEnabled(!chkAutomaticScaleY2->isChecked());
     edPowerMax->setEnabled(!chkAutomaticScaleY2->isChecked());
 }
 
 void TframeOptions::chkAutomaticScaleY3Click()
 {
-    if (!scopeFrame || !scopeFrame->recordMode)
+    if (!scopeFrame || !scopeFrame->isRecordMode())
         return;
     edPowerMin2->setEnabled(!chkAutomaticScaleY3->isChecked());
     edPowerMax2->setEnabled(!chkAutomaticScaleY3->isChecked());
@@ -307,7 +307,7 @@ void TframeOptions::chkAutomaticScaleY3Click()
 void TframeOptions::chkPrintValuesClick()
 {
     if (scopeFrame)
-        scopeFrame->printValues = chkPrintValues->isChecked();
+        scopeFrame->setPrintValues(chkPrintValues->isChecked());
 }
 
 void TframeOptions::btnRenameClick()
@@ -326,7 +326,7 @@ void TframeOptions::btnRenameClick()
 
 void TframeOptions::clbDataDblClickSeries(int row)
 {
-    if (!scopeFrame || scopeFrame->recordMode)
+    if (!scopeFrame || scopeFrame->isRecordMode())
         return;
     clbData->renameSeries(row);
 }
@@ -469,12 +469,12 @@ void TframeScope::hideRefreshOption()
 
 void TframeScope::setupMultiplicator()
 {
-    multipliers.clear();
+    multipliers_.clear();
     if (optionsFrame)
         optionsFrame->pendingMultipliers.clear();
     for (int i = 0; i < seriesCount(); ++i) {
         const int tag = seriesAt(i)->tag;
-        multipliers[tag] = 1.0;
+        multipliers_[tag] = 1.0;
         if (optionsFrame)
             optionsFrame->pendingMultipliers[tag] = 1.0;
     }

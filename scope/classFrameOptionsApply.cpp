@@ -106,13 +106,13 @@ void TframeOptions::btnRefreshClick()
     // 3.-5. Vertical axes.
     if (applyYRange(edTempMin, edTempMax, f->leftAxis()))
         f->setLeftAxisIncrement();
-    if (applyYRange(edPowerMin, edPowerMax, f->y2Axis))
+    if (applyYRange(edPowerMin, edPowerMax, f->y2Axis()))
         f->setRightAxisIncrement();
     if (!pnlPowerMinMax2->isHidden() && applyYRange(edPowerMin2, edPowerMax2, f->customAxis(0)))
         f->setRightAxisIncrement();
 
     // 6. Time window.
-    if (f->recordMode) {
+    if (f->isRecordMode()) {
         int m = 0;
         if (!platform::tryStrToInt(edTimeWindow->text(), m)) {
             warn(24);
@@ -121,7 +121,7 @@ void TframeOptions::btnRefreshClick()
             warn(23);
             edTimeWindow->setText(QString::number(timeWindowMinutes));
         } else if (chkAutomaticScale->isChecked()) {
-            f->timeWindow = m * 60.0 / 86400.0;
+            f->setTimeWindowDays(m * 60.0 / 86400.0);
             timeWindowMinutes = m;
         }
     }
@@ -135,16 +135,16 @@ void TframeOptions::btnRefreshClick()
         bottom->setTitle(edTimeAxisLabel->text());
 
     // 8. File view: slide overlay and multipliers.
-    if (f->visualMode) {
+    if (f->isVisualMode()) {
         ScopeAxis* top = f->topAxis();
         if (top->visible())
             top->setMinMax(top->minimum(), top->minimum() + (bottom->maximum() - bottom->minimum()));
         std::vector<std::pair<ScopeSeries*, double>> rescaled;
         for (int i = 0; i < f->seriesCount(); ++i) {
             ScopeSeries* s = f->seriesAt(i);
-            const auto oldIt = f->multipliers.find(s->tag);
+            const auto oldIt = f->multipliers().find(s->tag);
             const auto newIt = pendingMultipliers.find(s->tag);
-            if (oldIt == f->multipliers.end() || newIt == pendingMultipliers.end())
+            if (oldIt == f->multipliers().end() || newIt == pendingMultipliers.end())
                 continue;
             const double oldValue = oldIt->second, newValue = newIt->second;
             if (isNearlyEqual(oldValue, newValue))
@@ -155,7 +155,7 @@ void TframeOptions::btnRefreshClick()
         }
         if (!rescaled.empty()) {
             for (const auto& [s, value] : rescaled)
-                f->multipliers[s->tag] = value;
+                f->setMultiplier(s->tag, value);
             f->totalFocus();
         }
     }

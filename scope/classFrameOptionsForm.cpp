@@ -283,7 +283,7 @@ void TframeOptions::buildScaleGroup(QHBoxLayout* columns, const QFont& normal)
     });
     // The product's own charts name their axes without the Y1/Y2/Y3 marks.
     texts.bindCustom(this, [this](const platform::TextBindings::Lookup& t) {
-        const bool product = scopeFrame && scopeFrame->caldimorexFlag;
+        const bool product = scopeFrame && scopeFrame->isCaldimorex();
         pnlTempAxis->setText(product ? t(7) : t(7) + QStringLiteral(" (Y1)"));
         pnlPowerAxis->setText(product ? t(8) : t(8) + QStringLiteral(" (Y2)"));
         if (!product)

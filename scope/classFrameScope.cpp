@@ -32,9 +32,9 @@ std::map<QString, QString>& TframeScope::controlDescriptions()
 TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveFrame_(liveFrame)
 {
     language = CLanguage::getInstance();
-    tempDir = platform::userTempFolder();
+    tempDir_ = platform::userTempFolder();
     buildChart();
-    y2Axis = rightAxis();
+    y2Axis_ = rightAxis();
 
     // The frame fills its tab page.
     if (owner) {
@@ -48,7 +48,7 @@ TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveF
 
     if (liveFrame_) {
         ++liveFrameCount;
-        frameNumber = liveFrameCount;
+        frameNumber_ = liveFrameCount;
         slideSerial = nextSlideSerial();
     }
     platform::formatSettings().thousandSeparator = QChar();
@@ -90,6 +90,8 @@ void TframeScope::buildChart()
     chartData->setAutoAddPlottableToLegend(false);
     chartData->setNoAntialiasingOnDrag(true);
     chartData->setBackground(Qt::white);
+    // The chart's layout sets no minimum size on the frame: a small frame narrows the legend instead.
+    chartData->setMinimumSize(1, 1);
     column->addWidget(chartData, 1);
 
     statBar = new ScopeStatusBar(this);
@@ -230,6 +232,28 @@ void TframeScope::buildChart()
     relayoutAxisRects();
 }
 
+void TframeScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (liveFrame_)
+        fitLayoutToWidth();
+}
+
+void TframeScope::fitLayoutToWidth()
+{
+    // The legend takes at most a third of the frame's width (a normal window's legend keeps its own
+    // width); too narrow to show the start of a name it folds away. No title makes the chart wider
+    // than the frame.
+    constexpr int kFoldBelow = 90;
+    const int third = width() / 3;
+    const int legendLimit = third < kFoldBelow ? 0 : third;
+    legend->setWidthLimit(legendLimit);
+    static_cast<ScopeTextElement*>(legendTitleElement)->setWidthLimit(legendLimit);
+    for (QCPTextElement* e : titleElements)
+        static_cast<ScopeTextElement*>(e)->setWidthLimit(width());
+    requestReplot();
+}
+
 void TframeScope::adjustTickCounts()
 {
     // Label density follows the size of the plot: about one time label per 110 pixels.
@@ -290,7 +314,7 @@ void TframeScope::removeSeries(ScopeSeries* s)
         hoveredSeries = nullptr;
     chartData->removePlottable(s);
     // A selection by index may now point elsewhere; it no longer names the series pointed at.
-    selectedSeries.reset();
+    selectedSeries_.reset();
     refreshLegend();
     requestReplot();
 }
@@ -302,7 +326,7 @@ void TframeScope::removeAllSeries()
     chartSeries.clear();
     liveTimes.restartAt(0);
     hoveredSeries = nullptr;
-    selectedSeries.reset();
+    selectedSeries_.reset();
     refreshLegend();
     requestReplot();
 }
@@ -380,6 +404,36 @@ void TframeScope::relayoutAxisRects()
     for (TColorLineTool* t : tools)
         t->place();
     requestReplot();
+}
+
+const ScopeTitle& TframeScope::titleBlock(ScopeTitleId id) const
+{
+    switch (id) {
+    case ScopeTitleId::Title:
+        return title;
+    case ScopeTitleId::SubTitle:
+        return subTitle;
+    case ScopeTitleId::Foot:
+        return foot;
+    case ScopeTitleId::SubFoot:
+        break;
+    }
+    return subFoot;
+}
+
+void TframeScope::setTitleBlock(ScopeTitleId id, const ScopeTitle& block)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)) = block;
+}
+
+void TframeScope::setTitleLines(ScopeTitleId id, const QStringList& lines)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)).lines = lines;
+}
+
+void TframeScope::setTitleFont(ScopeTitleId id, const QFont& font)
+{
+    const_cast<ScopeTitle&>(titleBlock(id)).font = font;
 }
 
 void TframeScope::refreshTitles()
@@ -500,28 +554,24 @@ void TframeScope::layOutAt(const QSize& size)
 void TframeScope::clearZoomHistory()
 {
     zoomHistory.clear();
-    y3ZoomHistory.clear();
+    y3ZoomHistory_.clear();
     zoomed = false;
 }
 
 bool TframeScope::extremesInTimeRange(const std::vector<ScopeSeries*>& list, double t0, double t1, double& lo,
                                       double& hi)
 {
-    bool found = false;
+    ExtremesMerge all;
     for (const ScopeSeries* s : list) {
         double l, h;
-        if (s->points().valueExtremesInTime(t0, t1, l, h)) {
-            if (!found) {
-                lo = l;
-                hi = h;
-                found = true;
-            } else {
-                lo = std::min(lo, l);
-                hi = std::max(hi, h);
-            }
-        }
+        if (s->points().valueExtremesInTime(t0, t1, l, h))
+            all.add(l, h);
     }
-    return found;
+    if (all.found) {
+        lo = all.lo;
+        hi = all.hi;
+    }
+    return all.found;
 }
 
 std::vector<ScopeSeries*> TframeScope::activeSeriesOn(ScopeAxisId id) const

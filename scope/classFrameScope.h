@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 #include <future>
 #include <map>
 #include <memory>
@@ -50,6 +51,7 @@ struct ScopeTitle {
     QFont font;
     QColor colour = Qt::black;
 };
+enum class ScopeTitleId { Title, SubTitle, Foot, SubFoot };
 
 // A vertical or horizontal line tool of the chart (current-values line, marks, barriers).
 // The chart owns the drawn item; the tool only steers it.
@@ -193,13 +195,16 @@ public:
     ScopeAxis* leftAxis() const { return axis(ScopeAxisId::Left); }
     ScopeAxis* rightAxis() const { return axis(ScopeAxisId::Right); }
     ScopeAxis* customAxis(int index) const;  // 0 (Y3), 1 (bit fields), 2 (split Y2); else nullptr
-    QCPAxisRect* rectMain = nullptr;          // upper (or only) axis rect
-    QCPAxisRect* rectLower = nullptr;         // lower half while the axes are split
+    QCPAxisRect* mainRect() const { return rectMain; }    // upper (or only) axis rect
+    QCPAxisRect* lowerRect() const { return rectLower; }  // lower half while the axes are split
     // Moves a series onto another vertical / horizontal axis.
     void setSeriesVertAxis(ScopeSeries* s, ScopeAxisId id);
     void setSeriesHorizAxis(ScopeSeries* s, ScopeAxisId id);
     // Title blocks; refreshTitles() after changing them.
-    ScopeTitle title, subTitle, foot, subFoot;
+    const ScopeTitle& titleBlock(ScopeTitleId id) const;
+    void setTitleBlock(ScopeTitleId id, const ScopeTitle& block);
+    void setTitleLines(ScopeTitleId id, const QStringList& lines);
+    void setTitleFont(ScopeTitleId id, const QFont& font);
     void refreshTitles();
     bool legendVisible() const;
     void setLegendVisible(bool on);
@@ -227,7 +232,7 @@ public:
     void clearCurrentValues() { currentValueNumbers.clear(); }
 
     // ---- Pointer read-out, legend and zoom (classFrameScopeReadout.cpp, classFrameScopeZoom.cpp) ----
-    ScopeLegend* legend = nullptr;
+    ScopeLegend* chartLegend() const { return legend; }
     QString legendText(ScopeSeries* s) const;                       // a legend row of this chart
     QString exportLegendText(ScopeSeries* copySeries) const;        // a legend row of the export copy
     void chartDataMouseMove(QMouseEvent* event);
@@ -249,14 +254,14 @@ public:
     ScopeSeries* seriesUnderPointer(const QPointF& pos, int* pointIndex) const;
     QRectF plotRect() const;                // the axis rects together
     static std::map<QString, QString>& bitfieldDescriptionCache();
-    ScopeSeries* hoveredSeries = nullptr;
+    bool isMouseDown() const { return mouseDown; }
+    void setMouseDown(bool down) { mouseDown = down; }  // a held button freezes the read-out
+    bool isMouseOverSeries() const { return mouseOverSeries; }
 
     // ---- Temporary slides (classFrameScopeSlides.cpp) ----
     QString tempSlideFileName() const;
     bool slideFolderUsable() const;
     static int nextSlideSerial();
-    int slideSerial = 0;        // this frame's own number in the default slide name
-    bool slideWritten = false;  // the default-named slide file exists and is ours to remove
     // Threads: a loaded chart's slide is encoded and written by a worker thread (a small one at once), from
     // a snapshot that only shares the chart's adopted points (read-only on both sides) and nothing else of
     // the frame. Writes follow one another in the order they were started. The UI thread waits for them
@@ -273,7 +278,6 @@ public:
     std::shared_ptr<SlidePoints> slidePointsSnapshot() const;
     // The chart's slide for a chart just built from a stream's points: the points are shared, not copied.
     void saveLoadedChartToTemp(std::shared_ptr<platform::ChartStreamData> points);
-    std::shared_future<bool> pendingSlide;
 
     // ---- Printable copy, export and print preview (classFrameScopeExport.cpp) ----
     // A copy of the chart with the print look (and, readable, larger lines and fonts).
@@ -282,7 +286,7 @@ public:
     static bool printCopy(TframeScope* copy, QPrinter* printer);
     // Paints a copy into a page area of that size on an open painter (the printer's and the tests' path).
     static void paintCopyOnPage(TframeScope* copy, QCPPainter* painter, const QSizeF& page);
-    TframeScope* exportCopy = nullptr;  // the copy while an export or preview dialog is open
+    bool exportDialogOpen() const { return exportCopy != nullptr; }
 
     // ---- Vertical axes and increments (classFrameScopeAxes.cpp) ----
     void updateAxes();
@@ -336,10 +340,8 @@ public:
     double searchStableWindow(const SeriesData& points, double s0, double s1, double limit, double window,
                               bool& found);
     bool searchHasRange() const;  // the red pair stands apart and a series is shown
-    TfrmAddOns* addOns = nullptr;   // the stability search's dialog, made with the frame
-
-    // ---- Series export (classFrameScopeSeriesExport.cpp) ----
-    QString exportFileName;   // the file chosen in the last export dialog, proposed by the next
+    // Barrier line 0..11 (red pair 0 and 1), or nullptr outside that range or before the tools are made.
+    TColorLineTool* barrierLine(int index) const;
 
     // ---- Marks (classFrameScopeMarks.cpp) ----
     void createMarkTools(int type);
@@ -358,15 +360,102 @@ public:
     platform::ChartStreamData chartLayoutForStream() const;
     std::shared_ptr<platform::ChartStreamData> chartFromStreamData(platform::ChartStreamData&& data);
     class SeriesPoints;  // the series' points as the stream encoder reads them
-    TLegendScrollBar* legendScrollBar = nullptr;
-    TAxisScrollTool* topAxisScroll = nullptr;
-    TAxisScrollTool* bottomAxisScroll = nullptr;
-    TAnnotationTool* readoutAnnotation = nullptr;
-    TLineDragger* lineDragger = nullptr;
-    quint32 panelColour = 0xFFFFFF;      // TColor
-    quint32 backWallColour = 0xC0C0C0;   // TColor
-    bool backWallTransparent = true;
-    bool backgroundGradient = false;
+    quint32 panelColour() const { return panelColour_; }        // TColor
+    quint32 backWallColour() const { return backWallColour_; }  // TColor
+    bool isBackWallTransparent() const { return backWallTransparent; }
+    void setBackWallTransparent(bool on) { backWallTransparent = on; }  // applyBackWall() shows it
+    bool hasBackgroundGradient() const { return backgroundGradient; }
+
+    // ---- Components and tools (null while the chart has none) ----
+    ScopePlot* plot() const { return chartData; }
+    ScopeStatusBar* statusBar() const { return statBar; }
+    const QTimer* infoTimer() const { return tmrInfo; }
+    TframeOptions* options() const { return optionsFrame; }
+    void attachOptions(TframeOptions* options) { optionsFrame = options; }  // the pair of createFrames
+    void detachOptions(const TframeOptions* options);  // the options frame goes before the chart frame
+    CLanguage* textTable() const { return language.get(); }
+    TLegendScrollBar* legendScroller() const { return legendScrollBar; }
+    TAxisScrollTool* topAxisScroller() const { return topAxisScroll; }
+    TAxisScrollTool* bottomAxisScroller() const { return bottomAxisScroll; }
+    TAnnotationTool* readoutHint() const { return readoutAnnotation; }
+    TCursorTool* crosshairTool() const { return crosshair; }
+    TColorLineTool* currentValuesTool() const { return currentValuesLine; }
+    // A line tool made by makeLineTool becomes the current-values line.
+    void setCurrentValuesTool(TColorLineTool* line) { currentValuesLine = line; }
+    ScopeAxis* y2Axis() const { return y2Axis_; }  // the right axis; custom axis 2 while the axes are split
+
+    // ---- The chart's state as the interface operations leave it ----
+    int frameNumber() const { return frameNumber_; }
+    static int liveFrames() { return liveFrameCount; }
+    bool isRecordMode() const { return recordMode; }
+    bool isVisualMode() const { return visualMode; }
+    bool isCaldimorex() const { return caldimorexFlag; }
+    bool isSlideMode() const { return slideMode; }
+    // The flag alone, without what setSlideMode does on a change.
+    void setSlideModeFlag(bool on) { slideMode = on; }
+    int firstLiveSeries() const { return firstLiveSeries_; }
+    void setFirstLiveSeries(int index) { firstLiveSeries_ = index; }  // the slides lie before it
+    const QString& tempDir() const { return tempDir_; }
+    std::optional<int> exportOrderNumber() const { return exportOrderNumber_; }
+    std::optional<int> selectedSeries() const { return selectedSeries_; }
+    void setSelectedSeries(std::optional<int> index) { selectedSeries_ = index; }
+    const std::map<int, QString>& signalDescriptions() const { return signalDescriptions_; }
+    const std::map<int, QString>& unitTexts() const { return unitTexts_; }
+    // Per series tag the factor of the shown values to the recorded ones; never 0, which would lose
+    // the recorded values, nor a number that is none.
+    const std::map<int, double>& multipliers() const { return multipliers_; }
+    void setMultiplier(int tag, double factor)
+    {
+        if (factor != 0.0 && std::isfinite(factor))
+            multipliers_[tag] = factor;
+    }
+    const StateQueryCallback& stateQuery() const { return stateQuery_; }
+    const StateTextCallback& stateTextGerman() const { return stateTextGerman_; }
+    const StateTextCallback& stateTextOther() const { return stateTextOther_; }
+    const BitfieldDescriptionCallback& bitfieldDescription() const { return bitfieldDescription_; }
+    double timeWindow() const { return timeWindow_; }  // days
+    void setTimeWindowDays(double days) { timeWindow_ = days; }
+    bool isTimeWindowActive() const { return timeWindowActive; }
+    void setTimeWindowActive(bool on) { timeWindowActive = on; }
+    int legendNameWidth() const { return legendNameWidth_; }  // computeLegendNameWidth sets it
+    void setLegendNameWidth(int width) { legendNameWidth_ = width; }
+    // The automatic scaling kept while a zoom holds it: 0 time, 1 Y1, 2 Y2.
+    bool savedAutoScale(int axis) const { return savedAutoScale_.at(size_t(axis)); }
+    void setSavedAutoScale(int axis, bool on) { savedAutoScale_.at(size_t(axis)) = on; }
+    bool printsValues() const { return printValues; }  // the legend shows the current values
+    void setPrintValues(bool on) { printValues = on; }
+    bool isHintOnTop() const { return hintOnTop; }
+    bool showsDates() const { return showDates; }
+    bool currentValuesVisible() const { return currentValuesShown; }
+    bool markLinesVisible(int kind) const { return markLinesShown.at(size_t(kind)); }  // segment, type 3, error
+    bool bitfieldsVisible() const { return bitfieldsShown; }
+    bool crosshairVisible() const { return crosshairShown; }
+    // Zoomed without a zoom step of its own, as a restored view is.
+    void setZoomedFlag(bool on) { zoomed = on; }
+    const std::vector<std::pair<double, double>>& y3ZoomHistory() const { return y3ZoomHistory_; }
+
+    // Marks and their line tools: segment, type 3, error and horizontal marks.
+    const std::vector<std::pair<double, QString>>& segmentMarks() const { return segmentMarks_; }
+    const std::vector<std::pair<double, QString>>& type3Marks() const { return type3Marks_; }
+    const std::vector<std::pair<double, QString>>& errorMarks() const { return errorMarks_; }
+    const std::vector<std::pair<double, QString>>& horizontalMarks() const { return horizontalMarks_; }
+    const std::vector<TColorLineTool*>& segmentMarkLines() const { return segmentMarkLines_; }
+    const std::vector<TColorLineTool*>& type3MarkLines() const { return type3MarkLines_; }
+    const std::vector<TColorLineTool*>& errorMarkLines() const { return errorMarkLines_; }
+    const std::vector<TColorLineTool*>& horizontalMarkLines() const { return horizontalMarkLines_; }
+
+    // Waits until the slide of the last load is on disk (a load writes it in the background).
+    void finishSlideWrite();
+
+    // Library-wide values, shared by every frame of the process (user-interface thread only).
+    static std::map<QString, QString>& controlDescriptions();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // At a tile's size the plot keeps most of the frame: the legend narrows, then folds away.
+    void fitLayoutToWidth();
 
     // ---- Components ----
     ScopeStatusBar* statBar = nullptr;
@@ -380,40 +469,40 @@ public:
     std::array<TColorLineTool*, 12> barrierLines{};
     TColorLineTool* currentValuesLine = nullptr;
     TCursorTool* crosshair = nullptr;
-    ScopeAxis* y2Axis = nullptr;
-    std::map<int, QString> signalDescriptions;
-    std::map<int, QString> unitTexts;
-    std::map<int, double> multipliers;
+    ScopeAxis* y2Axis_ = nullptr;
+    std::map<int, QString> signalDescriptions_;
+    std::map<int, QString> unitTexts_;
+    std::map<int, double> multipliers_;
     // Mark lists: segment-mark tools, segment marks, type-3 tools, type-3 marks,
     // horizontal-mark tools, error marks, error-mark tools, horizontal marks.
-    std::vector<TColorLineTool*> segmentMarkLines;
-    std::vector<std::pair<double, QString>> segmentMarks;
-    std::vector<TColorLineTool*> type3MarkLines;
-    std::vector<std::pair<double, QString>> type3Marks;
-    std::vector<TColorLineTool*> horizontalMarkLines;
-    std::vector<std::pair<double, QString>> errorMarks;
-    std::vector<TColorLineTool*> errorMarkLines;
-    std::vector<std::pair<double, QString>> horizontalMarks;
-    std::vector<std::pair<double, double>> y3ZoomHistory;
-    StateQueryCallback stateQuery;
-    StateTextCallback stateTextGerman;
-    StateTextCallback stateTextOther;
-    BitfieldDescriptionCallback bitfieldDescription;
-    QString tempDir;
-    double timeWindow = 0.0;                  // days
-    std::optional<int> exportOrderNumber;
+    std::vector<TColorLineTool*> segmentMarkLines_;
+    std::vector<std::pair<double, QString>> segmentMarks_;
+    std::vector<TColorLineTool*> type3MarkLines_;
+    std::vector<std::pair<double, QString>> type3Marks_;
+    std::vector<TColorLineTool*> horizontalMarkLines_;
+    std::vector<std::pair<double, QString>> errorMarks_;
+    std::vector<TColorLineTool*> errorMarkLines_;
+    std::vector<std::pair<double, QString>> horizontalMarks_;
+    std::vector<std::pair<double, double>> y3ZoomHistory_;
+    StateQueryCallback stateQuery_;
+    StateTextCallback stateTextGerman_;
+    StateTextCallback stateTextOther_;
+    BitfieldDescriptionCallback bitfieldDescription_;
+    QString tempDir_;
+    double timeWindow_ = 0.0;                 // days
+    std::optional<int> exportOrderNumber_;
     std::optional<int> slideNumber;
-    std::optional<int> selectedSeries;
-    int frameNumber = 0;
-    int legendNameWidth = 0;
-    int firstLiveSeries = 0;
+    std::optional<int> selectedSeries_;
+    int frameNumber_ = 0;
+    int legendNameWidth_ = 0;
+    int firstLiveSeries_ = 0;
     // The times of the live rows, shared by the live series that are in step with them.
     SeriesTimes liveTimes;
     bool visualMode = false;
     bool recordMode = false;
     bool caldimorexFlag = false;
     bool slideMode = false;
-    std::array<bool, 3> savedAutoScale{true, true, true};  // time, Y1, Y2
+    std::array<bool, 3> savedAutoScale_{true, true, true};  // time, Y1, Y2
     bool printValues = false;
     bool hintOnTop = false;
     bool appendAborted = false;
@@ -433,14 +522,30 @@ public:
     std::vector<ZoomStep> zoomHistory;
     bool zoomed = false;
 
-    // Waits until the slide of the last load is on disk (a load writes it in the background).
-    void finishSlideWrite();
+    // Chart model, read-out, slides, export and look (see the sections above).
+    QCPAxisRect* rectMain = nullptr;
+    QCPAxisRect* rectLower = nullptr;
+    ScopeTitle title, subTitle, foot, subFoot;
+    ScopeLegend* legend = nullptr;
+    ScopeSeries* hoveredSeries = nullptr;
+    int slideSerial = 0;        // this frame's own number in the default slide name
+    bool slideWritten = false;  // the default-named slide file exists and is ours to remove
+    std::shared_future<bool> pendingSlide;
+    TframeScope* exportCopy = nullptr;  // the copy while an export or preview dialog is open
+    TfrmAddOns* addOns = nullptr;       // the stability search's dialog, made with the frame
+    QString exportFileName;  // the file chosen in the last export dialog, proposed by the next
+    TLegendScrollBar* legendScrollBar = nullptr;
+    TAxisScrollTool* topAxisScroll = nullptr;
+    TAxisScrollTool* bottomAxisScroll = nullptr;
+    TAnnotationTool* readoutAnnotation = nullptr;
+    TLineDragger* lineDragger = nullptr;
+    quint32 panelColour_ = 0xFFFFFF;
+    quint32 backWallColour_ = 0xC0C0C0;
+    bool backWallTransparent = true;
+    bool backgroundGradient = false;
 
-    // Library-wide values, shared by every frame of the process (user-interface thread only).
     static int liveFrameCount;
-    static std::map<QString, QString>& controlDescriptions();
 
-private:
     friend class ScopeAxis;
     void buildChart();
     void adjustTickCounts();

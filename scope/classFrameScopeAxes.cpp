@@ -25,7 +25,7 @@ void TframeScope::updateAxes()
         default:
             break;
         }
-        if (y2Axis && s->vertAxis == y2Axis->id())
+        if (y2Axis_ && s->vertAxis == y2Axis_->id())
             hasY2 = true;
         if (s->horizAxis == ScopeAxisId::Top)
             usesTop = true;
@@ -46,7 +46,7 @@ void TframeScope::updateAxes()
         left->setTitle(QString());
     }
 
-    ScopeAxis* y2 = y2Axis ? y2Axis : rightAxis();
+    ScopeAxis* y2 = y2Axis_ ? y2Axis_ : rightAxis();
     if (hasY2) {
         if (split) {
             y2->setGridVisible(true);
@@ -152,7 +152,7 @@ void TframeScope::setLeftAxisIncrement()
 
 void TframeScope::setRightAxisIncrement()
 {
-    ScopeAxis* a = y2Axis ? y2Axis : rightAxis();
+    ScopeAxis* a = y2Axis_ ? y2Axis_ : rightAxis();
     setIncrementManual(a, decadeIncrement(a));
     setThirdAxisIncrement();
 }
@@ -189,16 +189,15 @@ void TframeScope::fitBitfieldAxis()
             return;
         extremesInTimeRange(list, bottomAxis()->minimum(), bottomAxis()->maximum(), lo, hi);
     } else {
-        bool found = false;
-        for (const ScopeSeries* s : activeSeriesOn(ScopeAxisId::Custom1)) {
-            if (!s->points().hasValues())
-                continue;
-            lo = found ? std::min(lo, s->points().minY()) : s->points().minY();
-            hi = found ? std::max(hi, s->points().maxY()) : s->points().maxY();
-            found = true;
+        ExtremesMerge all;
+        for (const ScopeSeries* s : list) {
+            if (s->points().hasValues())
+                all.add(s->points().minY(), s->points().maxY());
         }
-        if (!found && chartSeries.empty())
+        if (!all.found && chartSeries.empty())
             return;
+        lo = all.lo;
+        hi = all.hi;
     }
     double margin = roundHalfEven((hi - lo) * 0.05);
     if (margin == 0.0)
@@ -217,20 +216,20 @@ void TframeScope::applySplitAxes(bool split)
             if (s->vertAxis == ScopeAxisId::Right)
                 s->vertAxis = ScopeAxisId::Custom2;
         leftAxis()->setEndPosition(49);
-        if (y2Axis)
-            y2Axis->setVisible(false);
-        y2Axis = customAxis(2);
-        y2Axis->setVisible(true);
+        if (y2Axis_)
+            y2Axis_->setVisible(false);
+        y2Axis_ = customAxis(2);
+        y2Axis_->setVisible(true);
         customAxis(0)->setStartPosition(51);
     } else {
         for (ScopeSeries* s : chartSeries)
             if (s->vertAxis == ScopeAxisId::Custom2)
                 s->vertAxis = ScopeAxisId::Right;
         customAxis(0)->setStartPosition(0);
-        if (y2Axis)
-            y2Axis->setVisible(false);
-        y2Axis = rightAxis();
-        y2Axis->setVisible(true);
+        if (y2Axis_)
+            y2Axis_->setVisible(false);
+        y2Axis_ = rightAxis();
+        y2Axis_->setVisible(true);
         leftAxis()->setEndPosition(100);
     }
     for (ScopeSeries* s : chartSeries)

@@ -59,6 +59,11 @@ bool TframeScope::checkAllBarriersActive()
     return barrierLines[10] && barrierLines[10]->active();
 }
 
+TColorLineTool* TframeScope::barrierLine(int index) const
+{
+    return index >= 0 && index < int(barrierLines.size()) ? barrierLines[size_t(index)] : nullptr;
+}
+
 void TframeScope::keepRedBarriersOnly()
 {
     bool hidden = false;

@@ -55,7 +55,7 @@ std::unique_ptr<TframeScope> TframeScope::makePrintableCopy(bool readable)
     copy->chartFromStreamData(chartToStreamData());
     for (const ScopeSeries* s : chartSeries)
         if (s->vertAxis == ScopeAxisId::Custom2)
-            copy->y2Axis = copy->customAxis(2);
+            copy->y2Axis_ = copy->customAxis(2);
     copy->title.font = title.font;
     copy->subTitle.font = subTitle.font;
     copy->foot.font = foot.font;
@@ -99,21 +99,21 @@ std::unique_ptr<TframeScope> TframeScope::makePrintableCopy(bool readable)
     }
 
     // Print look.
-    copy->panelColour = 0xFFFFFF;
+    copy->panelColour_ = 0xFFFFFF;
     copy->setBackgroundGradient(false);
-    copy->backWallColour = 0xFFFFFF;
+    copy->backWallColour_ = 0xFFFFFF;
     copy->backWallTransparent = false;
     copy->applyBackWall();
     copy->legend->checkBoxes = false;
     copy->legend->scrollBarSize = 0;  // the copy's legend scroll bar is switched off with the other tools
     copy->legend->forPaper = true;
     copy->legend->textOf = [this](ScopeSeries* s) { return exportLegendText(s); };
-    copy->legendNameWidth = legendNameWidth;
+    copy->legendNameWidth_ = legendNameWidth_;
 
-    if (exportOrderNumber && !copy->subTitle.lines.join(QString()).isEmpty()) {
+    if (exportOrderNumber_ && !copy->subTitle.lines.join(QString()).isEmpty()) {
         if (copy->subTitle.lines.isEmpty())
             copy->subTitle.lines << QString();
-        copy->subTitle.lines.back() += QStringLiteral(" / ") + QString::number(*exportOrderNumber);
+        copy->subTitle.lines.back() += QStringLiteral(" / ") + QString::number(*exportOrderNumber_);
     }
     copy->refreshTitles();
     copy->updateAxes();

@@ -135,7 +135,7 @@ std::shared_ptr<platform::ChartFill> chartFill(ScopeInterface* scope)
         return nullptr;
     auto* frame = static_cast<TframeScope*>(scope);
     // Live and slide charts take rows their own way.
-    if (frame->recordMode || frame->slideMode)
+    if (frame->isRecordMode() || frame->isSlideMode())
         return nullptr;
     return std::make_shared<FrameFill>(*frame);
 }

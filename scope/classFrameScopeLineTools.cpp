@@ -130,7 +130,7 @@ void TframeScope::deleteLineTool(TColorLineTool* tool)
     forget(currentValuesLine);
     for (auto& b : barrierLines)
         forget(b);
-    for (auto* list : {&segmentMarkLines, &type3MarkLines, &horizontalMarkLines, &errorMarkLines})
+    for (auto* list : {&segmentMarkLines_, &type3MarkLines_, &horizontalMarkLines_, &errorMarkLines_})
         list->erase(std::remove(list->begin(), list->end(), tool), list->end());
     delete tool;
     requestReplot();

@@ -41,7 +41,7 @@ void TframeScope::setUpChart()
 {
     // 1.-3. Grids and label increments.
     dashedGreyGrid(leftAxis());
-    y2Axis->setIncrement(0.5);
+    y2Axis_->setIncrement(0.5);
     bottomAxis()->setIncrement(1.0 / 86400.0);
     dashedGreyGrid(bottomAxis());
 
@@ -113,7 +113,7 @@ void TframeScope::freeChartTools()
         line = nullptr;
     }
     // The marks stay stored; only their lines go.
-    for (auto* lines : {&horizontalMarkLines, &segmentMarkLines, &type3MarkLines, &errorMarkLines}) {
+    for (auto* lines : {&horizontalMarkLines_, &segmentMarkLines_, &type3MarkLines_, &errorMarkLines_}) {
         const std::vector<TColorLineTool*> doomed = *lines;
         lines->clear();
         for (TColorLineTool* t : doomed)
@@ -144,14 +144,14 @@ void TframeScope::setBackgroundGradient(bool on)
         g.setColorAt(1.0, QColor(0xE6, 0xE6, 0xE6));
         chartData->setBackground(QBrush(g));
     } else {
-        chartData->setBackground(QBrush(platform::toQColor(panelColour)));
+        chartData->setBackground(QBrush(platform::toQColor(panelColour_)));
     }
     requestReplot();
 }
 
 void TframeScope::applyBackWall()
 {
-    const QBrush wall = backWallTransparent ? QBrush(Qt::NoBrush) : QBrush(platform::toQColor(backWallColour));
+    const QBrush wall = backWallTransparent ? QBrush(Qt::NoBrush) : QBrush(platform::toQColor(backWallColour_));
     for (QCPAxisRect* r : chartData->axisRects())
         r->setBackground(wall);
     requestReplot();

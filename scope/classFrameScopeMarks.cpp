@@ -98,11 +98,11 @@ void TframeScope::createVerticalMark(QString text, unsigned int type, bool useTi
     std::vector<std::pair<double, QString>>* marks = nullptr;
     std::vector<TColorLineTool*>* lines = nullptr;
     if (type == 2) {
-        marks = &segmentMarks;
-        lines = &segmentMarkLines;
+        marks = &segmentMarks_;
+        lines = &segmentMarkLines_;
     } else if (type == 1) {
-        marks = &errorMarks;
-        lines = &errorMarkLines;
+        marks = &errorMarks_;
+        lines = &errorMarkLines_;
     } else {
         return;
     }
@@ -123,16 +123,16 @@ void TframeScope::createMarkTools(int type)
     switch (type) {
     case 0:
     case 2:
-        marks = &segmentMarks;
-        lines = &segmentMarkLines;
+        marks = &segmentMarks_;
+        lines = &segmentMarkLines_;
         break;
     case 3:
-        marks = &type3Marks;
-        lines = &type3MarkLines;
+        marks = &type3Marks_;
+        lines = &type3MarkLines_;
         break;
     case 1:
-        marks = &errorMarks;
-        lines = &errorMarkLines;
+        marks = &errorMarks_;
+        lines = &errorMarkLines_;
         break;
     default:
         return;
@@ -163,9 +163,9 @@ void TframeScope::setupVerticalMarks(std::vector<double>* times, std::vector<QSt
     std::vector<std::pair<double, QString>>* marks = nullptr;
     switch (int(type)) {
     case 0:
-    case 2: marks = &segmentMarks; break;
-    case 3: marks = &type3Marks; break;
-    case 1: marks = &errorMarks; break;
+    case 2: marks = &segmentMarks_; break;
+    case 3: marks = &type3Marks_; break;
+    case 1: marks = &errorMarks_; break;
     default: return;
     }
     marks->clear();
@@ -177,9 +177,9 @@ void TframeScope::setupVerticalMarks(std::vector<double>* times, std::vector<QSt
 void TframeScope::setupHorizontalMarks(std::vector<double>* values, std::vector<QString>* texts)
 {
     if (values && texts && !values->empty() && !texts->empty() && values->size() == texts->size()) {
-        horizontalMarks.clear();
+        horizontalMarks_.clear();
         for (size_t i = 0; i < values->size(); ++i)
-            horizontalMarks.emplace_back((*values)[i], (*texts)[i]);
+            horizontalMarks_.emplace_back((*values)[i], (*texts)[i]);
     }
     createHorizontalMarkTools();
 }
@@ -187,13 +187,13 @@ void TframeScope::setupHorizontalMarks(std::vector<double>* values, std::vector<
 void TframeScope::createHorizontalMarkTools()
 {
     createHintTool();
-    if (!horizontalMarkLines.empty())
+    if (!horizontalMarkLines_.empty())
         return;
-    for (const auto& [value, text] : horizontalMarks) {
+    for (const auto& [value, text] : horizontalMarks_) {
         TColorLineTool* t = createLineTool(false, 0);
         t->text = text;
         t->setValue(value / 10.0);
-        horizontalMarkLines.push_back(t);
+        horizontalMarkLines_.push_back(t);
     }
 }
 
@@ -210,15 +210,15 @@ void TframeScope::showVerticalLines(linetooltype type, bool show)
     switch (int(type)) {
     case 0:
     case 2:
-        lines = &segmentMarkLines;
+        lines = &segmentMarkLines_;
         shownFlag = &markLinesShown[0];
         break;
     case 1:
-        lines = &errorMarkLines;
+        lines = &errorMarkLines_;
         shownFlag = &markLinesShown[2];
         break;
     case 3:
-        lines = &type3MarkLines;
+        lines = &type3MarkLines_;
         shownFlag = &markLinesShown[1];
         everyLineInRecordMode = false;
         break;
@@ -238,11 +238,11 @@ void TframeScope::showVerticalLines(linetooltype type, bool show)
 
 void TframeScope::showHorizontalLines(bool show, int type)
 {
-    if (seriesCount() == 0 || horizontalMarkLines.empty())
+    if (seriesCount() == 0 || horizontalMarkLines_.empty())
         return;
-    for (size_t i = 0; i < horizontalMarkLines.size(); ++i) {
-        TColorLineTool* t = horizontalMarkLines[i];
-        const QString text = i < horizontalMarks.size() ? horizontalMarks[i].second : t->text;
+    for (size_t i = 0; i < horizontalMarkLines_.size(); ++i) {
+        TColorLineTool* t = horizontalMarkLines_[i];
+        const QString text = i < horizontalMarks_.size() ? horizontalMarks_[i].second : t->text;
         if (!show) {
             t->setActive(false);
         } else if (type == 0) {
@@ -266,11 +266,11 @@ void TframeScope::highlightMark(double time, linetooltype type)
     switch (int(type)) {
     case 0:
     case 2:
-        lines = &segmentMarkLines;
+        lines = &segmentMarkLines_;
         nearMatch = true;
         break;
-    case 1: lines = &errorMarkLines; break;
-    case 3: lines = &type3MarkLines; break;
+    case 1: lines = &errorMarkLines_; break;
+    case 3: lines = &type3MarkLines_; break;
     default: return;
     }
     const auto matches = [&](const TColorLineTool* t) {
@@ -296,7 +296,7 @@ void TframeScope::highlightMark(double time, linetooltype type)
 void TframeScope::resetHighlightMark()
 {
     const std::pair<std::vector<TColorLineTool*>*, platform::TColor> lists[] = {
-        {&segmentMarkLines, kWhite}, {&type3MarkLines, kBlue}, {&errorMarkLines, kRed}};
+        {&segmentMarkLines_, kWhite}, {&type3MarkLines_, kBlue}, {&errorMarkLines_, kRed}};
     for (const auto& [lines, colour] : lists) {
         for (TColorLineTool* t : *lines) {
             if (t->colour() == highlightColour()) {
@@ -311,15 +311,15 @@ void TframeScope::resetHighlightMark()
 
 void TframeScope::clearMarks()
 {
-    for (auto* lines : {&horizontalMarkLines, &segmentMarkLines, &type3MarkLines, &errorMarkLines}) {
+    for (auto* lines : {&horizontalMarkLines_, &segmentMarkLines_, &type3MarkLines_, &errorMarkLines_}) {
         const std::vector<TColorLineTool*> doomed = *lines;
         lines->clear();
         for (TColorLineTool* t : doomed)
             deleteLineTool(t);
     }
-    horizontalMarks.clear();
-    segmentMarks.clear();
-    type3Marks.clear();
-    errorMarks.clear();
+    horizontalMarks_.clear();
+    segmentMarks_.clear();
+    type3Marks_.clear();
+    errorMarks_.clear();
     requestReplot();
 }

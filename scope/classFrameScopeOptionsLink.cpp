@@ -40,6 +40,12 @@ QLineEdit* edit(TframeOptions* o, OptionEdit which)
 } // namespace
 
 
+void TframeScope::detachOptions(const TframeOptions* options)
+{
+    if (optionsFrame == options)
+        optionsFrame = nullptr;
+}
+
 bool TframeScope::optionChecked(OptionBox which) const
 {
     if (optionsFrame)
@@ -136,7 +142,7 @@ ScopeInterface* createFrames(QWidget* scopeOwner, QWidget* optionsOwner)
 {
     auto* scope = new TframeScope(scopeOwner);
     auto* options = new TframeOptions(optionsOwner);
-    scope->optionsFrame = options;
+    scope->attachOptions(options);
     options->setScope(scope);
     return scope;
 }
@@ -146,8 +152,8 @@ void deleteFrames(ScopeInterface* scope)
     if (!scope)
         return;
     auto* frame = static_cast<TframeScope*>(scope);
-    if (TframeOptions* options = frame->optionsFrame) {
-        frame->optionsFrame = nullptr;
+    if (TframeOptions* options = frame->options()) {
+        frame->detachOptions(options);
         options->setScope(nullptr);
         options->setParent(nullptr);
         delete options;
@@ -187,17 +193,17 @@ void TframeScope::optionsRestoreAutoScaling()
 {
     TframeOptions* o = optionsFrame;
     if (!o) {
-        detachedOptions[size_t(OptionBox::AutomaticScale)] = savedAutoScale[0];
-        detachedOptions[size_t(OptionBox::AutomaticScaleY)] = savedAutoScale[1];
-        detachedOptions[size_t(OptionBox::AutomaticScaleY2)] = savedAutoScale[2];
+        detachedOptions[size_t(OptionBox::AutomaticScale)] = savedAutoScale_[0];
+        detachedOptions[size_t(OptionBox::AutomaticScaleY)] = savedAutoScale_[1];
+        detachedOptions[size_t(OptionBox::AutomaticScaleY2)] = savedAutoScale_[2];
         return;
     }
-    o->edTimeMin->setEnabled(!savedAutoScale[0]);
-    o->edTimeMax->setEnabled(!savedAutoScale[0]);
-    o->chkTimeWindow->setEnabled(savedAutoScale[0]);
-    o->chkAutomaticScale->setChecked(savedAutoScale[0]);
-    o->chkAutomaticScaleY->setChecked(savedAutoScale[1]);
-    o->chkAutomaticScaleY2->setChecked(savedAutoScale[2]);
+    o->edTimeMin->setEnabled(!savedAutoScale_[0]);
+    o->edTimeMax->setEnabled(!savedAutoScale_[0]);
+    o->chkTimeWindow->setEnabled(savedAutoScale_[0]);
+    o->chkAutomaticScale->setChecked(savedAutoScale_[0]);
+    o->chkAutomaticScaleY->setChecked(savedAutoScale_[1]);
+    o->chkAutomaticScaleY2->setChecked(savedAutoScale_[2]);
 }
 
 void TframeScope::prepareMultipliersForRestore()

@@ -44,12 +44,12 @@ QString TframeScope::getTitleDevice()
 
 bool TframeScope::emptySign()
 {
-    return signalDescriptions.empty() || unitTexts.empty();
+    return signalDescriptions_.empty() || unitTexts_.empty();
 }
 
 bool TframeScope::emptyUnt()
 {
-    return unitTexts.empty();
+    return unitTexts_.empty();
 }
 
 bool TframeScope::appendAbort()
@@ -59,7 +59,7 @@ bool TframeScope::appendAbort()
 
 void TframeScope::cleanChart()
 {
-    firstLiveSeries = 0;
+    firstLiveSeries_ = 0;
     clearSeries();
     removeAllSeries();
     hasSeriesGroup = true;
@@ -70,7 +70,7 @@ void TframeScope::cleanChart()
     freeChartTools();
     leftAxis()->setMinMax(0, 0);
     setLeftAxisIncrement();
-    ScopeAxis* y2 = y2Axis ? y2Axis : rightAxis();
+    ScopeAxis* y2 = y2Axis_ ? y2Axis_ : rightAxis();
     y2->setMinMax(0, 0);
     setRightAxisIncrement();
     leftAxis()->setTitle(language->getText(18) + QStringLiteral("[\u00B0C]"));
@@ -99,18 +99,18 @@ void TframeScope::showSelectedSeries(std::vector<int>* tags)
 
 void TframeScope::deactivateSelectedSeries()
 {
-    if (!selectedSeries || chartSeries.empty())
+    if (!selectedSeries_ || chartSeries.empty())
         return;
-    ScopeSeries* s = seriesAt(*selectedSeries);
+    ScopeSeries* s = seriesAt(*selectedSeries_);
     if (!s || !s->active())
         return;
     s->setActive(false);
-    selectedSeries.reset();
+    selectedSeries_.reset();
     for (int panel : {4, 6, 7, 8})
         statBar->setPanelText(panel, QString());
     const bool anyActive = std::any_of(chartSeries.begin(), chartSeries.end(), [](const ScopeSeries* x) { return x->active(); });
     if (!anyActive) {
-        ScopeAxis* y2 = y2Axis ? y2Axis : rightAxis();
+        ScopeAxis* y2 = y2Axis_ ? y2Axis_ : rightAxis();
         y2->setGridVisible(false);
         leftAxis()->setTitle(QString());
         y2->setTitle(QString());
@@ -124,7 +124,7 @@ void TframeScope::deactivateSelectedSeries()
 void TframeScope::setVerticalAxesTitles(QString y1Title, QString y2Title)
 {
     leftAxis()->setTitle(y1Title);
-    (y2Axis ? y2Axis : rightAxis())->setTitle(y2Title);
+    (y2Axis_ ? y2Axis_ : rightAxis())->setTitle(y2Title);
     setOptionText(OptionEdit::TempAxisLabel, y1Title);
     setOptionText(OptionEdit::PowerAxisLabel, y2Title);
 }
@@ -270,14 +270,14 @@ void TframeScope::readValuesAtLine(TColorLineTool* line)
 void TframeScope::registerStateDescriptionCallbacks(StateQueryCallback query, StateTextCallback germanText,
                                                     StateTextCallback otherText)
 {
-    stateQuery = std::move(query);
-    stateTextGerman = std::move(germanText);
-    stateTextOther = std::move(otherText);
+    stateQuery_ = std::move(query);
+    stateTextGerman_ = std::move(germanText);
+    stateTextOther_ = std::move(otherText);
 }
 
 void TframeScope::registerBitfieldDescriptionCallback(BitfieldDescriptionCallback describe)
 {
-    bitfieldDescription = std::move(describe);
+    bitfieldDescription_ = std::move(describe);
 }
 
 void TframeScope::setCaldimorex()

@@ -107,7 +107,7 @@ void TframeScope::chartDataMouseMove(QMouseEvent* event)
         double t = 0, y1 = 0, y2 = 0, y3 = 0;
         const bool hasT = valueOn(bottomAxis(), true, t);
         const bool hasY1 = valueOn(leftAxis(), false, y1);
-        const bool hasY2 = valueOn(y2Axis, false, y2);
+        const bool hasY2 = valueOn(y2Axis_, false, y2);
         const bool hasY3 = valueOn(customAxis(0), false, y3);
         if (hasT && (hasY1 || hasY2 || hasY3)) {
             const platform::FormatSettings& fs = platform::formatSettings();
@@ -128,14 +128,14 @@ void TframeScope::chartDataMouseMove(QMouseEvent* event)
         QStringList lines;
         bool fixedPlace = false;
         // Horizontal marks first: the first line under the pointer gives its text.
-        for (size_t i = 0; i < horizontalMarkLines.size(); ++i) {
-            TColorLineTool* l = horizontalMarkLines[i];
+        for (size_t i = 0; i < horizontalMarkLines_.size(); ++i) {
+            TColorLineTool* l = horizontalMarkLines_[i];
             if (!l || !l->active() || !l->axis() || !l->axis()->drawn())
                 continue;
             if (std::fabs(l->axis()->drawn()->coordToPixel(l->value()) - pos.y()) > kHitPixels)
                 continue;
-            if (i < horizontalMarks.size())
-                lines << horizontalMarks[i].second;
+            if (i < horizontalMarks_.size())
+                lines << horizontalMarks_[i].second;
             fixedPlace = true;
             break;
         }
@@ -146,9 +146,9 @@ void TframeScope::chartDataMouseMove(QMouseEvent* event)
                 const std::vector<std::pair<double, QString>>* marks;
                 bool shown;
             };
-            const ListRef lists[3] = {{&errorMarkLines, &errorMarks, markLinesShown[2]},
-                                      {&segmentMarkLines, &segmentMarks, markLinesShown[0]},
-                                      {&type3MarkLines, &type3Marks, markLinesShown[1]}};
+            const ListRef lists[3] = {{&errorMarkLines_, &errorMarks_, markLinesShown[2]},
+                                      {&segmentMarkLines_, &segmentMarks_, markLinesShown[0]},
+                                      {&type3MarkLines_, &type3Marks_, markLinesShown[1]}};
             std::optional<double> found;
             for (const ListRef& l : lists) {
                 if (!l.shown || found)
@@ -208,8 +208,8 @@ void TframeScope::chartDataMouseMove(QMouseEvent* event)
         const auto it = cache.find(s->title());
         if (it != cache.end()) {
             description = it->second;
-        } else if (bitfieldDescription) {
-            description = bitfieldDescription(s->tag, s->title());
+        } else if (bitfieldDescription_) {
+            description = bitfieldDescription_(s->tag, s->title());
             cache[s->title()] = description;
         }
     }
@@ -275,16 +275,16 @@ void TframeScope::seriesMouseEnter(ScopeSeries* s, int pointIndex)
         return;
     mouseOverSeries = true;
     showSeriesReadout(s);
-    if (!readoutAnnotation || !stateQuery || !stateTextGerman || !stateTextOther || readoutAnnotation->active())
+    if (!readoutAnnotation || !stateQuery_ || !stateTextGerman_ || !stateTextOther_ || readoutAnnotation->active())
         return;
-    if (!stateQuery(s->tag))
+    if (!stateQuery_(s->tag))
         return;
     if (pointIndex < 0 || pointIndex >= s->count())
         return;
     const double y = s->yValue(pointIndex);
     const int value = std::isfinite(y) && std::fabs(y) < 2147483647.0 ? int(std::trunc(y)) : 0;
     char buffer[64] = {};
-    StateTextCallback& cb = language->language() == 0 ? stateTextGerman : stateTextOther;
+    StateTextCallback& cb = language->language() == 0 ? stateTextGerman_ : stateTextOther_;
     cb(s->tag, value, buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';  // read up to the first NUL, never past the buffer
     readoutAnnotation->setText(QString::fromUtf8(buffer, qsizetype(qstrnlen(buffer, sizeof buffer))));
@@ -301,37 +301,37 @@ void TframeScope::showSeriesReadout(ScopeSeries* s)
         return;
     statBar->setPanelText(4, s->title());
     QString axisName;
-    if (s->vertAxis == ScopeAxisId::Right || (y2Axis && s->vertAxis == y2Axis->id()))
+    if (s->vertAxis == ScopeAxisId::Right || (y2Axis_ && s->vertAxis == y2Axis_->id()))
         axisName = QStringLiteral("Y2");
     else if (s->vertAxis == ScopeAxisId::Left)
         axisName = QStringLiteral("Y1");
     else if (s->vertAxis == ScopeAxisId::Custom0)
         axisName = QStringLiteral("Y3");
     statBar->setPanelText(5, axisName);
-    if (!unitTexts.empty()) {
-        const auto it = unitTexts.find(s->tag);
-        statBar->setPanelText(6, it == unitTexts.end() ? QString() : it->second);
+    if (!unitTexts_.empty()) {
+        const auto it = unitTexts_.find(s->tag);
+        statBar->setPanelText(6, it == unitTexts_.end() ? QString() : it->second);
     }
     statBar->setPanelText(7, QString::number(s->tag));
     QString description;
-    if (!signalDescriptions.empty()) {
-        const auto it = signalDescriptions.find(s->tag);
-        description = it == signalDescriptions.end() ? QString() : it->second;
+    if (!signalDescriptions_.empty()) {
+        const auto it = signalDescriptions_.find(s->tag);
+        description = it == signalDescriptions_.end() ? QString() : it->second;
     } else if (!controlDescriptions().empty()) {
         const auto it = controlDescriptions().find(s->title());
         description = it == controlDescriptions().end() ? QString() : it->second;
     }
     statBar->setPanelText(8, description);
-    selectedSeries = indexOfSeries(s);
+    selectedSeries_ = indexOfSeries(s);
 }
 
 namespace {
 QString nameWithMultiplier(const TframeScope& f, const ScopeSeries* s)
 {
     QString name = s->title();
-    if (f.visualMode) {
-        const auto it = f.multipliers.find(s->tag);
-        if (it != f.multipliers.end() && it->second != 1.0)
+    if (f.isVisualMode()) {
+        const auto it = f.multipliers().find(s->tag);
+        if (it != f.multipliers().end() && it->second != 1.0)
             name += QStringLiteral(" x") + platform::floatToStr(it->second);
     }
     return name;
@@ -345,7 +345,7 @@ QString withValue(const QString& name, int width, const QString& value)
 
 QString TframeScope::legendText(ScopeSeries* s) const
 {
-    if (!s || legendNameWidth < 2)
+    if (!s || legendNameWidth_ < 2)
         return s ? s->title() : QString();
     const QString name = nameWithMultiplier(*this, s);
     if (currentValueNumbers.empty() || s->title().endsWith(QStringLiteral(" F")))
@@ -353,12 +353,12 @@ QString TframeScope::legendText(ScopeSeries* s) const
     const auto it = currentValueNumbers.find(s->tag);
     if (it == currentValueNumbers.end())
         return name;
-    return withValue(name, legendNameWidth, platform::floatToStr(it->second));
+    return withValue(name, legendNameWidth_, platform::floatToStr(it->second));
 }
 
 QString TframeScope::exportLegendText(ScopeSeries* copySeries) const
 {
-    if (!copySeries || legendNameWidth < 2)
+    if (!copySeries || legendNameWidth_ < 2)
         return copySeries ? copySeries->title() : QString();
     const ScopeSeries* own = nullptr;
     for (const ScopeSeries* s : chartSeries)
@@ -374,7 +374,7 @@ QString TframeScope::exportLegendText(ScopeSeries* copySeries) const
     const auto it = currentValueNumbers.find(own->tag);
     if (it == currentValueNumbers.end())
         return name;
-    return withValue(name, legendNameWidth, platform::floatToStr(it->second));
+    return withValue(name, legendNameWidth_, platform::floatToStr(it->second));
 }
 
 void TframeScope::chartDataClickLegend(QMouseEvent* event)

@@ -18,12 +18,12 @@ void TframeScope::setupDataRecord()
 {
     recordMode = true;
     cleanChart();
-    timeWindow = 1.0 / 48.0;
+    timeWindow_ = 1.0 / 48.0;
     bottomAxis()->setIncrement(1.0 / 86400.0);
     setLeftAxisIncrement();
     setRightAxisIncrement();
     updateOptions();
-    title.lines = QStringList{language->getText(36) + QString::number(frameNumber)};
+    title.lines = QStringList{language->getText(36) + QString::number(frameNumber_)};
     refreshTitles();
     statBar->setPanelWidth(0, 100);
     computeLegendNameWidth();
@@ -34,8 +34,8 @@ void TframeScope::setupDataVisual()
 {
     visualMode = true;
     cleanChart();
-    savedAutoScale = {false, false, false};
-    title.lines = QStringList{language->getText(37) + QString::number(frameNumber)};
+    savedAutoScale_ = {false, false, false};
+    title.lines = QStringList{language->getText(37) + QString::number(frameNumber_)};
     refreshTitles();
     showDates = true;
     statBar->setPanelWidth(0, 160);
@@ -97,7 +97,7 @@ void TframeScope::computeLegendNameWidth()
     int width = 2;
     for (const ScopeSeries* s : chartSeries)
         width = std::max(width, int(s->title().size()) + 1);
-    legendNameWidth = width;
+    legendNameWidth_ = width;
 }
 
 void TframeScope::updateChart(datarecord* row)
@@ -105,8 +105,8 @@ void TframeScope::updateChart(datarecord* row)
     if (!row)
         return;
     if (!slideMode)
-        firstLiveSeries = 0;
-    const int first = std::max(0, firstLiveSeries);
+        firstLiveSeries_ = 0;
+    const int first = std::max(0, firstLiveSeries_);
     // A row without a value for every live series is refused whole, so the series stay in step.
     if (first < seriesCount() && row->values.size() < std::size_t(seriesCount() - first))
         return;
@@ -150,24 +150,15 @@ void TframeScope::autoScaleAxes()
     timeWindowActive = optionEnabledChecked(OptionBox::TimeWindow);
 
     // The chart's own time span: over every series on the time axis.
-    bool any = false;
-    double lo = 0, hi = 0;
+    ExtremesMerge times;
     for (const ScopeSeries* s : chartSeries) {
-        if (s->horizAxis != ScopeAxisId::Bottom || s->points().empty())
-            continue;
-        if (!any) {
-            lo = s->points().minX();
-            hi = s->points().maxX();
-            any = true;
-        } else {
-            lo = std::min(lo, s->points().minX());
-            hi = std::max(hi, s->points().maxX());
-        }
+        if (s->horizAxis == ScopeAxisId::Bottom && !s->points().empty())
+            times.add(s->points().minX(), s->points().maxX());
     }
-    const double span = hi - lo;
+    const double span = times.hi - times.lo;
     const SeriesData& first = chartSeries.front()->points();
-    if (span >= timeWindow && timeAuto && timeWindowActive && !first.empty())
-        bottomAxis()->setMinMax(first.lastX() - timeWindow, first.lastX());
+    if (span >= timeWindow_ && timeAuto && timeWindowActive && !first.empty())
+        bottomAxis()->setMinMax(first.lastX() - timeWindow_, first.lastX());
     else if (timeAuto && !first.empty())
         bottomAxis()->setMinMax(first.firstX(), first.lastX());
 
@@ -188,19 +179,13 @@ static void axisExtremes(const TframeScope& f, const std::vector<ScopeSeries*>& 
             TframeScope::extremesInTimeRange(list, f.bottomAxis()->minimum(), f.bottomAxis()->maximum(), lo, hi);
         return;
     }
-    bool found = false;
+    ExtremesMerge all;
     for (const ScopeSeries* s : list) {
-        if (!s->points().hasValues())
-            continue;
-        if (!found) {
-            lo = s->points().minY();
-            hi = s->points().maxY();
-            found = true;
-        } else {
-            lo = std::min(lo, s->points().minY());
-            hi = std::max(hi, s->points().maxY());
-        }
+        if (s->points().hasValues())
+            all.add(s->points().minY(), s->points().maxY());
     }
+    lo = all.lo;
+    hi = all.hi;
 }
 
 void TframeScope::alignSeriesLeft()
@@ -233,10 +218,10 @@ void TframeScope::applyAlignedRange(ScopeAxis* a, const std::vector<ScopeSeries*
 
 void TframeScope::alignSeriesRight()
 {
-    if (y2Axis && y2Axis->visible()) {
+    if (y2Axis_ && y2Axis_->visible()) {
         // Only series on the right axis count while windowed; series moved to the split axis do not.
         const bool ranged = zoomed || timeWindowActive;
-        applyAlignedRange(y2Axis, activeSeriesOn(ranged ? ScopeAxisId::Right : y2Axis->id()), 0.6);
+        applyAlignedRange(y2Axis_, activeSeriesOn(ranged ? ScopeAxisId::Right : y2Axis_->id()), 0.6);
         setRightAxisIncrement();
     }
     fitThirdAxis();
@@ -311,7 +296,7 @@ int TframeScope::getSeriesCount()
 
 void TframeScope::setExportAufNr(int number)
 {
-    exportOrderNumber = number;
+    exportOrderNumber_ = number;
 }
 
 int TframeScope::getSecondsBetween()
@@ -340,11 +325,11 @@ void TframeScope::setSignalDescriptions(const std::map<int, QString>* descriptio
     for (const auto& [tag, text] : *descriptions) {
         const qsizetype at = text.indexOf(sep);
         if (at < 0)
-            signalDescriptions[tag] = text;
+            signalDescriptions_[tag] = text;
         else if (language->language() == 0)
-            signalDescriptions[tag] = text.mid(at + sep.size());
+            signalDescriptions_[tag] = text.mid(at + sep.size());
         else
-            signalDescriptions[tag] = text.left(at);
+            signalDescriptions_[tag] = text.left(at);
     }
 }
 
@@ -352,7 +337,7 @@ void TframeScope::setUnits(const std::map<int, QString>* units)
 {
     if (!units)
         return;
-    unitTexts = *units;
+    unitTexts_ = *units;
     statBar->setPanelWidth(6, 70);
 }
 
@@ -378,7 +363,7 @@ void TframeScope::setTimeWindow(int minutes)
         return;
     }
     if (optionChecked(OptionBox::AutomaticScale))
-        timeWindow = minutes / 1440.0;
+        timeWindow_ = minutes / 1440.0;
 }
 
 void TframeScope::deactivateTimeWindow()

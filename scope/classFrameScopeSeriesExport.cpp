@@ -129,7 +129,7 @@ void TframeScope::filePrintSeries(std::FILE* file, int number)
 
     // The first mark of each second, found once instead of searching the list per line.
     QHash<QString, QString> markAt;
-    for (const auto& [time, text] : segmentMarks) {
+    for (const auto& [time, text] : segmentMarks_) {
         const QString key = secondText(time);
         if (!markAt.contains(key))
             markAt.insert(key, text);

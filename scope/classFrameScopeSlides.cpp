@@ -28,10 +28,10 @@ constexpr std::size_t kSlidePointsWrittenAtOnce = std::size_t(1) << 15;
 QString TframeScope::tempSlideFileName() const
 {
     if (slideNumber)
-        return tempDir + QStringLiteral("tmp") + QString::number(*slideNumber) + QStringLiteral(".tee");
+        return tempDir_ + QStringLiteral("tmp") + QString::number(*slideNumber) + QStringLiteral(".tee");
     // Frame numbers repeat (two live frames can carry the same one), so the default name also holds
     // the process and a number no other frame of it has.
-    return tempDir + QStringLiteral("tmp") + QString::number(frameNumber) + QLatin1Char('-') +
+    return tempDir_ + QStringLiteral("tmp") + QString::number(frameNumber_) + QLatin1Char('-') +
            QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') + QString::number(slideSerial) +
            QStringLiteral(".tee");
 }
@@ -77,7 +77,7 @@ bool writeSlideFile(const QString& targetName, const QByteArray& bytes)
 // never written to or read from the process's working folder.
 bool TframeScope::slideFolderUsable() const
 {
-    return QDir::isAbsolutePath(tempDir);
+    return QDir::isAbsolutePath(tempDir_);
 }
 
 std::shared_ptr<SlidePoints> TframeScope::slidePointsSnapshot() const
@@ -234,8 +234,8 @@ void TframeScope::restoreGraph()
     if (const ScopeSeries* s0 = seriesAt(0); s0 && !s0->points().empty())
         bottomAxis()->setMinMax(s0->points().firstX(), s0->points().lastX());
     optionsAfterRestore();
-    if (backWallColour != 0xC0C0C0) {
-        backWallColour = 0xC0C0C0;
+    if (backWallColour_ != 0xC0C0C0) {
+        backWallColour_ = 0xC0C0C0;
         backWallTransparent = false;
         applyBackWall();
     }
@@ -247,7 +247,7 @@ void TframeScope::restoreGraph()
 void TframeScope::setTempDir(QString dir, std::optional<int> number)
 {
     finishSlideWrite();
-    tempDir = dir;
+    tempDir_ = dir;
     if (number)
         slideNumber = number;
 }
@@ -256,7 +256,7 @@ void TframeScope::setSlideMode(bool on)
 {
     if (!visualMode) {
         slideMode = false;
-        firstLiveSeries = 0;
+        firstLiveSeries_ = 0;
         return;
     }
     if (on && !slideMode) {
@@ -278,5 +278,5 @@ void TframeScope::setSlideMode(bool on)
             bottomAxisScroll->setActive(true);
     }
     slideMode = on;
-    firstLiveSeries = seriesCount();
+    firstLiveSeries_ = seriesCount();
 }

@@ -174,15 +174,15 @@ void TframeScope::statisticCalculation(StatisticKind kind)
 
     if (kind == 3)
         title = language->getText(39);
-    if (kind == 6 && !unitTexts.empty()) {
+    if (kind == 6 && !unitTexts_.empty()) {
         grid->setColCount(grid->colCount() + 1);
         const int last = grid->colCount() - 1;
         int row = 3;
         for (ScopeSeries* s : chartSeries) {
             if (!s->active())
                 continue;
-            const auto it = unitTexts.find(s->tag);
-            if (it != unitTexts.end() && !isBlankUnit(it->second))
+            const auto it = unitTexts_.find(s->tag);
+            if (it != unitTexts_.end() && !isBlankUnit(it->second))
                 grid->setCell(last, row, it->second + QStringLiteral(" * h"));
             ++row;
         }

@@ -105,9 +105,9 @@ platform::ChartStreamData TframeScope::chartToStreamData(bool withPoints) const
     d.subFoot = subFoot.lines;
     d.legendVisible = legendVisible();
     d.legendTitle = legendTitle();
-    d.backgroundColor = panelColour;
-    d.panelColor = panelColour;
-    d.backWallColor = backWallColour;
+    d.backgroundColor = panelColour_;
+    d.panelColor = panelColour_;
+    d.backWallColor = backWallColour_;
     d.backWallTransparent = backWallTransparent;
 
     d.bottomAxis = axisToStream(bottomAxis(), false);
@@ -178,10 +178,10 @@ platform::ChartStreamData TframeScope::chartToStreamData(bool withPoints) const
         for (const auto& [position, text] : marks)
             d.marks.push_back(platform::ChartStreamMark{type, position, text});
     };
-    marksToStream(segmentMarks, 2);
-    marksToStream(errorMarks, 1);
-    marksToStream(type3Marks, 3);
-    marksToStream(horizontalMarks, platform::chartStreamHorizontalMark);
+    marksToStream(segmentMarks_, 2);
+    marksToStream(errorMarks_, 1);
+    marksToStream(type3Marks_, 3);
+    marksToStream(horizontalMarks_, platform::chartStreamHorizontalMark);
     return d;
 }
 
@@ -208,8 +208,8 @@ std::shared_ptr<platform::ChartStreamData> TframeScope::chartFromStreamData(plat
     refreshTitles();
     setLegendVisible(d.legendVisible);
     setLegendTitle(d.legendTitle);
-    panelColour = d.panelColor;
-    backWallColour = d.backWallColor;
+    panelColour_ = d.panelColor;
+    backWallColour_ = d.backWallColor;
     backWallTransparent = d.backWallTransparent;
     applyBackWall();
 
@@ -324,8 +324,8 @@ platform::ChartStreamData TframeScope::chartLayoutForStream() const
             std::vector<QString> titles;
             titles.reserve(data.series.size());
             for (const ChartStreamSeries& s : data.series) {
-                const auto m = multipliers.find(s.tag);
-                if (m != multipliers.end() && m->second != 1.0)
+                const auto m = multipliers_.find(s.tag);
+                if (m != multipliers_.end() && m->second != 1.0)
                     titles.push_back(s.title + QStringLiteral(" x") + platform::floatToStr(m->second));
                 else
                     titles.push_back(s.title);
@@ -377,7 +377,7 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
             subTitle.colour = Qt::black;
             QFont axisFont(QStringLiteral("Arial"));
             axisFont.setPointSize(10);
-            for (ScopeAxis* a : {bottomAxis(), leftAxis(), y2Axis}) {
+            for (ScopeAxis* a : {bottomAxis(), leftAxis(), y2Axis_}) {
                 a->setColour(Qt::black);
                 for (QCPAxis* twin : a->twins())
                     twin->setLabelFont(axisFont);
@@ -390,14 +390,14 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
             subFoot.lines.clear();
             refreshTitles();
             leftAxis()->setTitle(optionText(OptionEdit::TempAxisLabel));
-            y2Axis->setTitle(optionText(OptionEdit::PowerAxisLabel));
+            y2Axis_->setTitle(optionText(OptionEdit::PowerAxisLabel));
             bottomAxis()->setTitle(optionText(OptionEdit::TimeAxisLabel));
             setLegendTitle(language->getText(25));
             if (seriesCount() > 0)
                 topAxis()->setVisible(false);
             setUpChart();
-            if (backWallColour != 0xC0C0C0 || backWallTransparent) {
-                backWallColour = 0xC0C0C0;
+            if (backWallColour_ != 0xC0C0C0 || backWallTransparent) {
+                backWallColour_ = 0xC0C0C0;
                 backWallTransparent = false;
                 applyBackWall();
             }
@@ -442,11 +442,11 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
     }
 
     // Always: legend name width, multipliers and the options frame follow the chart.
-    legendNameWidth = 2;
+    legendNameWidth_ = 2;
     for (int i = 0; i < seriesCount(); ++i) {
         const int len = int(seriesAt(i)->title().size());
-        if (len >= legendNameWidth)
-            legendNameWidth = len + 1;
+        if (len >= legendNameWidth_)
+            legendNameWidth_ = len + 1;
     }
     setupMultiplicator();
     updateOptions();

@@ -120,7 +120,7 @@ void TframeScope::chartDataZoom(const QRectF& r)
         optionsManualScaling();
     ScopeAxis* y3 = customAxis(0);
     if (y3->visible()) {
-        y3ZoomHistory.emplace_back(y3->minimum(), y3->maximum());
+        y3ZoomHistory_.emplace_back(y3->minimum(), y3->maximum());
         setRangeFromPixels(y3, r.bottom(), r.top());
     }
     setLeftAxisIncrement();
@@ -147,9 +147,9 @@ void TframeScope::undoZoom()
 void TframeScope::chartDataUndoZoom()
 {
     // Each un-zoom takes back one Y3 level as well, so nested zooms unwind step by step.
-    if (!y3ZoomHistory.empty()) {
-        const auto [lo, hi] = y3ZoomHistory.back();
-        y3ZoomHistory.pop_back();
+    if (!y3ZoomHistory_.empty()) {
+        const auto [lo, hi] = y3ZoomHistory_.back();
+        y3ZoomHistory_.pop_back();
         customAxis(0)->setMinMax(lo, hi);
     }
     if (zoomed) {

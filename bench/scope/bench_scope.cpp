@@ -79,7 +79,7 @@ int main(int argc, char** argv)
 
     // Reference: plain graphs on a bare plot of the chart's size.
     QCustomPlot bare;
-    bare.resize(frame->chartData->size());
+    bare.resize(frame->plot()->size());
     bare.show();
     QVector<double> keys(kPoints), values(kPoints);
     for (int i = 0; i < kPoints; ++i)
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
 #ifndef NDEBUG
     std::printf("note: a debug build; the goals are for a release build\n");
 #endif
-    std::printf("chart %dx%d, %d series x %d points\n", frame->chartData->width(), frame->chartData->height(),
+    std::printf("chart %dx%d, %d series x %d points\n", frame->plot()->width(), frame->plot()->height(),
                 kSeries, kPoints);
     std::printf("feed row by row through updateChart: %.1f ms (goal < 1000 ms)\n", feedMs);
     std::printf("full replot (whole day):  %.2f ms, reference %.2f ms, ratio %.2f (goal <= 1.2)\n", fullMs,

@@ -96,16 +96,16 @@ int main(int argc, char** argv)
     const double cutMs = medianMs(
         [&] {
             fill(frame);
-            frame->barrierLines[0]->setValue(kStart + 0.25);
-            frame->barrierLines[1]->setValue(kStart + 0.75);
+            frame->barrierLine(0)->setValue(kStart + 0.25);
+            frame->barrierLine(1)->setValue(kStart + 0.75);
         },
         [&] { frame->cutArea(false); });
     std::printf("cutArea           to the middle half: %7.2f ms (goal < 200 ms)\n", cutMs);
     const double shiftMs = medianMs(
         [&] {
             fill(frame);
-            frame->barrierLines[0]->setValue(kStart + 0.25);
-            frame->barrierLines[1]->setValue(kStart + 0.75);
+            frame->barrierLine(0)->setValue(kStart + 0.25);
+            frame->barrierLine(1)->setValue(kStart + 0.75);
         },
         [&] { frame->cutArea(true); });
     std::printf("cutArea, shifted  to the middle half: %7.2f ms (goal < 200 ms)\n", shiftMs);

@@ -118,7 +118,7 @@ private:
     {
         chartTab.resize(chartSize);
         frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
-        options = frame->optionsFrame;
+        options = frame->options();
     }
     bool ownsPrompter = false;
 };

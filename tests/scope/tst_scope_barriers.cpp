@@ -54,14 +54,14 @@ struct Window : ScopeFrames {
         frame->totalFocus();
         settle();
     }
-    TColorLineTool* line(int i) const { return frame->barrierLines[size_t(i)]; }
+    TColorLineTool* line(int i) const { return frame->barrierLine(i); }
     void placePair(int pair, double a, double b)
     {
         line(2 * pair)->setValue(a);
         line(2 * pair + 1)->setValue(b);
     }
     int px(double t) const { return int(std::lround(frame->bottomAxis()->drawn()->coordToPixel(t))); }
-    QWidget* plot() const { return frame->chartData; }
+    QWidget* plot() const { return frame->plot(); }
 };
 
 // What the result window held when it was shown.
@@ -266,7 +266,7 @@ void TestScopeBarriers::resultTable()
 {
     Window w;
     w.fillMinutes();
-    w.frame->title.lines = QStringList{QStringLiteral("Thermostat A1 / 12345 / 10.12.2026 14:30:15")};
+    w.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("Thermostat A1 / 12345 / 10.12.2026 14:30:15")});
     w.frame->addBarriers();
     w.frame->addBarriers();
     w.placePair(0, kStart + 10 * kMinute, kStart + 5 * kMinute);
@@ -334,7 +334,7 @@ void TestScopeBarriers::slopeFileNameAndIntegralUnits()
 {
     Window w;
     w.fillMinutes(false);
-    w.frame->title.lines = QStringList{QStringLiteral("Gerät / 7 / 01.02.2026 03:04:05")};
+    w.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("Gerät / 7 / 01.02.2026 03:04:05")});
     w.frame->addBarriers();
     Grid slope;
     prompter.dialogAnswers.push_back(captureGrid(slope));
@@ -515,13 +515,13 @@ void TestScopeBarriers::cut()
         QCOMPARE(d.y(0), s == 0 ? 100.0 : -100.0);
         QCOMPARE(dateTime(d.lastX()), dateTime(first + 200 * kSecond - offset));
     }
-    QCOMPARE(w.frame->showDates, !shift);
+    QCOMPARE(w.frame->showsDates(), !shift);
     QCOMPARE(dateTime(w.frame->bottomAxis()->minimum()), dateTime(first - offset));
     QCOMPARE(dateTime(w.frame->bottomAxis()->maximum()), dateTime(first + 200 * kSecond - offset));
     QCOMPARE(w.line(0)->value(), w.frame->bottomAxis()->minimum());
     QCOMPARE(w.line(1)->value(), w.frame->bottomAxis()->maximum());
-    QVERIFY(!w.frame->optionsFrame->btnRefresh->isEnabled());
-    QCOMPARE(w.frame->optionsFrame->edTimeMin->text(), dateTime(w.frame->bottomAxis()->minimum()));
+    QVERIFY(!w.frame->options()->btnRefresh->isEnabled());
+    QCOMPARE(w.frame->options()->edTimeMin->text(), dateTime(w.frame->bottomAxis()->minimum()));
 }
 
 void TestScopeBarriers::cutWithinOneSecond()

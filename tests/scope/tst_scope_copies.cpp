@@ -143,7 +143,7 @@ void TestScopeCopies::slideNames()
     Window w(false);
     // By default each frame gets a name of its own in the user's temporary folder.
     QVERIFY(w.frame->tempSlideFileName().startsWith(platform::userTempFolder() + QStringLiteral("tmp") +
-                                                    QString::number(w.frame->frameNumber) + QLatin1Char('-')));
+                                                    QString::number(w.frame->frameNumber()) + QLatin1Char('-')));
     QVERIFY(w.frame->tempSlideFileName().endsWith(QStringLiteral(".tee")));
     w.frame->setTempDir(QStringLiteral("/some/folder/"), 7);
     QCOMPARE(w.frame->tempSlideFileName(), QStringLiteral("/some/folder/tmp7.tee"));
@@ -162,7 +162,7 @@ void TestScopeCopies::eachFrameItsOwnSlide()
     auto* c = new TframeScope(&tabs[2]);
     delete a;
     auto* d = new TframeScope(&tabs[3]);
-    QCOMPARE(d->frameNumber, c->frameNumber);
+    QCOMPARE(d->frameNumber(), c->frameNumber());
     QVERIFY(d->tempSlideFileName() != c->tempSlideFileName());
     c->setTempDir(dir.path() + QLatin1Char('/'), std::nullopt);
     d->setTempDir(dir.path() + QLatin1Char('/'), std::nullopt);
@@ -187,18 +187,18 @@ void TestScopeCopies::saveAndRestore()
     // Change the chart, then bring the snapshot back.
     w.frame->cleanChart();
     QCOMPARE(w.frame->getSeriesCount(), 0);
-    w.frame->optionsFrame->edTempAxisLabel->setText(QStringLiteral("typed"));
+    w.frame->options()->edTempAxisLabel->setText(QStringLiteral("typed"));
     w.frame->restoreGraph();
     QCOMPARE(w.frame->getSeriesCount(), 2);
     QCOMPARE(w.frame->getValueCount(), 31);
     QCOMPARE(w.frame->seriesAt(1)->vertAxis, ScopeAxisId::Right);
     QCOMPARE(w.frame->getGraphStart(), 46000.0);
     QCOMPARE(w.frame->bottomAxis()->minimum(), 46000.0);
-    QVERIFY(w.frame->showDates);
-    QCOMPARE(w.frame->optionsFrame->edTempAxisLabel->text(), QStringLiteral("Temperatur in [°C]"));
-    QCOMPARE(w.frame->optionsFrame->edPowerAxisLabel->text(), QStringLiteral("Inkremente"));
-    QVERIFY(!w.frame->optionsFrame->btnRefresh->isEnabled());
-    QVERIFY(w.frame->currentValuesLine);  // the chart's tools are made again
+    QVERIFY(w.frame->showsDates());
+    QCOMPARE(w.frame->options()->edTempAxisLabel->text(), QStringLiteral("Temperatur in [°C]"));
+    QCOMPARE(w.frame->options()->edPowerAxisLabel->text(), QStringLiteral("Inkremente"));
+    QVERIFY(!w.frame->options()->btnRefresh->isEnabled());
+    QVERIFY(w.frame->currentValuesTool());  // the chart's tools are made again
 }
 
 void TestScopeCopies::loadWritesItsSlideInTheBackground()
@@ -323,12 +323,12 @@ void TestScopeCopies::restoreWithoutFileChangesNothing()
     Window w(false);
     w.fill();
     w.frame->setTempDir(dir.path() + QStringLiteral("/none/"), 1);
-    TColorLineTool* line = w.frame->currentValuesLine;
+    TColorLineTool* line = w.frame->currentValuesTool();
     w.frame->currentValues();
     const auto values = w.frame->currentValueTexts();
     QVERIFY(!values.empty());
     w.frame->restoreGraph();
-    QCOMPARE(w.frame->currentValuesLine, line);
+    QCOMPARE(w.frame->currentValuesTool(), line);
     QCOMPARE(w.frame->currentValueTexts(), values);
     // A broken snapshot is no snapshot.
     w.frame->setTempDir(dir.path() + QLatin1Char('/'), 12);
@@ -338,7 +338,7 @@ void TestScopeCopies::restoreWithoutFileChangesNothing()
     f.close();
     w.frame->restoreGraph();
     QCOMPARE(w.frame->getSeriesCount(), 2);
-    QCOMPARE(w.frame->currentValuesLine, line);
+    QCOMPARE(w.frame->currentValuesTool(), line);
 }
 
 void TestScopeCopies::saveIntoMissingFolderIsSilent()
@@ -358,8 +358,8 @@ void TestScopeCopies::slideModeOnlyInVisualMode()
     w.frame->setTempDir(dir.path() + QLatin1Char('/'), 21);
     w.frame->saveChartToTemp();
     w.frame->setSlideMode(true);
-    QVERIFY(!w.frame->slideMode);
-    QCOMPARE(w.frame->firstLiveSeries, 0);
+    QVERIFY(!w.frame->isSlideMode());
+    QCOMPARE(w.frame->firstLiveSeries(), 0);
     QCOMPARE(w.frame->getSeriesCount(), 2);
 }
 
@@ -370,8 +370,8 @@ void TestScopeCopies::slideModeTwiceRestoresOnce()
     w.frame->setTempDir(dir.path() + QLatin1Char('/'), 22);
     w.frame->saveChartToTemp();
     w.frame->setSlideMode(true);
-    QVERIFY(w.frame->slideMode);
-    QCOMPARE(w.frame->firstLiveSeries, 2);
+    QVERIFY(w.frame->isSlideMode());
+    QCOMPARE(w.frame->firstLiveSeries(), 2);
     // Live series behind the slide: " F" on the top axis, fed from index 0 of each row.
     std::vector<series> live{makeSeries("Live", 50)};
     w.frame->setupSeries(&live);
@@ -382,24 +382,24 @@ void TestScopeCopies::slideModeTwiceRestoresOnce()
     QCOMPARE(w.frame->getValueCount(), 11);  // the slide's series stay as they were
     w.frame->setSlideMode(true);  // no second restore, but the count of series now
     QCOMPARE(w.frame->getSeriesCount(), 3);
-    QCOMPARE(w.frame->firstLiveSeries, 3);
+    QCOMPARE(w.frame->firstLiveSeries(), 3);
 }
 
 void TestScopeCopies::slideModeOffShowsTopAxis()
 {
     Window w(false);
     w.fill(1, 10);
-    w.frame->slideMode = true;
+    w.frame->setSlideModeFlag(true);
     w.frame->setSlideMode(false);
-    QVERIFY(!w.frame->slideMode);
+    QVERIFY(!w.frame->isSlideMode());
     QVERIFY(w.frame->topAxis()->visible());
     QCOMPARE(w.frame->topAxis()->minorTickCount(), 4);
     const QFont f = w.frame->topAxis()->twins().front()->tickLabelFont();
     QCOMPARE(f.family(), QStringLiteral("Arial"));
     QVERIFY(f.bold());
     QCOMPARE(f.pointSize(), 10);
-    QVERIFY(w.frame->topAxisScroll && w.frame->topAxisScroll->active());
-    QVERIFY(w.frame->bottomAxisScroll && w.frame->bottomAxisScroll->active());
+    QVERIFY(w.frame->topAxisScroller() && w.frame->topAxisScroller()->active());
+    QVERIFY(w.frame->bottomAxisScroller() && w.frame->bottomAxisScroller()->active());
 }
 
 void TestScopeCopies::printableCopyLook()
@@ -408,52 +408,52 @@ void TestScopeCopies::printableCopyLook()
     w.fill();
     w.frame->totalFocus();
     w.frame->setBackgroundGradient(true);
-    const int before = TframeScope::liveFrameCount;
+    const int before = TframeScope::liveFrames();
     auto copy = w.frame->makePrintableCopy(false);
-    QCOMPARE(TframeScope::liveFrameCount, before);  // a copy is no frame of the library
+    QCOMPARE(TframeScope::liveFrames(), before);  // a copy is no frame of the library
     QCOMPARE(copy->getSeriesCount(), 2);
     QCOMPARE(copy->getValueCount(), 31);
-    QVERIFY(!copy->backgroundGradient);
-    QCOMPARE(copy->panelColour, 0xFFFFFFu);
-    QCOMPARE(copy->backWallColour, 0xFFFFFFu);
-    QVERIFY(!copy->legend->checkBoxes);
+    QVERIFY(!copy->hasBackgroundGradient());
+    QCOMPARE(copy->panelColour(), 0xFFFFFFu);
+    QCOMPARE(copy->backWallColour(), 0xFFFFFFu);
+    QVERIFY(!copy->chartLegend()->checkBoxes);
     QCOMPARE(copy->seriesAt(0)->penWidth(), w.frame->seriesAt(0)->penWidth());
-    QVERIFY(!copy->currentValuesLine);  // not shown on screen: not on paper
-    QVERIFY(w.frame->backgroundGradient);  // the screen keeps its look
+    QVERIFY(!copy->currentValuesTool());  // not shown on screen: not on paper
+    QVERIFY(w.frame->hasBackgroundGradient());  // the screen keeps its look
     // With the current-values line shown, the copy has it and its time as legend title.
     w.frame->currentValues();
     auto copy2 = w.frame->makePrintableCopy(false);
-    QVERIFY(copy2->currentValuesLine && copy2->currentValuesLine->active());
-    QCOMPARE(copy2->currentValuesLine->value(), w.frame->currentValuesLine->value());
+    QVERIFY(copy2->currentValuesTool() && copy2->currentValuesTool()->active());
+    QCOMPARE(copy2->currentValuesTool()->value(), w.frame->currentValuesTool()->value());
     QCOMPARE(copy2->legendTitle(), QStringLiteral("09.12.2025 00:15:00"));
     // Its legend rows come from the screen frame: values only with the print-values flag.
-    w.frame->printValues = true;
-    QVERIFY(copy2->legend->textOf(copy2->seriesAt(0)).contains(QLatin1Char(':')));
-    w.frame->printValues = false;
-    QCOMPARE(copy2->legend->textOf(copy2->seriesAt(0)), QStringLiteral("S0"));
+    w.frame->setPrintValues(true);
+    QVERIFY(copy2->chartLegend()->textOf(copy2->seriesAt(0)).contains(QLatin1Char(':')));
+    w.frame->setPrintValues(false);
+    QCOMPARE(copy2->chartLegend()->textOf(copy2->seriesAt(0)), QStringLiteral("S0"));
 }
 
 void TestScopeCopies::readableCopy()
 {
     Window w(false);
     w.fill();
-    w.frame->slideMode = true;
+    w.frame->setSlideModeFlag(true);
     w.frame->addChartTitle(QStringLiteral("Run 4"), false);
-    w.frame->slideMode = false;
+    w.frame->setSlideModeFlag(false);
     w.frame->topAxis()->setVisible(true);
     // The legend's font becomes 18 points without a word from Qt about pixel sizes.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("setPixelSize")));
     auto copy = w.frame->makePrintableCopy(true);
-    QCOMPARE(copy->legend->font().pointSize(), 18);
+    QCOMPARE(copy->chartLegend()->font().pointSize(), 18);
     QCOMPARE(copy->seriesAt(0)->penWidth(), 3);
     QVERIFY(!copy->legendTitleVisible());
-    QCOMPARE(copy->title.font.pointSize(), 24);
-    QCOMPARE(copy->subTitle.font.pointSize(), 20);
+    QCOMPARE(copy->titleBlock(ScopeTitleId::Title).font.pointSize(), 24);
+    QCOMPARE(copy->titleBlock(ScopeTitleId::SubTitle).font.pointSize(), 20);
     QCOMPARE(copy->bottomAxis()->twins().front()->tickLabelFont().pointSize(), 16);
     QCOMPARE(copy->customAxis(1)->twins().front()->labelFont().pointSize(), 18);
     QVERIFY(copy->customAxis(0)->twins().front()->tickLabelFont().pointSize() != 16);
-    QCOMPARE(copy->title.lines.last(), QStringLiteral("  Run 4"));  // "Folie" taken out
-    QCOMPARE(w.frame->title.lines.last(), QStringLiteral("Folie  Run 4"));
+    QCOMPARE(copy->titleBlock(ScopeTitleId::Title).lines.last(), QStringLiteral("  Run 4"));  // "Folie" taken out
+    QCOMPARE(w.frame->titleBlock(ScopeTitleId::Title).lines.last(), QStringLiteral("Folie  Run 4"));
     // Readable only with the box checked; never in the preview.
     QVERIFY(!w.frame->optionChecked(OptionBox::ReadableExport));
 }
@@ -478,14 +478,14 @@ void TestScopeCopies::orderNumberOnSubTitle()
     QFETCH(QStringList, expected);
     Window w(false);
     w.fill(1, 2);
-    w.frame->subTitle.lines = subTitle;
+    w.frame->setTitleLines(ScopeTitleId::SubTitle, subTitle);
     if (set)
         w.frame->setExportAufNr(number);
     auto copy = w.frame->makePrintableCopy(false);
-    QCOMPARE(copy->subTitle.lines, expected);
+    QCOMPARE(copy->titleBlock(ScopeTitleId::SubTitle).lines, expected);
     auto again = w.frame->makePrintableCopy(false);
-    QCOMPARE(again->subTitle.lines, expected);  // once, not once per export
-    QCOMPARE(w.frame->subTitle.lines, subTitle);
+    QCOMPARE(again->titleBlock(ScopeTitleId::SubTitle).lines, expected);  // once, not once per export
+    QCOMPARE(w.frame->titleBlock(ScopeTitleId::SubTitle).lines, subTitle);
 }
 
 void TestScopeCopies::exportAndPreviewLeaveScreenAlone()
@@ -497,14 +497,14 @@ void TestScopeCopies::exportAndPreviewLeaveScreenAlone()
         list.push_back(makeSeries(QStringLiteral("S%1").arg(i), i));
     w.frame->setupSeries(&list);
     w.frame->replotNow();
-    w.frame->legend->setFirstRow(5);
-    const QStringList title = w.frame->title.lines;
+    w.frame->chartLegend()->setFirstRow(5);
+    const QStringList title = w.frame->titleBlock(ScopeTitleId::Title).lines;
     w.frame->exportChart();
-    QCOMPARE(w.frame->legend->firstRow(), 0);
-    QVERIFY(!w.frame->exportCopy);
+    QCOMPARE(w.frame->chartLegend()->firstRow(), 0);
+    QVERIFY(!w.frame->exportDialogOpen());
     w.frame->previewChart();
-    QVERIFY(!w.frame->exportCopy);
-    QCOMPARE(w.frame->title.lines, title);
+    QVERIFY(!w.frame->exportDialogOpen());
+    QCOMPARE(w.frame->titleBlock(ScopeTitleId::Title).lines, title);
     QCOMPARE(w.frame->getSeriesCount(), 30);
     // Both dialogs went through the prompter, which shows none of them in a test run.
     QCOMPARE(prompter.asked.size(), std::size_t(2));
@@ -610,7 +610,7 @@ void TestScopeCopies::printedTextsKeepTheirSize()
     // titles and labels scaled by the printer's resolution over the screen's.
     Window w(false);
     w.fill(2, 60);
-    w.frame->subTitle.lines = QStringList{QStringLiteral("Sub")};
+    w.frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("Sub")});
     w.frame->refreshTitles();
     auto copy = w.frame->makePrintableCopy(true);  // readable: fonts in points
     const auto render = [&](int dpi) {
@@ -759,7 +759,7 @@ void TestScopeCopies::slideNeverInTheWorkingFolder()
         qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("gone"))));
         w = std::make_unique<Window>(false);
         tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
-        QVERIFY(w->frame->tempDir.isEmpty());
+        QVERIFY(w->frame->tempDir().isEmpty());
     } else {
         w = std::make_unique<Window>(false);
         w->frame->setTempDir(folder, std::nullopt);

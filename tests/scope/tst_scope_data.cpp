@@ -24,6 +24,8 @@ private slots:
     void nearlyEqual();
     void rounding_data();
     void rounding();
+    void extremesMerge_data();
+    void extremesMerge();
     void extremesMatchBruteForce();
     void arrivalOrderKept();
     void nanValuesAndTimes();
@@ -142,6 +144,32 @@ void TestScopeData::rounding()
     const double rounded = roundTenthHalfEven(value);
     QVERIFY2(std::fabs(rounded - tenth) < 1e-12,
              qPrintable(QStringLiteral("actual %1, expected %2").arg(rounded, 0, 'g', 17).arg(tenth, 0, 'g', 17)));
+}
+
+void TestScopeData::extremesMerge_data()
+{
+    QTest::addColumn<QList<QPointF>>("parts");  // (lo, hi) of each part
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::newRow("none") << QList<QPointF>{} << false << 0.0 << 0.0;
+    QTest::newRow("one part away from 0") << QList<QPointF>{{5, 7}} << true << 5.0 << 7.0;
+    QTest::newRow("widened both ways") << QList<QPointF>{{2, 3}, {-1, 1}, {0, 9}} << true << -1.0 << 9.0;
+    QTest::newRow("below 0 only") << QList<QPointF>{{-8, -6}, {-7, -2}} << true << -8.0 << -2.0;
+}
+
+void TestScopeData::extremesMerge()
+{
+    QFETCH(QList<QPointF>, parts);
+    ExtremesMerge all;
+    for (const QPointF& p : parts)
+        all.add(p.x(), p.y());
+    QFETCH(bool, found);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QCOMPARE(all.found, found);
+    QCOMPARE(all.lo, lo);
+    QCOMPARE(all.hi, hi);
 }
 
 void TestScopeData::extremesMatchBruteForce()

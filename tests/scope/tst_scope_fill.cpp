@@ -223,7 +223,7 @@ private slots:
         live.frame->setupDataRecord();
         QVERIFY(!chartFill(live.frame));
         Page slides;
-        slides.frame->slideMode = true;
+        slides.frame->setSlideModeFlag(true);
         QVERIFY(!chartFill(slides.frame));
         Page view;
         QVERIFY(chartFill(view.frame));

@@ -37,6 +37,7 @@ private slots:
     void init();
     void construction();
     void frameNumbers();
+    void multiplierNeverZero();
     void recordMode();
     void visualMode();
     void setupSeriesFields();
@@ -100,19 +101,19 @@ void TestScopeFrame::construction()
     TframeScope* f = p.frame;
     QCOMPARE(f->parentWidget(), &p.chartTab);
     QVERIFY(p.chartTab.layout() && p.chartTab.layout()->indexOf(f) >= 0);  // fills its page
-    QCOMPARE(f->statBar->panelText(0), QStringLiteral("X: -"));
-    QCOMPARE(f->statBar->panelWidth(0), 100);
-    QCOMPARE(f->statBar->panelWidth(1), 90);
-    QCOMPARE(f->statBar->panelWidth(3), 0);
-    QCOMPARE(f->statBar->panelWidth(8), 450);
-    QCOMPARE(f->statBar->panelWidth(9), 50);
-    QCOMPARE(f->y2Axis, f->rightAxis());
-    QCOMPARE(f->timeWindow, 0.0);
-    QVERIFY(!f->recordMode && !f->visualMode);
+    QCOMPARE(f->statusBar()->panelText(0), QStringLiteral("X: -"));
+    QCOMPARE(f->statusBar()->panelWidth(0), 100);
+    QCOMPARE(f->statusBar()->panelWidth(1), 90);
+    QCOMPARE(f->statusBar()->panelWidth(3), 0);
+    QCOMPARE(f->statusBar()->panelWidth(8), 450);
+    QCOMPARE(f->statusBar()->panelWidth(9), 50);
+    QCOMPARE(f->y2Axis(), f->rightAxis());
+    QCOMPARE(f->timeWindow(), 0.0);
+    QVERIFY(!f->isRecordMode() && !f->isVisualMode());
     QCOMPARE(f->legendTitle(), QStringLiteral("Wertereihen"));
     QCOMPARE(f->getTitleDevice(), QStringLiteral("Datenaufzeichnung"));
     QVERIFY(!f->customAxis(0)->visible() && !f->customAxis(1)->visible() && !f->customAxis(2)->visible());
-    QCOMPARE(f->tmrInfo->interval(), 30000);
+    QCOMPARE(f->infoTimer()->interval(), 30000);
     // The inert entries.
     ScopeInterface* si = f;
     QCOMPARE(si->inertQueryInterface(nullptr, nullptr), -1);
@@ -122,33 +123,46 @@ void TestScopeFrame::construction()
 
 void TestScopeFrame::frameNumbers()
 {
-    const int before = TframeScope::liveFrameCount;
+    const int before = TframeScope::liveFrames();
     QWidget tabs[4];
     auto* a = new TframeScope(&tabs[0]);
     auto* b = new TframeScope(&tabs[1]);
     auto* c = new TframeScope(&tabs[2]);
-    QCOMPARE(b->frameNumber, a->frameNumber + 1);
-    QCOMPARE(c->frameNumber, a->frameNumber + 2);
+    QCOMPARE(b->frameNumber(), a->frameNumber() + 1);
+    QCOMPARE(c->frameNumber(), a->frameNumber() + 2);
     delete a;
     auto* d = new TframeScope(&tabs[3]);
-    QCOMPARE(d->frameNumber, c->frameNumber);  // the count of live frames, as the title shows it
+    QCOMPARE(d->frameNumber(), c->frameNumber());  // the count of live frames, as the title shows it
     d->setupDataRecord();
-    QCOMPARE(d->getTitleDevice(), QStringLiteral("Datenaufzeichnung / Kanal ") + QString::number(c->frameNumber));
+    QCOMPARE(d->getTitleDevice(), QStringLiteral("Datenaufzeichnung / Kanal ") + QString::number(c->frameNumber()));
     delete b;
     delete c;
     delete d;
-    QCOMPARE(TframeScope::liveFrameCount, before);
+    QCOMPARE(TframeScope::liveFrames(), before);
+}
+
+void TestScopeFrame::multiplierNeverZero()
+{
+    Page p;
+    p.frame->setMultiplier(4, 2.5);
+    p.frame->setMultiplier(4, 0.0);  // would lose the recorded values
+    p.frame->setMultiplier(4, std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(p.frame->multipliers().at(4), 2.5);
+    p.frame->setMultiplier(4, -0.5);
+    QCOMPARE(p.frame->multipliers().at(4), -0.5);
+    p.frame->setMultiplier(5, 0.0);
+    QVERIFY(!p.frame->multipliers().count(5));
 }
 
 void TestScopeFrame::recordMode()
 {
     Page p;
     p.frame->setupDataRecord();
-    QVERIFY(p.frame->recordMode);
-    QCOMPARE(p.frame->timeWindow, 1.0 / 48.0);
+    QVERIFY(p.frame->isRecordMode());
+    QCOMPARE(p.frame->timeWindow(), 1.0 / 48.0);
     QCOMPARE(p.frame->bottomAxis()->increment(), kSecond);
-    QCOMPARE(p.frame->statBar->panelWidth(0), 100);
-    QCOMPARE(p.frame->legendNameWidth, 2);
+    QCOMPARE(p.frame->statusBar()->panelWidth(0), 100);
+    QCOMPARE(p.frame->legendNameWidth(), 2);
     QVERIFY(p.frame->getTitleDevice().startsWith(QStringLiteral("Datenaufzeichnung / Kanal ")));
     // English titles once the language is switched.
     p.frame->setupLanguage(1);
@@ -164,13 +178,13 @@ void TestScopeFrame::visualMode()
 {
     Page p;
     p.frame->setupDataVisual();
-    QVERIFY(p.frame->visualMode);
-    QVERIFY(p.frame->showDates);
-    QCOMPARE(p.frame->statBar->panelWidth(0), 160);
-    QCOMPARE(p.frame->savedAutoScale, (std::array<bool, 3>{false, false, false}));
+    QVERIFY(p.frame->isVisualMode());
+    QVERIFY(p.frame->showsDates());
+    QCOMPARE(p.frame->statusBar()->panelWidth(0), 160);
+    QVERIFY(!p.frame->savedAutoScale(0) && !p.frame->savedAutoScale(1) && !p.frame->savedAutoScale(2));
     QVERIFY(p.frame->getTitleDevice().startsWith(QStringLiteral("Visualisierung / Kanal ")));
     QCOMPARE(p.frame->leftAxis()->title(), QStringLiteral("Temperatur in [°C]"));
-    QCOMPARE(p.frame->y2Axis->title(), QStringLiteral("Inkremente"));
+    QCOMPARE(p.frame->y2Axis()->title(), QStringLiteral("Inkremente"));
 }
 
 void TestScopeFrame::setupSeriesFields()
@@ -192,12 +206,12 @@ void TestScopeFrame::setupSeriesFields()
     QCOMPARE(p.frame->seriesAt(1)->vertAxis, ScopeAxisId::Right);
     QVERIFY(!p.frame->seriesAt(1)->active());
     QCOMPARE(p.frame->seriesAt(2)->vertAxis, ScopeAxisId::Custom0);
-    QCOMPARE(p.frame->statBar->panelWidth(3), 90);
-    QCOMPARE(p.frame->statBar->panelWidth(5), 30);
+    QCOMPARE(p.frame->statusBar()->panelWidth(3), 90);
+    QCOMPARE(p.frame->statusBar()->panelWidth(5), 30);
     ScopeSeries* hidden = p.frame->seriesAt(3);
     QVERIFY(!hidden->showInLegend && !hidden->showInEditor && !hidden->inGroup0);
-    QCOMPARE(p.frame->legendNameWidth, 11);
-    QCOMPARE(int(p.frame->legend->entries().size()), 3);
+    QCOMPARE(p.frame->legendNameWidth(), 11);
+    QCOMPARE(int(p.frame->chartLegend()->entries().size()), 3);
     // A second call adds behind the first.
     std::vector<series> more{makeSeries("Late", 20)};
     p.frame->setupSeries(&more);
@@ -206,7 +220,7 @@ void TestScopeFrame::setupSeriesFields()
     p.frame->setupSeries(nullptr);
     QCOMPARE(p.frame->getSeriesCount(), 5);
     // Slide mode: " F" titles on the top axis, thick lines.
-    p.frame->slideMode = true;
+    p.frame->setSlideModeFlag(true);
     std::vector<series> slide{makeSeries("Old", 30)};
     p.frame->setupSeries(&slide);
     QCOMPARE(p.frame->seriesAt(5)->title(), QStringLiteral("Old F"));
@@ -230,7 +244,7 @@ void TestScopeFrame::bitfieldColours()
     p.frame->setupSeries(&list);
     QCOMPARE(p.frame->seriesAt(3)->colour(), 0u);
     QCOMPARE(p.frame->seriesAt(4)->colour(), 20000u);
-    QCOMPARE(int(p.frame->legend->entries().size()), 0);
+    QCOMPARE(int(p.frame->chartLegend()->entries().size()), 0);
 }
 
 void TestScopeFrame::movingWindow_data()
@@ -261,7 +275,7 @@ void TestScopeFrame::movingWindow()
         p.feed(s * kSecond, {20.0 + s / 600.0, 100.0});
     CALDI_COMPARE_NEAR(p.frame->bottomAxis()->minimum(), expectMin * kMinute, 1e-9);
     CALDI_COMPARE_NEAR(p.frame->bottomAxis()->maximum(), expectMax * kMinute, 1e-9);
-    QCOMPARE(p.frame->timeWindowActive, windowOn);
+    QCOMPARE(p.frame->isTimeWindowActive(), windowOn);
     // The window moves on with every row.
     if (timeAuto && windowOn) {
         p.feed(41 * 60 * kSecond, {30, 100});
@@ -337,7 +351,7 @@ void TestScopeFrame::windowWithoutPointsInRange()
     p.feed(kMinute, {25, 60});
     p.frame->setOptionChecked(OptionBox::AutomaticScale, false);
     p.frame->bottomAxis()->setMinMax(1.0, 2.0);  // nothing shown there
-    p.frame->timeWindowActive = true;
+    p.frame->setTimeWindowActive(true);
     p.frame->alignSeriesLeft();
     p.frame->alignSeriesRight();
     CALDI_COMPARE_NEAR(p.frame->leftAxis()->minimum(), -0.1, 1e-12);
@@ -355,7 +369,7 @@ void TestScopeFrame::windowedExtremesUseRange()
     // 40 minutes: an early peak of 100 that leaves the 30-minute window; inactive series never count.
     for (int m = 0; m <= 40; ++m)
         p.feed(m * kMinute, {m == 2 ? 100.0 : (m == 39 ? 5.0 : 0.0), 1000.0});
-    QVERIFY(p.frame->timeWindowActive);
+    QVERIFY(p.frame->isTimeWindowActive());
     QCOMPARE(p.frame->leftAxis()->maximum(), 5.2);  // 0..5: margin 0.25 -> 0.2
     QCOMPARE(p.frame->leftAxis()->minimum(), -0.2);
 }
@@ -394,13 +408,13 @@ void TestScopeFrame::shortAndMissingRows()
     QCOMPARE(p.frame->seriesAt(2)->count(), 1);
     QCOMPARE(p.frame->getSeriesYValue(2), 3.0);
     // Slide mode feeds the series after the first live one only.
-    p.frame->slideMode = true;
-    p.frame->firstLiveSeries = 2;
+    p.frame->setSlideModeFlag(true);
+    p.frame->setFirstLiveSeries(2);
     p.feed(kMinute, {9});
     QCOMPARE(p.frame->seriesAt(2)->count(), 2);
     QCOMPARE(p.frame->getSeriesYValue(2), 9.0);
     QCOMPARE(p.frame->seriesAt(0)->count(), 1);
-    p.frame->firstLiveSeries = 7;  // beyond the series: nothing to feed, nothing read
+    p.frame->setFirstLiveSeries(7);  // beyond the series: nothing to feed, nothing read
     p.feed(2 * kMinute, {});
     QCOMPARE(p.frame->seriesAt(2)->count(), 2);
 }
@@ -468,15 +482,15 @@ void TestScopeFrame::signalDescriptions()
     std::map<int, QString> d{{1, QStringLiteral("Internal temperature / Interntemperatur")},
                              {2, QStringLiteral("Plain")}};
     p.frame->setSignalDescriptions(&d);
-    QCOMPARE(p.frame->signalDescriptions.at(1), QStringLiteral("Interntemperatur"));
-    QCOMPARE(p.frame->signalDescriptions.at(2), QStringLiteral("Plain"));
+    QCOMPARE(p.frame->signalDescriptions().at(1), QStringLiteral("Interntemperatur"));
+    QCOMPARE(p.frame->signalDescriptions().at(2), QStringLiteral("Plain"));
     p.frame->setupLanguage(1);
     std::map<int, QString> d2{{1, QStringLiteral("Internal temperature / Interntemperatur")}};
     p.frame->setSignalDescriptions(&d2);
-    QCOMPARE(p.frame->signalDescriptions.at(1), QStringLiteral("Internal temperature"));
-    QCOMPARE(p.frame->signalDescriptions.at(2), QStringLiteral("Plain"));  // other tags stay
+    QCOMPARE(p.frame->signalDescriptions().at(1), QStringLiteral("Internal temperature"));
+    QCOMPARE(p.frame->signalDescriptions().at(2), QStringLiteral("Plain"));  // other tags stay
     p.frame->setSignalDescriptions(nullptr);
-    QCOMPARE(p.frame->signalDescriptions.size(), std::size_t(2));
+    QCOMPARE(p.frame->signalDescriptions().size(), std::size_t(2));
     p.frame->setupLanguage(0);
     // Control descriptions are shared by every frame.
     Page other;
@@ -494,7 +508,7 @@ void TestScopeFrame::unitsAndElementTitle()
     QVERIFY(p.frame->emptyUnt());
     std::map<int, QString> u{{1, QStringLiteral("°C")}};
     p.frame->setUnits(&u);
-    QCOMPARE(p.frame->statBar->panelWidth(6), 70);
+    QCOMPARE(p.frame->statusBar()->panelWidth(6), 70);
     QVERIFY(!p.frame->emptyUnt());
     QVERIFY(p.frame->emptySign());  // descriptions still empty
     std::map<int, QString> d{{1, QStringLiteral("Bath")}};
@@ -507,12 +521,12 @@ void TestScopeFrame::unitsAndElementTitle()
     QCOMPARE(p.frame->getTitleDevice(), QStringLiteral("Datenaufzeichnung"));
     p.frame->setElementTitle(QStringLiteral("A"));
     p.frame->setElementTitle(QStringLiteral("B"));
-    QCOMPARE(p.frame->title.lines, QStringList{QStringLiteral("B")});
-    QCOMPARE(p.frame->subTitle.lines, QStringList{QStringLiteral("A")});
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, QStringList{QStringLiteral("B")});
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::SubTitle).lines, QStringList{QStringLiteral("A")});
     p.frame->setHintOnTop(true);
-    QVERIFY(p.frame->hintOnTop);
+    QVERIFY(p.frame->isHintOnTop());
     p.frame->setExportAufNr(4711);
-    QCOMPARE(p.frame->exportOrderNumber, std::optional<int>(4711));
+    QCOMPARE(p.frame->exportOrderNumber(), std::optional<int>(4711));
 }
 
 void TestScopeFrame::timeWindowLimits_data()
@@ -539,7 +553,7 @@ void TestScopeFrame::timeWindowLimits()
     p.frame->setupDataRecord();
     p.frame->setOptionChecked(OptionBox::AutomaticScale, autoScale);
     p.frame->setTimeWindow(minutes);
-    QCOMPARE(p.frame->timeWindow, window);
+    QCOMPARE(p.frame->timeWindow(), window);
     QCOMPARE(prompter.asked.size(), std::size_t(message ? 1 : 0));
     if (message) {
         QCOMPARE(prompter.asked[0].caption, QStringLiteral("Warnung"));
@@ -583,7 +597,7 @@ void TestScopeFrame::queriesOnEmptyChart()
     p.frame->showAllSeries(true);
     p.frame->clearSeries();
     p.frame->deactivateSelectedSeries();
-    p.frame->selectedSeries = 4;
+    p.frame->setSelectedSeries(4);
     p.frame->deactivateSelectedSeries();
     p.frame->showSelectedSeries(nullptr);
     p.frame->currentValues();
@@ -615,9 +629,9 @@ void TestScopeFrame::queriesOnFilledChart()
     QCOMPARE(p.frame->getSeriesYValue(1), 20.0);
     QCOMPARE(p.frame->getSeriesYValue(2), 0.0);  // index equal to the count
     p.frame->printStatusInfo(QStringLiteral("saved"));
-    QCOMPARE(p.frame->statBar->panelText(9), QStringLiteral("saved"));
+    QCOMPARE(p.frame->statusBar()->panelText(9), QStringLiteral("saved"));
     p.frame->showSeriesID();
-    QCOMPARE(p.frame->statBar->panelWidth(7), 50);
+    QCOMPARE(p.frame->statusBar()->panelWidth(7), 50);
     p.frame->clearSeries();
     QCOMPARE(p.frame->getSeriesCount(), 2);
     QVERIFY(p.frame->checkEmptyGraph());
@@ -633,14 +647,14 @@ void TestScopeFrame::cleanChartResets()
     std::map<int, QString> u{{1, QStringLiteral("K")}};
     p.frame->setUnits(&u);
     p.frame->topAxis()->setVisible(true);
-    p.frame->currentValuesLine = p.frame->makeLineTool(p.frame->bottomAxis());
+    p.frame->setCurrentValuesTool(p.frame->makeLineTool(p.frame->bottomAxis()));
     p.frame->cleanChart();
     QCOMPARE(p.frame->getSeriesCount(), 0);
     QVERIFY(!p.frame->topAxis()->visible());
     QCOMPARE(p.frame->bottomAxis()->minimum(), 0.0);
     QCOMPARE(p.frame->bottomAxis()->maximum(), 0.0);
-    QCOMPARE(p.frame->currentValuesLine, nullptr);
-    QCOMPARE(p.frame->unitTexts.size(), std::size_t(1));  // tables survive
+    QCOMPARE(p.frame->currentValuesTool(), nullptr);
+    QCOMPARE(p.frame->unitTexts().size(), std::size_t(1));  // tables survive
     QCOMPARE(p.frame->bottomAxis()->title(), QStringLiteral("Zeit in [hh:mm:ss]"));
 }
 
@@ -671,47 +685,47 @@ void TestScopeFrame::deactivateSelectedSeries()
     std::vector<series> list{makeSeries("A", 1), makeSeries("B", 2, 1)};
     p.frame->setupSeries(&list);
     p.feed(0, {1, 2});
-    p.frame->statBar->setPanelText(4, QStringLiteral("A"));
-    p.frame->selectedSeries = 0;
+    p.frame->statusBar()->setPanelText(4, QStringLiteral("A"));
+    p.frame->setSelectedSeries(0);
     p.frame->deactivateSelectedSeries();
     QVERIFY(!p.frame->seriesAt(0)->active());
-    QVERIFY(!p.frame->selectedSeries);
-    QCOMPARE(p.frame->statBar->panelText(4), QString());
+    QVERIFY(!p.frame->selectedSeries());
+    QCOMPARE(p.frame->statusBar()->panelText(4), QString());
     QVERIFY(p.frame->bottomAxis()->visible());
-    p.frame->selectedSeries = 1;
+    p.frame->setSelectedSeries(1);
     p.frame->deactivateSelectedSeries();
     QVERIFY(!p.frame->leftAxis()->visible());
-    QVERIFY(!p.frame->y2Axis->visible());
+    QVERIFY(!p.frame->y2Axis()->visible());
     QVERIFY(!p.frame->bottomAxis()->visible());
     QCOMPARE(p.frame->leftAxis()->title(), QString());
-    QCOMPARE(p.frame->y2Axis->title(), QString());
+    QCOMPARE(p.frame->y2Axis()->title(), QString());
 }
 
 void TestScopeFrame::addChartTitle()
 {
     Page p;
     p.frame->addChartTitle(QStringLiteral("Device 1"), true);
-    QCOMPARE(p.frame->title.lines, QStringList{QStringLiteral("Device 1")});
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, QStringList{QStringLiteral("Device 1")});
     p.frame->addChartTitle(QStringLiteral("Line 2"), false);
-    QCOMPARE(p.frame->title.lines.size(), 2);
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines.size(), 2);
     QCOMPARE(p.frame->getTitleDevice(), QStringLiteral("Device 1"));
     p.frame->addChartTitle(QString(), true);
-    QVERIFY(p.frame->title.lines.isEmpty());
+    QVERIFY(p.frame->titleBlock(ScopeTitleId::Title).lines.isEmpty());
     p.frame->setVerticalAxesTitles(QStringLiteral("T [K]"), QStringLiteral("P [%]"));
     QCOMPARE(p.frame->leftAxis()->title(), QStringLiteral("T [K]"));
-    QCOMPARE(p.frame->y2Axis->title(), QStringLiteral("P [%]"));
+    QCOMPARE(p.frame->y2Axis()->title(), QStringLiteral("P [%]"));
 }
 
 void TestScopeFrame::addChartTitleInSlideMode()
 {
     Page p;
-    p.frame->slideMode = true;
-    p.frame->title.lines = QStringList{QStringLiteral("T")};
-    p.frame->subTitle.lines = QStringList{QStringLiteral("S")};
+    p.frame->setSlideModeFlag(true);
+    p.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("T")});
+    p.frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("S")});
     p.frame->addChartTitle(QStringLiteral("C"), false);
-    QCOMPARE(p.frame->foot.lines, QStringList{QStringLiteral("S")});
-    QVERIFY(p.frame->subTitle.lines.isEmpty());
-    QCOMPARE(p.frame->title.lines, (QStringList{QStringLiteral("T"), QStringLiteral("Folie  C")}));
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Foot).lines, QStringList{QStringLiteral("S")});
+    QVERIFY(p.frame->titleBlock(ScopeTitleId::SubTitle).lines.isEmpty());
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, (QStringList{QStringLiteral("T"), QStringLiteral("Folie  C")}));
     QVERIFY(!p.frame->bottomAxis()->titleVisible());
 }
 
@@ -760,36 +774,36 @@ void TestScopeFrame::splitAxes()
     QVERIFY(!p.frame->splitView());
     p.frame->setOptionChecked(OptionBox::SplitAxes, true);
     p.frame->applySplitAxes(true);
-    QCOMPARE(p.frame->y2Axis, p.frame->customAxis(2));
+    QCOMPARE(p.frame->y2Axis(), p.frame->customAxis(2));
     QCOMPARE(p.frame->seriesAt(1)->vertAxis, ScopeAxisId::Custom2);
     QCOMPARE(p.frame->leftAxis()->endPosition(), 49.0);
-    QCOMPARE(p.frame->y2Axis->startPosition(), 51.0);
+    QCOMPARE(p.frame->y2Axis()->startPosition(), 51.0);
     QCOMPARE(p.frame->customAxis(0)->startPosition(), 51.0);
     QVERIFY(p.frame->splitView());
     QVERIFY(!p.frame->rightAxis()->visible());
     // The lower rect draws Y2 and Y3; the series sit on the axes of that rect.
-    QCOMPARE(p.frame->seriesAt(1)->valueAxis()->axisRect(), p.frame->rectLower);
-    QCOMPARE(p.frame->seriesAt(2)->valueAxis()->axisRect(), p.frame->rectLower);
-    QCOMPARE(p.frame->seriesAt(0)->valueAxis()->axisRect(), p.frame->rectMain);
+    QCOMPARE(p.frame->seriesAt(1)->valueAxis()->axisRect(), p.frame->lowerRect());
+    QCOMPARE(p.frame->seriesAt(2)->valueAxis()->axisRect(), p.frame->lowerRect());
+    QCOMPARE(p.frame->seriesAt(0)->valueAxis()->axisRect(), p.frame->mainRect());
     QCOMPARE(p.frame->seriesAt(1)->keyAxis()->range(), p.frame->seriesAt(0)->keyAxis()->range());
-    QCOMPARE(p.frame->y2Axis->minimum(), 90.0);  // 100..300: margin 10
-    QCOMPARE(p.frame->y2Axis->maximum(), 310.0);
+    QCOMPARE(p.frame->y2Axis()->minimum(), 90.0);  // 100..300: margin 10
+    QCOMPARE(p.frame->y2Axis()->maximum(), 310.0);
     p.frame->replotNow();
     // And back.
     p.frame->setOptionChecked(OptionBox::SplitAxes, false);
     p.frame->applySplitAxes(false);
-    QCOMPARE(p.frame->y2Axis, p.frame->rightAxis());
+    QCOMPARE(p.frame->y2Axis(), p.frame->rightAxis());
     QCOMPARE(p.frame->seriesAt(1)->vertAxis, ScopeAxisId::Right);
     QCOMPARE(p.frame->leftAxis()->endPosition(), 100.0);
     QVERIFY(!p.frame->splitView());
-    QCOMPARE(p.frame->seriesAt(1)->valueAxis()->axisRect(), p.frame->rectMain);
+    QCOMPARE(p.frame->seriesAt(1)->valueAxis()->axisRect(), p.frame->mainRect());
     // Split without a series on the right axis: custom axis 2 still becomes Y2.
     Page q;
     std::vector<series> one{makeSeries("Y1", 1)};
     q.frame->setupSeries(&one);
     q.frame->setOptionChecked(OptionBox::SplitAxes, true);
     q.frame->applySplitAxes(true);
-    QCOMPARE(q.frame->y2Axis, q.frame->customAxis(2));
+    QCOMPARE(q.frame->y2Axis(), q.frame->customAxis(2));
     QCOMPARE(q.frame->customAxis(0)->startPosition(), 51.0);
     QCOMPARE(q.frame->leftAxis()->endPosition(), 100.0);  // re-arranged: nothing below
 }
@@ -847,7 +861,7 @@ void TestScopeFrame::bitfieldFit()
     QCOMPARE(p.frame->customAxis(1)->minimum(), -1.0);
     QCOMPARE(p.frame->customAxis(1)->maximum(), 2.0);
     // Zoomed onto the span of the three points.
-    p.frame->zoomed = true;
+    p.frame->setZoomedFlag(true);
     p.frame->bottomAxis()->setMinMax(0, 2 * kMinute);
     p.frame->customAxis(1)->setMinMax(5, 6);
     p.frame->fitBitfieldAxis();
@@ -863,9 +877,9 @@ void TestScopeFrame::bitfieldsAndCrosshairOnlyInVisualMode()
     rec.frame->setupSeries(&list);
     rec.frame->showBitfields(true);
     QVERIFY(!rec.frame->seriesAt(1)->active());
-    QVERIFY(!rec.frame->bitfieldsShown);
+    QVERIFY(!rec.frame->bitfieldsVisible());
     rec.frame->showCrosshairs(true);
-    QVERIFY(!rec.frame->crosshairShown);
+    QVERIFY(!rec.frame->crosshairVisible());
 
     Page vis;
     vis.frame->setupDataVisual();
@@ -877,7 +891,7 @@ void TestScopeFrame::bitfieldsAndCrosshairOnlyInVisualMode()
     QVERIFY(!vis.frame->seriesAt(1)->active());
     QVERIFY(!vis.frame->customAxis(1)->visible());
     vis.frame->showCrosshairs(true);
-    QVERIFY(vis.frame->crosshairShown);
+    QVERIFY(vis.frame->crosshairVisible());
 }
 
 void TestScopeFrame::currentValuesLine()
@@ -890,19 +904,19 @@ void TestScopeFrame::currentValuesLine()
         p.feed(i * kMinute, {double(i), 10.0 * i});
     p.frame->totalFocus();
     p.frame->currentValues();  // no line yet: nothing
-    QVERIFY(!p.frame->currentValuesShown);
-    p.frame->currentValuesLine = p.frame->makeLineTool(p.frame->bottomAxis());
-    p.frame->currentValuesLine->setActive(false);
+    QVERIFY(!p.frame->currentValuesVisible());
+    p.frame->setCurrentValuesTool(p.frame->makeLineTool(p.frame->bottomAxis()));
+    p.frame->currentValuesTool()->setActive(false);
     p.frame->currentValues();
-    QVERIFY(p.frame->currentValuesShown);
-    CALDI_COMPARE_NEAR(p.frame->currentValuesLine->value(), 5 * kMinute, 1e-12);
+    QVERIFY(p.frame->currentValuesVisible());
+    CALDI_COMPARE_NEAR(p.frame->currentValuesTool()->value(), 5 * kMinute, 1e-12);
     auto texts = p.frame->currentValueTexts();
     QCOMPARE(texts.at(1), QStringLiteral("5"));
     QCOMPARE(texts.at(2), QStringLiteral("50"));
-    QCOMPARE(p.frame->legendNameWidth, 12);
+    QCOMPARE(p.frame->legendNameWidth(), 12);
     p.frame->currentValues();
-    QVERIFY(!p.frame->currentValuesShown);
-    QVERIFY(!p.frame->currentValuesLine->active());
+    QVERIFY(!p.frame->currentValuesVisible());
+    QVERIFY(!p.frame->currentValuesTool()->active());
     QVERIFY(p.frame->currentValueTexts().empty());
 }
 
@@ -917,7 +931,7 @@ void TestScopeFrame::readValuesAtLineRules()
     p.feed(30, {3, 7});
     p.frame->bottomAxis()->setMinMax(0, 100);
     TColorLineTool* line = p.frame->makeLineTool(p.frame->bottomAxis());
-    p.frame->currentValuesLine = line;
+    p.frame->setCurrentValuesTool(line);
     struct Case {
         double at, expect;
     };
@@ -946,16 +960,16 @@ void TestScopeFrame::callbacksAndFlags()
     Page p;
     int asked = -1;
     p.frame->registerStateDescriptionCallbacks([&](int v) { asked = v; return true; }, {}, {});
-    QVERIFY(p.frame->stateQuery);
-    QVERIFY(p.frame->stateQuery(5));
+    QVERIFY(p.frame->stateQuery());
+    QVERIFY(p.frame->stateQuery()(5));
     QCOMPARE(asked, 5);
-    QVERIFY(!p.frame->stateTextGerman);
+    QVERIFY(!p.frame->stateTextGerman());
     p.frame->registerBitfieldDescriptionCallback([](int, QString t) { return t + QStringLiteral("!"); });
-    QCOMPARE(p.frame->bitfieldDescription(1, QStringLiteral("x")), QStringLiteral("x!"));
+    QCOMPARE(p.frame->bitfieldDescription()(1, QStringLiteral("x")), QStringLiteral("x!"));
     p.frame->registerBitfieldDescriptionCallback({});
-    QVERIFY(!p.frame->bitfieldDescription);
+    QVERIFY(!p.frame->bitfieldDescription());
     p.frame->setCaldimorex();
-    QVERIFY(p.frame->caldimorexFlag);
+    QVERIFY(p.frame->isCaldimorex());
 }
 
 void TestScopeFrame::burstMergesIntoOneReplot()
@@ -969,7 +983,7 @@ void TestScopeFrame::burstMergesIntoOneReplot()
     p.frame->setupSeries(&list);
     QCoreApplication::processEvents();
     int replots = 0;
-    connect(p.frame->chartData, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+    connect(p.frame->plot(), &QCustomPlot::afterReplot, this, [&] { ++replots; });
     for (int tick = 0; tick < 10; ++tick)
         p.feed(tick * kSecond, std::vector<double>(10, tick));
     QCOMPARE(replots, 0);  // nothing drawn while the burst runs
@@ -987,7 +1001,7 @@ void TestScopeFrame::totalFocusShowsAll()
     for (int m = 0; m <= 60; ++m)
         p.feed(m * kMinute, {20.0 + m, 100.0});
     CALDI_COMPARE_NEAR(p.frame->bottomAxis()->minimum(), 30 * kMinute, 1e-9);
-    p.frame->zoomed = true;
+    p.frame->setZoomedFlag(true);
     p.frame->totalFocus();
     QVERIFY(!p.frame->isZoomed());
     QCOMPARE(p.frame->bottomAxis()->minimum(), 0.0);
@@ -997,12 +1011,12 @@ void TestScopeFrame::totalFocusShowsAll()
 void TestScopeFrame::titlesEditor()
 {
     Page p;
-    p.frame->title.lines = QStringList{QStringLiteral("One"), QStringLiteral("Two")};
+    p.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("One"), QStringLiteral("Two")});
     p.frame->editTitles();  // cancelled: nothing changes
     QCOMPARE(prompter.asked.size(), std::size_t(1));
     QCOMPARE(prompter.asked[0].kind, QStringLiteral("dialog"));
     QCOMPARE(prompter.asked[0].caption, QStringLiteral("Grafik editieren"));
-    QCOMPARE(p.frame->title.lines, (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
     // Confirmed: the edited lines are taken.
     prompter.dialogAnswers.push_back([](QDialog& d) {
         auto& shown = static_cast<ScopeTitlesEditor&>(d);
@@ -1012,8 +1026,8 @@ void TestScopeFrame::titlesEditor()
         return int(QDialog::Accepted);
     });
     p.frame->editTitles();
-    QCOMPARE(p.frame->subTitle.lines, QStringList{QStringLiteral("Sub")});
-    p.frame->subTitle.lines.clear();
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::SubTitle).lines, QStringList{QStringLiteral("Sub")});
+    p.frame->setTitleLines(ScopeTitleId::SubTitle, {});
     ScopeTitlesEditor editor(p.frame);
     QCOMPARE(editor.windowTitle(), QStringLiteral("Grafik editieren"));
     editor.load();
@@ -1023,8 +1037,8 @@ void TestScopeFrame::titlesEditor()
     QCOMPARE(p.frame->getTitleDevice(), QStringLiteral("One"));  // nothing changes before it is confirmed
     editor.apply();
     QCOMPARE(p.frame->getTitleDevice(), QStringLiteral("New"));
-    QCOMPARE(p.frame->foot.lines, (QStringList{QStringLiteral("Foot A"), QStringLiteral("Foot B")}));
-    QVERIFY(p.frame->subTitle.lines.isEmpty());
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Foot).lines, (QStringList{QStringLiteral("Foot A"), QStringLiteral("Foot B")}));
+    QVERIFY(p.frame->titleBlock(ScopeTitleId::SubTitle).lines.isEmpty());
 }
 
 void TestScopeFrame::ticksStayFewOverAnyRange_data()
@@ -1066,34 +1080,34 @@ void TestScopeFrame::withOptionsFrame()
 {
     QWidget chartTab, optionsTab;
     auto* frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
-    QVERIFY(frame->optionsFrame);
+    QVERIFY(frame->options());
     frame->setupDataRecord();
     std::vector<series> list{makeSeries("T", 1)};
     frame->setupSeries(&list);
     // The boxes the fits read are the options frame's own.
     frame->setOptionChecked(OptionBox::TimeWindow, false);
-    QVERIFY(!frame->optionsFrame->chkTimeWindow->isChecked());
+    QVERIFY(!frame->options()->chkTimeWindow->isChecked());
     frame->deactivateTimeWindow();
-    QVERIFY(frame->optionsFrame->chkTimeWindow->isChecked());
+    QVERIFY(frame->options()->chkTimeWindow->isChecked());
     // A disabled window box counts as off.
-    frame->optionsFrame->chkTimeWindow->setEnabled(false);
+    frame->options()->chkTimeWindow->setEnabled(false);
     for (int m = 0; m <= 40; ++m) {
         datarecord r{{20.0 + m}, m * kMinute};
         frame->updateChart(&r);
     }
-    QVERIFY(!frame->timeWindowActive);
+    QVERIFY(!frame->isTimeWindowActive());
     QCOMPARE(frame->bottomAxis()->minimum(), 0.0);
-    frame->optionsFrame->chkTimeWindow->setEnabled(true);
+    frame->options()->chkTimeWindow->setEnabled(true);
     datarecord r{{61.0}, 41 * kMinute};
     frame->updateChart(&r);
-    QVERIFY(frame->timeWindowActive);
+    QVERIFY(frame->isTimeWindowActive());
     CALDI_COMPARE_NEAR(frame->bottomAxis()->minimum(), 11 * kMinute, 1e-9);
     frame->setVerticalAxesTitles(QStringLiteral("A"), QStringLiteral("B"));
-    QCOMPARE(frame->optionsFrame->edTempAxisLabel->text(), QStringLiteral("A"));
-    QCOMPARE(frame->optionsFrame->edPowerAxisLabel->text(), QStringLiteral("B"));
+    QCOMPARE(frame->options()->edTempAxisLabel->text(), QStringLiteral("A"));
+    QCOMPARE(frame->options()->edPowerAxisLabel->text(), QStringLiteral("B"));
     frame->setCaldimorex();
-    QVERIFY(frame->optionsFrame->chkSplitAxes->isHidden());
-    QVERIFY(frame->optionsFrame->pnlPowerMinMax2->isHidden());
+    QVERIFY(frame->options()->chkSplitAxes->isHidden());
+    QVERIFY(frame->options()->pnlPowerMinMax2->isHidden());
     deleteFrames(frame);
     QCOMPARE(optionsTab.findChildren<TframeOptions*>().size(), 0);
     QCOMPARE(chartTab.findChildren<TframeScope*>().size(), 0);

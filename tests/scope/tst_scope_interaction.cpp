@@ -36,7 +36,7 @@ struct Window : ScopeFrames {
         return QPoint(int(std::lround(frame->bottomAxis()->drawn()->coordToPixel(t))),
                       int(std::lround(frame->leftAxis()->drawn()->coordToPixel(y1))));
     }
-    QWidget* plot() const { return frame->chartData; }
+    QWidget* plot() const { return frame->plot(); }
 };
 
 } // namespace
@@ -87,15 +87,15 @@ void TestScopeInteraction::readoutInsidePlot()
     w.settle();
     const QPoint at = w.pixel(day + 30 * kMinute, 20.0);
     QTest::mouseMove(w.plot(), at);
-    const QString x = w.frame->statBar->panelText(0);
+    const QString x = w.frame->statusBar()->panelText(0);
     QVERIFY2(x.startsWith(QStringLiteral("X: 09.12.2025 00:")), qPrintable(x));  // dates in visual mode
-    const QString y1 = w.frame->statBar->panelText(1);
+    const QString y1 = w.frame->statusBar()->panelText(1);
     QVERIFY2(y1.startsWith(QStringLiteral("Y1: ")) && y1.contains(QLatin1Char(',')), qPrintable(y1));
     double shown = 0;
     QVERIFY(platform::tryStrToFloat(y1.mid(4), shown));
     CALDI_COMPARE_NEAR(shown, 20.0, 0.2);
-    QCOMPARE(w.frame->statBar->panelText(2), QStringLiteral("Y2: -"));  // no Y2 axis
-    QCOMPARE(w.frame->statBar->panelText(3), QStringLiteral("Y3: -"));
+    QCOMPARE(w.frame->statusBar()->panelText(2), QStringLiteral("Y2: -"));  // no Y2 axis
+    QCOMPARE(w.frame->statusBar()->panelText(3), QStringLiteral("Y3: -"));
 }
 
 void TestScopeInteraction::readoutOutsidePlotAndWithButtonHeld()
@@ -107,16 +107,16 @@ void TestScopeInteraction::readoutOutsidePlotAndWithButtonHeld()
         w.feed(m * kMinute, {double(m)});
     w.settle();
     QTest::mouseMove(w.plot(), w.pixel(5 * kMinute, 5));
-    const QString inside = w.frame->statBar->panelText(0);
+    const QString inside = w.frame->statusBar()->panelText(0);
     QVERIFY(inside.startsWith(QStringLiteral("X: 00:0")));  // time of day only in record mode
     QTest::mouseMove(w.plot(), QPoint(2, 2));
-    QCOMPARE(w.frame->statBar->panelText(0), QStringLiteral("X: -"));
-    QCOMPARE(w.frame->statBar->panelText(1), QStringLiteral("Y1: -"));
+    QCOMPARE(w.frame->statusBar()->panelText(0), QStringLiteral("X: -"));
+    QCOMPARE(w.frame->statusBar()->panelText(1), QStringLiteral("Y1: -"));
     // A held button freezes the read-out.
-    w.frame->mouseDown = true;
+    w.frame->setMouseDown(true);
     QTest::mouseMove(w.plot(), w.pixel(5 * kMinute, 5));
-    QCOMPARE(w.frame->statBar->panelText(0), QStringLiteral("X: -"));
-    w.frame->mouseDown = false;
+    QCOMPARE(w.frame->statusBar()->panelText(0), QStringLiteral("X: -"));
+    w.frame->setMouseDown(false);
 }
 
 void TestScopeInteraction::zoomAndUnzoomInRecordMode()
@@ -127,7 +127,7 @@ void TestScopeInteraction::zoomAndUnzoomInRecordMode()
     for (int m = 0; m <= 20; ++m)
         w.feed(m * kMinute, {double(m), 100.0 + m});
     w.settle();
-    TframeOptions* o = w.frame->optionsFrame;
+    TframeOptions* o = w.frame->options();
     QVERIFY(o->chkAutomaticScale->isChecked() && o->chkAutomaticScaleY->isChecked());
     const double oldMin = w.frame->bottomAxis()->minimum(), oldMax = w.frame->bottomAxis()->maximum();
     const double oldLeftMin = w.frame->leftAxis()->minimum();
@@ -181,20 +181,20 @@ void TestScopeInteraction::nestedZoomsUnwindTheThirdAxis()
     ScopeAxis* y3 = w.frame->customAxis(0);
     QVERIFY(y3->visible());
     const QCPRange r0(y3->minimum(), y3->maximum());
-    const QRect plot = w.frame->rectMain->rect();
+    const QRect plot = w.frame->mainRect()->rect();
     w.frame->zoomTo(QRectF(plot.left() + 50, plot.top() + 50, 300, 200));
     const QCPRange r1(y3->minimum(), y3->maximum());
     QVERIFY(r1 != r0);
     w.settle();
     w.frame->zoomTo(QRectF(plot.left() + 80, plot.top() + 80, 100, 100));
     QVERIFY(QCPRange(y3->minimum(), y3->maximum()) != r1);
-    QCOMPARE(w.frame->y3ZoomHistory.size(), std::size_t(2));
+    QCOMPARE(w.frame->y3ZoomHistory().size(), std::size_t(2));
     w.frame->undoZoom();
     QCOMPARE(QCPRange(y3->minimum(), y3->maximum()), r1);  // back to before the second zoom
-    QCOMPARE(w.frame->y3ZoomHistory.size(), std::size_t(1));
+    QCOMPARE(w.frame->y3ZoomHistory().size(), std::size_t(1));
     w.frame->undoZoom();
     QCOMPARE(QCPRange(y3->minimum(), y3->maximum()), r0);  // and to before the first
-    QVERIFY(w.frame->y3ZoomHistory.empty());
+    QVERIFY(w.frame->y3ZoomHistory().empty());
     QVERIFY(!w.frame->isZoomed());
 }
 
@@ -207,7 +207,7 @@ void TestScopeInteraction::unzoomInVisualModeShowsAll()
         w.feed(46000 + m * kMinute, {double(m)});
     w.frame->totalFocus();
     w.settle();
-    const QRect plot = w.frame->rectMain->rect();
+    const QRect plot = w.frame->mainRect()->rect();
     w.frame->zoomTo(QRectF(plot.left() + 100, plot.top() + 20, 200, 200));
     // Panning inside the zoom moves both ends off the data's first and last time.
     w.frame->panBy(QPointF(-30, 0));
@@ -232,7 +232,7 @@ void TestScopeInteraction::rightButtonPans()
     QTest::mouseRelease(w.plot(), Qt::RightButton, {}, b);
     QVERIFY(w.frame->bottomAxis()->minimum() > min0);  // dragged left: later times come into view
     CALDI_COMPARE_NEAR((w.frame->bottomAxis()->maximum() - w.frame->bottomAxis()->minimum()), (max0 - min0), 1e-9);
-    QVERIFY(!w.frame->mouseDown);
+    QVERIFY(!w.frame->isMouseDown());
 }
 
 void TestScopeInteraction::legendCheckBoxAndRightClick()
@@ -242,7 +242,7 @@ void TestScopeInteraction::legendCheckBoxAndRightClick()
     w.frame->setupSeries(&list);
     w.feed(46000, {1, 2, 3});
     w.settle();
-    ScopeLegend* legend = w.frame->legend;
+    ScopeLegend* legend = w.frame->chartLegend();
     const QRect box = legend->boxRect();
     QVERIFY(box.isValid());
     const int rowH = QFontMetrics(legend->font()).height() + 4;
@@ -267,16 +267,16 @@ void TestScopeInteraction::legendTextColumns()
     w.frame->totalFocus();
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T"));  // no values yet
     w.frame->currentValues();
-    QCOMPARE(w.frame->legendNameWidth, 12);
+    QCOMPARE(w.frame->legendNameWidth(), 12);
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T:                    3"));
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x:      20,25"));
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(2)), QStringLiteral("Old F"));
-    w.frame->multipliers[2] = 2.5;
+    w.frame->setMultiplier(2, 2.5);
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
     // The export copy's rows: values only with the print-values flag.
-    w.frame->printValues = false;
+    w.frame->setPrintValues(false);
     QCOMPARE(w.frame->exportLegendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5"));
-    w.frame->printValues = true;
+    w.frame->setPrintValues(true);
     QCOMPARE(w.frame->exportLegendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
 }
 
@@ -289,7 +289,7 @@ void TestScopeInteraction::legendScrolls()
         list.push_back(makeSeries(QStringLiteral("Series %1").arg(i), i));
     w.frame->setupSeries(&list);
     w.settle();
-    ScopeLegend* legend = w.frame->legend;
+    ScopeLegend* legend = w.frame->chartLegend();
     QVERIFY(legend->scrollable());
     QCOMPARE(legend->firstRow(), 0);
     const QRect box = legend->boxRect();
@@ -347,23 +347,26 @@ void TestScopeInteraction::titlesFollowTheirText()
     std::vector<series> list{makeSeries("A", 1)};
     w.frame->setupSeries(&list);
     w.feed(46000, {1});
-    w.frame->title.lines = QStringList{QStringLiteral("First title")};
+    w.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("First title")});
     w.frame->refreshTitles();
     w.settle();
     const QImage first = w.plot()->grab().toImage();
-    const QRect plotFirst = w.frame->chartData->axisRect(0)->rect();
+    const QRect plotFirst = w.frame->plot()->axisRect(0)->rect();
     // Another text and a larger font: the picture and the room of the title change with them.
-    w.frame->title.lines = QStringList{QStringLiteral("Second"), QStringLiteral("title")};
-    w.frame->title.font.setPointSize(w.frame->title.font.pointSize() + 6);
+    w.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("Second"), QStringLiteral("title")});
+    QFont titleFont = w.frame->titleBlock(ScopeTitleId::Title).font;
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    w.frame->setTitleFont(ScopeTitleId::Title, titleFont);
     w.frame->refreshTitles();
     w.settle();
     QVERIFY(w.plot()->grab().toImage() != first);
-    QVERIFY(w.frame->chartData->axisRect(0)->rect().top() > plotFirst.top());
-    w.frame->title.lines = QStringList{QStringLiteral("First title")};
-    w.frame->title.font.setPointSize(w.frame->title.font.pointSize() - 6);
+    QVERIFY(w.frame->plot()->axisRect(0)->rect().top() > plotFirst.top());
+    w.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("First title")});
+    titleFont.setPointSize(titleFont.pointSize() - 6);
+    w.frame->setTitleFont(ScopeTitleId::Title, titleFont);
     w.frame->refreshTitles();
     w.settle();
-    QCOMPARE(w.frame->chartData->axisRect(0)->rect(), plotFirst);
+    QCOMPARE(w.frame->plot()->axisRect(0)->rect(), plotFirst);
     QCOMPARE(w.plot()->grab().toImage(), first);
 }
 
@@ -384,7 +387,7 @@ void TestScopeInteraction::bitfieldDescriptionAskedOnce()
         ++calls;
         return tag == 9 && title == QStringLiteral("Bits") ? longText : QString();
     });
-    ScopeLegend* legend = w.frame->legend;
+    ScopeLegend* legend = w.frame->chartLegend();
     QCOMPARE(int(legend->entries().size()), 2);
     const int rowH = QFontMetrics(legend->font()).height() + 4;
     const QPoint row1(legend->boxRect().left() + 60, legend->boxRect().top() + 4 + rowH + rowH / 2);
@@ -392,14 +395,14 @@ void TestScopeInteraction::bitfieldDescriptionAskedOnce()
     QTest::mouseMove(w.plot(), QPoint(2, 2));
     QTest::mouseMove(w.plot(), row1);
     QCOMPARE(calls, 1);
-    QVERIFY(w.frame->readoutAnnotation->active());
-    QCOMPARE(w.frame->statBar->panelText(4), QStringLiteral("Bits"));
-    QCOMPARE(w.frame->statBar->panelText(7), QStringLiteral("9"));
-    const QStringList lines = w.frame->readoutAnnotation->text().split(QStringLiteral("\r\n"));
+    QVERIFY(w.frame->readoutHint()->active());
+    QCOMPARE(w.frame->statusBar()->panelText(4), QStringLiteral("Bits"));
+    QCOMPARE(w.frame->statusBar()->panelText(7), QStringLiteral("9"));
+    const QStringList lines = w.frame->readoutHint()->text().split(QStringLiteral("\r\n"));
     QVERIFY(lines.size() >= 3);
     for (const QString& l : lines)
         QVERIFY2(l.size() <= 79, qPrintable(l));
-    QCOMPARE(w.frame->readoutAnnotation->position(), QPointF(70, 10));
+    QCOMPARE(w.frame->readoutHint()->position(), QPointF(70, 10));
 }
 
 void TestScopeInteraction::markHints()
@@ -418,16 +421,16 @@ void TestScopeInteraction::markHints()
     w.frame->showVerticalLines(ltSegment, true);
     w.settle();
     const QPoint on(int(std::lround(w.frame->bottomAxis()->drawn()->coordToPixel(times[0]))),
-                    w.frame->rectMain->rect().top() + 20);
+                    w.frame->mainRect()->rect().top() + 20);
     QTest::mouseMove(w.plot(), on);
-    QVERIFY(w.frame->readoutAnnotation->active());
-    QCOMPARE(w.frame->readoutAnnotation->text(), QStringLiteral("Segment 1\r\nramp\r\n\r\nSegment 2\r\n"));
-    QCOMPARE(w.frame->readoutAnnotation->position(), QPointF(on.x() + 10, on.y() + 25));
+    QVERIFY(w.frame->readoutHint()->active());
+    QCOMPARE(w.frame->readoutHint()->text(), QStringLiteral("Segment 1\r\nramp\r\n\r\nSegment 2\r\n"));
+    QCOMPARE(w.frame->readoutHint()->position(), QPointF(on.x() + 10, on.y() + 25));
     w.frame->setHintOnTop(true);
     QTest::mouseMove(w.plot(), on + QPoint(0, 5));
-    QCOMPARE(w.frame->readoutAnnotation->position(), QPointF(70, 10));
+    QCOMPARE(w.frame->readoutHint()->position(), QPointF(70, 10));
     QTest::mouseMove(w.plot(), on + QPoint(80, 0));  // away from every line
-    QVERIFY(!w.frame->readoutAnnotation->active());
+    QVERIFY(!w.frame->readoutHint()->active());
 }
 
 void TestScopeInteraction::marksNearTime()
@@ -488,21 +491,21 @@ void TestScopeInteraction::seriesStateText()
         [&](int, int, char* buffer, unsigned size) { std::strncpy(buffer, "running", size); });
     const QPoint on = w.pixel(46000 + 5 * kMinute, 3.7);
     QTest::mouseMove(w.plot(), on);
-    QVERIFY(w.frame->mouseOverSeries);
-    QCOMPARE(w.frame->statBar->panelText(4), QStringLiteral("State"));
-    QVERIFY(!w.frame->readoutAnnotation->active());  // the query said no
+    QVERIFY(w.frame->isMouseOverSeries());
+    QCOMPARE(w.frame->statusBar()->panelText(4), QStringLiteral("State"));
+    QVERIFY(!w.frame->readoutHint()->active());  // the query said no
     QTest::mouseMove(w.plot(), on + QPoint(0, 60));  // leave the series
-    QVERIFY(!w.frame->mouseOverSeries);
+    QVERIFY(!w.frame->isMouseOverSeries());
     answer = true;
     QTest::mouseMove(w.plot(), on);
-    QVERIFY(w.frame->readoutAnnotation->active());
+    QVERIFY(w.frame->readoutHint()->active());
     QCOMPARE(askedValue, 3);
-    QCOMPARE(w.frame->readoutAnnotation->text(), QStringLiteral("Zustand läuft"));
+    QCOMPARE(w.frame->readoutHint()->text(), QStringLiteral("Zustand läuft"));
     QTest::mouseMove(w.plot(), on + QPoint(0, 60));
     CLanguage::getInstance()->setLanguage(1);
-    QVERIFY(!w.frame->readoutAnnotation->active());  // hidden by the move in the plot without a hint
+    QVERIFY(!w.frame->readoutHint()->active());  // hidden by the move in the plot without a hint
     QTest::mouseMove(w.plot(), on);
-    QCOMPARE(w.frame->readoutAnnotation->text(), QStringLiteral("running"));
+    QCOMPARE(w.frame->readoutHint()->text(), QStringLiteral("running"));
     CLanguage::getInstance()->setLanguage(0);
 }
 

@@ -41,6 +41,8 @@ private slots:
     void printPage();
     void exportedPicture();
     void ownPaintBuffersDrawAsPixmapsDo();
+    void tileSizes_data();
+    void tileSizes();
 };
 
 void TestScopeScreens::liveChart()
@@ -95,10 +97,10 @@ void TestScopeScreens::splitAxesChart()
     frame->applySplitAxes(true);
     QVERIFY(frame->splitView());
     // A time line crosses both halves.
-    frame->currentValuesLine = frame->makeLineTool(frame->bottomAxis());
-    frame->currentValuesLine->setColour(Qt::darkGray);
-    frame->currentValuesLine->setPenWidth(2);
-    frame->currentValuesLine->setActive(false);
+    frame->setCurrentValuesTool(frame->makeLineTool(frame->bottomAxis()));
+    frame->currentValuesTool()->setColour(Qt::darkGray);
+    frame->currentValuesTool()->setPenWidth(2);
+    frame->currentValuesTool()->setActive(false);
     frame->currentValues();
     QVERIFY(save(page, frame, QStringLiteral("scope_split.png")));
 }
@@ -128,9 +130,9 @@ void TestScopeScreens::zoomedChart()
     const double t0 = start + 1800 * kSecond, t1 = start + 3600 * kSecond;
     const QPoint from(int(x->coordToPixel(t0)), int(y->coordToPixel(33))),
         to(int(x->coordToPixel(t1)), int(y->coordToPixel(21)));
-    QTest::mousePress(frame->chartData, Qt::LeftButton, {}, from);
-    QTest::mouseMove(frame->chartData, to);
-    QTest::mouseRelease(frame->chartData, Qt::LeftButton, {}, to);
+    QTest::mousePress(frame->plot(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(frame->plot(), to);
+    QTest::mouseRelease(frame->plot(), Qt::LeftButton, {}, to);
     QVERIFY(frame->isZoomed());
     CALDI_COMPARE_NEAR(frame->bottomAxis()->minimum(), t0, 30 * kSecond);
     CALDI_COMPARE_NEAR(frame->bottomAxis()->maximum(), t1, 30 * kSecond);
@@ -152,7 +154,7 @@ void TestScopeScreens::legendWithValues()
                                   i + 1, i % 3 == 2 ? 1 : 0, colours[i % 7]));
     list[5].active = false;
     frame->setupSeries(&list);
-    frame->multipliers[3] = 2.5;
+    frame->setMultiplier(3, 2.5);
     const double start = 46000.5;
     for (int s = 0; s <= 3600; s += 10) {
         datarecord r;
@@ -163,14 +165,14 @@ void TestScopeScreens::legendWithValues()
     }
     frame->totalFocus();
     frame->currentValues();
-    QVERIFY(frame->legendNameWidth >= 2);
+    QVERIFY(frame->legendNameWidth() >= 2);
     QVERIFY(save(page, frame, QStringLiteral("scope_legend.png")));
-    QVERIFY(frame->legend->scrollable());
+    QVERIFY(frame->chartLegend()->scrollable());
     // Three clicks on the lower half of the scroll bar.
-    const QRect box = frame->legend->boxRect();
+    const QRect box = frame->chartLegend()->boxRect();
     for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(frame->chartData, Qt::LeftButton, {}, QPoint(box.right() - 4, box.bottom() - 10));
-    QCOMPARE(frame->legend->firstRow(), 3);
+        QTest::mouseClick(frame->plot(), Qt::LeftButton, {}, QPoint(box.right() - 4, box.bottom() - 10));
+    QCOMPARE(frame->chartLegend()->firstRow(), 3);
     QVERIFY(save(page, frame, QStringLiteral("scope_legend_scrolled.png")));
 }
 
@@ -193,10 +195,10 @@ void TestScopeScreens::printPage()
         frame->updateChart(&r);
     }
     frame->totalFocus();
-    frame->subTitle.lines = QStringList{QStringLiteral("Sample 7")};
+    frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("Sample 7")});
     frame->refreshTitles();
     frame->setExportAufNr(4711);
-    frame->printValues = true;
+    frame->setPrintValues(true);
     frame->currentValues();
     page.show();
     frame->replotNow();
@@ -225,9 +227,9 @@ void TestScopeScreens::printPage()
     }
     QVERIFY(image.save(QStringLiteral(CALDI_SCREENSHOT_DIR "/scope_print_page.png")));
     // Nothing of the legend beyond its box, and the box clear of the page's right edge.
-    const QSize chart = copy->chartData->size();
+    const QSize chart = copy->plot()->size();
     const double scale = std::min(double(area.width()) / chart.width(), double(area.height()) / chart.height());
-    const QRect box = copy->legend->boxRect();
+    const QRect box = copy->chartLegend()->boxRect();
     QVERIFY2((box.right() + 1) * scale < area.width() - 4,
              qPrintable(QStringLiteral("box ends at %1 of %2").arg((box.right() + 1) * scale).arg(area.width())));
     int inked = 0;
@@ -338,3 +340,50 @@ void TestScopeScreens::ownPaintBuffersDrawAsPixmapsDo()
 
 QTEST_MAIN(TestScopeScreens)
 #include "tst_scope_screens.moc"
+
+void TestScopeScreens::tileSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("legendWhole");  // every legend text fits
+    QTest::addColumn<bool>("legendFolded");
+    QTest::newRow("normal window") << QSize(1200, 650) << true << false;
+    QTest::newRow("ten tiled") << QSize(470, 250) << false << false;
+    QTest::newRow("ten side by side") << QSize(185, 880) << false << true;
+}
+
+// Ten windows arranged: the plot keeps most of a small chart, the legend narrows or folds away; a
+// normal window's legend keeps its width.
+void TestScopeScreens::tileSizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, legendWhole);
+    QFETCH(bool, legendFolded);
+    ScopeFrames w(ScopeFrames::ChartOnly{});
+    QWidget& page = w.chartTab;
+    page.resize(size);
+    TframeScope* frame = w.frame;
+    frame->setupDataRecord();
+    frame->addChartTitle(QStringLiteral("Thermostat A1 / 12345 / 10.12.2026 14:30:15"), false);
+    std::vector<series> list;
+    for (int i = 0; i < 20; ++i)
+        list.push_back(colouredSeries(QStringLiteral("Temperature %1").arg(i), i + 1, i % 2, 0x0000FF));
+    frame->setupSeries(&list);
+    for (int s = 0; s <= 600; s += 10) {
+        datarecord r;
+        for (int i = 0; i < 20; ++i)
+            r.values.push_back(i + std::sin(s / 60.0));
+        r.time = 46000.5 + s * kSecond;
+        frame->updateChart(&r);
+    }
+    frame->currentValues();
+    page.show();
+    QCoreApplication::processEvents();
+    frame->replotNow();
+    const ScopeLegend* legend = frame->chartLegend();
+    QVERIFY(frame->plot()->width() <= frame->width());
+    QVERIFY(frame->plotRect().width() >= 0.45 * frame->width());
+    const int longest = QFontMetrics(legend->font()).horizontalAdvance(frame->legendText(frame->seriesAt(19)));
+    QCOMPARE(legend->rect().width() > longest, legendWhole);
+    QCOMPARE(legend->rect().width() == 0, legendFolded);
+    QVERIFY(save(page, frame, QStringLiteral("scope_tile_%1x%2.png").arg(size.width()).arg(size.height())));
+}

@@ -150,9 +150,12 @@ void TestScopeTextExport::printSeriesBlock()
     f.frame->seriesAt(1)->setColour(0x00FF8000);
     f.frame->seriesAt(2)->setColour(0x12345678);
     // A mark 0.2 s before the first point lies in the same second; one without text counts as none.
-    f.frame->segmentMarks = {{kDay + platform::encodeTime(14, 30, 15, 500), QStringLiteral("Start ä")},
-                             {kDay + platform::encodeTime(14, 30, 15, 0), QStringLiteral("second")},
-                             {kDay + 1.0, QString()}};
+    // The later mark of that second comes first in the list (a mark made at a given time is appended).
+    std::vector<double> markTimes{kDay + platform::encodeTime(14, 30, 15, 500), kDay + 1.0};
+    std::vector<QString> markTexts{QStringLiteral("Start ä"), QString()};
+    f.frame->setupVerticalMarks(&markTimes, &markTexts, linetooltype(2));
+    f.frame->createVerticalMark(QStringLiteral("second"), 2, true, kDay + platform::encodeTime(14, 30, 15, 0));
+    QCOMPARE(f.frame->segmentMarks().size(), std::size_t(3));
     const QString path = dir.filePath(QStringLiteral("block.txt"));
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     QVERIFY(file);
@@ -215,9 +218,9 @@ void TestScopeTextExport::fileNames()
     QFETCH(bool, slide);
     QFETCH(QString, expected);
     ScopeFrames f(false);
-    f.frame->title.lines = title.isEmpty() ? QStringList() : QStringList{title, QStringLiteral("second line")};
-    f.frame->subTitle.lines = subTitle.isEmpty() ? QStringList() : QStringList{subTitle};
-    f.frame->foot.lines = footText.isEmpty() ? QStringList() : QStringList{footText};
+    f.frame->setTitleLines(ScopeTitleId::Title, title.isEmpty() ? QStringList() : QStringList{title, QStringLiteral("second line")});
+    f.frame->setTitleLines(ScopeTitleId::SubTitle, subTitle.isEmpty() ? QStringList() : QStringList{subTitle});
+    f.frame->setTitleLines(ScopeTitleId::Foot, footText.isEmpty() ? QStringList() : QStringList{footText});
     f.frame->topAxis()->setVisible(slide);
     QCOMPARE(f.frame->createFileName(), expected);
 }

@@ -73,9 +73,9 @@ void TestScopeMarks::liveMarkNeedsText()
     ScopePair p;
     hourView(p);
     p.frame->createVerticalMark(QString(), 2, true, at(10, 5));
-    QVERIFY(p.frame->segmentMarks.empty());
-    QVERIFY(p.frame->segmentMarkLines.empty());
-    QCOMPARE(p.frame->readoutAnnotation, nullptr);
+    QVERIFY(p.frame->segmentMarks().empty());
+    QVERIFY(p.frame->segmentMarkLines().empty());
+    QCOMPARE(p.frame->readoutHint(), nullptr);
 }
 
 void TestScopeMarks::liveMarkAtNewestSample()
@@ -83,9 +83,9 @@ void TestScopeMarks::liveMarkAtNewestSample()
     ScopePair p;
     hourView(p);
     p.frame->createVerticalMark(QStringLiteral("Segment 2"), 2, false, at(3, 0));
-    QCOMPARE(p.frame->segmentMarks.size(), size_t(1));
-    QCOMPARE(p.frame->segmentMarks[0].first, at(11, 0));
-    QCOMPARE(p.frame->segmentMarkLines[0]->value(), at(11, 0));
+    QCOMPARE(p.frame->segmentMarks().size(), size_t(1));
+    QCOMPARE(p.frame->segmentMarks()[0].first, at(11, 0));
+    QCOMPARE(p.frame->segmentMarkLines()[0]->value(), at(11, 0));
 
     // Fewer than three series: there is no newest sample of the third, and no mark.
     ScopePair q;
@@ -93,7 +93,7 @@ void TestScopeMarks::liveMarkAtNewestSample()
     q.addSeries({makeSeries("a", 1), makeSeries("b", 2)});
     q.feed(at(10, 0), {1, 2});
     q.frame->createVerticalMark(QStringLiteral("x"), 1, false, 0.0);
-    QVERIFY(q.frame->errorMarks.empty());
+    QVERIFY(q.frame->errorMarks().empty());
 }
 
 void TestScopeMarks::liveMarkTypes()
@@ -102,14 +102,14 @@ void TestScopeMarks::liveMarkTypes()
     hourView(p);
     p.frame->createVerticalMark(QStringLiteral("zero"), 0, true, at(10, 1));
     p.frame->createVerticalMark(QStringLiteral("three"), 3, true, at(10, 1));
-    QVERIFY(p.frame->segmentMarks.empty() && p.frame->type3Marks.empty() && p.frame->errorMarks.empty());
-    QVERIFY(p.frame->readoutAnnotation);  // made all the same
-    QVERIFY(!p.frame->readoutAnnotation->active());
+    QVERIFY(p.frame->segmentMarks().empty() && p.frame->type3Marks().empty() && p.frame->errorMarks().empty());
+    QVERIFY(p.frame->readoutHint());  // made all the same
+    QVERIFY(!p.frame->readoutHint()->active());
     p.frame->createVerticalMark(QStringLiteral("Timeout"), 1, true, at(10, 2));
-    QCOMPARE(p.frame->errorMarks.size(), size_t(1));
-    QCOMPARE(p.frame->errorMarkLines.size(), size_t(1));
-    QCOMPARE(p.frame->errorMarkLines[0]->colour(), kRed);
-    QVERIFY(!p.frame->errorMarkLines[0]->active());  // hidden until shown
+    QCOMPARE(p.frame->errorMarks().size(), size_t(1));
+    QCOMPARE(p.frame->errorMarkLines().size(), size_t(1));
+    QCOMPARE(p.frame->errorMarkLines()[0]->colour(), kRed);
+    QVERIFY(!p.frame->errorMarkLines()[0]->active());  // hidden until shown
 }
 
 void TestScopeMarks::liveMarkColoursAndHighlight()
@@ -117,7 +117,7 @@ void TestScopeMarks::liveMarkColoursAndHighlight()
     ScopePair p;
     hourView(p);
     p.frame->createVerticalMark(QStringLiteral("S1"), 2, true, at(10, 10));
-    TColorLineTool* line = p.frame->segmentMarkLines.at(0);
+    TColorLineTool* line = p.frame->segmentMarkLines().at(0);
     QCOMPARE(line->colour(), kYellow);
     QCOMPARE(line->penWidth(), 2);
     p.frame->showVerticalLines(ltSegment, true);
@@ -136,21 +136,21 @@ void TestScopeMarks::setupVerticalMarksChecksAndSorts()
     std::vector<double> times{at(10, 30), at(10, 20), at(10, 10)};
     std::vector<QString> two{"a", "b"};
     p.frame->setupVerticalMarks(&times, &two, ltSegment);
-    QVERIFY(p.frame->segmentMarks.empty());
+    QVERIFY(p.frame->segmentMarks().empty());
     std::vector<double> none;
     std::vector<QString> noTexts;
     p.frame->setupVerticalMarks(&none, &noTexts, ltError);
-    QVERIFY(p.frame->errorMarks.empty());
+    QVERIFY(p.frame->errorMarks().empty());
 
     std::vector<QString> texts{"30", "20", "10"};
     p.frame->setupVerticalMarks(&times, &texts, ltError);
-    QCOMPARE(p.frame->errorMarks.size(), size_t(3));
-    QCOMPARE(p.frame->errorMarks[0], std::make_pair(at(10, 10), QStringLiteral("10")));
-    QCOMPARE(p.frame->errorMarks[2], std::make_pair(at(10, 30), QStringLiteral("30")));
-    QVERIFY(p.frame->errorMarkLines.empty());  // lines come with createVerticalMarks
+    QCOMPARE(p.frame->errorMarks().size(), size_t(3));
+    QCOMPARE(p.frame->errorMarks()[0], std::make_pair(at(10, 10), QStringLiteral("10")));
+    QCOMPARE(p.frame->errorMarks()[2], std::make_pair(at(10, 30), QStringLiteral("30")));
+    QVERIFY(p.frame->errorMarkLines().empty());  // lines come with createVerticalMarks
     // Type 0 addresses the segment list like 2.
     p.frame->setupVerticalMarks(&times, &texts, ltNone);
-    QCOMPARE(p.frame->segmentMarks.size(), size_t(3));
+    QCOMPARE(p.frame->segmentMarks().size(), size_t(3));
 }
 
 void TestScopeMarks::storedMarksGetLinesInShownRange()
@@ -163,15 +163,15 @@ void TestScopeMarks::storedMarksGetLinesInShownRange()
     p.frame->setupVerticalMarks(&times, &texts, ltThird);
     p.frame->setupVerticalMarks(&times, &texts, ltError);
     p.frame->createVerticalMarks();
-    for (auto* lines : {&p.frame->segmentMarkLines, &p.frame->type3MarkLines, &p.frame->errorMarkLines}) {
+    for (auto* lines : {&p.frame->segmentMarkLines(), &p.frame->type3MarkLines(), &p.frame->errorMarkLines()}) {
         QCOMPARE(lines->size(), size_t(3));
         QCOMPARE(lines->front()->value(), at(10, 0));
         QCOMPARE(lines->back()->value(), at(11, 0));
         QCOMPARE(lines->at(1)->text, QStringLiteral("middle"));
     }
-    QCOMPARE(p.frame->segmentMarkLines[0]->colour(), kWhite);  // stored segment marks are white
-    QCOMPARE(p.frame->type3MarkLines[0]->colour(), kBlue);
-    QCOMPARE(p.frame->errorMarkLines[0]->colour(), kRed);
+    QCOMPARE(p.frame->segmentMarkLines()[0]->colour(), kWhite);  // stored segment marks are white
+    QCOMPARE(p.frame->type3MarkLines()[0]->colour(), kBlue);
+    QCOMPARE(p.frame->errorMarkLines()[0]->colour(), kRed);
 }
 
 void TestScopeMarks::setupKeepsExistingLines()
@@ -182,14 +182,14 @@ void TestScopeMarks::setupKeepsExistingLines()
     std::vector<QString> texts{"one"};
     p.frame->setupVerticalMarks(&times, &texts, ltSegment);
     p.frame->createVerticalMarks();
-    TColorLineTool* first = p.frame->segmentMarkLines.at(0);
+    TColorLineTool* first = p.frame->segmentMarkLines().at(0);
     std::vector<double> more{at(10, 20), at(10, 40)};
     std::vector<QString> moreTexts{"two", "three"};
     p.frame->setupVerticalMarks(&more, &moreTexts, ltSegment);
     p.frame->createVerticalMarks();
-    QCOMPARE(p.frame->segmentMarkLines.size(), size_t(1));
-    QCOMPARE(p.frame->segmentMarkLines[0], first);
-    QCOMPARE(p.frame->segmentMarks.size(), size_t(2));
+    QCOMPARE(p.frame->segmentMarkLines().size(), size_t(1));
+    QCOMPARE(p.frame->segmentMarkLines()[0], first);
+    QCOMPARE(p.frame->segmentMarks().size(), size_t(2));
 }
 
 void TestScopeMarks::showVerticalLines()
@@ -207,15 +207,15 @@ void TestScopeMarks::showVerticalLines()
     p.frame->setupVerticalMarks(&times, &texts, ltThird);
     p.frame->bottomAxis()->setMinMax(at(10, 0), at(10, 9));
     p.frame->createVerticalMarks();
-    QCOMPARE(p.frame->type3MarkLines.size(), size_t(1));
+    QCOMPARE(p.frame->type3MarkLines().size(), size_t(1));
     p.frame->showVerticalLines(ltThird, true);
-    QVERIFY(!p.frame->type3MarkLines[0]->active());
-    QCOMPARE(p.frame->markLinesShown[1], false);
+    QVERIFY(!p.frame->type3MarkLines()[0]->active());
+    QCOMPARE(p.frame->markLinesVisible(1), false);
     p.frame->showVerticalLines(ltError, true);
-    QVERIFY(p.frame->errorMarkLines[0]->active() && p.frame->errorMarkLines[1]->active());
-    QCOMPARE(p.frame->markLinesShown[2], true);
+    QVERIFY(p.frame->errorMarkLines()[0]->active() && p.frame->errorMarkLines()[1]->active());
+    QCOMPARE(p.frame->markLinesVisible(2), true);
     p.frame->showVerticalLines(ltError, false);
-    QVERIFY(!p.frame->errorMarkLines[0]->active());
+    QVERIFY(!p.frame->errorMarkLines()[0]->active());
 
     // File view: only lines within the first series' span switch.
     ScopePair q;
@@ -227,10 +227,10 @@ void TestScopeMarks::showVerticalLines()
     q.frame->bottomAxis()->setMinMax(at(9, 0), at(12, 0));
     q.frame->createVerticalMark(QStringLiteral("late"), 2, true, at(11, 30));
     q.frame->showVerticalLines(ltThird, true);
-    QVERIFY(q.frame->type3MarkLines[0]->active() && q.frame->type3MarkLines[2]->active());
+    QVERIFY(q.frame->type3MarkLines()[0]->active() && q.frame->type3MarkLines()[2]->active());
     q.frame->showVerticalLines(ltSegment, true);
-    QVERIFY(!q.frame->segmentMarkLines[0]->active());
-    QCOMPARE(q.frame->markLinesShown[0], false);  // no line switched: the flag keeps its value
+    QVERIFY(!q.frame->segmentMarkLines()[0]->active());
+    QCOMPARE(q.frame->markLinesVisible(0), false);  // no line switched: the flag keeps its value
 
     // Without points nothing happens.
     ScopePair e;
@@ -238,7 +238,7 @@ void TestScopeMarks::showVerticalLines()
     e.addSeries({makeSeries("a", 1)});
     e.frame->createVerticalMark(QStringLiteral("x"), 1, true, at(1, 0));
     e.frame->showVerticalLines(ltError, true);
-    QVERIFY(!e.frame->errorMarkLines[0]->active());
+    QVERIFY(!e.frame->errorMarkLines()[0]->active());
 }
 
 void TestScopeMarks::showHorizontalLines()
@@ -248,27 +248,27 @@ void TestScopeMarks::showHorizontalLines()
     std::vector<double> values{200.0, 250.0, 300.0};
     std::vector<QString> texts{"Limit 60Hz", "Limit 50Hz", "Alarm"};
     p.frame->setupHorizontalMarks(&values, &texts);
-    QCOMPARE(p.frame->horizontalMarkLines.size(), size_t(3));
-    QCOMPARE(p.frame->horizontalMarkLines[1]->value(), 25.0);  // level / 10 on the Y1 axis
-    QCOMPARE(p.frame->horizontalMarkLines[1]->axis(), p.frame->leftAxis());
-    QCOMPARE(p.frame->horizontalMarkLines[1]->colour(), kWhite);
+    QCOMPARE(p.frame->horizontalMarkLines().size(), size_t(3));
+    QCOMPARE(p.frame->horizontalMarkLines()[1]->value(), 25.0);  // level / 10 on the Y1 axis
+    QCOMPARE(p.frame->horizontalMarkLines()[1]->axis(), p.frame->leftAxis());
+    QCOMPARE(p.frame->horizontalMarkLines()[1]->colour(), kWhite);
     p.frame->showHorizontalLines(true, 1);
-    QVERIFY(!p.frame->horizontalMarkLines[0]->active());
-    QVERIFY(p.frame->horizontalMarkLines[1]->active());
-    QVERIFY(p.frame->horizontalMarkLines[2]->active());
+    QVERIFY(!p.frame->horizontalMarkLines()[0]->active());
+    QVERIFY(p.frame->horizontalMarkLines()[1]->active());
+    QVERIFY(p.frame->horizontalMarkLines()[2]->active());
     p.frame->showHorizontalLines(false, 7);
-    for (TColorLineTool* t : p.frame->horizontalMarkLines)
+    for (TColorLineTool* t : p.frame->horizontalMarkLines())
         QVERIFY(!t->active());
     p.frame->showHorizontalLines(true, 2);
-    QVERIFY(p.frame->horizontalMarkLines[0]->active() && !p.frame->horizontalMarkLines[1]->active());
+    QVERIFY(p.frame->horizontalMarkLines()[0]->active() && !p.frame->horizontalMarkLines()[1]->active());
     p.frame->showHorizontalLines(true, 0);
-    QVERIFY(p.frame->horizontalMarkLines[1]->active());
+    QVERIFY(p.frame->horizontalMarkLines()[1]->active());
 
     // Mismatched vectors keep the marks; the lines are not made twice.
     std::vector<double> one{1.0};
     p.frame->setupHorizontalMarks(&one, &texts);
-    QCOMPARE(p.frame->horizontalMarks.size(), size_t(3));
-    QCOMPARE(p.frame->horizontalMarkLines.size(), size_t(3));
+    QCOMPARE(p.frame->horizontalMarks().size(), size_t(3));
+    QCOMPARE(p.frame->horizontalMarkLines().size(), size_t(3));
 }
 
 void TestScopeMarks::highlightNearAndExact()
@@ -279,8 +279,8 @@ void TestScopeMarks::highlightNearAndExact()
     p.frame->createVerticalMark(QStringLiteral("err"), 1, true, at(10, 20));
     p.frame->showVerticalLines(ltSegment, true);
     p.frame->showVerticalLines(ltError, true);
-    TColorLineTool* seg = p.frame->segmentMarkLines[0];
-    TColorLineTool* err = p.frame->errorMarkLines[0];
+    TColorLineTool* seg = p.frame->segmentMarkLines()[0];
+    TColorLineTool* err = p.frame->errorMarkLines()[0];
 
     p.frame->highlightMark(at(10, 10, 2), ltNone);  // 2 s away
     QCOMPARE(seg->colour(), kGreen);
@@ -313,8 +313,8 @@ void TestScopeMarks::highlightSameSecondTakesLast()
     p.frame->createVerticalMark(QStringLiteral("b"), 2, true, t + 0.2 * kSecond);
     p.frame->showVerticalLines(ltSegment, true);
     p.frame->highlightMark(t, ltNone);
-    QCOMPARE(p.frame->segmentMarkLines[0]->colour(), kYellow);
-    QCOMPARE(p.frame->segmentMarkLines[1]->colour(), kGreen);
+    QCOMPARE(p.frame->segmentMarkLines()[0]->colour(), kYellow);
+    QCOMPARE(p.frame->segmentMarkLines()[1]->colour(), kGreen);
 }
 
 void TestScopeMarks::resetOneAtATime()
@@ -328,10 +328,10 @@ void TestScopeMarks::resetOneAtATime()
     p.frame->highlightMark(at(10, 10), ltNone);
     p.frame->highlightMark(at(10, 20), ltError);
     p.frame->resetHighlightMark();
-    QCOMPARE(p.frame->segmentMarkLines[0]->colour(), kWhite);
-    QCOMPARE(p.frame->errorMarkLines[0]->colour(), kGreen);
+    QCOMPARE(p.frame->segmentMarkLines()[0]->colour(), kWhite);
+    QCOMPARE(p.frame->errorMarkLines()[0]->colour(), kGreen);
     p.frame->resetHighlightMark();
-    QCOMPARE(p.frame->errorMarkLines[0]->colour(), kRed);
+    QCOMPARE(p.frame->errorMarkLines()[0]->colour(), kRed);
 }
 
 void TestScopeMarks::clearMarks()
@@ -344,13 +344,13 @@ void TestScopeMarks::clearMarks()
     std::vector<QString> texts{"h"};
     p.frame->setupHorizontalMarks(&values, &texts);
     p.frame->showVerticalLines(ltError, true);
-    TAnnotationTool* annotation = p.frame->readoutAnnotation;
+    TAnnotationTool* annotation = p.frame->readoutHint();
     p.frame->clearMarks();
-    QVERIFY(p.frame->errorMarks.empty() && p.frame->errorMarkLines.empty());
-    QVERIFY(p.frame->segmentMarks.empty() && p.frame->segmentMarkLines.empty());
-    QVERIFY(p.frame->horizontalMarks.empty() && p.frame->horizontalMarkLines.empty());
-    QCOMPARE(p.frame->readoutAnnotation, annotation);
-    QCOMPARE(p.frame->markLinesShown[2], true);
+    QVERIFY(p.frame->errorMarks().empty() && p.frame->errorMarkLines().empty());
+    QVERIFY(p.frame->segmentMarks().empty() && p.frame->segmentMarkLines().empty());
+    QVERIFY(p.frame->horizontalMarks().empty() && p.frame->horizontalMarkLines().empty());
+    QCOMPARE(p.frame->readoutHint(), annotation);
+    QCOMPARE(p.frame->markLinesVisible(2), true);
 
     // New marks get fresh lines in every list.
     std::vector<double> times{at(10, 5)};
@@ -359,7 +359,7 @@ void TestScopeMarks::clearMarks()
     p.frame->setupVerticalMarks(&times, &names, ltError);
     p.frame->setupVerticalMarks(&times, &names, ltThird);
     p.frame->createVerticalMarks();
-    QCOMPARE(p.frame->segmentMarkLines.size() + p.frame->errorMarkLines.size() + p.frame->type3MarkLines.size(),
+    QCOMPARE(p.frame->segmentMarkLines().size() + p.frame->errorMarkLines().size() + p.frame->type3MarkLines().size(),
              size_t(3));
 }
 
@@ -372,11 +372,11 @@ void TestScopeMarks::marksDrawnBehind()
     std::vector<double> values{1.0};
     std::vector<QString> texts{"h"};
     p.frame->setupHorizontalMarks(&values, &texts);
-    QVERIFY(p.frame->errorMarkLines[0]->drawBehind());
-    QVERIFY(p.frame->horizontalMarkLines[0]->drawBehind());
-    QVERIFY(!p.frame->errorMarkLines[0]->allowDrag);
-    QVERIFY(!p.frame->barrierLines[0]->drawBehind());
-    QVERIFY(!p.frame->currentValuesLine->drawBehind());
+    QVERIFY(p.frame->errorMarkLines()[0]->drawBehind());
+    QVERIFY(p.frame->horizontalMarkLines()[0]->drawBehind());
+    QVERIFY(!p.frame->errorMarkLines()[0]->allowDrag);
+    QVERIFY(!p.frame->barrierLine(0)->drawBehind());
+    QVERIFY(!p.frame->currentValuesTool()->drawBehind());
 }
 
 void TestScopeMarks::chartToolsInOrder()
@@ -386,51 +386,51 @@ void TestScopeMarks::chartToolsInOrder()
     p.frame->setUpChart();
     TframeScope* f = p.frame;
     for (size_t i = 0; i < 12; ++i) {
-        TColorLineTool* t = f->barrierLines[i];
+        TColorLineTool* t = f->barrierLine(i);
         QVERIFY(t);
         QCOMPARE(t->axis(), f->bottomAxis());
         QVERIFY(!t->active() && t->allowDrag && t->limitDrag && t->onEndDrag);
         QCOMPARE(t->penWidth(), 3);
-        QCOMPARE(t->colour(), f->barrierLines[i ^ 1]->colour());  // both lines of a pair
+        QCOMPARE(t->colour(), f->barrierLine(i ^ 1)->colour());  // both lines of a pair
     }
-    QCOMPARE(f->barrierLines[0]->colour(), QColor(255, 99, 71));
-    QCOMPARE(f->barrierLines[11]->colour(), QColor(165, 42, 42));
-    QCOMPARE(f->currentValuesLine->colour(), QColor(128, 128, 128));
-    QVERIFY(f->legendScrollBar && f->legendScrollBar->active());
-    QCOMPARE(f->legendScrollBar->size, 12);
-    QCOMPARE(f->legendScrollBar->initialDelay, 250);
-    QVERIFY(f->topAxisScroll && !f->topAxisScroll->active());
-    QCOMPARE(f->topAxisScroll->axis(), f->topAxis());
-    QCOMPARE(f->bottomAxisScroll->axis(), f->bottomAxis());
-    QVERIFY(f->crosshair && !f->crosshair->active() && !f->crosshair->snap && f->crosshair->followMouse);
-    QCOMPARE(f->crosshairShown, false);
-    QVERIFY(f->readoutAnnotation);
+    QCOMPARE(f->barrierLine(0)->colour(), QColor(255, 99, 71));
+    QCOMPARE(f->barrierLine(11)->colour(), QColor(165, 42, 42));
+    QCOMPARE(f->currentValuesTool()->colour(), QColor(128, 128, 128));
+    QVERIFY(f->legendScroller() && f->legendScroller()->active());
+    QCOMPARE(f->legendScroller()->size, 12);
+    QCOMPARE(f->legendScroller()->initialDelay, 250);
+    QVERIFY(f->topAxisScroller() && !f->topAxisScroller()->active());
+    QCOMPARE(f->topAxisScroller()->axis(), f->topAxis());
+    QCOMPARE(f->bottomAxisScroller()->axis(), f->bottomAxis());
+    QVERIFY(f->crosshairTool() && !f->crosshairTool()->active() && !f->crosshairTool()->snap && f->crosshairTool()->followMouse);
+    QCOMPARE(f->crosshairVisible(), false);
+    QVERIFY(f->readoutHint());
     QCOMPARE(f->bottomAxis()->increment(), kSecond);
-    QCOMPARE(f->y2Axis->increment(), 0.5);
+    QCOMPARE(f->y2Axis()->increment(), 0.5);
     QCOMPARE(f->leftAxis()->twins().front()->grid()->pen().style(), Qt::DashLine);
 
     // The drop of a dragged current-values line reads the values there.
     f->currentValues();
-    QVERIFY(f->currentValuesLine->active());
-    f->currentValuesLine->setValue(at(10, 30, 10));
-    f->currentValuesLine->onEndDrag(f->currentValuesLine);
-    QCOMPARE(f->currentValuesLine->value(), at(10, 30));
+    QVERIFY(f->currentValuesTool()->active());
+    f->currentValuesTool()->setValue(at(10, 30, 10));
+    f->currentValuesTool()->onEndDrag(f->currentValuesTool());
+    QCOMPARE(f->currentValuesTool()->value(), at(10, 30));
     QVERIFY(!f->currentValueTexts().empty());
 
     // A second set-up after freeChartTools gives the same tool set.
     f->freeChartTools();
-    QVERIFY(!f->legendScrollBar && !f->crosshair && !f->currentValuesLine && !f->barrierLines[5]);
-    QVERIFY(!f->readoutAnnotation && !f->topAxisScroll && !f->bottomAxisScroll);
+    QVERIFY(!f->legendScroller() && !f->crosshairTool() && !f->currentValuesTool() && !f->barrierLine(5));
+    QVERIFY(!f->readoutHint() && !f->topAxisScroller() && !f->bottomAxisScroller());
     f->setUpChart();
-    QVERIFY(f->legendScrollBar && f->crosshair && f->currentValuesLine && f->barrierLines[11] && f->readoutAnnotation);
-    QCOMPARE(f->barrierLines[8]->colour(), QColor(255, 192, 203));
+    QVERIFY(f->legendScroller() && f->crosshairTool() && f->currentValuesTool() && f->barrierLine(11) && f->readoutHint());
+    QCOMPARE(f->barrierLine(8)->colour(), QColor(255, 192, 203));
 
     // Set up again without freeing first: the old tools go, nothing is left behind.
-    TColorLineTool* old = f->barrierLines[0];
+    TColorLineTool* old = f->barrierLine(0);
     f->setUpChart();
-    QVERIFY(f->barrierLines[0] != old || f->barrierLines[0]);
+    QVERIFY(f->barrierLine(0) != old || f->barrierLine(0));
     f->showCrosshairs(true);
-    QVERIFY(f->crosshair->active());
+    QVERIFY(f->crosshairTool()->active());
 }
 
 void TestScopeMarks::freeChartToolsKeepsMarks()
@@ -445,15 +445,15 @@ void TestScopeMarks::freeChartToolsKeepsMarks()
     p.frame->setupHorizontalMarks(&values, &htexts);
     p.frame->setUpChart();
     p.frame->createVerticalMarks();
-    QCOMPARE(p.frame->errorMarkLines.size(), size_t(2));
+    QCOMPARE(p.frame->errorMarkLines().size(), size_t(2));
     p.frame->freeChartTools();
-    QVERIFY(p.frame->errorMarkLines.empty() && p.frame->horizontalMarkLines.empty());
-    QCOMPARE(p.frame->errorMarks.size(), size_t(2));
-    QCOMPARE(p.frame->horizontalMarks.size(), size_t(1));
+    QVERIFY(p.frame->errorMarkLines().empty() && p.frame->horizontalMarkLines().empty());
+    QCOMPARE(p.frame->errorMarks().size(), size_t(2));
+    QCOMPARE(p.frame->horizontalMarks().size(), size_t(1));
     p.frame->createVerticalMarks();
-    QCOMPARE(p.frame->errorMarkLines.size(), size_t(2));
+    QCOMPARE(p.frame->errorMarkLines().size(), size_t(2));
     p.frame->setUpChart();
-    QCOMPARE(p.frame->horizontalMarkLines.size(), size_t(1));  // the set-up makes them again
+    QCOMPARE(p.frame->horizontalMarkLines().size(), size_t(1));  // the set-up makes them again
 }
 
 void TestScopeMarks::toolsFollowTheMouse()
@@ -465,14 +465,14 @@ void TestScopeMarks::toolsFollowTheMouse()
     p.chartTab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.chartTab));
     f->replotNow();
-    QCustomPlot* plot = f->chartData;
+    QCustomPlot* plot = f->plot();
     const QCPAxis* bottom = f->bottomAxis()->drawn();
     const QRect area = bottom->axisRect()->rect();
     const int y = area.center().y();
     const auto px = [&](double t) { return int(std::lround(bottom->coordToPixel(t))); };
 
     // A barrier line dragged by the mouse lands on the nearest sample and is read there.
-    TColorLineTool* line = f->barrierLines[0];
+    TColorLineTool* line = f->barrierLine(0);
     line->setActive(true);
     line->setValue(at(10, 20));
     f->replotNow();
@@ -493,15 +493,15 @@ void TestScopeMarks::toolsFollowTheMouse()
     QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(px(at(10, 10)), y));
     QTest::mouseMove(plot, QPoint(px(at(10, 30)), y));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(px(at(10, 30)), y));
-    QCOMPARE(f->errorMarkLines[0]->value(), at(10, 10));
+    QCOMPARE(f->errorMarkLines()[0]->value(), at(10, 10));
 
     // The crosshair follows the mouse while it is on.
     f->showCrosshairs(true);
     QTest::mouseMove(plot, QPoint(area.center().x(), y - 20));
-    QCOMPARE(f->crosshair->position(), QPointF(area.center().x(), y - 20));
+    QCOMPARE(f->crosshairTool()->position(), QPointF(area.center().x(), y - 20));
 
     // The bottom axis scroll tool moves the time range by the dragged distance.
-    f->bottomAxisScroll->setActive(true);
+    f->bottomAxisScroller()->setActive(true);
     const double lo = f->bottomAxis()->minimum(), hi = f->bottomAxis()->maximum();
     const int axisY = area.bottom() + 8;
     QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(area.center().x(), axisY));
@@ -543,11 +543,11 @@ void TestScopeMarks::correctHeader()
     QFETCH(QStringList, newSubTitle);
     ScopePair p;
     hourView(p);
-    p.frame->title.lines = title;
-    p.frame->subTitle.lines = subTitle;
+    p.frame->setTitleLines(ScopeTitleId::Title, title);
+    p.frame->setTitleLines(ScopeTitleId::SubTitle, subTitle);
     p.frame->correctHeader(useSubTitle);
-    QCOMPARE(p.frame->title.lines, newTitle);
-    QCOMPARE(p.frame->subTitle.lines, newSubTitle);
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, newTitle);
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::SubTitle).lines, newSubTitle);
 }
 
 void TestScopeMarks::correctHeaderEdges()
@@ -558,16 +558,16 @@ void TestScopeMarks::correctHeaderEdges()
     p.addSeries({makeSeries("a", 1)});
     p.feed(kDay0, {1});
     p.feed(kDay0 + 0.5, {2});
-    p.frame->title.lines = QStringList{QString(105, QLatin1Char('x'))};
+    p.frame->setTitleLines(ScopeTitleId::Title, QStringList{QString(105, QLatin1Char('x'))});
     p.frame->correctHeader(false);
-    QCOMPARE(p.frame->title.lines, QStringList{"xxxxx 09.12.2025 - 09.12.2025 12:00:00"});
+    QCOMPARE(p.frame->titleBlock(ScopeTitleId::Title).lines, QStringList{"xxxxx 09.12.2025 - 09.12.2025 12:00:00"});
 
     // Without points the title stays.
     ScopePair q;
     q.frame->setupDataVisual();
-    q.frame->title.lines = QStringList{"A / B"};
+    q.frame->setTitleLines(ScopeTitleId::Title, QStringList{"A / B"});
     q.frame->correctHeader(false);
-    QCOMPARE(q.frame->title.lines, QStringList{"A / B"});
+    QCOMPARE(q.frame->titleBlock(ScopeTitleId::Title).lines, QStringList{"A / B"});
 }
 
 void TestScopeMarks::screenshot()
@@ -588,7 +588,7 @@ void TestScopeMarks::screenshot()
     p.frame->showHorizontalLines(true, 0);
     p.frame->highlightMark(at(10, 35), ltSegment);
     // A file view on the silver back wall that a loaded chart gets.
-    p.frame->backWallTransparent = false;
+    p.frame->setBackWallTransparent(false);
     p.frame->applyBackWall();
     p.frame->seriesAt(1)->setColour(0x008000);
     p.frame->seriesAt(2)->setColour(0xFF0000);

@@ -140,11 +140,11 @@ void TestScopeOptions::applyRoundTrip()
     QCOMPARE(f->bottomAxis()->maximum(), t1);
     QCOMPARE(f->leftAxis()->minimum(), 10.0);
     QCOMPARE(f->leftAxis()->maximum(), 30.5);
-    QCOMPARE(f->y2Axis->minimum(), 0.0);
-    QCOMPARE(f->y2Axis->maximum(), 500.0);
+    QCOMPARE(f->y2Axis()->minimum(), 0.0);
+    QCOMPARE(f->y2Axis()->maximum(), 500.0);
     QCOMPARE(f->customAxis(0)->minimum(), -1.0);
     QCOMPARE(f->customAxis(0)->maximum(), 7.0);
-    QCOMPARE(f->timeWindow, 45 * 60 / 86400.0);
+    QCOMPARE(f->timeWindow(), 45 * 60 / 86400.0);
     QCOMPARE(o->timeWindowMinutes, 45);
     QCOMPARE(f->leftAxis()->title(), QStringLiteral("Bad in [°C]"));
     QCOMPARE(f->rightAxis()->title(), QStringLiteral("Pumpe"));
@@ -199,7 +199,7 @@ void TestScopeOptions::applyMessages()
     TframeScope* f = p.frame;
     f->updateOptions();
     const double left0 = f->leftAxis()->minimum(), left1 = f->leftAxis()->maximum();
-    const double y20 = f->y2Axis->minimum(), y21 = f->y2Axis->maximum();
+    const double y20 = f->y2Axis()->minimum(), y21 = f->y2Axis()->maximum();
     const double y30 = f->customAxis(0)->minimum(), y31 = f->customAxis(0)->maximum();
     const double b0 = f->bottomAxis()->minimum(), b1 = f->bottomAxis()->maximum();
 
@@ -226,7 +226,7 @@ void TestScopeOptions::applyMessages()
             QCOMPARE(f->bottomAxis()->minimum(), f->bottomAxis()->maximum());
         if (field == "window") {
             QCOMPARE(o->timeWindowMinutes, value.toInt());
-            QCOMPARE(f->timeWindow, value.toInt() * 60 / 86400.0);
+            QCOMPARE(f->timeWindow(), value.toInt() * 60 / 86400.0);
         }
         return;
     }
@@ -249,7 +249,7 @@ void TestScopeOptions::applyMessages()
         QCOMPARE(f->bottomAxis()->minimum(), b0);
     } else if (field == "window") {
         QCOMPARE(o->edTimeWindow->text(), QStringLiteral("30"));
-        QCOMPARE(f->timeWindow, 30 / 1440.0);
+        QCOMPARE(f->timeWindow(), 30 / 1440.0);
     }
 }
 
@@ -288,7 +288,7 @@ void TestScopeOptions::windowIgnoredWithoutAutoScale()
     o->edTimeWindow->setText(QStringLiteral("100"));
     o->btnRefreshClick();
     QVERIFY(p.messages().isEmpty());
-    QCOMPARE(p.frame->timeWindow, 30 / 1440.0);
+    QCOMPARE(p.frame->timeWindow(), 30 / 1440.0);
     QCOMPARE(o->timeWindowMinutes, 30);
     QCOMPARE(o->edTimeWindow->text(), QStringLiteral("100"));
 }
@@ -374,7 +374,7 @@ void TestScopeOptions::typedMultiplier()
         QVERIFY(o->btnRefresh->isEnabled());
         QCOMPARE(o->lbMultiplicator->item(0)->text(), QStringLiteral("°C        x") + shown);
     }
-    QCOMPARE(p.frame->multipliers.at(1), 1.0);  // the chart is not touched before the apply
+    QCOMPARE(p.frame->multipliers().at(1), 1.0);  // the chart is not touched before the apply
     QVERIFY(p.messages().isEmpty());
 }
 
@@ -470,14 +470,14 @@ void TestScopeOptions::multipliersRescaleSeries()
 
     o->edMultiplicator->setText(QStringLiteral("2"));
     f->updateScope();
-    QCOMPARE(f->multipliers.at(1), 2.0);
+    QCOMPARE(f->multipliers().at(1), 2.0);
     for (int i = 0; i < s->count(); ++i)
         QCOMPARE(s->yValue(i), before[size_t(i)] * 2.0);
 
     // From 2 to 4: every value doubles again, zeros stay zero.
     o->edMultiplicator->setText(QStringLiteral("4"));
     o->btnRefreshClick();
-    QCOMPARE(f->multipliers.at(1), 4.0);
+    QCOMPARE(f->multipliers().at(1), 4.0);
     for (int i = 0; i < s->count(); ++i) {
         QCOMPARE(s->yValue(i), before[size_t(i)] * 4.0);
         if (before[size_t(i)] == 0.0)
@@ -486,13 +486,13 @@ void TestScopeOptions::multipliersRescaleSeries()
     // Other series keep their values and multipliers.
     for (int i = 0; i < f->seriesByTag(3)->count(); ++i)
         QCOMPARE(f->seriesByTag(3)->yValue(i), pumpBefore[size_t(i)]);
-    QCOMPARE(f->multipliers.at(3), 1.0);
+    QCOMPARE(f->multipliers().at(3), 1.0);
 
     // A nearly equal value is no change.
     o->edMultiplicator->setText(QStringLiteral("4"));
     o->pendingMultipliers[1] = 4.00000001;
     o->btnRefreshClick();
-    QCOMPARE(f->multipliers.at(1), 4.0);
+    QCOMPARE(f->multipliers().at(1), 4.0);
     QCOMPARE(s->yValue(1), before[1] * 4.0);
 }
 
@@ -603,19 +603,19 @@ void TestScopeOptions::seriesListChecksAndRename()
     o->btnRenameClick();
     o->clbData->item(2)->setText(QStringLiteral("A much longer title"));
     QCOMPARE(f->seriesByTag(2)->title(), QStringLiteral("A much longer title"));
-    QCOMPARE(f->legendNameWidth, 20);
+    QCOMPARE(f->legendNameWidth(), 20);
 }
 
 void TestScopeOptions::doubleClickRenameNotInRecordMode()
 {
     ScopePair p;
     recording(p);
-    const int before = p.frame->legendNameWidth;
+    const int before = p.frame->legendNameWidth();
     p.options->clbDataDblClickSeries(0);
     QVERIFY(!p.options->clbData->renaming());
     p.options->clbData->item(0)->setText(QStringLiteral("Renamed by hand, here long"));
     QCOMPARE(p.frame->seriesAt(0)->title(), QStringLiteral("Renamed by hand, here long"));
-    QCOMPARE(p.frame->legendNameWidth, before);  // only the button recomputes it
+    QCOMPARE(p.frame->legendNameWidth(), before);  // only the button recomputes it
 }
 
 void TestScopeOptions::defaultTitles()
@@ -634,7 +634,7 @@ void TestScopeOptions::defaultTitles()
     QCOMPARE(o->edTimeMin->text(), QStringLiteral("01.01.2001 00:00:00"));
 
     o->btnBackPowerAxisClick();
-    QCOMPARE(f->y2Axis->title(), QStringLiteral("Inkremente"));
+    QCOMPARE(f->y2Axis()->title(), QStringLiteral("Inkremente"));
     o->btnBackTimeAxisClick();
     QCOMPARE(f->bottomAxis()->title(), QStringLiteral("Zeit in [hh:mm:ss]"));
 
@@ -654,34 +654,34 @@ void TestScopeOptions::autoScaleBoxes()
     TframeOptions* o = p.options;
     TframeScope* f = p.frame;
     o->chkAutomaticScale->setChecked(false);
-    QCOMPARE(f->savedAutoScale[0], false);
+    QCOMPARE(f->savedAutoScale(0), false);
     QVERIFY(o->edTempMin->isEnabled() && o->edPowerMax->isEnabled() && o->edTimeMin->isEnabled());
     QVERIFY(!o->chkAutomaticScaleY->isEnabled() && !o->edTimeWindow->isEnabled() && !o->chkTimeWindow->isEnabled());
     QVERIFY(o->chkAutomaticScaleY->isChecked());  // the checks stay
     o->chkAutomaticScale->setChecked(true);
-    QCOMPARE(f->savedAutoScale[0], true);
+    QCOMPARE(f->savedAutoScale(0), true);
     QVERIFY(!o->edTimeMin->isEnabled() && o->edTimeWindow->isEnabled());
 
     o->chkAutomaticScaleY->setChecked(false);
-    QCOMPARE(f->savedAutoScale[1], false);
+    QCOMPARE(f->savedAutoScale(1), false);
     QVERIFY(o->edTempMin->isEnabled());
     o->chkAutomaticScaleY2->setChecked(false);
-    QCOMPARE(f->savedAutoScale[2], false);
+    QCOMPARE(f->savedAutoScale(2), false);
     QVERIFY(o->edPowerMin->isEnabled());
     // Y3 has no remembered state: Y2's stays as it was.
     o->chkAutomaticScaleY3->setChecked(false);
     QVERIFY(o->edPowerMin2->isEnabled());
-    QCOMPARE(f->savedAutoScale[2], false);
+    QCOMPARE(f->savedAutoScale(2), false);
     o->chkAutomaticScaleY3->setChecked(true);
-    QCOMPARE(f->savedAutoScale[2], false);
+    QCOMPARE(f->savedAutoScale(2), false);
 
     // Outside record mode only the check changes.
     ScopePair q;
     fileView(q);
     q.options->chkAutomaticScaleY->setChecked(false);
-    QCOMPARE(q.frame->savedAutoScale[1], false);  // file views start with all three false
+    QCOMPARE(q.frame->savedAutoScale(1), false);  // file views start with all three false
     q.options->chkAutomaticScaleY->setChecked(true);
-    QCOMPARE(q.frame->savedAutoScale[1], false);
+    QCOMPARE(q.frame->savedAutoScale(1), false);
 }
 
 void TestScopeOptions::splitAxes()
@@ -691,13 +691,13 @@ void TestScopeOptions::splitAxes()
     TframeOptions* o = p.options;
     TframeScope* f = p.frame;
     o->chkSplitAxes->setChecked(true);
-    QCOMPARE(f->y2Axis, f->customAxis(2));
+    QCOMPARE(f->y2Axis(), f->customAxis(2));
     QCOMPARE(f->seriesByTag(3)->vertAxis, ScopeAxisId::Custom2);
     QCOMPARE(f->leftAxis()->endPosition(), 49.0);
     QCOMPARE(f->customAxis(0)->startPosition(), 51.0);
     QVERIFY(f->customAxis(2)->visible());
     o->chkSplitAxes->setChecked(false);
-    QCOMPARE(f->y2Axis, f->rightAxis());
+    QCOMPARE(f->y2Axis(), f->rightAxis());
     QCOMPARE(f->seriesByTag(3)->vertAxis, ScopeAxisId::Right);
     QCOMPARE(f->leftAxis()->endPosition(), 100.0);
     QCOMPARE(f->customAxis(0)->startPosition(), 0.0);
@@ -708,7 +708,7 @@ void TestScopeOptions::splitAxes()
     q.frame->setupDataVisual();
     q.addSeries({makeSeries("a", 1)});
     q.options->chkSplitAxes->setChecked(true);
-    QCOMPARE(q.frame->y2Axis, q.frame->customAxis(2));
+    QCOMPARE(q.frame->y2Axis(), q.frame->customAxis(2));
     QCOMPARE(q.frame->customAxis(0)->startPosition(), 51.0);
     QCOMPARE(q.frame->leftAxis()->endPosition(), 100.0);
 }
@@ -743,13 +743,13 @@ void TestScopeOptions::gradientAndPrintValues()
     ScopePair p;
     recording(p);
     p.options->chkGradient->setChecked(false);
-    QCOMPARE(p.frame->backgroundGradient, false);
+    QCOMPARE(p.frame->hasBackgroundGradient(), false);
     p.options->chkGradient->setChecked(true);
-    QCOMPARE(p.frame->backgroundGradient, true);
+    QCOMPARE(p.frame->hasBackgroundGradient(), true);
     p.options->chkPrintValues->setChecked(true);
-    QCOMPARE(p.frame->printValues, true);
+    QCOMPARE(p.frame->printsValues(), true);
     p.options->chkPrintValues->setChecked(false);
-    QCOMPARE(p.frame->printValues, false);
+    QCOMPARE(p.frame->printsValues(), false);
     p.frame->hideRefreshOption();
     QVERIFY(p.options->btnRefresh->isHidden());
 }
@@ -767,7 +767,7 @@ void TestScopeOptions::layouts()
     q.frame->setupDataVisual();
     QVERIFY(q.options->pnlAxes->isHidden());
     QVERIFY(q.options->chkPrintValues->isChecked());
-    QVERIFY(q.frame->printValues);
+    QVERIFY(q.frame->printsValues());
     QVERIFY(!q.options->btnSeriesColor->isHidden());
 
     q.frame->setCaldimorex();

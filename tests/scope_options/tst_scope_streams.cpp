@@ -35,8 +35,8 @@ void recording(ScopePair& p, int rows = 50)
         const double nan = std::numeric_limits<double>::quiet_NaN();
         p.feed(t, {20.0 + i / 3.0, i % 5 == 0 ? nan : 100.0 - i, 0.1 * i, double(i % 2), -1e-300 * i});
     }
-    p.frame->title.lines = QStringList{QStringLiteral("Datenaufzeichnung / Kanal 1"), QStringLiteral("Serial 4711")};
-    p.frame->subTitle.lines = QStringList{QStringLiteral("Sub")};
+    p.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("Datenaufzeichnung / Kanal 1"), QStringLiteral("Serial 4711")});
+    p.frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("Sub")});
 }
 
 std::shared_ptr<QBuffer> saved(ScopePair& p)
@@ -114,7 +114,7 @@ void TestScopeStreams::savedStreamDecodes()
     QString error;
     QVERIFY2(platform::decodeChartStream(QByteArrayView(buf->data()), d, &error), qPrintable(error));
     compareWithChart(d, f);
-    QCOMPARE(d.title, f->title.lines);
+    QCOMPARE(d.title, f->titleBlock(ScopeTitleId::Title).lines);
     QCOMPARE(d.subTitle, QStringList{"Sub"});
     QCOMPARE(d.series[0].title, QStringLiteral("T intern\r\n[°C]"));
     QCOMPARE(d.series[0].verticalAxis, platform::ChartStreamVAxis::Left);
@@ -139,7 +139,7 @@ void TestScopeStreams::savedStreamDecodes()
     QCOMPARE(d.marks[0].type, quint8(1));
     QCOMPARE(d.marks[0].text, QStringLiteral("Timeout"));
     // Outside a file view no title carries a multiplier.
-    f->multipliers[12] = 10.0;
+    f->setMultiplier(12, 10.0);
     platform::ChartStreamData again;
     QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), again));
     QCOMPARE(again.series[1].title, QStringLiteral("Pump"));
@@ -153,8 +153,8 @@ void TestScopeStreams::multiplierSuffixOnlyInFileView()
     for (int i = 0; i < 20; ++i)
         p.feed(kDay0 + i * kSecond, {1.0 * i, 2.0 * i, 3.0 * i});
     p.frame->setupMultiplicator();
-    p.frame->multipliers[3] = 10.0;
-    p.frame->multipliers[4] = 0.25;
+    p.frame->setMultiplier(3, 10.0);
+    p.frame->setMultiplier(4, 0.25);
     platform::ChartStreamData d;
     QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), d));
     QCOMPARE(d.series[0].title, QStringLiteral("a"));
@@ -184,17 +184,17 @@ void TestScopeStreams::replaceLoadRoundTrip()
     for (auto& s : d.series)
         s.showInLegend = true;
     compareWithChart(d, f);
-    QCOMPARE(f->title.lines, src.frame->title.lines);
-    QVERIFY(f->foot.lines.isEmpty());
+    QCOMPARE(f->titleBlock(ScopeTitleId::Title).lines, src.frame->titleBlock(ScopeTitleId::Title).lines);
+    QVERIFY(f->titleBlock(ScopeTitleId::Foot).lines.isEmpty());
     QCOMPARE(f->legendTitle(), QStringLiteral("Wertereihen"));
     QVERIFY(!f->topAxis()->visible());
-    QCOMPARE(f->backWallColour, quint32(0xC0C0C0));
-    QCOMPARE(f->backWallTransparent, false);
-    QVERIFY(f->legendScrollBar && f->currentValuesLine && f->crosshair && f->barrierLines[11]);
+    QCOMPARE(f->backWallColour(), quint32(0xC0C0C0));
+    QCOMPARE(f->isBackWallTransparent(), false);
+    QVERIFY(f->legendScroller() && f->currentValuesTool() && f->crosshairTool() && f->barrierLine(11));
     QCOMPARE(f->leftAxis()->title(), dst.options->edTempAxisLabel->text());
-    QCOMPARE(f->title.font.family(), QStringLiteral("Arial"));
-    QCOMPARE(f->legendNameWidth, int(QStringLiteral("T intern\r\n[°C]").size()) + 1);
-    QCOMPARE(f->multipliers.size(), size_t(5));
+    QCOMPARE(f->titleBlock(ScopeTitleId::Title).font.family(), QStringLiteral("Arial"));
+    QCOMPARE(f->legendNameWidth(), int(QStringLiteral("T intern\r\n[°C]").size()) + 1);
+    QCOMPARE(f->multipliers().size(), size_t(5));
     QCOMPARE(dst.options->pendingMultipliers.size(), size_t(5));
     QCOMPARE(f->appendAbort(), false);
 
@@ -243,8 +243,8 @@ void TestScopeStreams::brokenStreamRefused()
     ScopePair dst;
     recording(dst, 30);
     dst.frame->setUpChart();
-    TColorLineTool* barrier = dst.frame->barrierLines[0];
-    const QStringList titleBefore = dst.frame->title.lines;
+    TColorLineTool* barrier = dst.frame->barrierLine(0);
+    const QStringList titleBefore = dst.frame->titleBlock(ScopeTitleId::Title).lines;
     platform::ChartStreamData before = dst.frame->chartToStreamData();
 
     for (bool append : {false, true}) {
@@ -256,8 +256,8 @@ void TestScopeStreams::brokenStreamRefused()
                  qPrintable(dst.prompts.asked[0].text));
         QVERIFY(dst.prompts.asked[0].text.size() > 17);  // with the reason
         compareWithChart(before, dst.frame);
-        QCOMPARE(dst.frame->title.lines, titleBefore);
-        QCOMPARE(dst.frame->barrierLines[0], barrier);  // the tools are still there
+        QCOMPARE(dst.frame->titleBlock(ScopeTitleId::Title).lines, titleBefore);
+        QCOMPARE(dst.frame->barrierLine(0), barrier);  // the tools are still there
         QCOMPARE(dst.frame->appendAbort(), false);
     }
 }
@@ -267,12 +267,12 @@ void TestScopeStreams::emptyPointer()
     ScopePair p;
     p.frame->setupDataVisual();
     p.addSeries({makeSeries("a", 1), makeSeries("longest title", 2)});
-    p.frame->legendNameWidth = 0;
+    p.frame->setLegendNameWidth(0);
     QVERIFY(p.frame->loadChartFromStream(nullptr, false));
     QVERIFY(p.messages().isEmpty());
     QCOMPARE(p.frame->seriesCount(), 2);
-    QCOMPARE(p.frame->legendNameWidth, 14);
-    QCOMPARE(p.frame->multipliers.size(), size_t(2));
+    QCOMPARE(p.frame->legendNameWidth(), 14);
+    QCOMPARE(p.frame->multipliers().size(), size_t(2));
     QVERIFY(!p.options->grpMultiplicator->isHidden());
 }
 
@@ -319,8 +319,8 @@ void TestScopeStreams::appendMatching()
     ScopePair dst;
     recording(dst, 10);
     dst.frame->setUpChart();
-    dst.frame->title.lines = QStringList{QStringLiteral("View / Channel 2")};
-    dst.frame->subTitle.lines = QStringList{QStringLiteral("Datenaufzeichnung / Kanal 1")};
+    dst.frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("View / Channel 2")});
+    dst.frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("Datenaufzeichnung / Kanal 1")});
     const int before = dst.frame->seriesAt(0)->count();
     QVERIFY(dst.frame->loadChartFromStream(stream, true));
     QVERIFY(dst.messages().isEmpty());
@@ -333,10 +333,10 @@ void TestScopeStreams::appendMatching()
             QVERIFY(sameBits(s->yValue(before + k), from->yValue(k)));
         }
     }
-    QVERIFY(dst.frame->title.lines.isEmpty());
-    QCOMPARE(dst.frame->subTitle.lines.size(), 1);
-    QVERIFY(dst.frame->subTitle.lines[0].startsWith(QStringLiteral("Datenaufzeichnung / 09.12.2025 ")));
-    QVERIFY(!dst.frame->barrierLines[0] && !dst.frame->legendScrollBar);  // tools away until the next set-up
+    QVERIFY(dst.frame->titleBlock(ScopeTitleId::Title).lines.isEmpty());
+    QCOMPARE(dst.frame->titleBlock(ScopeTitleId::SubTitle).lines.size(), 1);
+    QVERIFY(dst.frame->titleBlock(ScopeTitleId::SubTitle).lines[0].startsWith(QStringLiteral("Datenaufzeichnung / 09.12.2025 ")));
+    QVERIFY(!dst.frame->barrierLine(0) && !dst.frame->legendScroller());  // tools away until the next set-up
     QCOMPARE(dst.frame->appendAbort(), false);
 }
 
@@ -356,7 +356,7 @@ void TestScopeStreams::streamIsTheCopiedChartsStream()
     QCOMPARE(dst.frame->seriesAt(0)->count(), 18000);
     platform::ChartStreamData copied = dst.frame->chartToStreamData();
     for (platform::ChartStreamSeries& s : copied.series)
-        if (const auto m = dst.frame->multipliers.find(s.tag); m != dst.frame->multipliers.end() && m->second != 1.0)
+        if (const auto m = dst.frame->multipliers().find(s.tag); m != dst.frame->multipliers().end() && m->second != 1.0)
             s.title += QStringLiteral(" x") + platform::floatToStr(m->second);
     QCOMPARE(saved(dst)->data(), platform::encodeChartStream(copied));
 }
