@@ -134,14 +134,16 @@ SeriesData::~SeriesData() = default;
 
 void SeriesData::clear()
 {
-    chunks_.clear();
+    // The capacity goes as well: a recording's new file starts from nothing, and a day's summaries
+    // would otherwise stay with every series (megabytes per chart) until the next day fills them.
+    std::vector<Chunk>().swap(chunks_);
     count_ = 0;
     adopted_.reset();
     adoptedCount_ = 0;
-    runStarts_.clear();
+    std::vector<std::size_t>().swap(runStarts_);
     for (auto& l : levels_)
-        l.clear();
-    nanBits_.clear();
+        std::vector<MinMax>().swap(l);
+    std::vector<std::uint64_t>().swap(nanBits_);
     minX_ = maxX_ = 0.0;
     haveX_ = false;
     minY_ = kInf;

@@ -59,6 +59,7 @@ public:
     void append(const SeriesTimes& times, double y);
     // Appends n points at once (the summaries are worked out once, not point by point).
     void append(const double* xs, const double* ys, std::size_t n);
+    // Lets every point go, with the memory that held them.
     void clear();
     // Trades points with other, summaries and all: points filled on another thread go in at once.
     void swap(SeriesData& other) noexcept;
@@ -141,6 +142,8 @@ public:
 
     // Bytes held for the points and their summaries (for the benchmark's bytes-per-point figure).
     std::size_t bytesHeld() const;
+    // Bytes mapped for points now, all series together (for the benchmarks' memory figures).
+    static std::size_t slabBytes();
 
 private:
     friend class SeriesTimes;
@@ -154,7 +157,6 @@ private:
         std::shared_ptr<double[]> times;    // the time column's chunk, when the times are shared
     };
     struct Slab;
-    template <typename T> struct SlabAllocator;
     // n doubles carved from the shared slab (SeriesDataSlabs.cpp).
     static std::shared_ptr<double[]> carve(std::size_t n);
     // A chunk with storage of its own for times and values.

@@ -1,5 +1,6 @@
 #include "SeriesData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -7,29 +8,20 @@
 
 #include <sys/mman.h>
 
-// The leak checker does not look into memory mapped by hand: chunk counts in a slab hold the only
-// reference to an older slab's bookkeeping, which it would report as lost.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define CALDI_LEAK_CHECKED 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define CALDI_LEAK_CHECKED 1
-#endif
-#if defined(CALDI_LEAK_CHECKED)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 // Chunks are carved from slabs of 2 MB, in huge pages where the system has them: a day of 20 series
 // is ~28 MB of fresh memory, and page by page its first writes cost more than the points themselves
 // (thousands of page faults, each tens of microseconds on a virtual machine). All series
 // share the slab they carve from, so at most one slab is part-used at a time. Every chunk keeps a
 // count of its own (a frozen copy holds just its chunks); a slab goes with its last chunk. Carved
-// under carvingLock from any thread; released from any thread.
+// under carvingLock from any thread; released from any thread. The counts live on the heap, not in
+// the slab: a slab then holds whole chunks only (64 value chunks, 32 chunks of times and values),
+// where counts beside them would leave room for two fewer.
+namespace {
+std::atomic<std::size_t> slabsMapped{0};
+} // namespace
+
 struct SeriesData::Slab {
     static constexpr std::size_t kBytes = std::size_t(1) << 21;
-    // A chunk's points, its count and the alignment of the next one.
-    static constexpr std::size_t kPerChunk = 2 * kChunkSize * sizeof(double) + 256;
 
     Slab()
     {
@@ -44,27 +36,24 @@ struct SeriesData::Slab {
         if (raw + 2 * kBytes > at + kBytes)
             ::munmap(reinterpret_cast<void*>(at + kBytes), raw + 2 * kBytes - (at + kBytes));
         base = reinterpret_cast<char*>(at);
-#if defined(CALDI_LEAK_CHECKED)
-        __lsan_register_root_region(base, kBytes);
-#endif
 #if defined(MADV_HUGEPAGE)
         ::madvise(base, kBytes, MADV_HUGEPAGE);  // advice only: without it the pages come one by one
 #endif
+        slabsMapped.fetch_add(1, std::memory_order_relaxed);
     }
     ~Slab()
     {
-#if defined(CALDI_LEAK_CHECKED)
-        __lsan_unregister_root_region(base, kBytes);
-#endif
         ::munmap(base, kBytes);
+        slabsMapped.fetch_sub(1, std::memory_order_relaxed);
     }
     Slab(const Slab&) = delete;
     Slab& operator=(const Slab&) = delete;
 
-    bool hasRoom() const { return kBytes - used >= kPerChunk; }
+    static std::size_t aligned(std::size_t at) { return (at + 63) & ~std::size_t(63); }
+    bool hasRoom(std::size_t bytes) const { return aligned(used) + bytes <= kBytes; }
     void* carve(std::size_t bytes)
     {
-        const std::size_t at = (used + 63) & ~std::size_t(63);
+        const std::size_t at = aligned(used);
         if (at + bytes > kBytes)
             throw std::bad_alloc();
         used = at + bytes;
@@ -75,34 +64,31 @@ struct SeriesData::Slab {
     std::size_t used = 0;
 };
 
-template <typename T> struct SeriesData::SlabAllocator {
-    using value_type = T;
-    explicit SlabAllocator(std::shared_ptr<Slab> s) : slab(std::move(s)) {}
-    template <typename U> SlabAllocator(const SlabAllocator<U>& o) : slab(o.slab) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(slab->carve(n * sizeof(T))); }
-    void deallocate(T*, std::size_t) noexcept {}  // the slab goes as a whole
-    template <typename U> bool operator==(const SlabAllocator<U>& o) const { return slab == o.slab; }
-
-    std::shared_ptr<Slab> slab;
-};
-
 namespace {
 // The slab every series carves its next chunk from. Not thread_local: this library is loaded at run
 // time, and the dynamic thread-local storage of such a library trips the leak checker's scan of
 // ending threads. A chunk is carved once per few thousand points, so the lock costs nothing.
+// Only its chunks keep it: once a cleared chart has let them go, its 2 MB go back as well.
 std::mutex carvingLock;
-std::shared_ptr<void> carvingSlab;
+std::weak_ptr<void> carvingSlab;
 } // namespace
 
 std::shared_ptr<double[]> SeriesData::carve(std::size_t n)
 {
+    // A chunk's space goes back with its slab, as a whole: the chunk only lets go of the slab.
+    struct Release {
+        std::shared_ptr<Slab> slab;
+        void operator()(double*) const noexcept {}
+    };
+    const std::size_t bytes = n * sizeof(double);
     const std::lock_guard<std::mutex> carving(carvingLock);
-    auto slab = std::static_pointer_cast<Slab>(carvingSlab);
-    if (!slab || !slab->hasRoom()) {
+    auto slab = std::static_pointer_cast<Slab>(carvingSlab.lock());
+    if (!slab || !slab->hasRoom(bytes)) {
         slab = std::make_shared<Slab>();
         carvingSlab = slab;
     }
-    return std::allocate_shared_for_overwrite<double[]>(SlabAllocator<double>(std::move(slab)), n);
+    double* at = static_cast<double*>(slab->carve(bytes));
+    return std::shared_ptr<double[]>(at, Release{std::move(slab)});
 }
 
 SeriesData::Chunk SeriesData::ownedChunk()
@@ -112,4 +98,9 @@ SeriesData::Chunk SeriesData::ownedChunk()
     c.x = c.storage.get();
     c.y = c.storage.get() + kChunkSize;
     return c;
+}
+
+std::size_t SeriesData::slabBytes()
+{
+    return slabsMapped.load(std::memory_order_relaxed) * Slab::kBytes;
 }

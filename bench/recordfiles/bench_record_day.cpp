@@ -6,10 +6,12 @@
 //  memory:  an accelerated 24 h recording on the test clock (3,600 rows per hour, the hourly
 //           saves): resident and heap-in-use growth per channel-hour, and the hours that grew more
 //           than the one before;
-//  days:    an accelerated recording over several days (default 3) with the real daily rotation: each
-//           day's resident growth per channel-hour, and what stays resident after its rotation beside
-//           the level before the first row; "days-dynamic" is the same run with the allocator's mmap
-//           threshold left to glibc's own adjustment (the reference the program no longer runs with).
+//  days:    an accelerated recording over several days (default 3) with the real daily rotation: the
+//           resident level before the first row, each day's resident growth per channel-hour, and the
+//           resident level after each rotation (also less the start level, and the allocator's bytes
+//           in use and free then, less the start's: what stays, and whether the heap holds it);
+//           "days-dynamic" is the same run with the allocator's mmap threshold left to glibc's own
+//           adjustment (the reference the program no longer runs with).
 // Arguments: [runs] (default 3) [days] (default 3) [modes...] (default data service memory days
 // days-dynamic). The program runs itself with "--child <mode>" per run.
 #include "Classlanguage.h"
@@ -67,6 +69,13 @@ double heapMb()
 {
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+// Bytes the allocator keeps free (not given back to the system).
+double heapFreeMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.fordblks) / 1048576.0;
 }
 
 // The largest gap between two beats of a 1 ms timer while it runs: how long the UI thread was held.
@@ -243,10 +252,9 @@ int childMemory()
 
 // Days of recording with the hourly saves and the rotation at each day's end (the chart is cleared and
 // the next file begins). Per day: the resident growth per hour over its first 23 hours (the last hour's
-// save is the rotation, which clears the chart), and the resident level after its rotation less the
-// level before the first row. Day 1 also from its first hourly save on, as the memory run counts: the
-// first hour holds the program's own one-off allocations (the first save's, the summaries' capacity,
-// which the series keep for the next day).
+// save is the rotation, which clears the chart), and the resident level after its rotation, as it is
+// and less the level before the first row. Day 1 also from its first hourly save on, as the memory run
+// counts: the first hour holds the program's own one-off allocations (the first save's threads).
 int childDays(int days)
 {
     const double start = platform::encodeDate(2026, 12, 12);
@@ -263,6 +271,7 @@ int childDays(int days)
             return 1;
         QCoreApplication::processEvents();
         const double startLevel = residentMb();
+        const double startHeap = heapMb(), startFree = heapFreeMb();
         double dayStart = startLevel;
         int row = 0;
         std::printf("RESULT start_mb=%.1f\n", startLevel);
@@ -289,8 +298,10 @@ int childDays(int days)
                 return 1;
             }
             const double after = residentMb();
-            std::printf("RESULT day%d_mb_per_h=%.3f day%d_after_rotation_mb=%.1f\n", day + 1,
-                        (beforeRotation - dayStart) / 23.0, day + 1, after - startLevel);
+            std::printf("RESULT day%d_mb_per_h=%.3f day%d_after_rotation_mb=%.1f day%d_level_mb=%.1f "
+                        "day%d_heap_mb=%.2f day%d_free_mb=%.2f\n",
+                        day + 1, (beforeRotation - dayStart) / 23.0, day + 1, after - startLevel, day + 1, after,
+                        day + 1, heapMb() - startHeap, day + 1, heapFreeMb() - startFree);
             if (day == 0)
                 std::printf("RESULT first_hour_mb=%.2f day1_settled_mb_per_h=%.3f\n", firstSave - startLevel,
                             (beforeRotation - firstSave) / 22.0);
@@ -380,14 +391,20 @@ int main(int argc, char** argv)
             printFigure("resident before the first row", figures["start_mb"], "MB", "-");
             printFigure("first hour, one-off allocations included", figures["first_hour_mb"], "MB", "-");
             printFigure("day 1 from its first save, per channel-hour", figures["day1_settled_mb_per_h"], "MB",
-                        fixed ? "<= 0.75 MB" : "reference");
+                        fixed ? "<= 0.75 MB; before: 0.74" : "reference");
             for (int d = 1; d <= days; ++d) {
-                const QByteArray growth = QStringLiteral("day %1: resident growth per channel-hour").arg(d).toLatin1();
-                const QByteArray stays = QStringLiteral("day %1: resident after rotation, less start").arg(d).toLatin1();
-                printFigure(growth.constData(), figures[QStringLiteral("day%1_mb_per_h").arg(d)], "MB",
-                            !fixed ? "reference" : d == 1 ? "the first hour's one-off included" : "<= 0.75 MB; before: 1.3-2.6 MB");
-                printFigure(stays.constData(), figures[QStringLiteral("day%1_after_rotation_mb").arg(d)], "MB",
-                            fixed ? "about 0; before: 26-41 MB" : "reference");
+                const auto figure = [&](const char* what, const char* key, const char* goal) {
+                    const QByteArray label = QStringLiteral("day %1: %2").arg(d).arg(QLatin1String(what)).toLatin1();
+                    printFigure(label.constData(), figures[QStringLiteral("day%1_%2").arg(d).arg(QLatin1String(key))],
+                                "MB", fixed ? goal : "reference");
+                };
+                figure("resident growth per channel-hour", "mb_per_h",
+                       d == 1 ? "<= 0.75 MB; before: 0.80 (first hour's one-off included)"
+                              : "<= 0.75 MB; before: 0.61, day 1's summaries kept");
+                figure("resident after rotation", "level_mb", "the start level");
+                figure("  the same, less start", "after_rotation_mb", "about 0; before: 4.6-4.7 MB");
+                figure("  heap in use then, less start", "heap_mb", "about 0");
+                figure("  heap kept free then, less start", "free_mb", "-");
             }
         } else if (QByteArray(mode) == "memory") {
             printFigure("resident growth per channel-hour", figures["rss_mb_per_h"], "MB", "<= 1.5 MB");

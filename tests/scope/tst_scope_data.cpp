@@ -40,6 +40,10 @@ private slots:
     void sharedTimesMatchOwnCopies_data();
     void sharedTimesMatchOwnCopies();
     void sharedTimesFrozenOutliveColumn();
+    void clearedSeriesGiveBackTheirMemory_data();
+    void clearedSeriesGiveBackTheirMemory();
+    void slabsHoldWholeChunks_data();
+    void slabsHoldWholeChunks();
 };
 
 void TestScopeData::textTable_data()
@@ -711,6 +715,100 @@ void TestScopeData::sharedTimesFrozenOutliveColumn()
     });
     reader.join();
     QVERIFY(same);
+}
+
+// A recording's new file clears the chart: everything the day's points took goes back, the slab
+// they were carved from last included, while a frozen copy taken before still keeps its own.
+void TestScopeData::clearedSeriesGiveBackTheirMemory_data()
+{
+    QTest::addColumn<bool>("sharedTimes");
+    QTest::newRow("own times") << false;
+    QTest::newRow("one time column") << true;
+}
+
+void TestScopeData::clearedSeriesGiveBackTheirMemory()
+{
+    QFETCH(bool, sharedTimes);
+    // No other series of this program holds points now.
+    QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
+    constexpr int kSeries = 4;
+    constexpr std::size_t kRows = 86400;
+    SeriesTimes times;
+    std::vector<std::unique_ptr<SeriesData>> series;
+    for (int s = 0; s < kSeries; ++s)
+        series.push_back(std::make_unique<SeriesData>());
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const double t = double(r) / 86400.0;
+        times.append(t);
+        for (int s = 0; s < kSeries; ++s) {
+            const double v = 20.0 + s + 0.001 * double(r % 5000);
+            if (sharedTimes)
+                series[size_t(s)]->append(times, v);
+            else
+                series[size_t(s)]->append(t, v);
+        }
+    }
+    QVERIFY(SeriesData::slabBytes() > 0);
+    std::vector<SeriesData::FrozenChunk> frozen = series[1]->freeze();
+
+    for (auto& s : series) {
+        s->clear();
+        QCOMPARE(s->bytesHeld(), std::size_t(0));
+    }
+    times.restartAt(0);
+    // The frozen copy's chunks are still there and still read as taken.
+    QVERIFY(SeriesData::slabBytes() > 0);
+    QCOMPARE(frozen.back().y[(kRows - 1) & (SeriesData::kChunkSize - 1)], 21.0 + 0.001 * double((kRows - 1) % 5000));
+    frozen.clear();
+    QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
+
+    // The next file's points start in a fresh slab, and go back with it.
+    times.append(5.0);
+    series[0]->append(times, 1.0);
+    QCOMPARE(series[0]->size(), std::size_t(1));
+    QCOMPARE(series[0]->y(0), 1.0);
+    QVERIFY(SeriesData::slabBytes() > 0);
+    series[0]->clear();
+    times.restartAt(0);
+    QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
+}
+
+// A slab is filled with whole chunks: 32 chunks of times and values, or 32 chunks of a time column
+// with the 32 of values that share it.
+void TestScopeData::slabsHoldWholeChunks_data()
+{
+    QTest::addColumn<bool>("sharedTimes");
+    QTest::addColumn<int>("extraPoints");
+    QTest::addColumn<int>("slabs");
+    QTest::newRow("own times, full") << false << 0 << 1;
+    QTest::newRow("own times, one more") << false << 1 << 2;
+    QTest::newRow("one time column, full") << true << 0 << 1;
+    QTest::newRow("one time column, one more") << true << 1 << 2;
+}
+
+void TestScopeData::slabsHoldWholeChunks()
+{
+    QFETCH(bool, sharedTimes);
+    QFETCH(int, extraPoints);
+    QFETCH(int, slabs);
+    QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
+    const std::size_t n = 32 * SeriesData::kChunkSize + std::size_t(extraPoints);
+    {
+        SeriesTimes times;
+        SeriesData d;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (sharedTimes) {
+                times.append(double(i));
+                d.append(times, 0.5 * double(i));
+            } else {
+                d.append(double(i), 0.5 * double(i));
+            }
+        }
+        QCOMPARE(d.size(), n);
+        QCOMPARE(d.y(n - 1), 0.5 * double(n - 1));
+        QCOMPARE(SeriesData::slabBytes(), std::size_t(slabs) * (std::size_t(1) << 21));
+    }
+    QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
 }
 
 QTEST_APPLESS_MAIN(TestScopeData)
