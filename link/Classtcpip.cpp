@@ -4,26 +4,66 @@
 
 #include <Cp1252.h>
 
+#include <MonotonicClock.h>
+
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QStringDecoder>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kRequestTrace = QStringLiteral("Anfrage >>> ");
 const QString kAnswerTrace = QStringLiteral("Antwort <<< ");
 
-// Faults of the connection itself; they end the pending request by a time-out report.
-bool isConnectionFault(QAbstractSocket::SocketError error)
+// Every answer fits in one read of this size; a longer arrival takes more reads.
+constexpr qsizetype kReadChunk = 4096;
+
+// Reads what the socket holds without waiting. closed: the peer has closed the connection or it failed.
+QByteArray readAvailable(int fd, bool* closed)
 {
-    switch (error) {
-    case QAbstractSocket::TemporaryError:
-    case QAbstractSocket::OperationError:
-    case QAbstractSocket::UnfinishedSocketOperationError:
-    case QAbstractSocket::UnknownSocketError:
-        return false;
-    default:
-        return true;
+    QByteArray bytes;
+    char buffer[kReadChunk];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            bytes.append(buffer, got);
+            if (got < qsizetype(sizeof buffer))
+                return bytes;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return bytes;
+        *closed = true;
+        return bytes;
     }
+}
+
+bool sendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (put > 0) {
+            done += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        // A request frame fits in any fresh socket buffer: a full one means the device stopped reading.
+        return false;
+    }
+    return true;
 }
 
 // The device sends its texts in UTF-8 on every link (the serial answers are repaired from it by the
@@ -85,9 +125,15 @@ TCPIP::~TCPIP()
             continue;
         if (c->lookupId >= 0)
             QHostInfo::abortHostLookup(c->lookupId);
-        // Dropping a connected socket would report its disconnection to a half-destroyed link.
-        if (c->socket)
-            c->socket->disconnect();
+        std::unique_lock lock(c->io);
+        dropSocket(*c);
+        // A sender still waiting (the owner ends its threads first) is woken by the dropped connection; it
+        // leaves its wait and hands over its report, which dies with home_.
+        while (c->senderBusy) {
+            lock.unlock();
+            QThread::yieldCurrentThread();
+            lock.lock();
+        }
     }
     for (auto& c : channels_)
         c.reset();
@@ -101,13 +147,6 @@ TCPIP::Channel* TCPIP::channel(unsigned n) const
 TCPIP::Channel& TCPIP::addChannel(unsigned n)
 {
     auto c = std::make_unique<Channel>();
-    c->socket = std::make_unique<QTcpSocket>();
-    c->socket->setObjectName(QStringLiteral("socket%1").arg(n));
-    QTcpSocket* s = c->socket.get();
-    QObject::connect(s, &QTcpSocket::connected, &home_, [this, n] { onConnected(n); });
-    QObject::connect(s, &QTcpSocket::disconnected, &home_, [this, n] { onDisconnected(n); });
-    QObject::connect(s, &QTcpSocket::errorOccurred, &home_, [this, n](QAbstractSocket::SocketError e) { onError(n, e); });
-    QObject::connect(s, &QTcpSocket::readyRead, &home_, [this, n] { onDataIn(n); });
     c->lookupLimit = std::make_unique<QTimer>();
     c->lookupLimit->setSingleShot(true);
     c->lookupLimit->setInterval(kLookupLimitMs);
@@ -137,10 +176,30 @@ bool TCPIP::openDevice(unsigned n)
             return true; // no host yet: nothing to connect to
     }
     c->connectWanted = true;
-    c->socket->abort();
-    c->connected = false;
+    {
+        const std::lock_guard lock(c->io);
+        dropSocket(*c);
+    }
     connectChannel(n);
     return true;
+}
+
+void TCPIP::dropSocket(Channel& c)
+{
+    c.readNotifier.reset();
+    c.writeNotifier.reset();
+    if (c.fd >= 0) {
+        if (c.senderBusy && c.fd == c.senderFd) {
+            // The sending thread polls it: wake it, and let it close the socket when it lets go.
+            ::shutdown(c.fd, SHUT_RDWR);
+            c.closeOnRelease = true;
+        } else {
+            ::close(c.fd);
+        }
+    }
+    c.fd = -1;
+    c.state = LinkState::Down;
+    c.senderReads = false;
 }
 
 void TCPIP::connectChannel(unsigned n)
@@ -161,7 +220,67 @@ void TCPIP::connectChannel(unsigned n)
     }
     if (host == QLatin1String("0.0.0.0"))
         return;
-    c.socket->connectToHost(host, port_);
+    const QHostAddress address(host);
+    if (address.isNull()) {
+        // A host text that only contains an address: a name after all.
+        if (mode_ == 0) {
+            c.lookupName = host;
+            {
+                const std::lock_guard lock(textMutex_);
+                c.remoteHost.clear();
+            }
+            c.connectWanted = true;
+            startLookup(n, host);
+        }
+        return;
+    }
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* target = nullptr;
+    socklen_t targetSize = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port_);
+        v4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        target = reinterpret_cast<const sockaddr*>(&v4);
+        targetSize = sizeof v4;
+    } else {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port_);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6.sin6_addr, bytes.c, sizeof bytes.c);
+        target = reinterpret_cast<const sockaddr*>(&v6);
+        targetSize = sizeof v6;
+    }
+    const int fd = ::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        onConnectionFault(n);
+        return;
+    }
+    int result = 0;
+    do {
+        result = ::connect(fd, target, targetSize);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        onConnectionFault(n);
+        return;
+    }
+    {
+        const std::lock_guard lock(c.io);
+        dropSocket(c);
+        c.fd = fd;
+        ++c.generation;
+        c.state = result == 0 ? LinkState::Up : LinkState::Connecting;
+        c.framer.reset();
+        c.readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(c.readNotifier.get(), &QSocketNotifier::activated, &home_, [this, n] { onReadable(n); });
+        c.writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        c.writeNotifier->setEnabled(result != 0);
+        QObject::connect(c.writeNotifier.get(), &QSocketNotifier::activated, &home_, [this, n] { onWritable(n); });
+    }
+    if (result == 0)
+        onConnected(n);
 }
 
 void TCPIP::closeDevice(unsigned n)
@@ -170,11 +289,13 @@ void TCPIP::closeDevice(unsigned n)
     if (!c)
         return;
     c->connectWanted = false;
-    c->socket->abort();
-    c->connected = false;
+    {
+        const std::lock_guard lock(c->io);
+        dropSocket(*c);
+        // A partial answer from before the close must not be glued to the next one.
+        c->framer.reset();
+    }
     c->unsent.clear();
-    // A partial answer from before the close must not be glued to the next one.
-    c->framer.reset();
     c->supervision->reset();
 }
 
@@ -186,7 +307,153 @@ void TCPIP::sendMessage(unsigned n, QString text)
     quint64 ticket = 0;
     if (!c->supervision->begin(&ticket))
         return;
+    if (QThread::currentThread() != home_.thread() && transmitHere(n, *c, text, ticket))
+        return;
     DLLSynchronizer::handOver(&home_, [this, n, text, ticket] { transmit(n, text, ticket); });
+}
+
+bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket)
+{
+    if (mode_ == 1) {
+        const std::lock_guard lock(textMutex_);
+        if (c.resolvedAddress.isEmpty())
+            return false; // home lets it end by its time-out
+    }
+    QByteArray bytes;
+    try {
+        bytes = platform::toCp1252(text);
+    } catch (...) {
+        return false;
+    }
+    int fd = -1;
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(c.io);
+        if (c.state != LinkState::Up || c.senderBusy)
+            return false; // connecting, down or in use: home connects and sends
+        c.senderBusy = true;
+        c.senderReads = true;
+        fd = c.senderFd = c.fd;
+        generation = c.generation;
+    }
+
+    // What came while no request was out (a late answer, stray text) is delivered as it came, before this
+    // request's answer, so it is never taken for it.
+    bool closed = false;
+    QList<QByteArray> stale;
+    const QByteArray early = readAvailable(fd, &closed);
+    if (!early.isEmpty()) {
+        const std::lock_guard lock(c.io);
+        if (c.fd == fd)
+            stale = c.framer.feed(early);
+    }
+    const qint64 staleElapsedMs = stale.isEmpty() ? 0 : c.supervision->elapsedMs();
+
+    Outcome outcome = Outcome::Lost;
+    QList<QByteArray> lines;
+    qint64 elapsedMs = 0;
+    if (!closed && sendAll(fd, bytes)) {
+        c.supervision->markWritten();
+        const qint64 sentAt = platform::monotonicMs();
+        // Timed out once strictly more than the time-out has passed since the write.
+        const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
+        outcome = Outcome::TimedOut;
+        for (;;) {
+            const qint64 left = deadline - platform::monotonicMs();
+            if (left <= 0)
+                break;
+            pollfd watch{fd, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0) {
+                outcome = Outcome::Lost;
+                break;
+            }
+            if (ready == 0)
+                continue;
+            const QByteArray bytesIn = readAvailable(fd, &closed);
+            if (!bytesIn.isEmpty()) {
+                const std::lock_guard lock(c.io);
+                // After a close the framer belongs to the next connection.
+                if (c.fd == fd)
+                    lines = c.framer.feed(bytesIn);
+                else
+                    closed = true;
+            }
+            if (!lines.isEmpty()) {
+                elapsedMs = std::max<qint64>(0, platform::monotonicMs() - sentAt);
+                outcome = Outcome::Answered;
+                break;
+            }
+            if (closed) {
+                outcome = Outcome::Lost;
+                break;
+            }
+        }
+    }
+
+    const std::lock_guard lock(c.io);
+    // Handed over before letting go, so the destructor cannot take home_ away under it.
+    QMetaObject::invokeMethod(
+        &home_,
+        [this, n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs] {
+            deliverFromSender(n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs);
+        },
+        Qt::QueuedConnection);
+    c.senderBusy = false;
+    c.senderFd = -1;
+    if (c.closeOnRelease) {
+        ::close(fd);
+        c.closeOnRelease = false;
+    }
+    return true;
+}
+
+void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
+                              const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
+                              const QList<QByteArray>& lines, qint64 elapsedMs)
+{
+    Channel& c = *channel(n);
+    // Closed meanwhile: nothing of the request is reported.
+    const bool current = c.supervision->isCurrent(ticket);
+    if (outcome == Outcome::Lost) {
+        const std::lock_guard lock(c.io);
+        if (c.generation == generation && c.fd >= 0) {
+            dropSocket(c);
+            c.unsent.clear();
+        }
+    }
+    if (!current)
+        return;
+    for (const QByteArray& line : stale) {
+        try {
+            const QString answer = decodeAnswer(line);
+            trace(n, kAnswerTrace + answer);
+            if (callback_)
+                callback_->receiveMessage(n, answer, staleElapsedMs);
+        } catch (...) {
+        }
+    }
+    trace(n, kRequestTrace + request);
+    switch (outcome) {
+    case Outcome::Answered:
+        deliverLines(n, lines, elapsedMs);
+        break;
+    case Outcome::TimedOut:
+        try {
+            onTimeout(n);
+        } catch (...) {
+            // A failing callback must not keep the channel busy.
+        }
+        c.supervision->answered();
+        break;
+    case Outcome::Lost:
+        // The channel hears of the fault as a time-out, once the request is old enough; the next request
+        // connects again.
+        c.supervision->fault();
+        break;
+    }
 }
 
 void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
@@ -203,9 +470,14 @@ void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
             const std::lock_guard lock(textMutex_);
             hostKnown = !c.resolvedAddress.isEmpty();
         }
+        LinkState state = LinkState::Down;
+        {
+            const std::lock_guard lock(c.io);
+            state = c.state;
+        }
         if (!hostKnown) {
             // Ends by its time-out.
-        } else if (c.connected) {
+        } else if (state == LinkState::Up) {
             write(c, bytes);
         } else {
             // Sent as soon as the connection stands, if the request is still waiting by then.
@@ -215,14 +487,17 @@ void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
                 const std::lock_guard lock(textMutex_);
                 c.remoteHost = c.resolvedAddress;
             }
-            const auto state = c.socket->state();
-            if (state == QAbstractSocket::UnconnectedState || state == QAbstractSocket::ConnectedState) {
-                c.socket->abort();
+            if (state != LinkState::Connecting) {
+                {
+                    const std::lock_guard lock(c.io);
+                    dropSocket(c);
+                }
                 connectChannel(n);
             }
         }
     } catch (...) {
-        c.socket->abort();
+        const std::lock_guard lock(c.io);
+        dropSocket(c);
     }
     trace(n, kRequestTrace + text);
     c.supervision->arm();
@@ -230,22 +505,54 @@ void TCPIP::transmit(unsigned n, const QString& text, quint64 ticket)
 
 void TCPIP::write(Channel& c, const QByteArray& bytes)
 {
-    if (c.socket->write(bytes) == bytes.size()) {
-        c.socket->flush();
-        c.supervision->markSent();
-    } else {
-        c.socket->abort();
+    bool written = false;
+    {
+        const std::lock_guard lock(c.io);
+        if (c.fd < 0 || (c.senderBusy && c.fd == c.senderFd))
+            return; // ends by its time-out
+        written = sendAll(c.fd, bytes);
+        if (written) {
+            // The answer is read here again.
+            c.senderReads = false;
+            if (c.readNotifier)
+                c.readNotifier->setEnabled(true);
+        } else {
+            dropSocket(c);
+        }
     }
+    if (written)
+        c.supervision->markSent();
 }
 
 void TCPIP::sendData(unsigned, QByteArray)
 {
 }
 
+void TCPIP::onWritable(unsigned n)
+{
+    Channel& c = *channel(n);
+    int error = 0;
+    {
+        const std::lock_guard lock(c.io);
+        if (c.writeNotifier)
+            c.writeNotifier->setEnabled(false);
+        if (c.state != LinkState::Connecting)
+            return;
+        socklen_t size = sizeof error;
+        if (::getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &error, &size) < 0)
+            error = errno;
+        if (error == 0)
+            c.state = LinkState::Up;
+    }
+    if (error == 0)
+        onConnected(n);
+    else
+        onConnectionFault(n);
+}
+
 void TCPIP::onConnected(unsigned n)
 {
     Channel& c = *channel(n);
-    c.connected = true;
     if (!c.unsent.isEmpty()) {
         const QByteArray bytes = std::exchange(c.unsent, QByteArray());
         if (c.supervision->isCurrent(c.unsentTicket))
@@ -253,32 +560,48 @@ void TCPIP::onConnected(unsigned n)
     }
 }
 
-void TCPIP::onDisconnected(unsigned n)
+void TCPIP::onConnectionFault(unsigned n)
 {
-    channel(n)->connected = false;
-}
-
-void TCPIP::onError(unsigned n, QAbstractSocket::SocketError error)
-{
-    if (!isConnectionFault(error))
-        return;
     Channel& c = *channel(n);
-    c.connected = false;
+    {
+        const std::lock_guard lock(c.io);
+        dropSocket(c);
+    }
     c.unsent.clear();
     // The channel hears of the fault as a time-out; the next request connects again.
     c.supervision->fault();
 }
 
-void TCPIP::onDataIn(unsigned n)
+void TCPIP::onReadable(unsigned n)
 {
     Channel& c = *channel(n);
-    const QByteArray bytes = c.socket->readAll();
-    for (const QByteArray& line : c.framer.feed(bytes)) {
+    bool closed = false;
+    QList<QByteArray> lines;
+    {
+        const std::lock_guard lock(c.io);
+        if (c.senderReads || c.fd < 0) {
+            // A sending thread reads this connection; what comes meanwhile waits for it.
+            if (c.readNotifier)
+                c.readNotifier->setEnabled(false);
+            return;
+        }
+        const QByteArray bytes = readAvailable(c.fd, &closed);
+        lines = c.framer.feed(bytes);
+    }
+    deliverLines(n, lines, c.supervision->elapsedMs());
+    if (closed)
+        onConnectionFault(n);
+}
+
+void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs)
+{
+    Channel& c = *channel(n);
+    for (const QByteArray& line : lines) {
         try {
             const QString text = decodeAnswer(line);
             trace(n, kAnswerTrace + text);
             if (callback_)
-                callback_->receiveMessage(n, text, c.supervision->elapsedMs());
+                callback_->receiveMessage(n, text, elapsedMs);
             c.supervision->answered();
         } catch (...) {
             // The request stays pending and ends by its time-out.
@@ -304,7 +627,10 @@ void TCPIP::trace(unsigned n, const QString& text)
 bool TCPIP::isConnected(unsigned n) const
 {
     const Channel* c = channel(n);
-    return c && c->connected;
+    if (!c)
+        return false;
+    const std::lock_guard lock(c->io);
+    return c->state == LinkState::Up;
 }
 
 bool TCPIP::watching(unsigned n) const

@@ -7,7 +7,7 @@
 #include <Export.h>
 
 #include <QObject>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <array>
@@ -24,6 +24,13 @@ class QHostInfo;
 // creation, each channel's host given later by setHostname and looked up again every 3000 ms. Any other mode
 // builds nothing. Each channel has one request in flight; an answer is everything up to a CR (without it);
 // every request and answer is also reported as a trace text.
+//
+// Threads: the object, its lookups, connections and time-out watches live on the thread that built it (home).
+// A request sent from another thread while the connection stands is written and waited for on that thread
+// (sendMessage returns with the answer read or the time-out over); its reports go to home in one hand-over.
+// From then on that connection is read only by its sending thread, so an answer wakes no other thread. A
+// request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
+// the destructor) end a sending thread's wait at once.
 class TCPIP : public Interface {
 public:
     static constexpr unsigned kChannels = 10;
@@ -37,7 +44,8 @@ public:
     CALDI_EXPORT void initCallback(unsigned channel, unsigned busAddress, CCallback* callback) override;
     CALDI_EXPORT bool openDevice(unsigned channel) override;
     CALDI_EXPORT void closeDevice(unsigned channel) override;
-    // Any thread. Dropped while the channel waits for an answer.
+    // Any thread. Dropped while the channel waits for an answer. On a thread other than home it returns only
+    // when the request has its answer or has timed out (see above).
     CALDI_EXPORT void sendMessage(unsigned channel, QString text) override;
     CALDI_EXPORT void sendData(unsigned channel, QByteArray data) override;
     CALDI_EXPORT QString getIPAddress(unsigned channel) override;
@@ -52,20 +60,34 @@ public:
     bool watching(unsigned channel) const;
 
 private:
+    enum class LinkState { Down, Connecting, Up };
+    enum class Outcome { Answered, TimedOut, Lost };
+
     struct Channel {
-        std::unique_ptr<QTcpSocket> socket;
         std::unique_ptr<Supervision> supervision;
+        std::unique_ptr<QSocketNotifier> readNotifier;  // home; parked while a sending thread reads
+        std::unique_ptr<QSocketNotifier> writeNotifier; // home; while connecting
         std::unique_ptr<QTimer> lookupLimit;
         std::unique_ptr<QTimer> reLookup; // mode 1
+        // Guards fd, state, generation, framer and the sender fields; held only for short steps, never while
+        // waiting or calling back.
+        mutable std::mutex io;
+        int fd = -1;
+        LinkState state = LinkState::Down;
+        quint64 generation = 0;       // counts sockets, so a late report of a sender cannot drop a newer one
         LineFramer framer;
-        bool connected = false;
-        bool connectWanted = false; // mode 0: openDevice came before the host's address was known
+        bool senderBusy = false;      // a sending thread waits on senderFd
+        int senderFd = -1;
+        bool senderReads = false;     // a sending thread has used this connection: home leaves reading to it
+        bool closeOnRelease = false;  // senderFd was dropped while the sender used it: the sender closes it
+        // Home thread only.
+        bool connectWanted = false;   // mode 0: openDevice came before the host's address was known
         int lookupId = -1;
-        QString lookupName;         // mode 0: the host text that has to be looked up
-        QString hostText;           // setHostname (mode 1)
-        QString remoteHost;         // the address connected to
-        QString resolvedAddress;    // mode 1
-        QByteArray unsent;          // a request waiting for the connection
+        QString lookupName;           // mode 0: the host text that has to be looked up
+        QString hostText;             // setHostname (mode 1)
+        QString remoteHost;           // the address connected to
+        QString resolvedAddress;      // mode 1
+        QByteArray unsent;            // a request waiting for the connection
         quint64 unsentTicket = 0;
         bool flag = false;
     };
@@ -73,12 +95,18 @@ private:
     Channel* channel(unsigned n) const;
     Channel& addChannel(unsigned n);
     void connectChannel(unsigned n);
+    void dropSocket(Channel& c); // home, io held
     void transmit(unsigned n, const QString& text, quint64 ticket);
+    bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket);
+    void deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
+                           const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
+                           const QList<QByteArray>& lines, qint64 elapsedMs);
     void write(Channel& c, const QByteArray& bytes);
     void onConnected(unsigned n);
-    void onDisconnected(unsigned n);
-    void onError(unsigned n, QAbstractSocket::SocketError error);
-    void onDataIn(unsigned n);
+    void onWritable(unsigned n);
+    void onReadable(unsigned n);
+    void onConnectionFault(unsigned n);
+    void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs);
     void onTimeout(unsigned n);
     void trace(unsigned n, const QString& text);
     void startLookup(unsigned n, const QString& name);

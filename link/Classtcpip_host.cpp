@@ -83,7 +83,12 @@ void TCPIP::onLookupDone(unsigned n, const QHostInfo& info)
         const std::lock_guard lock(textMutex_);
         c.remoteHost = address;
     }
-    if (!address.isEmpty() && c.connectWanted && c.socket->state() == QAbstractSocket::UnconnectedState)
+    bool down = false;
+    {
+        const std::lock_guard lock(c.io);
+        down = c.state == LinkState::Down;
+    }
+    if (!address.isEmpty() && c.connectWanted && down)
         connectChannel(n);
 }
 

@@ -35,6 +35,12 @@ void Supervision::markSent()
     sendTime_ = platform::monotonicMs();
 }
 
+void Supervision::markWritten()
+{
+    const std::lock_guard lock(mutex_);
+    requestTime_ = sendTime_ = platform::monotonicMs();
+}
+
 void Supervision::arm()
 {
     bool pending = false;

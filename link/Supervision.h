@@ -7,8 +7,8 @@
 
 // One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
 //
-// begin() may be called from any thread; everything else runs on the thread that built the object (the link's
-// home, the user-interface thread). The watch runs only while a request is pending, so an idle link costs
+// begin(), markWritten() and elapsedMs() may be called from any thread; everything else runs on the thread that
+// built the object (the link's home, the user-interface thread). The watch runs only while a request is pending, so an idle link costs
 // nothing. Times come from the monotonic clock.
 class Supervision {
 public:
@@ -28,6 +28,9 @@ public:
     bool isCurrent(quint64 ticket) const;
     // The request was written: the elapsed time of its answer counts from now.
     void markSent();
+    // The request was written by the sending thread, which waits for its answer itself: its time-out and the
+    // elapsed time of its answer both count from now; the watch stays off.
+    void markWritten();
     // The request has been handed on: stamps the request time again and starts the watch if a request is pending
     // and the watch is off.
     void arm();

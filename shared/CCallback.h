@@ -16,7 +16,8 @@
 //   so a request sent from inside receiveMessage is dropped.
 // - receiveTimeout: no answer within the link's response time-out; the channel is ready again afterwards.
 // - receiveTrace: the TCP/IP link's request and answer texts, for the channel's trace view. The request's
-//   trace comes when the home thread writes it, so a send made on the home thread reports it at once.
+//   trace comes when the home thread writes it, so a send made on the home thread reports it at once; a
+//   request written on its sending thread is traced together with its answer or time-out.
 class CCallback {
 public:
     virtual void receiveMessage(unsigned channel, QString answer, qint64 elapsedMs) = 0;

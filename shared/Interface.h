@@ -13,7 +13,9 @@ class CCallback;
 // - Home thread only: the destructor, initCallback, openDevice, closeDevice.
 // - Any thread: sendMessage and sendData (the channel's transceiver thread sends); the write itself is
 //   handed over to the home thread, and a request for a channel still waiting for its answer is dropped.
-//   Several threads may send at once for different channels.
+//   Several threads may send at once for different channels. The TCP/IP link, once its connection stands,
+//   writes on the sending thread instead and returns only with the answer read or the time-out over;
+//   closeDevice ends that wait at once.
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
 class Interface {

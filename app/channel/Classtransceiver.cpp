@@ -171,6 +171,9 @@ void Transceiver::resume()
 void Transceiver::terminate()
 {
     terminateRequested = true;
+    // Nothing is sent after the end: a request waiting on the link for its answer need not wait on.
+    if (link && interfaceType == 2)
+        link->closeDevice(channelNumber());
     // Take each lock once so a waiter between its test and its wait cannot miss the wake-up.
     { std::lock_guard lock(gateMutex); }
     gateChanged.notify_all();
@@ -356,18 +359,26 @@ qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
 
 bool Transceiver::pace(qint64 passStart, bool sent)
 {
-    // The answer flag is checked every answerCheckMs, at most answerChecks times; the pass ends at the
-    // first check that finds it set. Most answers come before the first check: that pass costs one
-    // wake-up, on the cancel gate, which the answer does not disturb. A later answer wakes the wait on
+    if (!sent && isAnswerReceived()) {
+        // Nothing to do until the next armed cycle.
+        pauseUntil(passStart + idlePauseMs, true);
+        return true;
+    }
+    // The answer flag is checked every answerCheckMs after the write, at most answerChecks times; the pass
+    // ends at the first check that finds it set. Most answers come before the first check: that pass costs
+    // one wake-up, on the cancel gate, which the answer does not disturb. A later answer wakes the wait on
     // the flag, and the pass still ends at the next check, so the link has marked itself ready again
-    // before the next frame goes out.
-    if (isAnswerReceived()) {
-        // A pass that sent nothing waits for the next armed cycle, at most this long.
-        pauseUntil(passStart + passLengthMs(0), !sent);
+    // before the next frame goes out. A serial answer already there at the first look, right after the
+    // send, ends the pass later; a TCP/IP link has read its answer before sendText returns, so that look
+    // would say nothing about when the answer came.
+    if (sent && interfaceType != 2 && isAnswerReceived()) {
+        pauseUntil(passStart + passLengthMs(0));
         return true;
     }
     pauseUntil(passStart + answerCheckMs);
     std::unique_lock lock(answerMutex);
+    if (answerReceived)
+        return true; // found at the first check
     const qint64 lastCheck = passStart + passLengthMs(std::nullopt);
     while (!answerReceived && !terminateRequested) {
         const qint64 left = lastCheck - platform::monotonicMs();
@@ -376,8 +387,9 @@ bool Transceiver::pace(qint64 passStart, bool sent)
         answerChanged.wait_for(lock, std::chrono::milliseconds(left));
     }
     const bool answered = answerReceived;
+    const qint64 answeredAfterMs = platform::monotonicMs() - passStart;
     lock.unlock();
     if (answered)
-        pauseUntil(passStart + passLengthMs(std::max<qint64>(1, platform::monotonicMs() - passStart)));
+        pauseUntil(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
     return answered;
 }

@@ -11,6 +11,9 @@
 //   (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
+// A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
+// identification's): sendText and sendBytes return with the answer read or timed out. terminate() closes
+// such a link, so a close never waits for a device.
 // The thread exists from construction on and waits on a start gate until resume() or terminate().
 
 #include "ChannelFlags.h"
@@ -38,6 +41,9 @@ public:
     static constexpr std::size_t maxQueuedFrames = 256;
     static constexpr std::size_t maxDroppedKept = 32;
     static constexpr int answeredPauseMs = 200; // a pass that finds the answer already there
+    // A pass that sent nothing waits for the next armed cycle (wake) at most this long; flags set without a
+    // wake are still seen within it.
+    static constexpr int idlePauseMs = 1000;
     static constexpr int answerCheckMs = 100;
     static constexpr int answerChecks = 11;
     static constexpr int responseTimeoutMs = 1000; // given to createSocket
@@ -78,6 +84,7 @@ public:
     void setAnswerReceived(bool value);
 
     void resume();
+    // Requests the end; also closes a TCP/IP link, which ends a request waiting for its answer at once.
     void terminate();
     // Ends an idle pause (nothing in flight) at once: a cycle was armed.
     void wake();

@@ -41,7 +41,10 @@ ChannelInterface::~ChannelInterface()
 {
     identificationDelay.reset();
     afterCallback.reset();
-    // 1. No request may reach the link through sendToDevice any more.
+    // 1. No request may reach the link through sendToDevice any more. Ending the Transceiver first also ends
+    // a request that either thread still waits for on a TCP/IP link.
+    if (transceiver)
+        transceiver->terminate();
     if (identification) {
         identification->terminate();
         identification.reset();

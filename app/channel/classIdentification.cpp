@@ -153,11 +153,11 @@ QString Identification::takeAnswer()
     return answerArrived ? answerText : QString();
 }
 
-bool Identification::waitForAnswer()
+bool Identification::waitForAnswer(qint64 waitMs)
 {
     {
         std::unique_lock lock(answerMutex);
-        if (answerWake.wait_for(lock, std::chrono::milliseconds(answerWaitMs),
+        if (answerWake.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, waitMs)),
                                 [this] { return answerArrived || cancelRequested.load(); }))
             return answerArrived;
     }

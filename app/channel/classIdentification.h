@@ -85,10 +85,10 @@ public:
     // Mailbox.
     void clearAnswer();
     QString takeAnswer();
-    // Waits for an answer, at most answerWaitMs plus what the user-interface thread still holds at its end;
-    // wakes at once on an answer and on terminate(). The run
-    // calls it once its request has been written (the link writes on the user-interface thread).
-    bool waitForAnswer();
+    // Waits for an answer, at most waitMs plus what the user-interface thread still holds at its end;
+    // wakes at once on an answer and on terminate(). The run calls it once its request has been written, with
+    // what is left of answerWaitMs (a TCP/IP link writes at once and returns with the answer read or timed out).
+    bool waitForAnswer(qint64 waitMs = answerWaitMs);
 
 protected:
     void run() override;

@@ -7,6 +7,7 @@
 #include "ValueGroups.h"
 
 #include <Classlanguage.h>
+#include <MonotonicClock.h>
 
 #include <QStringList>
 
@@ -60,12 +61,15 @@ QString Identification::exchange(const QString& request)
     if (!sendRequest)
         throw std::logic_error("identification without a send callback");
     clearAnswer();
+    const qint64 sendStart = platform::monotonicMs();
     sendRequest(request);
-    // The link writes on the user-interface thread, behind whatever that thread had queued (a new window's
-    // first paint on a busy machine can take seconds): the answer wait counts from the write, so one more
-    // hand-over, queued behind the write, comes first.
+    // A TCP/IP link writes at once and waits for the answer here: that time is part of the answer wait.
+    const qint64 spentInSend = platform::monotonicMs() - sendStart;
+    // A serial link writes on the user-interface thread, behind whatever that thread had queued (a new
+    // window's first paint on a busy machine can take seconds): the answer wait counts from the write, so one
+    // more hand-over, queued behind the write, comes first.
     onUiThread([] {});
-    waitForAnswer();
+    waitForAnswer(answerWaitMs - spentInSend);
     return takeAnswer();
 }
 

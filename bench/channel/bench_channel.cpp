@@ -1,7 +1,8 @@
 // Ten channels polling ten simulated devices on 127.0.0.1 at a 1 s cycle: CPU time of this process
 // (channels, their threads and the links) per second of run, and answers handled per second, beside an
-// idle run of the same channels with no cycle armed; and how long one polling cycle of a six-request
-// list (a device without listing: G, S1, S2, S3, P, C) takes from the tick that arms it to its end.
+// idle run of the same channels with no cycle armed; how often a polling thread wakes per second, idle and
+// polling (its context switches, from /proc); and how long one polling cycle of a six-request list (a
+// device without listing: G, S1, S2, S3, P, C) takes from the tick that arms it to its end.
 // Each figure is given as min / median / max over --runs runs, with its goal beside it.
 //
 //   bench_channel [--seconds N] [--channels N] [--groups G,S1,Y] [--runs N] [--cycles N]
@@ -23,6 +24,9 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <csignal>
+
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +58,28 @@ void serve(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Context switches of the polling threads (named "Transceiver") so far, and how many threads that is.
+std::pair<long, int> pollingThreadSwitches()
+{
+    long switches = 0;
+    int threads = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Transceiver")
+            continue;
+        QFile status(tasks.filePath(id + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        ++threads;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+    }
+    return {switches, threads};
 }
 
 struct Spread {
@@ -169,20 +195,27 @@ int main(int argc, char* argv[])
 
     // Idle: threads running, no cycle armed.
     std::vector<double> idlePercent;
+    std::vector<double> idleWakes;
     for (int run = 0; run < runs; ++run) {
         serve(300);
+        const auto switches = pollingThreadSwitches();
         const double cpu = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         serve(seconds * 1000);
-        idlePercent.push_back((cpuSeconds() - cpu) * 100.0 / (double(wall.elapsed()) / 1000.0));
+        const double runWall = double(wall.elapsed()) / 1000.0;
+        idlePercent.push_back((cpuSeconds() - cpu) * 100.0 / runWall);
+        const auto after = pollingThreadSwitches();
+        idleWakes.push_back(double(after.first - switches.first) / std::max(1, after.second) / runWall);
     }
 
     // Polling: the acquisition tick arms one cycle per second on every channel.
     std::vector<double> pollPercent;
     std::vector<double> answerRates;
+    std::vector<double> pollWakes;
     long unanswered = 0;
     for (int run = 0; run < runs; ++run) {
+        const auto switches = pollingThreadSwitches();
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&channels] {
             for (auto& channel : channels)
@@ -199,6 +232,8 @@ int main(int argc, char* argv[])
         tick.stop();
         const double runWall = double(wall.elapsed()) / 1000.0;
         pollPercent.push_back((cpuSeconds() - cpu) * 100.0 / runWall);
+        const auto switchesAfter = pollingThreadSwitches();
+        pollWakes.push_back(double(switchesAfter.first - switches.first) / std::max(1, switchesAfter.second) / runWall);
         const Totals after = totals(channels);
         answerRates.push_back(double(after.answers - before.answers) / runWall);
         unanswered += after.unanswered - before.unanswered;
@@ -256,18 +291,26 @@ int main(int argc, char* argv[])
 
     const Spread idle = spread(idlePercent);
     const Spread poll = spread(pollPercent);
+    const Spread idleWake = spread(idleWakes);
+    const Spread pollWake = spread(pollWakes);
     const Spread rate = spread(answerRates);
     const Spread cycleRuns = spread(cycleMedians);
     const Spread cycleEach = spread(cycleAll);
     std::printf("channels %d, polling list %s (%zu frames), %d s per run, %d runs\n", count,
                 qPrintable(parser.value(groupsOption)), groups.size(), seconds, runs);
-    std::printf("idle    CPU %% of one core  min %.3f  median %.3f  max %.3f\n", idle.min, idle.median, idle.max);
-    std::printf("polling CPU %% of one core  min %.3f  median %.3f  max %.3f   goal <= 1 %% (before: 1.5 - 2.0 %%)\n",
+    std::printf("idle    CPU %% of one core  min %.3f  median %.3f  max %.3f   (before: 0.25 - 0.49 %%)\n", idle.min,
+                idle.median, idle.max);
+    std::printf("polling CPU %% of one core  min %.3f  median %.3f  max %.3f   goal <= 0.5 %%, also under load "
+                "(before: 0.65 - 0.84 %% quiet, 0.74 - 0.90 %% with stress-ng --cpu 4 beside)\n",
                 poll.min, poll.median, poll.max);
+    std::printf("polling thread wake-ups/s, idle     min %.1f  median %.1f  max %.1f   (before: about 6)\n",
+                idleWake.min, idleWake.median, idleWake.max);
+    std::printf("polling thread wake-ups/s, polling  min %.1f  median %.1f  max %.1f\n", pollWake.min, pollWake.median,
+                pollWake.max);
     std::printf("polling answers/s         min %.1f  median %.1f  max %.1f   expected %zu, %ld unanswered\n",
                 rate.min, rate.median, rate.max, groups.size() * std::size_t(count), unanswered);
     std::printf("six-request cycle, ms (median per run)  min %.0f  median %.0f  max %.0f   goal <= 1000 (one tick); "
-                "pacing 6 x 100 ms = 600 from the tick; before: about 1200\n",
+                "pacing 6 x 100 ms = 600 from the tick; before: 800 - 801\n",
                 cycleRuns.min, cycleRuns.median, cycleRuns.max);
     std::printf("six-request cycle, ms (every cycle, %zu)  min %.0f  median %.0f  max %.0f, %d over one tick\n",
                 cycleAll.size(), cycleEach.min, cycleEach.median, cycleEach.max, overTick);

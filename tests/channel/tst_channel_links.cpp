@@ -66,6 +66,7 @@ private slots:
     void twoChannelsOnOneBus();
     void tcpIdentificationAndPolling();
     void tcpDeviceDropsAndComesBack();
+    void tcpCloseWhileARequestWaits();
     void serialDeviceDisappears();
 
 private:
@@ -168,6 +169,26 @@ void TestChannelLinks::tcpDeviceDropsAndComesBack()
     QCOMPARE(c.channel->latestValues[5], 44.0);
     QVERIFY(!c.channel->timeoutFlag.load());
     QVERIFY(!c.channel->channelFault.load());
+}
+
+void TestChannelLinks::tcpCloseWhileARequestWaits()
+{
+    SimProcess device({QStringLiteral("--tcp"), QStringLiteral("0")});
+    QVERIFY(device.started());
+    auto c = std::make_unique<Channel>(6, tcp(device.port));
+    QVERIFY(c->connected);
+    c->startPolling({"G"});
+    QTRY_VERIFY_WITH_TIMEOUT(!c->channel->pollRequested.load(), waitMs);
+    // The device stops answering; the next request's answer wait runs on the polling thread.
+    QVERIFY(device.control("fault silent").startsWith(QLatin1String("ok")));
+    Transceiver* transceiver = c->channel->getTransceiver();
+    c->channel->requestPoll();
+    QTRY_VERIFY_WITH_TIMEOUT(!transceiver->isAnswerReceived(), waitMs);
+    // The window closes meanwhile: the channel goes without waiting for the device, and nothing of the
+    // request reaches it afterwards.
+    c.reset();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(device.process.state(), QProcess::Running);
 }
 
 void TestChannelLinks::serialDeviceDisappears()

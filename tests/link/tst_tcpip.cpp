@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 const QString kRequest = QStringLiteral("[M01V07D5\r");
@@ -19,6 +21,7 @@ class TcpPeer : public QObject {
 public:
     explicit TcpPeer(quint16 port = 0)
     {
+        server.setParent(this); // moves with the peer to a thread of its own
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
                 client = s;
@@ -29,6 +32,7 @@ public:
                     while ((cr = received.indexOf('\r')) >= 0) {
                         requests << received.left(cr + 1);
                         received.remove(0, cr + 1);
+                        ++requestCount;
                         if (onRequest)
                             onRequest(requests.last());
                     }
@@ -52,6 +56,7 @@ public:
     int connections = 0;
     QByteArray received;
     QList<QByteArray> requests;
+    std::atomic<int> requestCount{0};
     std::function<void(const QByteArray&)> onRequest;
 };
 
@@ -63,6 +68,7 @@ class TestTCPIP : public QObject {
 private:
     RecordingCallback callback;
     std::unique_ptr<TcpPeer> peer;
+    std::unique_ptr<QThread> peerThread;
     std::unique_ptr<Interface> link;
 
     TCPIP* tcpip() const { return static_cast<TCPIP*>(link.get()); }
@@ -87,7 +93,34 @@ private slots:
     void cleanup()
     {
         link.reset();
+        if (peerThread) {
+            peerThread->quit();
+            QVERIFY(peerThread->wait(30000));
+            peerThread.reset();
+        }
         peer.reset();
+    }
+
+    // The device answers from a thread of its own, so this thread may wait for a sending worker meanwhile.
+    void peerOnItsOwnThread()
+    {
+        peerThread = std::make_unique<QThread>();
+        peer->moveToThread(peerThread.get());
+        peerThread->start();
+    }
+
+    // Runs fn on the peer's thread and waits for it.
+    void onPeer(const std::function<void()>& fn)
+    {
+        QMetaObject::invokeMethod(peer.get(), fn, Qt::BlockingQueuedConnection);
+    }
+
+    // A worker thread that sends one request and returns with it.
+    std::unique_ptr<QThread> sendFromWorker(unsigned channel)
+    {
+        std::unique_ptr<QThread> worker(QThread::create([this, channel] { link->sendMessage(channel, kRequest); }));
+        worker->start();
+        return worker;
     }
 
     void requestAndAnswerWithTraces()
@@ -209,29 +242,145 @@ private slots:
     void workerThreadSendAnswersOnTheUiThread()
     {
         openLink(10);
-        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
-        std::unique_ptr<QThread> worker(QThread::create([this] { link->sendMessage(10, kRequest); }));
-        worker->start();
-        QVERIFY(worker->wait(5000));
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                QTimer::singleShot(40, peer.get(), [this] { peer->write(kAnswer); });
+            };
+        });
+        const auto worker = sendFromWorker(10);
+        // The worker's send returns with the request written and its answer read, though this thread has not
+        // served a single event meanwhile; the reports follow on this thread, in order.
+        QVERIFY(worker->wait(30000));
+        QCOMPARE(peer->requestCount.load(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});
+        QCOMPARE(callback.traces(), (QStringList{"Anfrage >>> " + kRequest, "Antwort <<< [S01V0CDevice7A"}));
         for (const auto& e : callback.events())
             QCOMPARE(e.thread, QThread::currentThread());
+        QVERIFY(callback.events().back().elapsedMs >= 40);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+        QVERIFY(!tcpip()->watching(10));
     }
 
     void responseTimeCountsFromTheTransmission()
     {
-        // As on the serial links: a request queued by a worker while this thread is busy is timed from when it
-        // is handed to the connection.
+        // A request sent by a worker while this thread is busy is answered in time: the worker writes it and
+        // reads its answer itself.
         openLink();
-        peer->onRequest = [this](const QByteArray&) {
-            QTimer::singleShot(150, peer.get(), [this] { peer->write(kAnswer); });
-        };
-        std::unique_ptr<QThread> worker(QThread::create([this] { link->sendMessage(1, kRequest); }));
-        worker->start();
-        QVERIFY(worker->wait(5000));
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                QTimer::singleShot(150, peer.get(), [this] { peer->write(kAnswer); });
+            };
+        });
+        const auto worker = sendFromWorker(1);
         QThread::msleep(1300);
+        QVERIFY(worker->wait(30000));
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
+    void workerTimeOutIsReportedOnce()
+    {
+        openLink(1, 300);
+        peerOnItsOwnThread();
+        const qint64 sent = platform::monotonicMs();
+        const auto worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        QVERIFY(callback.events().back().atMs - sent > 300);
+        QCOMPARE(callback.traces(), QStringList{"Anfrage >>> " + kRequest});
+        QCOMPARE(callback.messages(), QStringList());
+        // Ready again: the next request goes out.
+        const auto next = sendFromWorker(1);
+        QVERIFY(next->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 2, 5000);
+        QCOMPARE(peer->requestCount.load(), 2);
+    }
+
+    void closeEndsAWorkersWait_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("closeDevice") << false;
+        QTest::newRow("link destroyed") << true;
+    }
+
+    void closeEndsAWorkersWait()
+    {
+        // The device never answers and the time-out is far away: only the close can end the wait.
+        QFETCH(bool, destroy);
+        openLink(1, 600000);
+        peerOnItsOwnThread();
+        const auto worker = sendFromWorker(1);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requestCount.load(), 1, 5000);
+        if (destroy)
+            link.reset();
+        else
+            link->closeDevice(1);
+        QVERIFY(worker->wait(30000));
+        // Nothing of the closed request is reported, not even later.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(callback.events().empty());
+        if (destroy)
+            return;
+        QVERIFY(!tcpip()->isConnected(1));
+        // The link works again after the next opening.
+        onPeer([this] { peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); }; });
+        QVERIFY(link->openDevice(1));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(1), 5000);
+        const auto next = sendFromWorker(1);
+        QVERIFY(next->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+    }
+
+    void textBetweenRequestsIsNotTakenForTheNextAnswer()
+    {
+        openLink();
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                peer->write(peer->requestCount == 1 ? QByteArray("[S01A\r") : QByteArray("[S01B\r"));
+            };
+        });
+        auto worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        // A late answer arrives while no request is out; on the loopback it is queued once written.
+        onPeer([this] { peer->write("[S01X\r"); });
+        worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 3, 5000);
+        QCOMPARE(callback.messages(), (QStringList{"[S01A", "[S01X", "[S01B"}));
+        QCOMPARE(callback.traces(), (QStringList{"Anfrage >>> " + kRequest, "Antwort <<< [S01A", "Antwort <<< [S01X",
+                                                 "Anfrage >>> " + kRequest, "Antwort <<< [S01B"}));
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
+    void deviceDropsWhileAWorkerWaits()
+    {
+        openLink(1, 500);
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                if (peer->connections == 1)
+                    peer->client->abort(); // the device goes away with the request
+                else
+                    peer->write(kAnswer);
+            };
+        });
+        auto worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        // Reported as one time-out, once the request is old enough.
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        QVERIFY(!tcpip()->isConnected(1));
+        QCOMPARE(callback.messages(), QStringList());
+        // The next request connects again and is answered.
+        worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
+        QCOMPARE(peer->requestCount.load(), 2);
     }
 
     void partialAnswerBeforeCloseIsForgotten()
