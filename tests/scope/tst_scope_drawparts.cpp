@@ -41,7 +41,7 @@ struct Chart {
         frame->setupSeries(&list);
         frame->setTimeWindow(30);
         // One title for every chart (the frame's own names its number).
-        frame->title.lines = QStringList{QStringLiteral("Thermostat")};
+        frame->setTitleLines(ScopeTitleId::Title, QStringList{QStringLiteral("Thermostat")});
         frame->refreshTitles();
         for (int k = 0; k < 1900; ++k)
             feed();
@@ -54,7 +54,7 @@ struct Chart {
     }
     Chart(const Chart&) = delete;
     Chart& operator=(const Chart&) = delete;
-    ScopePlot* plot() const { return frame->chartData; }
+    ScopePlot* plot() const { return frame->plot(); }
 
     void feed()
     {
