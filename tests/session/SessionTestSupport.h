@@ -31,6 +31,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -128,6 +129,19 @@ private:
     std::unique_ptr<PortsTable> ports;
 };
 
+
+// Record files that are never due here (the recording is shorter than an hour).
+class NoFiles final : public RecordFileKeeper::Host {
+public:
+    std::optional<RecordFileKeeper::SaveInput> saveInput() override { return std::nullopt; }
+    std::shared_ptr<ProcessInterface> recordObject() override { return nullptr; }
+    int channel() const override { return 1; }
+    bool serviceRecording() const override { return false; }
+    void beginRecordFile(int, double, std::size_t) override {}
+    void recordSavingChanged(bool) override {}
+    void showSaveFailure(const QString&, const QString&) override {}
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+};
 
 // The window as its recording (or a session alone) sees it; counts what it was asked.
 class TestHost : public ChannelRecordingHost {

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 using sessiontest::Link;
+using sessiontest::NoFiles;
 using sessiontest::SimDevice;
 using sessiontest::TestHost;
 
@@ -34,19 +35,6 @@ TreeNodeRef node(int i)
 {
     return reinterpret_cast<TreeNodeRef>(std::uintptr_t(0x20000 + 16 * i));
 }
-
-// Record files that are never due here (the recording is shorter than an hour).
-class NoFiles final : public RecordFileKeeper::Host {
-public:
-    std::optional<RecordFileKeeper::SaveInput> saveInput() override { return std::nullopt; }
-    std::shared_ptr<ProcessInterface> recordObject() override { return nullptr; }
-    int channel() const override { return 1; }
-    bool serviceRecording() const override { return false; }
-    void beginRecordFile(int, double, std::size_t) override {}
-    void recordSavingChanged(bool) override {}
-    void showSaveFailure(const QString&, const QString&) override {}
-    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
-};
 
 // The programmer window's side of a run: the device as the session knows it, frames to its channel.
 class RunHost final : public ProgramRunHost {

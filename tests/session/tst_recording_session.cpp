@@ -21,6 +21,7 @@
 
 
 using sessiontest::Link;
+using sessiontest::NoFiles;
 using sessiontest::Road;
 using sessiontest::TestHost;
 
@@ -34,19 +35,6 @@ ConnectionParameters tcpTo(int port)
     parameters.port = QString::number(port);
     return parameters;
 }
-
-// Record files that are never due here (the recording is shorter than an hour).
-class NoFiles final : public RecordFileKeeper::Host {
-public:
-    std::optional<RecordFileKeeper::SaveInput> saveInput() override { return std::nullopt; }
-    std::shared_ptr<ProcessInterface> recordObject() override { return nullptr; }
-    int channel() const override { return 1; }
-    bool serviceRecording() const override { return false; }
-    void beginRecordFile(int, double, std::size_t) override {}
-    void recordSavingChanged(bool) override {}
-    void showSaveFailure(const QString&, const QString&) override {}
-    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
-};
 
 // A channel recording that has started against the device and is identified.
 struct Running {
