@@ -1,0 +1,162 @@
+// The TCP/IP link, a request sent from a worker thread: written and answered on that thread.
+
+#include "Classtcpip.h"
+
+#include "TcpSocketIo.h"
+#include "classDLLSynchronizer.h"
+
+#include <MonotonicClock.h>
+
+#include <QThread>
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tcpsocketio;
+
+bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket)
+{
+    if (mode_ == 1) {
+        const std::lock_guard lock(textMutex_);
+        if (c.resolvedAddress.isEmpty())
+            return false; // home lets it end by its time-out
+    }
+    QByteArray bytes;
+    try {
+        bytes = platform::toCp1252(text);
+    } catch (...) {
+        return false;
+    }
+    int fd = -1;
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(c.io);
+        if (c.state != LinkState::Up || c.senderBusy)
+            return false; // connecting, down or in use: home connects and sends
+        c.senderBusy = true;
+        c.senderReads = true;
+        fd = c.senderFd = c.fd;
+        generation = c.generation;
+    }
+
+    // What came while no request was out (a late answer, stray text) is delivered as it came, before this
+    // request's answer, so it is never taken for it.
+    bool closed = false;
+    QList<QByteArray> stale;
+    const QByteArray early = readAvailable(fd, &closed);
+    if (!early.isEmpty()) {
+        const std::lock_guard lock(c.io);
+        if (c.fd == fd)
+            stale = c.framer.feed(early);
+    }
+    const qint64 staleElapsedMs = stale.isEmpty() ? 0 : c.supervision->elapsedMs();
+
+    Outcome outcome = Outcome::Lost;
+    QList<QByteArray> lines;
+    qint64 elapsedMs = 0;
+    if (!closed && sendAll(fd, bytes)) {
+        c.supervision->markWritten();
+        const qint64 sentAt = platform::monotonicMs();
+        // Timed out once strictly more than the time-out has passed since the write.
+        const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
+        outcome = Outcome::TimedOut;
+        for (;;) {
+            const qint64 left = deadline - platform::monotonicMs();
+            if (left <= 0)
+                break;
+            pollfd watch{fd, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0) {
+                outcome = Outcome::Lost;
+                break;
+            }
+            if (ready == 0)
+                continue;
+            const QByteArray bytesIn = readAvailable(fd, &closed);
+            if (!bytesIn.isEmpty()) {
+                const std::lock_guard lock(c.io);
+                // After a close the framer belongs to the next connection.
+                if (c.fd == fd)
+                    lines = c.framer.feed(bytesIn);
+                else
+                    closed = true;
+            }
+            if (!lines.isEmpty()) {
+                elapsedMs = std::max<qint64>(0, platform::monotonicMs() - sentAt);
+                outcome = Outcome::Answered;
+                break;
+            }
+            if (closed) {
+                outcome = Outcome::Lost;
+                break;
+            }
+        }
+    }
+
+    const std::lock_guard lock(c.io);
+    // Handed over before letting go, so the destructor cannot take home_ away under it.
+    QMetaObject::invokeMethod(
+        &home_,
+        [this, n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs] {
+            deliverFromSender(n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs);
+        },
+        Qt::QueuedConnection);
+    c.senderBusy = false;
+    c.senderFd = -1;
+    if (c.closeOnRelease) {
+        ::close(fd);
+        c.closeOnRelease = false;
+    }
+    return true;
+}
+
+void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
+                              const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
+                              const QList<QByteArray>& lines, qint64 elapsedMs)
+{
+    Channel& c = *channel(n);
+    // Closed meanwhile: nothing of the request is reported.
+    const bool current = c.supervision->isCurrent(ticket);
+    if (outcome == Outcome::Lost) {
+        const std::lock_guard lock(c.io);
+        if (c.generation == generation && c.fd >= 0) {
+            dropSocket(c);
+            c.unsent.clear();
+        }
+    }
+    if (!current)
+        return;
+    for (const QByteArray& line : stale) {
+        try {
+            const QString answer = decodeAnswer(line);
+            trace(n, kAnswerTrace + answer);
+            if (callback_)
+                callback_->receiveMessage(n, answer, staleElapsedMs);
+        } catch (...) {
+        }
+    }
+    trace(n, kRequestTrace + request);
+    switch (outcome) {
+    case Outcome::Answered:
+        deliverLines(n, lines, elapsedMs);
+        break;
+    case Outcome::TimedOut:
+        try {
+            onTimeout(n);
+        } catch (...) {
+            // A failing callback must not keep the channel busy.
+        }
+        c.supervision->answered();
+        break;
+    case Outcome::Lost:
+        // The channel hears of the fault as a time-out, once the request is old enough; the next request
+        // connects again.
+        c.supervision->fault();
+        break;
+    }
+}
