@@ -84,15 +84,15 @@ struct TframeOptions::ScaleRow {
     int section = 0;  // the row's panel in the group: 0 temperature, 1 increments, 2 time
     QWidget* TframeOptions::*panel = nullptr;  // where the frame keeps the row's panel, if it does
     QLabel* TframeOptions::*caption = nullptr;
-    QString captionText;
+    QString captionText{};
     int captionTextId = -1;  // -1: the caption's text is chosen by the chart (axis marks)
     int captionWidth = kLabelWidth;
     QLineEdit* TframeOptions::*edit = nullptr;  // the minimum, or the title
-    QString editText;
+    QString editText{};
     int editTextId = -1;
     int editWidth = kEditWidth;  // 0: the edit takes the row's width
     QLineEdit* TframeOptions::*maximum = nullptr;  // range rows
-    QString maximumText;
+    QString maximumText{};
     QToolButton* TframeOptions::*back = nullptr;  // title rows
 };
 
