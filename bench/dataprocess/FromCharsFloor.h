@@ -2,6 +2,8 @@
 // The floor a record-file reader is measured against: the [DATA] rows split at ';' and read with
 // std::from_chars, nothing checked. The time column goes to times, value column s to columns[s].
 
+#include "Classdataprocess.h"
+
 #include <QByteArray>
 
 #include <charconv>
@@ -36,3 +38,39 @@ inline void readRowsAtFloor(const QByteArray& file, std::vector<double>& times, 
         line = eol + 1;
     }
 }
+
+// The columns a chart would keep, filled by the reader's row callback or by the floor. The storage is
+// touched once beforehand, so that neither side pays page faults.
+struct ReadColumns {
+    std::vector<std::vector<double>> columns;
+    std::vector<double> times;
+
+    ReadColumns(int seriesCount, int rows)
+        : columns(size_t(seriesCount))
+    {
+        for (auto& c : columns) {
+            c.resize(size_t(rows));
+            c.clear();
+        }
+        times.resize(size_t(rows));
+        times.clear();
+    }
+    void clear()
+    {
+        for (auto& c : columns)
+            c.clear();
+        times.clear();
+    }
+    // The reader hands its rows to these columns.
+    void attach(DataProcess& reader)
+    {
+        reader.registerScopeCallbacks(nullptr,
+                                      [this](datarecord* row) {
+                                          for (size_t s = 0; s < row->values.size() && s < columns.size(); ++s)
+                                              columns[s].push_back(row->values[s]);
+                                          times.push_back(row->time);
+                                      },
+                                      nullptr, nullptr, nullptr, nullptr);
+    }
+    void readAtFloor(const QByteArray& file) { readRowsAtFloor(file, times, columns); }
+};

@@ -158,50 +158,33 @@ int main()
                 "(goal <= 1.3x)\n", bestWriteS, sameBytes ? "the same" : "DIFFERENT", refWriteS, bestWriteS / refWriteS);
 
     // Reading through the callbacks into columns, as a chart would keep them.
-    std::vector<std::vector<double>> columns(seriesCount);
-    // Storage touched once beforehand, so that neither the reader nor the reference pays page faults.
-    for (auto& c : columns) {
-        c.resize(rows);
-        c.clear();
-    }
-    std::vector<double> times(rows);
-    times.clear();
+    ReadColumns read(seriesCount, rows);
     DataProcess r;
-    r.registerScopeCallbacks(nullptr,
-                             [&](datarecord* row) {
-                                 for (size_t s = 0; s < row->values.size() && s < columns.size(); ++s)
-                                     columns[s].push_back(row->values[s]);
-                                 times.push_back(row->time);
-                             },
-                             nullptr, nullptr, nullptr, nullptr);
+    read.attach(r);
     auto in = openBuffer(file);
     const double beforeRead = statusMb("VmRSS:");
     resetPeak();
     int readCode = -1;
     double readS = 1e9;
     for (int run = 0; run < 3; ++run) {
-        for (auto& c : columns)
-            c.clear();
-        times.clear();
+        read.clear();
         t = std::chrono::steady_clock::now();
         readCode = r.convertCSVToChart(in, false);
         readS = std::min(readS, secondsSince(t));
     }
     const double readPeak = statusMb("VmHWM:") - beforeRead;
     std::printf("read through callbacks (best of 3): code %d, %zu rows in %.4f s = %.1f MB/s, extra memory %.1f MB\n", readCode,
-                times.size(), readS, mb / readS, readPeak);
+                read.times.size(), readS, mb / readS, readPeak);
 
     // Reference: every data cell through std::from_chars into a column, nothing else.
     double refS = 1e9;
     for (int run = 0; run < 3; ++run) {
-    for (auto& c : columns)
-        c.clear();
-    times.clear();
-    t = std::chrono::steady_clock::now();
-    readRowsAtFloor(file, times, columns);
-    refS = std::min(refS, secondsSince(t));
+        read.clear();
+        t = std::chrono::steady_clock::now();
+        read.readAtFloor(file);
+        refS = std::min(refS, secondsSince(t));
     }
-    std::printf("reference from_chars loop (best of 3): %zu rows in %.4f s = %.1f MB/s; reader / reference = %.2fx\n", times.size(),
+    std::printf("reference from_chars loop (best of 3): %zu rows in %.4f s = %.1f MB/s; reader / reference = %.2fx\n", read.times.size(),
                 refS, mb / refS, readS / refS);
     std::printf("goals: read within 2x the reference, write under 0.3 s, memory at most twice the data\n");
     return writeCode == 0 && readCode == 0 ? 0 : 1;

@@ -78,42 +78,24 @@ int child()
     const QByteArray file = dayFile();
     if (file.isEmpty())
         return 1;
-    std::vector<std::vector<double>> columns(seriesCount);
-    // Storage touched once beforehand, so that neither side pays page faults.
-    for (auto& c : columns) {
-        c.resize(rows);
-        c.clear();
-    }
-    std::vector<double> times(rows);
-    times.clear();
+    ReadColumns read(seriesCount, rows);
     DataProcess r;
-    r.registerScopeCallbacks(nullptr,
-                             [&](datarecord* row) {
-                                 for (size_t s = 0; s < row->values.size() && s < columns.size(); ++s)
-                                     columns[s].push_back(row->values[s]);
-                                 times.push_back(row->time);
-                             },
-                             nullptr, nullptr, nullptr, nullptr);
-    const auto clear = [&] {
-        for (auto& c : columns)
-            c.clear();
-        times.clear();
-    };
+    read.attach(r);
     double readerMs = 1e9, floorMs = 1e9;
     for (int k = 0; k < repeats; ++k) {
-        clear();
+        read.clear();
         auto in = openBuffer(file);
         auto t = std::chrono::steady_clock::now();
         const int code = r.convertCSVToChart(in, false);
         readerMs = std::min(readerMs, msSince(t));
-        if (code != 0 || times.size() != size_t(rows))
+        if (code != 0 || read.times.size() != size_t(rows))
             return 2;
 
-        clear();
+        read.clear();
         t = std::chrono::steady_clock::now();
-        readRowsAtFloor(file, times, columns);
+        read.readAtFloor(file);
         floorMs = std::min(floorMs, msSince(t));
-        if (times.size() != size_t(rows))
+        if (read.times.size() != size_t(rows))
             return 3;
     }
     std::printf("reader %.3f\nfloor %.3f\nratio %.4f\nmegabytes %.2f\n", readerMs, floorMs, readerMs / floorMs,

@@ -209,6 +209,16 @@ inline QString tabText(TmdiSubWindow* w, TmdiSubWindow::Tab tab)
     return w->tabText(tab);
 }
 
+// Closes every channel window without a question and runs the deletions: no window outlives a test.
+inline void closeEveryWindow(Program& p)
+{
+    for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+        if (TmdiSubWindow* w = channelWindow(n))
+            w->closeWithoutQuestion();
+    flushDeletes();
+    QCOMPARE(p.main->mdiChildCount(), 0);
+}
+
 // Closes the window of slot n through its own close, answering the question with yes.
 inline void closeSlot(Program& p, int n)
 {

@@ -103,14 +103,7 @@ private slots:
         program->prompts.yesNoAnswers.clear();
         program->prompts.inputAnswers.clear();
     }
-    void cleanup()
-    {
-        for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
-            if (TmdiSubWindow* w = channelWindow(n))
-                w->closeWithoutQuestion();
-        flushDeletes();
-        QCOMPARE(program->main->mdiChildCount(), 0);
-    }
+    void cleanup() { closeEveryWindow(*program); }
     void cleanupTestCase() { program.reset(); }
 
     // Every record-file fixture opened fresh: result 0 loads, every other result shows its message,

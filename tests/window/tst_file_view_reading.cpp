@@ -64,14 +64,7 @@ private slots:
         secondPath = write(QStringLiteral("second.csv"), recordFile(sampleOf(kRows, QStringLiteral("22:00:00.0"))));
     }
     void init() { program->prompts.clear(); }
-    void cleanup()
-    {
-        for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
-            if (TmdiSubWindow* w = channelWindow(n))
-                w->closeWithoutQuestion();
-        flushDeletes();
-        QCOMPARE(program->main->mdiChildCount(), 0);
-    }
+    void cleanup() { closeEveryWindow(*program); }
     void cleanupTestCase() { program.reset(); }
 
     // A close while the file is read waits until the read is done, then ends the window.
