@@ -83,6 +83,17 @@ const QString answersAgain = QStringLiteral("Device answers again!");
 
 Q_DECLARE_METATYPE(sessiontest::Link)
 
+// Both links, each with a listing device and one with fixed value groups.
+static void addLinkAndDeviceRows()
+{
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("tcp listing") << Link::Tcp << true;
+    QTest::newRow("tcp fixed groups") << Link::Tcp << false;
+    QTest::newRow("pty listing") << Link::Pty << true;
+    QTest::newRow("pty fixed groups") << Link::Pty << false;
+}
+
 class TestRecordingRoad : public QObject {
     Q_OBJECT
 
@@ -98,12 +109,7 @@ private slots:
     // each row holds what the device had at its poll.
     void recordsTheDevicesValues_data()
     {
-        QTest::addColumn<Link>("link");
-        QTest::addColumn<bool>("listing");
-        QTest::newRow("tcp listing") << Link::Tcp << true;
-        QTest::newRow("tcp fixed groups") << Link::Tcp << false;
-        QTest::newRow("pty listing") << Link::Pty << true;
-        QTest::newRow("pty fixed groups") << Link::Pty << false;
+        addLinkAndDeviceRows();
     }
     void recordsTheDevicesValues()
     {
@@ -313,12 +319,7 @@ private slots:
     // they come back, at the time of their rows.
     void outageRecordedAsGaps_data()
     {
-        QTest::addColumn<Link>("link");
-        QTest::addColumn<bool>("listing");
-        QTest::newRow("tcp listing") << Link::Tcp << true;
-        QTest::newRow("tcp fixed groups") << Link::Tcp << false;
-        QTest::newRow("pty listing") << Link::Pty << true;
-        QTest::newRow("pty fixed groups") << Link::Pty << false;
+        addLinkAndDeviceRows();
     }
     void outageRecordedAsGaps()
     {
