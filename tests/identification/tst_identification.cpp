@@ -353,46 +353,32 @@ private slots:
         QCOMPARE(probe.requests().mid(14), (QStringList{"X" + listedNumbers, "Y"}));
     }
 
-    // The link writes on the user-interface thread. When that thread is held longer than the answer wait
-    // before it gets to the write (a slow first paint of the window on a busy machine), the device is still
-    // given the whole wait for its answer.
-    void answerWaitCountsFromTheWrite()
+    // The user-interface thread also writes the request and reads the answer for the run. Held longer than
+    // the answer wait, before it gets to the write (a slow first paint of the window on a busy machine) or
+    // right after it (the device has answered meanwhile), the device is still given the whole wait and its
+    // answer counts.
+    void busyUserInterfaceThreadKeepsTheAnswer_data()
     {
-        Rig rig(Rig::Pty);
-        QVERIFY(rig.isReady());
-        Probe probe(rig.link.get(), 1, Rig::Pty);
-        QVERIFY(rig.open(probe, 1));
-        QObject uiThread;
-        probe.beforeSend = [&](const QString& frame) {
-            if (frame.mid(4, 1) == QLatin1String("V"))
-                platform::postTo(&uiThread, [] { QThread::msleep(Identification::answerWaitMs + 500); });
-        };
-        QWidget owner;
-        auto identification = probe.makeIdentification(1, &owner);
-        identification->start();
-        QVERIFY2(confirm(probe), sentText(probe));
-        QVERIFY(reported(probe));
-        QVERIFY(probe.reportedOk);
-        QCOMPARE(probe.requests().mid(0, 3), (QStringList{"V", "F", "L********"}));
-        QCOMPARE(groups(probe), (QStringList{"Z", "X", "Y"}));
+        QTest::addColumn<bool>("afterTheWrite");
+        QTest::newRow("held before the write") << false;
+        QTest::newRow("held after the write") << true;
     }
-
-    // The user-interface thread also reads the answer and hands it to the run. When that thread is held past
-    // the answer wait right after the write (the device has answered meanwhile), the answer still counts.
-    void answerHeldByABusyUserInterfaceThreadCounts()
+    void busyUserInterfaceThreadKeepsTheAnswer()
     {
+        QFETCH(bool, afterTheWrite);
         Rig rig(Rig::Pty);
         QVERIFY(rig.isReady());
         Probe probe(rig.link.get(), 1, Rig::Pty);
         QVERIFY(rig.open(probe, 1));
         QObject uiThread;
+        const auto hold = [] { QThread::msleep(Identification::answerWaitMs + 500); };
         probe.beforeSend = [&](const QString& frame) {
             if (frame.mid(4, 1) != QLatin1String("V"))
                 return;
-            // Queued behind the write that the link is about to queue.
-            platform::postTo(&uiThread, [&uiThread] {
-                platform::postTo(&uiThread, [] { QThread::msleep(Identification::answerWaitMs + 500); });
-            });
+            if (!afterTheWrite)
+                platform::postTo(&uiThread, hold);
+            else  // queued behind the write that the link is about to queue
+                platform::postTo(&uiThread, [&uiThread, hold] { platform::postTo(&uiThread, hold); });
         };
         QWidget owner;
         auto identification = probe.makeIdentification(1, &owner);
