@@ -113,19 +113,25 @@ private:
     qint64 longest_ = 0;
 };
 
+// A recording day's surroundings: its clock, set to a fixed midnight, the prompter and the record folder.
+struct BenchDay {
+    const double start = platform::encodeDate(2026, 12, 12);
+    std::shared_ptr<platform::SettableClock> clock = std::make_shared<platform::SettableClock>(start);
+    platform::ScopedClock scoped{clock};
+    platform::ScriptedPrompter prompts;
+    QTemporaryDir dir;
+
+    BenchDay() { platform::setPrompter(&prompts); }
+};
+
 int childSave(bool service)
 {
-    const double start = platform::encodeDate(2026, 12, 12);
-    auto clock = std::make_shared<platform::SettableClock>(start);
-    platform::ScopedClock scoped(clock);
-    platform::ScriptedPrompter prompts;
-    platform::setPrompter(&prompts);
-    QTemporaryDir dir;
+    BenchDay run;
     int rc = 0;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
         showBenchMainWindow(main);
-        TmdiSubWindow* w = startedRecordingWindow(main, service, dir.filePath(QStringLiteral("day")), 86400);
+        TmdiSubWindow* w = startedRecordingWindow(main, service, run.dir.filePath(QStringLiteral("day")), 86400);
         if (!w) {
             std::fprintf(stderr, "no recording window (libraries missing in %s?)\n", CALDI_BIN_DIR);
             return 1;
@@ -133,11 +139,11 @@ int childSave(bool service)
         // The day that is in the chart, then the live ticks (each one replotted), then the hour.
         const int dayRows = 86400 - 600 - 1;
         for (int i = 0; i < dayRows; ++i)
-            addRow(w, start - (dayRows - i) / 86400.0, i);
+            addRow(w, run.start - (dayRows - i) / 86400.0, i);
         QCoreApplication::processEvents();
         for (int i = 0; i < 600; ++i) {
-            clock->advanceSeconds(1);
-            addRow(w, clock->now(), i);
+            run.clock->advanceSeconds(1);
+            addRow(w, run.clock->now(), i);
             w->recordFiles().tick();
             QCoreApplication::processEvents();
         }
@@ -145,8 +151,8 @@ int childSave(bool service)
         QTimer live;
         int liveRows = 0;
         QObject::connect(&live, &QTimer::timeout, [&] {
-            clock->advanceSeconds(1);
-            addRow(w, clock->now(), ++liveRows);
+            run.clock->advanceSeconds(1);
+            addRow(w, run.clock->now(), ++liveRows);
             w->recordFiles().tick();
         });
         // The same live ticks for two seconds without a save: the UI thread's own longest block.
@@ -160,8 +166,8 @@ int childSave(bool service)
         live.stop();
         const double liveBlockMs = beat.stop();
 
-        clock->set(start + 3600.0 / 86400.0);
-        addRow(w, clock->now(), 0);
+        run.clock->set(run.start + 3600.0 / 86400.0);
+        addRow(w, run.clock->now(), 0);
         beat.start();
         QElapsedTimer whole;
         whole.start();
@@ -177,9 +183,9 @@ int childSave(bool service)
         const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
         live.stop();
         const double blockMs = beat.stop();
-        const QString file = dir.filePath(QStringLiteral("day_%1%2.csv").arg(w->tag()).arg(w->recordFiles().counter()));
-        const bool ok = QFileInfo(file).size() > 0 && prompts.messages().isEmpty()
-                        && (!service || QFileInfo::exists(dir.filePath(QStringLiteral("day_%1%2.zyk")
+        const QString file = run.dir.filePath(QStringLiteral("day_%1%2.csv").arg(w->tag()).arg(w->recordFiles().counter()));
+        const bool ok = QFileInfo(file).size() > 0 && run.prompts.messages().isEmpty()
+                        && (!service || QFileInfo::exists(run.dir.filePath(QStringLiteral("day_%1%2.zyk")
                                                                            .arg(w->tag())
                                                                            .arg(w->recordFiles().counter()))));
         std::printf("RESULT block_ms=%.2f live_block_ms=%.2f whole_ms=%.1f tick_ms=%.2f live_rows=%d file_mb=%.1f "
@@ -194,16 +200,11 @@ int childSave(bool service)
 
 int childMemory()
 {
-    const double start = platform::encodeDate(2026, 12, 12);
-    auto clock = std::make_shared<platform::SettableClock>(start);
-    platform::ScopedClock scoped(clock);
-    platform::ScriptedPrompter prompts;
-    platform::setPrompter(&prompts);
-    QTemporaryDir dir;
+    BenchDay run;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
         showBenchMainWindow(main);
-        TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("mem")), 86400);
+        TmdiSubWindow* w = startedRecordingWindow(main, false, run.dir.filePath(QStringLiteral("mem")), 86400);
         if (!w)
             return 1;
         // The whole day in one file: no rotation at its end.
@@ -213,8 +214,8 @@ int childMemory()
         int row = 0;
         for (int hour = 0; hour < 24; ++hour) {
             for (int i = 0; i < 3600; ++i) {
-                clock->advanceSeconds(1);
-                addRow(w, clock->now(), row++);
+                run.clock->advanceSeconds(1);
+                addRow(w, run.clock->now(), row++);
                 w->recordFiles().tick();
                 if (i % 600 == 0)
                     QCoreApplication::processEvents();
@@ -224,7 +225,7 @@ int childMemory()
             rss.push_back(residentMb());
             heap.push_back(heapMb());
         }
-        if (!prompts.messages().isEmpty() || w->recordFiles().counter() != 1)
+        if (!run.prompts.messages().isEmpty() || w->recordFiles().counter() != 1)
             return 1;
         const double hours = double(rss.size() - 1);
         int largerRss = 0, largerHeap = 0;
@@ -257,16 +258,11 @@ int childMemory()
 // counts: the first hour holds the program's own one-off allocations (the first save's threads).
 int childDays(int days)
 {
-    const double start = platform::encodeDate(2026, 12, 12);
-    auto clock = std::make_shared<platform::SettableClock>(start);
-    platform::ScopedClock scoped(clock);
-    platform::ScriptedPrompter prompts;
-    platform::setPrompter(&prompts);
-    QTemporaryDir dir;
+    BenchDay run;
     {
         TfrmMainWindow main(nullptr, QStringLiteral(CALDI_BIN_DIR "/"));
         showBenchMainWindow(main);
-        TmdiSubWindow* w = startedRecordingWindow(main, false, dir.filePath(QStringLiteral("days")), 86400);
+        TmdiSubWindow* w = startedRecordingWindow(main, false, run.dir.filePath(QStringLiteral("days")), 86400);
         if (!w)
             return 1;
         QCoreApplication::processEvents();
@@ -280,8 +276,8 @@ int childDays(int days)
             double firstSave = 0;
             for (int hour = 0; hour < 24; ++hour) {
                 for (int i = 0; i < 3600; ++i) {
-                    clock->advanceSeconds(1);
-                    addRow(w, clock->now(), row++);
+                    run.clock->advanceSeconds(1);
+                    addRow(w, run.clock->now(), row++);
                     w->recordFiles().tick();
                     if (i % 600 == 0)
                         QCoreApplication::processEvents();
@@ -307,7 +303,7 @@ int childDays(int days)
                             (beforeRotation - firstSave) / 22.0);
             dayStart = after;
         }
-        if (!prompts.messages().isEmpty())
+        if (!run.prompts.messages().isEmpty())
             return 1;
         w->recording().setConnected(false);
     }
