@@ -47,6 +47,8 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
         emit errorMark(time, text, false);
         files_.addProtocolEntry(time, text);
     });
+    connect(&files_, &RecordFileKeeper::recordFileBegun, this,
+            [this](int, double fileStart) { recordFileBegun(fileStart); });
     // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
     // for the fault watch's reports.
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
@@ -98,6 +100,16 @@ void ChannelRecording::applyRequestedRate()
     tickTimer_.setInterval(recordRate_ * 1000);
     if (changed)
         emit recordRateApplied(recordRate_);
+}
+
+void ChannelRecording::recordFileBegun(double fileStart)
+{
+    if (!host_ || !host_->programRun() || !host_->rowLayout().chart)
+        return;
+    // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
+    const std::optional<std::vector<double>> values = session_.tickValues();
+    if (values && !values->empty())
+        emit rowRecorded(fileStart - host_->timeBase(), *values);
 }
 
 void ChannelRecording::acquisitionStarted()

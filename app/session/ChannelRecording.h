@@ -69,7 +69,8 @@ public:
     QTimer& tickTimer() { return tickTimer_; }
 
 signals:
-    // A tick's row at chart time `time` (the clock less the host's time base).
+    // A tick's row at chart time `time` (the clock less the host's time base); in a programmer
+    // window also the first row of each new record file, at the file's start. The chart's one source.
     void rowRecorded(double time, const std::vector<double>& values);
     // An error mark "Error: ..." at chart time `time`; atLatestRow: the chart places it at its own
     // latest point (a programmer's sample), else at `time`.
@@ -83,6 +84,8 @@ private:
     // The device is laid out: the first step at once, then the timer.
     void acquisitionStarted();
     void applyRequestedRate();
+    // A programmer's new record file starts with a row at once.
+    void recordFileBegun(double fileStart);
 
     // ProgramRecordingSteps
     QString armPollingAndCheckFaults() override;

@@ -382,6 +382,7 @@ void RecordFileKeeper::startNextFile(std::size_t savedPoints)
     schedule_.startNextFile(now, counter_);
     lastSave_ = schedule_.lastSave();
     host_.beginRecordFile(counter_, fileStart_, savedPoints);
+    emit recordFileBegun(counter_, fileStart_);
 }
 
 bool RecordFileKeeper::saveFile()

@@ -139,6 +139,10 @@ public:
     static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const QString& text150,
                               const QString& text151);
 
+signals:
+    // The next numbered file began, after the host's part of it: its number and its start.
+    void recordFileBegun(int counter, double fileStart);
+
 private:
     enum class Purpose { scheduled, rotation, plain, user, calendar, final };
     struct Running {

@@ -13,6 +13,7 @@
 #include "FormatSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 // slotRead_ holds one mark per latest value.
@@ -295,6 +296,27 @@ std::optional<std::vector<double>> RecordingSession::tickValues() const
     if (int(values.size()) != layout.liveSeries)
         return std::nullopt;
     return values;
+}
+
+std::optional<double> RecordingSession::latestRowValue(int row) const
+{
+    if (!channel_ || row < 0 || row >= valuegroups::standardRowCount)
+        return std::nullopt;
+    const int slot = valuegroups::slotOfRow(row);
+    if (slot < 0 || slot >= ChannelInterface::latestValueCount)
+        return std::nullopt;
+    const double value = channel_->latestValues[std::size_t(slot)];
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<double> RecordingSession::latestListValue(int index) const
+{
+    if (!channel_ || index < 0)
+        return std::nullopt;
+    const std::vector<double> values = channel_->getRecordedValues();
+    if (std::size_t(index) >= values.size() || !std::isfinite(values[std::size_t(index)]))
+        return std::nullopt;
+    return values[std::size_t(index)];
 }
 
 void RecordingSession::tick()

@@ -129,6 +129,11 @@ public:
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
     // stopped or a request timed out meanwhile, and until it is answered again.
     std::optional<std::vector<double>> tickValues() const;
+    // The device's latest answer for a standard row (its value group's slot) or for an entry of its
+    // own list, whether a tick has taken it or not (a program's start and target watch read them);
+    // none without a channel, for an unknown row or entry, and for a value that is not finite.
+    std::optional<double> latestRowValue(int row) const;
+    std::optional<double> latestListValue(int index) const;
     // The device answers no more (reported once until it answers again).
     bool answersStopped() const { return answersStopped_; }
     int tickCount() const { return tickCount_; }

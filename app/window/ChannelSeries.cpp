@@ -30,34 +30,14 @@ void ChannelSeries::setStandardCount(int count)
     standardCount_ = std::clamp(count, 0, standardValueRowCount);
 }
 
-void ChannelSeries::setValuePointer(int row, const double* value)
-{
-    if (row >= 0 && row < standardValueRowCount)
-        valuePointers_[std::size_t(row)] = value;
-}
-
-const double* ChannelSeries::valuePointer(int row) const
-{
-    return row >= 0 && row < standardValueRowCount ? valuePointers_[std::size_t(row)] : nullptr;
-}
-
 std::vector<int> ChannelSeries::recordedRows() const
 {
     std::vector<int> recorded;
     for (int j = 0; j < standardCount_ && j < int(rows_.size()); ++j) {
-        // Rows whose value the channel did not point to at the start are not recorded.
-        if (rows_[std::size_t(j)].tag > 0 && valuePointers_[std::size_t(j)])
+        if (rows_[std::size_t(j)].tag > 0)
             recorded.push_back(j);
     }
     return recorded;
-}
-
-std::vector<double> ChannelSeries::recordedValues() const
-{
-    std::vector<double> values;
-    for (const int j : recordedRows())
-        values.push_back(*valuePointers_[std::size_t(j)]);
-    return values;
 }
 
 void ChannelSeries::buildStandardList()

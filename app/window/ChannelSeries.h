@@ -1,8 +1,8 @@
 #pragma once
 
 // What a channel window records and shows of its device's values: the 20 standard rows, the series
-// list handed to the chart view, the pointers to the channel's current values, the description maps
-// and the chart-label mode. No widgets; every call comes on the window's user-interface thread.
+// list handed to the chart view, the description maps and the chart-label mode. The values themselves
+// are the recording session's. No widgets; every call comes on the window's user-interface thread.
 //
 // The record-file object and the chart view keep pointers to the maps and the series list, so they
 // live as long as this object and are changed only in place.
@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -37,13 +36,8 @@ public:
     int standardCount() const { return standardCount_; }
     void setStandardCount(int count);
 
-    // --- the channel's current values behind the standard rows ---
-    void setValuePointer(int row, const double* value);
-    const double* valuePointer(int row) const;
-    // The standard rows recorded: enabled, within the standard count and pointed at a value.
+    // The standard rows recorded: enabled and within the standard count, in row order.
     std::vector<int> recordedRows() const;
-    // The current values of the recorded rows, in row order.
-    std::vector<double> recordedValues() const;
 
     // --- the series list ---
     // Standard mode: the enabled rows in row order, with units and exponents keyed by position.
@@ -76,7 +70,6 @@ private:
     std::vector<series> rows_;
     std::vector<series> list_;
     int standardCount_ = standardValueRowCount;
-    std::array<const double*, standardValueRowCount> valuePointers_{};
     bool extended_ = false;
     ValueMaps maps_;
     std::map<QString, QString> controlDescriptions_;

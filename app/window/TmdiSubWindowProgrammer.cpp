@@ -23,16 +23,9 @@ ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
 
 namespace {
 
-std::optional<double> finiteValue(double v)
+std::optional<double> listValue(const RecordingSession& recording, const std::optional<int>& index)
 {
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
-std::optional<double> valueAt(const std::vector<double>& values, const std::optional<int>& index)
-{
-    if (!index || *index < 0 || std::size_t(*index) >= values.size())
-        return std::nullopt;
-    return finiteValue(values[std::size_t(*index)]);
+    return index ? recording.latestListValue(*index) : std::nullopt;
 }
 
 } // namespace
@@ -55,16 +48,13 @@ RunDeviceState ProgrammerWindowHost::deviceState() const
     if (channel) {
         d.address = channel->getAddress();
         d.closing = channel->closeRequested.load();
-        // The channel's latest values, not the chart: a window without chart view still knows them.
+        // The device's latest values, not the chart: a window without chart view still knows them.
         if (w.series().isExtended()) {
-            const std::vector<double> values = channel->getRecordedValues();
-            d.internalTemperature = valueAt(values, w.series().indexes().internalTemp);
-            d.processTemperature = valueAt(values, w.series().indexes().processTemp);
+            d.internalTemperature = listValue(recording, w.series().indexes().internalTemp);
+            d.processTemperature = listValue(recording, w.series().indexes().processTemp);
         } else {
-            if (const double* v = w.series().valuePointer(0))
-                d.internalTemperature = finiteValue(*v);
-            if (const double* v = w.series().valuePointer(1))
-                d.processTemperature = finiteValue(*v);
+            d.internalTemperature = recording.latestRowValue(0);
+            d.processTemperature = recording.latestRowValue(1);
         }
     }
     return d;

@@ -243,20 +243,6 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
         }
     }
 
-    // A programmer's new file has its first row at once.
-    if (w.isProgrammer() && w.scope_) {
-        datarecord row;
-        row.time = fileStart - w.timeBase_;
-        if (w.series_.isExtended()) {
-            if (const ChannelInterface* channel = w.recording().channel())
-                row.values = channel->getRecordedValues();
-        } else {
-            row.values = w.series_.recordedValues();
-        }
-        // The chart takes one value per live series and does not check: a short row waits for the tick.
-        if (!row.values.empty() && int(row.values.size()) == w.scope_->getSeriesCount())
-            w.scope_->updateChart(&row);
-    }
     if (ticking)
         tick->start();
 }

@@ -18,7 +18,6 @@
 #include "ConnectionPage.h"
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
-#include "ValueGroups.h"
 #include "classSerialNumberWindow.h"
 
 #include "Clock.h"
@@ -259,9 +258,6 @@ void TmdiSubWindow::setupAcquisitionLayout()
     connectionPage_->setStartEnabled(false);
     for (QWidget* tab : {tabScope_, tabOptions_, infoPages_->infoTab(), infoPages_->statusTab()})
         setTabShown(tab, true);
-    ChannelInterface* channel = recording().channel();
-    for (int k = 0; k < standardValueRowCount; ++k)
-        series_.setValuePointer(k, channel ? &channel->latestValues[std::size_t(valuegroups::slotOfRow(k))] : nullptr);
 }
 
 void TmdiSubWindow::startAcquisition()

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 using sessiontest::Link;
 using sessiontest::Road;
@@ -159,6 +161,57 @@ private slots:
         for (const QList<QVariant>& row : rows)
             QCOMPARE(int(row.at(1).value<std::vector<double>>().size()), road.host.rowLayout().liveSeries);
         QVERIFY(marks.isEmpty());
+    }
+
+    // A program's start and target watch read the device's latest temperatures from the session: a
+    // standard row's by its slot, a listed variable's by its place in the list; read anew at each
+    // call, never a value that is not finite, and none once the channel went.
+    void latestValuesForAProgram_data()
+    {
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("listing") << true;
+        QTest::newRow("fixed groups") << false;
+    }
+    void latestValuesForAProgram()
+    {
+        QFETCH(bool, listing);
+        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
+        if (!listing)
+            arguments << QStringLiteral("--no-listing");
+        Road road(Link::Tcp, arguments);
+        QVERIFY(!road.session.latestRowValue(0));
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(2));
+        const double internal = road.device.stateValue(QStringLiteral("internal"));
+        const double process = road.device.stateValue(QStringLiteral("process"));
+        QVERIFY(std::isfinite(internal) && std::isfinite(process));
+        const auto near = [](const std::optional<double>& value, double expected) {
+            return value && std::abs(*value - expected) < 0.006;
+        };
+        if (listing) {
+            const int ti = seriesIndex(road.host, QStringLiteral("TI"));
+            const int te = seriesIndex(road.host, QStringLiteral("TE"));
+            QVERIFY(ti >= 0 && te >= 0);
+            QVERIFY(near(road.session.latestListValue(ti), internal));
+            QVERIFY(near(road.session.latestListValue(te), process));
+            QVERIFY(!road.session.latestListValue(int(road.host.variables.size()) + 5));
+        } else {
+            QVERIFY(near(road.session.latestRowValue(0), internal));
+            QVERIFY(near(road.session.latestRowValue(1), process));
+            // Read where the channel keeps them, at each call.
+            ChannelInterface* channel = road.session.channel();
+            double& slot = channel->latestValues[std::size_t(valuegroups::slotOfRow(0))];
+            slot = -1.5;
+            QCOMPARE(road.session.latestRowValue(0), std::optional<double>(-1.5));
+            slot = std::numeric_limits<double>::quiet_NaN();
+            QVERIFY(!road.session.latestRowValue(0));
+        }
+        QVERIFY(!road.session.latestRowValue(-1));
+        QVERIFY(!road.session.latestRowValue(valuegroups::standardRowCount));
+        QVERIFY(!road.session.latestListValue(-1));
+        road.session.closeChannel();
+        QVERIFY(!road.session.latestRowValue(1));
+        QVERIFY(!road.session.latestListValue(0));
     }
 
     // A row that does not fit the live series is not recorded; the fault watch still runs.

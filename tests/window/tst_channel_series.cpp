@@ -33,41 +33,24 @@ private slots:
     {
         QTest::addColumn<int>("standardCount");
         QTest::addColumn<RowList>("enabled");
-        QTest::addColumn<RowList>("pointed");
         QTest::addColumn<RowList>("recorded");
-        QTest::newRow("enabled and pointed") << 20 << RowList{0, 2, 5} << RowList{0, 2, 5, 7} << RowList{0, 2, 5};
-        QTest::newRow("no pointer, not recorded") << 20 << RowList{0, 2, 5} << RowList{0, 5} << RowList{0, 5};
-        QTest::newRow("beyond the standard count") << 3 << RowList{0, 2, 5} << RowList{0, 2, 5} << RowList{0, 2};
-        QTest::newRow("none enabled") << 20 << RowList{} << RowList{0, 1} << RowList{};
+        QTest::newRow("enabled") << 20 << RowList{0, 2, 5} << RowList{0, 2, 5};
+        QTest::newRow("beyond the standard count") << 3 << RowList{0, 2, 5} << RowList{0, 2};
+        QTest::newRow("none enabled") << 20 << RowList{} << RowList{};
     }
 
     void recordedRows()
     {
         QFETCH(int, standardCount);
         QFETCH(RowList, enabled);
-        QFETCH(RowList, pointed);
         QFETCH(RowList, recorded);
         ChannelSeries s;
         s.resetRows(lookupText);
         s.setStandardCount(standardCount);
         for (int row : enabled)
             s.enableRow(std::size_t(row));
-        std::array<double, standardValueRowCount> values{};
-        for (int k = 0; k < standardValueRowCount; ++k)
-            values[std::size_t(k)] = 10.0 + k;
-        for (int row : pointed)
-            s.setValuePointer(row, &values[std::size_t(row)]);
         const std::vector<int> rows = s.recordedRows();
         QCOMPARE(RowList(rows.begin(), rows.end()), recorded);
-        std::vector<double> expected;
-        for (int row : recorded)
-            expected.push_back(10.0 + row);
-        QCOMPARE(s.recordedValues(), expected);
-        // The values are read where they are, at each call.
-        if (!recorded.isEmpty()) {
-            values[std::size_t(recorded.front())] = -1.5;
-            QCOMPARE(s.recordedValues().front(), -1.5);
-        }
     }
 
     void boundsKept()
@@ -78,10 +61,6 @@ private slots:
         QCOMPARE(s.standardCount(), standardValueRowCount);
         s.setStandardCount(-1);
         QCOMPARE(s.standardCount(), 0);
-        const double v = 1;
-        s.setValuePointer(standardValueRowCount, &v);
-        s.setValuePointer(-1, &v);
-        QVERIFY(!s.valuePointer(standardValueRowCount) && !s.valuePointer(-1));
         s.enableRow(std::size_t(standardValueRowCount));
         s.disableRow(std::size_t(standardValueRowCount));
         s.enableRow(3);

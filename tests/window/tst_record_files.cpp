@@ -322,39 +322,6 @@ private slots:
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 60);
     }
 
-    // A programmer window's new file starts with a row at once: on a relative time axis at 00:00:00.
-    void programmerRotationStartsWithARow()
-    {
-        Program p;
-        Clocked clock;
-        QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::programmer, dir.filePath("815"));
-        QVERIFY(w);
-        const std::array<double, 3> values{21.5, 22.5, 23.5};
-        for (std::size_t j = 0; j < values.size(); ++j)
-            w->series().setValuePointer(int(j), &values[j]);
-        w->setTimeAxis(false, clock.now());
-        w->recordFiles().setMaxRecordSpan(7200);
-        w->channelRecording().tickTimer().start(1000);
-        feed(w, clock, 120, 60);
-        QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->channelRecording().tickTimer().isActive());
-        QCOMPARE(w->scope()->getValueCount(), 1);
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        w->scope()->saveChartToStream(&buffer);
-        platform::ChartStreamData chart;
-        QVERIFY(platform::decodeChartStream(buffer.data(), chart));
-        QCOMPARE(chart.series.size(), std::size_t(3));
-        QCOMPARE(chart.series[0].x.size(), std::size_t(1));
-        const double day = std::floor(clock.now());
-        QVERIFY2(std::abs(chart.series[0].x[0] - day) < 1e-9,
-                 qPrintable(QString::number(chart.series[0].x[0], 'f', 9) + " " + QString::number(day, 'f', 9)));
-        QCOMPARE(chart.series[1].y[0], 22.5);
-        QVERIFY(w->infoPages().info()->toPlainText().contains(dir.filePath("815_12.csv")));
-        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
-    }
-
     // A file view asks for the name; cancelled, nothing is written and nothing said.
     void fileViewSaveCancelled()
     {

@@ -1,7 +1,8 @@
 // Record files of a recording against the simulated device, on the test clock: the acquisition
-// tick's hourly save and 12 h rotation into the next numbered file, and a service recording's coded
-// copy decoded back and equal to the full text.
+// tick's hourly save and 12 h rotation into the next numbered file, a programmer's new file that
+// starts with a row, and a service recording's coded copy decoded back and equal to the full text.
 #include "RecordFilesSupport.h"
+#include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 #include "RecordRoad.h"
@@ -9,6 +10,11 @@
 #include "RecordFileNames.h"
 #include "classChannelInterface.h"
 
+#include "ChartStream.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
 #include <map>
 
 #include <QPlainTextEdit>
@@ -95,6 +101,86 @@ private slots:
         flushDeletes();
         QVERIFY(recordtest::dataRows(second) >= 1);
         QVERIFY(p.prompts.messages().isEmpty());
+    }
+
+    // A programmer window's new file starts with a row at once: on a relative time axis at 00:00:00,
+    // with the values of the tick that saved the last file; the tick goes on.
+    void programmerRotationStartsWithARow_data()
+    {
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("listing device") << true;
+        QTest::newRow("fixed value groups") << false;
+    }
+    void programmerRotationStartsWithARow()
+    {
+        QFETCH(bool, listing);
+        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Program p;
+        Options o;
+        o.kind = WindowKind::programmer;
+        // Switched off and at ambient temperature: the values stand still between the tick and the new file.
+        o.simArguments = {QStringLiteral("--mode"), QStringLiteral("O")};
+        if (!listing)
+            o.simArguments << QStringLiteral("--no-listing");
+        Road road(p, o);
+        QVERIFY(road.device.started());
+        QVERIFY(road.openWindow());
+        connectionTab(road.window).recordAxisStyle->setCurrentIndex(0);  // relative
+        QVERIFY(road.pressStart());
+        QVERIFY(road.confirmIdentification());
+        QVERIFY(road.waitIdentified());
+        TmdiSubWindow* w = road.window;
+        QSignalSpy rows(&w->channelRecording(), &ChannelRecording::rowRecorded);
+        // A slow tick: the timer runs, yet only the test ticks.
+        w->channelRecording().setRecordRate(30);
+        w->recordFiles().setMaxRecordSpan(7200);
+        const double start = w->recordFiles().fileStart();
+        const QString base = QFile::decodeName(w->recordFiles().basePath());
+        const QString first = operation::recordFileName(base, road.slot, 1);
+        const QString second = operation::recordFileName(base, road.slot, 2);
+        QVERIFY(road.tick(2));
+        QCOMPARE(w->channelRecording().recordRate(), 30);
+        w->channelRecording().tickTimer().start();
+        clock->set(start + 3600.0 / 86400.0);
+        QVERIFY(road.tick(1));
+        QCOMPARE(w->recordFiles().counter(), 1);
+        const int saved = w->scope()->getValueCount();
+
+        clock->set(start + 7200.0 / 86400.0);
+        QVERIFY(road.tick(1));
+        QCOMPARE(w->recordFiles().counter(), 2);
+        QVERIFY(w->channelRecording().tickTimer().isActive());
+        QCOMPARE(w->scope()->getValueCount(), 1);
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        w->scope()->saveChartToStream(&buffer);
+        platform::ChartStreamData chart;
+        QVERIFY(platform::decodeChartStream(buffer.data(), chart));
+        QCOMPARE(chart.series.size(), std::size_t(w->scope()->getSeriesCount()));
+        QCOMPARE(chart.series[0].x.size(), std::size_t(1));
+        const double day = std::floor(w->recordFiles().fileStart());
+        QVERIFY2(std::abs(chart.series[0].x[0] - day) < 1e-9,
+                 qPrintable(QString::number(chart.series[0].x[0], 'f', 9) + " " + QString::number(day, 'f', 9)));
+        // The row the saving tick recorded, once more as the new file's first.
+        QVERIFY(rows.count() >= 2);
+        const auto tickRow = rows.at(rows.count() - 2).at(1).value<std::vector<double>>();
+        QCOMPARE(rows.last().at(1).value<std::vector<double>>().size(), tickRow.size());
+        QCOMPARE(tickRow.size(), chart.series.size());
+        for (std::size_t s = 0; s < chart.series.size(); ++s) {
+            QCOMPARE(chart.series[s].y.size(), std::size_t(1));
+            QVERIFY2(chart.series[s].y[0] == tickRow[s] || (std::isnan(chart.series[s].y[0]) && std::isnan(tickRow[s])),
+                     qPrintable(QString::number(chart.series[s].y[0]) + " " + QString::number(tickRow[s])));
+        }
+        QVERIFY(std::isfinite(chart.series[0].y[0]));
+        QVERIFY(w->infoPages().info()->toPlainText().contains(second));
+        QCOMPARE(recordtest::dataRows(first), saved + 1);
+
+        w->channelRecording().tickTimer().stop();
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(w->close());
+        flushDeletes();
     }
 
     // The device sends its texts in UTF-8 on every link; over TCP/IP as over RS232 the file holds the
