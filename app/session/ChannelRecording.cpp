@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 // Marks a tick (or the first step) for the host, also on an early return.
 class ChannelRecording::TickScope {
 public:
@@ -68,6 +70,8 @@ RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters
 {
     if (session_.isBusy())
         return RecordingSession::StartResult::busy;
+    if (restoredRecordRate_)
+        requestedRecordRate_ = *std::exchange(restoredRecordRate_, std::nullopt);
     applyRequestedRate();
     return session_.start(parameters, linkModule, std::move(identification));
 }
@@ -86,8 +90,16 @@ void ChannelRecording::closeChannel()
 
 void ChannelRecording::setRecordRate(int seconds)
 {
+    if (seconds <= 0)
+        return;
+    requestedRecordRate_ = seconds;
+    restoredRecordRate_.reset();
+}
+
+void ChannelRecording::setRestoredRecordRate(int seconds)
+{
     if (seconds > 0)
-        requestedRecordRate_ = seconds;
+        restoredRecordRate_ = seconds;
 }
 
 void ChannelRecording::applyRequestedRate()

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ChannelRecordingHost : public RecordingSessionHost {
@@ -61,6 +62,9 @@ public:
     // The rate chosen takes force at the end of the running tick, or at the next start. Anything
     // but whole seconds leaves the rate in force.
     void setRecordRate(int seconds);
+    // The rate the connection tab was restored with: the next start takes it, unless a rate chosen
+    // after it comes first. Nothing changes before that start.
+    void setRestoredRecordRate(int seconds);
     int recordRate() const { return recordRate_; }
     int requestedRecordRate() const { return requestedRecordRate_; }
 
@@ -103,6 +107,7 @@ private:
     QTimer tickTimer_;
     int recordRate_ = 3;
     int requestedRecordRate_ = 3;
+    std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
     double sampleTime_ = 0;
 };

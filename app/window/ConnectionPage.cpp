@@ -64,11 +64,20 @@ int wholeNumber(const QString& text)
 }
 
 // Selects the first item whose text is exactly text; without one the selection stays.
-void selectText(QComboBox* box, const QString& text)
+bool selectText(QComboBox* box, const QString& text)
 {
     const int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (at >= 0)
         box->setCurrentIndex(at);
+    return at >= 0;
+}
+
+// A rate of the list: whole seconds only.
+std::optional<int> wholeSeconds(const QString& text)
+{
+    bool ok = false;
+    const int rate = text.toInt(&ok);
+    return ok && rate > 0 ? std::optional<int>(rate) : std::nullopt;
 }
 
 void selectIndex(QComboBox* box, int index)
@@ -281,10 +290,13 @@ void ConnectionPage::applySettings(const ChannelSettings& s)
     default:
         break;
     }
-    selectText(recordRate, s.update);
+    const bool rateSelected = selectText(recordRate, s.update);
     selectText(recordSize, s.fileSize);
     selectIndex(recordAxisStyle, s.timeAxis);
     recordSegment->setChecked(s.log);
+    // The rate the list now shows goes to the recording as it is, not as a user's choice.
+    if (const std::optional<int> rate = rateSelected ? wholeSeconds(s.update) : std::nullopt)
+        emit recordRateRestored(*rate);
 }
 
 ChannelSettings ConnectionPage::settings() const
@@ -382,12 +394,7 @@ ConnectionParameters ConnectionPage::connectionParameters() const
 
 std::optional<int> ConnectionPage::chosenRecordRate() const
 {
-    bool ok = false;
-    const int rate = recordRate->currentText().toInt(&ok);
-    // The list holds whole seconds only.
-    if (ok && rate > 0)
-        return rate;
-    return std::nullopt;
+    return wholeSeconds(recordRate->currentText());
 }
 
 std::optional<int> ConnectionPage::chosenRecordSpan() const

@@ -84,6 +84,8 @@ signals:
     void startClicked();
     // The user chose a rate of whole seconds.
     void recordRateChanged(int seconds);
+    // Settings applied to the tab selected a rate of whole seconds (no change handler ran).
+    void recordRateRestored(int seconds);
     void recordSizeChanged();
 
 private:

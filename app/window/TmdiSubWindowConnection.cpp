@@ -17,6 +17,8 @@ void TmdiSubWindow::wireConnectionTab()
 {
     wireAcquisition();
     connect(connectionPage_, &ConnectionPage::recordRateChanged, recording_.get(), &ChannelRecording::setRecordRate);
+    connect(connectionPage_, &ConnectionPage::recordRateRestored, recording_.get(),
+            &ChannelRecording::setRestoredRecordRate);
     connect(connectionPage_, &ConnectionPage::recordSizeChanged, this, [this] { recordSizeChange(); });
     connect(tabDataControl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (tabDataControl_->widget(index) == tabDataConnection_)

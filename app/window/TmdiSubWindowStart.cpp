@@ -151,8 +151,6 @@ void TmdiSubWindow::startRecordClick()
     connectionPage_->setStartEnabled(false);
     infoPages_->info()->clear();
     const ConnectionParameters parameters = connectionPage_->connectionParameters();
-    if (const std::optional<int> rate = connectionPage_->chosenRecordRate())
-        recording_->setRecordRate(*rate);
     recordSizeChange();
 
     auto identification = std::make_unique<Identification>();

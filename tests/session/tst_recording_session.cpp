@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <optional>
+
 
 using sessiontest::Link;
 using sessiontest::NoFiles;
@@ -46,11 +48,13 @@ struct Running {
         host.session = &session;
         host.recording = &recording;
     }
-    bool start(int rate)
+    // rate: the rate chosen before the start; none: the recording's own.
+    bool start(std::optional<int> rate)
     {
         if (!device.started())
             return false;
-        recording.setRecordRate(rate);
+        if (rate)
+            recording.setRecordRate(*rate);
         if (recording.start(tcpTo(device.port), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
             return false;
@@ -170,6 +174,35 @@ private slots:
         QCOMPARE(r.recording.recordRate(), inForce);
         QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
         QCOMPARE(applied.count(), inForce == 5 ? 0 : 1);
+    }
+
+    // The rate the tab was restored with changes nothing before the start and takes force there,
+    // unless a rate chosen after it came first.
+    void restoredRateTakesForceAtStart_data()
+    {
+        QTest::addColumn<int>("restored");
+        QTest::addColumn<int>("chosenAfter");  // 0: none chosen
+        QTest::addColumn<int>("inForce");
+        QTest::newRow("restored") << 10 << 0 << 10;
+        QTest::newRow("chosen after the restore") << 10 << 20 << 20;
+        QTest::newRow("no whole seconds") << 0 << 0 << 3;
+    }
+    void restoredRateTakesForceAtStart()
+    {
+        QFETCH(int, restored);
+        QFETCH(int, chosenAfter);
+        QFETCH(int, inForce);
+        Running r;
+        r.recording.setRestoredRecordRate(restored);
+        QCOMPARE(r.recording.requestedRecordRate(), 3);
+        QCOMPARE(r.recording.recordRate(), 3);
+        QCOMPARE(r.recording.tickTimer().interval(), 3000);
+        if (chosenAfter != 0)
+            r.recording.setRecordRate(chosenAfter);
+        QVERIFY(r.start(std::nullopt));
+        QCOMPARE(r.recording.recordRate(), inForce);
+        QCOMPARE(r.recording.requestedRecordRate(), inForce);
+        QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
     }
 
     // A silent device: after the grace period one report, one mark; none while it is pending.

@@ -324,6 +324,49 @@ private slots:
         QCOMPARE(w->connectionPage().connectionParameters().port, QString::number(tcpPort));
     }
 
+    // The rate a new window's tab was restored with reaches the recording at the start, though no
+    // change handler ran; a rate the user chooses after the restore wins.
+    void restoredRateTakesForceAtStart_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("inForce");
+        QTest::newRow("as restored") << QString() << 10;
+        QTest::newRow("chosen after the restore") << QStringLiteral("20") << 20;
+    }
+    void restoredRateTakesForceAtStart()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, inForce);
+        Program p;
+        {
+            recordroad::Options o;
+            o.recordRate = QStringLiteral("10");
+            recordroad::Road first(p, o);
+            QVERIFY(first.startAndIdentify());
+            QCOMPARE(first.slot, 1);
+            QCOMPARE(first.window->channelRecording().recordRate(), 10);
+            QVERIFY(first.tick(1));
+            closeSlot(p, 1);
+        }
+        recordroad::Options o;
+        // No item of the list: the tab stays as restored.
+        o.recordRate = chosen.isEmpty() ? QStringLiteral("none") : chosen;
+        recordroad::Road again(p, o);
+        QVERIFY(again.openWindow());
+        QCOMPARE(again.slot, 1);
+        TmdiSubWindow* w = again.window;
+        QCOMPARE(connectionTab(w).recordRateList->currentText(), chosen.isEmpty() ? QStringLiteral("10") : chosen);
+        QCOMPARE(w->channelRecording().recordRate(), 3);
+        QVERIFY(again.pressStart());
+        QVERIFY(again.confirmIdentification());
+        QVERIFY(again.waitIdentified());
+        QCOMPARE(w->channelRecording().recordRate(), inForce);
+        QCOMPARE(w->channelRecording().requestedRecordRate(), inForce);
+        QCOMPARE(w->channelRecording().tickTimer().interval(), inForce * 1000);
+        QVERIFY(again.tick(1));
+        closeSlot(p, 1);
+    }
+
     void storedIndexesOutsideTheLists_data()
     {
         QTest::addColumn<QByteArray>("lines");

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -172,7 +173,13 @@ private slots:
         platform::TextBindings readTexts;
         read.bindTexts(readTexts);
         readTexts.apply(english);
+        QSignalSpy restored(&read, &ConnectionPage::recordRateRestored);
+        QSignalSpy changed(&read, &ConnectionPage::recordRateChanged);
         read.readSettings(5);
+        // The restored rate is handed on as such; no change handler runs.
+        QCOMPARE(restored.count(), 1);
+        QCOMPARE(restored.first().first().toInt(), 10);
+        QCOMPARE(changed.count(), 0);
         const ChannelSettings back = read.settings();
         QCOMPARE(back.interfacePage, 0);
         QCOMPARE(back.ipAddress, s.ipAddress);
@@ -183,6 +190,13 @@ private slots:
         QVERIFY(back.log);
         QCOMPARE(read.connectionParameters().host, s.ipAddress);
         QCOMPARE(read.connectionParameters().port, s.ipPort);
+
+        // A stored rate the list does not hold leaves the list and the recording as they were.
+        ChannelSettings odd = s;
+        odd.update = QStringLiteral("7");
+        read.applySettings(odd);
+        QCOMPARE(restored.count(), 1);
+        QCOMPARE(read.chosenRecordRate(), std::optional<int>(10));
     }
 };
 
