@@ -105,13 +105,10 @@ void ChannelRecording::setRestoredRecordRate(int seconds)
 void ChannelRecording::applyRequestedRate()
 {
     // Only on a change: a running timer that is given an interval starts its period anew.
-    if (requestedRecordRate_ == recordRate_ && tickTimer_.interval() == recordRate_ * 1000)
+    if (tickTimer_.interval() == requestedRecordRate_ * 1000)
         return;
-    const bool changed = requestedRecordRate_ != recordRate_;
-    recordRate_ = requestedRecordRate_;
-    tickTimer_.setInterval(recordRate_ * 1000);
-    if (changed)
-        emit recordRateApplied(recordRate_);
+    tickTimer_.setInterval(requestedRecordRate_ * 1000);
+    emit recordRateApplied(requestedRecordRate_);
 }
 
 void ChannelRecording::recordFileBegun(double fileStart)

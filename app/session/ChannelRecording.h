@@ -65,7 +65,8 @@ public:
     // The rate the connection tab was restored with: the next start takes it, unless a rate chosen
     // after it comes first. Nothing changes before that start.
     void setRestoredRecordRate(int seconds);
-    int recordRate() const { return recordRate_; }
+    // The rate in force is the tick timer's.
+    int recordRate() const { return tickTimer_.interval() / 1000; }
     int requestedRecordRate() const { return requestedRecordRate_; }
 
     // One tick of the recording (the timer's handler); a tick entered while one runs does nothing.
@@ -105,7 +106,6 @@ private:
     RecordingSession session_;
     mutable RecordFileKeeper files_;
     QTimer tickTimer_;
-    int recordRate_ = 3;
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
