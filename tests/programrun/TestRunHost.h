@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classcommandinterpreter.h"
+#include "ProgramNodes.h"
 #include "ProgramRunControl.h"
 #include "SimulatedDevice.h"
 
@@ -8,11 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-
-inline TreeNodeRef node(int i)
-{
-    return reinterpret_cast<TreeNodeRef>(std::uintptr_t(0x20000 + 16 * i));
-}
 
 // A programmer window stand-in: the simulated device takes every queued frame at once, and its
 // "G" answers become the reported control state, as the channel layer would make them.
