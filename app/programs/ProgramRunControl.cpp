@@ -35,8 +35,8 @@ std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text)
     return int(value);
 }
 
-ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunHost& h, CLanguage* lang)
-    : store(s), host(h), language(lang ? lang : CLanguage::getInstance())
+ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunHost& h, const CLanguage& lang)
+    : store(s), host(h), language(lang)
 {
     store.setHost(this);
     calendarStartTime = platform::clockNow();
@@ -61,7 +61,7 @@ void ProgramRunControl::setPumpControlCapabilities(quint16 word)
 
 QString ProgramRunControl::text(int id) const
 {
-    return language->getText(id);
+    return language.getText(id);
 }
 
 QString ProgramRunControl::stamp() const

@@ -98,8 +98,8 @@ public:
         TreeNodeRef ramp = nullptr;
     };
 
-    // The store's host becomes this object for its lifetime.
-    ProgramRunControl(Programmer& store, ProgramRunHost& host, CLanguage* language = nullptr);
+    // The store's host becomes this object for its lifetime; texts come from the window's language.
+    ProgramRunControl(Programmer& store, ProgramRunHost& host, const CLanguage& language);
     ~ProgramRunControl() override;
     ProgramRunControl(const ProgramRunControl&) = delete;
     ProgramRunControl& operator=(const ProgramRunControl&) = delete;
@@ -190,6 +190,7 @@ private:
     void armTargetCheck() override { targetCheckArmed = true; }
     void addProtocolLine(const QString& line) override { host.addProtocolLine(line); }
     void showProfile(const ProgramProfile& profile) override { host.showProfile(profile); }
+    QString text(int id) const override;
 
     bool startProgram(bool fromTick);
     void refuse(int textId, bool fromTick, const QString& extra = {});
@@ -211,7 +212,6 @@ private:
     void endCondition(Condition c);
     void message(int textId, int captionId, const QString& extra = {});
     bool ask(int textId);
-    QString text(int id) const;
     QString stamp() const;
     void drawRun();
 
@@ -219,7 +219,7 @@ private:
 
     Programmer& store;
     ProgramRunHost& host;
-    CLanguage* language;
+    const CLanguage& language;
     ProgramRecordingSteps* recording_ = nullptr;
 
     TreeNodeRef runProgramNode = nullptr;

@@ -16,7 +16,7 @@ struct RunFixture {
     platform::ScriptedPrompter prompter;
     Programmer store{1};
     TestRunHost host;
-    ProgramRunControl run{store, host};
+    ProgramRunControl run{store, host, *CLanguage::getInstance()};
 
     RunFixture()
     {

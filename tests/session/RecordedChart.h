@@ -162,7 +162,7 @@ struct Recording {
     Recording()
         : device(Link::Tcp, {})
         , host(folder.path())
-        , recording(&host, host)
+        , recording(&host, host, *CLanguage::getInstance())
         , session(recording.session())
         , keeper(recording.files())
     {

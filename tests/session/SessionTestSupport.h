@@ -264,7 +264,7 @@ inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableCl
 struct Road {
     explicit Road(Link link = Link::Tcp, const QStringList& simArguments = {})
         : device(link, simArguments)
-        , session(&host)
+        , session(&host, *CLanguage::getInstance())
     {
         host.session = &session;
     }

@@ -103,7 +103,7 @@ private:
 struct Programmer1 {
     Programmer1()
         : runHost(r.session, events)
-        , run(store, runHost)
+        , run(store, runHost, *CLanguage::getInstance())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         platform::setPrompter(&prompter);
