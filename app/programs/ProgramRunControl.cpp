@@ -6,7 +6,6 @@
 #include "Cp1252.h"
 #include "FormatSettings.h"
 #include "ProgramValues.h"
-#include "Prompts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,14 +73,12 @@ QString ProgramRunControl::stamp() const
 
 void ProgramRunControl::message(int textId, int captionId, const QString& extra)
 {
-    platform::prompter().message(host.dialogParent(), text(captionId), text(textId) + extra,
-                                 platform::MessageIcon::None);
+    host.showMessage(text(captionId), text(textId) + extra);
 }
 
 bool ProgramRunControl::ask(int textId)
 {
-    return platform::prompter().askYesNo(host.dialogParent(), text(198), text(textId), text(196), text(197),
-                                         platform::MessageIcon::Warning);
+    return host.askYesNo(text(198), text(textId), text(196), text(197));
 }
 
 void ProgramRunControl::report(const QString& line)

@@ -5,8 +5,8 @@
 // setpoint and output requests. No widgets: the window drives it from its QTimer and shows what it
 // is told; tests drive it tick by tick with a settable clock.
 //
-// Threads: user-interface thread only, all of it. Questions and refusals of user actions go through
-// platform::prompter(); nothing that the tick does opens a modal box (its reports go to the run
+// Threads: user-interface thread only, all of it. Questions and refusals of user actions go to the
+// host, which shows them; nothing that the tick does opens a modal box (its reports go to the run
 // protocol and the status line each time their condition begins; the notice goes when it ends),
 // and a tick entered while a tick runs does nothing.
 
@@ -21,7 +21,6 @@
 #include <optional>
 
 class CLanguage;
-class QWidget;
 
 // What the run reads of the channel. Unknown temperatures never count as "target reached".
 struct RunDeviceState {
@@ -73,7 +72,11 @@ public:
     virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
     virtual bool hasProgramNodes() const = 0;                 // treeTProgram holds a node
     virtual TreeNodeRef selectedNode() const = 0;             // program or segment node; null
-    virtual QWidget* dialogParent() const { return nullptr; }
+    // The refusals of and the questions before user actions, shown by the window: a message box
+    // without icon, and a question with a warning icon (true for yes).
+    virtual void showMessage(const QString& caption, const QString& text) = 0;
+    virtual bool askYesNo(const QString& caption, const QString& text, const QString& yesText,
+                          const QString& noText) = 0;
 
 };
 

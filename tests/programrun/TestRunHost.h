@@ -3,6 +3,7 @@
 #include "Classcommandinterpreter.h"
 #include "ProgramNodes.h"
 #include "ProgramRunControl.h"
+#include "PromptedRunHost.h"
 #include "SimulatedDevice.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@
 
 // A programmer window stand-in: the simulated device takes every queued frame at once, and its
 // "G" answers become the reported control state, as the channel layer would make them.
-class TestRunHost : public ProgramRunHost {
+class TestRunHost : public PromptedRunHost {
 public:
     RunDeviceState device;
     devicesim::SimulatedDevice sim{1, 0};

@@ -17,6 +17,7 @@
 #include "Classprogrammer.h"
 #include "ProgramNodes.h"
 #include "ProgramRunControl.h"
+#include "PromptedRunHost.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
@@ -44,7 +45,7 @@ QString text(int id)
 }
 
 // The programmer window's side of a run: the device as the session knows it, frames to its channel.
-class RunHost final : public ProgramRunHost {
+class RunHost final : public PromptedRunHost {
 public:
     explicit RunHost(RecordingSession& session, QStringList& events)
         : session_(session)
