@@ -2,8 +2,8 @@
 // its tick run by the real program run, which calls back the recording's steps; the rows go to a
 // chart of the test's own and the record files to a temporary folder. The first step at the
 // hand-over, one row per tick, a run's tick in its order (the row, the segment mark, then the
-// setpoint request, which reaches the device), the frames of cycles and of setpoints beyond the
-// device's limits, the hold when the polling thread ends on an error, and the record's restart at
+// setpoint request, which reaches the device), a run's frames tick by tick to its end, the frames
+// of cycles and of setpoints beyond the device's limits, the hold when the polling thread ends on an error, and the record's restart at
 // a calendar start, with the rows kept when its save fails.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
@@ -154,6 +154,15 @@ struct Programmer1 {
         return true;
     }
     bool tick(int count = 1) { return r.tick(count); }
+    // The device's control mode letter, as devicesim reports it.
+    QString deviceMode()
+    {
+        for (const QString& word : r.device.control("state").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (word.startsWith(QLatin1String("mode=")))
+                return word.mid(5);
+        }
+        return {};
+    }
     int address() const { return r.session.channel() ? r.session.channel()->getAddress() : 1; }
     QString g(const char* mode = nullptr, std::optional<double> sp = std::nullopt) const
     {
@@ -238,6 +247,61 @@ private slots:
                                         QStringLiteral("Segment: S1"), QStringLiteral("frame ") + second}));
         QCOMPARE(p.r.device.stateValue(QStringLiteral("setpoint")), 20.0);
         QCOMPARE(p.r.session.tickCount(), 4);
+    }
+
+    // A run's requests tick by tick: the segment's letter with the first setpoint, the outputs of
+    // a segment one tick after its entry, the pump writes of a process-control segment, the ramp's
+    // steps, and the switch-off in the tick that passes the end; the final reset sends nothing.
+    void runSendsSetpointsOutputsAndEnds()
+    {
+        Programmer1 p;
+        SegmentParameters hold = seg(6, 20.0);
+        hold.contact = 1;
+        hold.analogueOut = 500;
+        SegmentParameters up = seg(9, 26.0, true);
+        up.pumpMode = 3;
+        up.pumpSetpoint = 230;
+        p.addProgram({hold, up});
+        QVERIFY(p.startForTicks());
+        p.run.setPumpControlCapabilities(7);
+        QVERIFY(p.run.startProgram());
+        QVERIFY2(p.prompter.messages().isEmpty(), qPrintable(p.prompter.messages().join('|')));
+        QCOMPARE(p.runHost.protocolCount(text(284) + QStringLiteral("P") + text(311)), 1);
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S1") + text(279)), 1);
+
+        // Tick 1: the start phase sends the segment's letter with the first setpoint.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("I", 20.0)});
+        // Tick 2: the first segment's outputs (contact on, analogue 500), then "*".
+        QStringList f = p.tickFrames();
+        QCOMPARE(f.size(), 2);
+        QCOMPARE(f[0], CommandInterpreter::buildCommandC(p.address(), 500, 1));
+        QCOMPARE(f[1], p.g("*", 20.0));
+        // Tick 3: the store enters S2 (process control): the letter "E" and the first ramp step.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("E", 22.0)});
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S2") + text(279)), 1);
+        // Tick 4: the device took "E"; the segment's pump writes: setpoint first, then the mode.
+        f = p.tickFrames();
+        QVERIFY2(f.size() == 3, qPrintable(f.join(QLatin1Char('|'))));
+        QCOMPARE(f[0], CommandInterpreter::buildCommandQ(p.address(), 2205, {230}));
+        QCOMPARE(f[1], CommandInterpreter::buildCommandQ(p.address(), 2202, {2}));
+        QCOMPARE(f[2], p.g("*", 24.0));
+        QCOMPARE(p.deviceMode(), QStringLiteral("E"));
+        // Tick 5: the last ramp step; tick 6 passes the end: the switch-off goes out in the same tick.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("*", 26.0)});
+        QCOMPARE(p.tickFrames(), QStringList{p.g("O")});
+        QCOMPARE(p.runHost.protocolCount(text(284) + QStringLiteral("P") + text(312)), 1);
+        QVERIFY(!p.run.isProgramRunning());
+        QVERIFY(p.run.runExists());
+        // Tick 7: the final reset, nothing sent.
+        QCOMPARE(p.tickFrames(), QStringList{});
+        QVERIFY(!p.run.runExists());
+        QCOMPARE(p.deviceMode(), QStringLiteral("O"));
+        QVERIFY(p.prompter.messages().isEmpty());
+        // The start's request for the device's limits went out once, when the chart had its points.
+        QCOMPARE(p.limitRequests, 1);
+        // Each segment's mark (the chart's, the record protocol's), one tick after its entry.
+        QCOMPARE(p.events.filter(QStringLiteral("Segment: ")),
+                 (QStringList{QStringLiteral("Segment: S1"), QStringLiteral("Segment: S2")}));
     }
 
     // Two cycles: A, B, A, B entered; an end that continues keeps control on (no "O").
