@@ -1,11 +1,10 @@
 #include "Classprogrammer.h"
 
-#include "Classlanguage.h"
 #include "Cp1252.h"
 #include "ProgramValues.h"
 
 Programmer::Programmer(int channelNumber_, ProgrammerHost* host)
-    : language(CLanguage::getInstance()), channelNumber(channelNumber_), host_(host)
+    : channelNumber(channelNumber_), host_(host)
 {
     slotFree.fill(true);
     saved.fill(false);

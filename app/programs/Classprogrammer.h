@@ -9,7 +9,6 @@
 #include <deque>
 #include <optional>
 
-class CLanguage;
 
 // What the store needs of the channel window that owns it: run flags, the run protocol, the
 // profile, and the end of a run. The window implements it; tests give a recording one.
@@ -23,6 +22,8 @@ public:
     virtual void armTargetCheck() = 0;
     virtual void addProtocolLine(const QString& line) = 0;
     virtual void showProfile(const ProgramProfile& profile) = 0;
+    // A text of the window's language (the segment protocol's lines).
+    virtual QString text(int id) const = 0;
 };
 
 // The program store of one programmer or program-editor window: ten slots, each a program of
@@ -156,7 +157,6 @@ private:
     void appendRamp(int ticks, int interval, double start, double target);
 
     std::array<ProgramNode*, slotCount> slotHeads{};
-    CLanguage* language = nullptr;
     std::array<bool, slotCount> slotFree{};
     std::array<bool, slotCount> saved{};
     std::array<int, slotCount> cycles{};

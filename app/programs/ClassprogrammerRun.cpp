@@ -3,7 +3,6 @@
 // no memory.
 #include "Classprogrammer.h"
 
-#include "Classlanguage.h"
 #include "Clock.h"
 #include "Cp1252.h"
 #include "FormatSettings.h"
@@ -155,7 +154,7 @@ void Programmer::writeSegmentProtocol()
     const platform::FormatSettings& fs = platform::formatSettings();
     const platform::TDateTime t = platform::clockNow();
     const SegmentParameters p = getSegmentParameters(currentSegment);
-    auto text = [this](int id) { return language->getText(id); };
+    auto text = [this](int id) { return host_->text(id); };
 
     host_->addProtocolLine(platform::formatDateTime(fs.shortDateFormat, t) + QLatin1Char(' ')
                            + platform::formatDateTime(fs.longTimeFormat, t) + text(278) + currentSegmentName()

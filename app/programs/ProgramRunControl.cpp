@@ -6,7 +6,6 @@
 #include "Cp1252.h"
 #include "FormatSettings.h"
 #include "ProgramValues.h"
-#include "Prompts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +34,8 @@ std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text)
     return int(value);
 }
 
-ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunHost& h, CLanguage* lang)
-    : store(s), host(h), language(lang ? lang : CLanguage::getInstance())
+ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunHost& h, const CLanguage& lang)
+    : store(s), host(h), language(lang)
 {
     store.setHost(this);
     calendarStartTime = platform::clockNow();
@@ -61,7 +60,7 @@ void ProgramRunControl::setPumpControlCapabilities(quint16 word)
 
 QString ProgramRunControl::text(int id) const
 {
-    return language->getText(id);
+    return language.getText(id);
 }
 
 QString ProgramRunControl::stamp() const
@@ -74,14 +73,12 @@ QString ProgramRunControl::stamp() const
 
 void ProgramRunControl::message(int textId, int captionId, const QString& extra)
 {
-    platform::prompter().message(host.dialogParent(), text(captionId), text(textId) + extra,
-                                 platform::MessageIcon::None);
+    host.showMessage(text(captionId), text(textId) + extra);
 }
 
 bool ProgramRunControl::ask(int textId)
 {
-    return platform::prompter().askYesNo(host.dialogParent(), text(198), text(textId), text(196), text(197),
-                                         platform::MessageIcon::Warning);
+    return host.askYesNo(text(198), text(textId), text(196), text(197));
 }
 
 void ProgramRunControl::report(const QString& line)

@@ -5,8 +5,8 @@
 // setpoint and output requests. No widgets: the window drives it from its QTimer and shows what it
 // is told; tests drive it tick by tick with a settable clock.
 //
-// Threads: user-interface thread only, all of it. Questions and refusals of user actions go through
-// platform::prompter(); nothing that the tick does opens a modal box (its reports go to the run
+// Threads: user-interface thread only, all of it. Questions and refusals of user actions go to the
+// host, which shows them; nothing that the tick does opens a modal box (its reports go to the run
 // protocol and the status line each time their condition begins; the notice goes when it ends),
 // and a tick entered while a tick runs does nothing.
 
@@ -21,7 +21,6 @@
 #include <optional>
 
 class CLanguage;
-class QWidget;
 
 // What the run reads of the channel. Unknown temperatures never count as "target reached".
 struct RunDeviceState {
@@ -73,7 +72,11 @@ public:
     virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
     virtual bool hasProgramNodes() const = 0;                 // treeTProgram holds a node
     virtual TreeNodeRef selectedNode() const = 0;             // program or segment node; null
-    virtual QWidget* dialogParent() const { return nullptr; }
+    // The refusals of and the questions before user actions, shown by the window: a message box
+    // without icon, and a question with a warning icon (true for yes).
+    virtual void showMessage(const QString& caption, const QString& text) = 0;
+    virtual bool askYesNo(const QString& caption, const QString& text, const QString& yesText,
+                          const QString& noText) = 0;
 
 };
 
@@ -98,8 +101,8 @@ public:
         TreeNodeRef ramp = nullptr;
     };
 
-    // The store's host becomes this object for its lifetime.
-    ProgramRunControl(Programmer& store, ProgramRunHost& host, CLanguage* language = nullptr);
+    // The store's host becomes this object for its lifetime; texts come from the window's language.
+    ProgramRunControl(Programmer& store, ProgramRunHost& host, const CLanguage& language);
     ~ProgramRunControl() override;
     ProgramRunControl(const ProgramRunControl&) = delete;
     ProgramRunControl& operator=(const ProgramRunControl&) = delete;
@@ -190,6 +193,7 @@ private:
     void armTargetCheck() override { targetCheckArmed = true; }
     void addProtocolLine(const QString& line) override { host.addProtocolLine(line); }
     void showProfile(const ProgramProfile& profile) override { host.showProfile(profile); }
+    QString text(int id) const override;
 
     bool startProgram(bool fromTick);
     void refuse(int textId, bool fromTick, const QString& extra = {});
@@ -211,7 +215,6 @@ private:
     void endCondition(Condition c);
     void message(int textId, int captionId, const QString& extra = {});
     bool ask(int textId);
-    QString text(int id) const;
     QString stamp() const;
     void drawRun();
 
@@ -219,7 +222,7 @@ private:
 
     Programmer& store;
     ProgramRunHost& host;
-    CLanguage* language;
+    const CLanguage& language;
     ProgramRecordingSteps* recording_ = nullptr;
 
     TreeNodeRef runProgramNode = nullptr;

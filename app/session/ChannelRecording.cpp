@@ -29,10 +29,11 @@ private:
     ChannelRecordingHost* host_;
 };
 
-ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost, QObject* parent)
+ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost,
+                                   const CLanguage& language, QObject* parent)
     : QObject(parent)
     , host_(host)
-    , session_(host)
+    , session_(host, language)
     , files_(filesHost)
 {
     tickTimer_.setObjectName(QStringLiteral("tmrTick"));

@@ -40,8 +40,9 @@ public:
 class ChannelRecording : public QObject, private ProgramRecordingSteps {
     Q_OBJECT
 public:
-    // Both hosts outlive the recording.
-    ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost, QObject* parent = nullptr);
+    // Both hosts and the language outlive the recording.
+    ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost, const CLanguage& language,
+                     QObject* parent = nullptr);
     ~ChannelRecording() override;
 
     RecordingSession& session() { return session_; }

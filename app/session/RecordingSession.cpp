@@ -38,9 +38,9 @@ void deleteChannel(ChannelInterface* channel)
 // The link's changes in the event report and the record file's protocol, German and English.
 enum class LinkText { noAnswer, answersAgain, otherDevice };
 
-QString linkText(LinkText which)
+QString linkText(LinkText which, const CLanguage& language)
 {
-    const bool german = CLanguage::getInstance()->getLanguage() == CLanguage::German;
+    const bool german = language.getLanguage() == CLanguage::German;
     switch (which) {
     case LinkText::noAnswer:
         return german ? QString::fromUtf8("Keine Antwort vom Gerät!") : QStringLiteral("No answer from the device!");
@@ -57,9 +57,10 @@ constexpr int timeoutTimerInterval = 60000;
 
 } // namespace
 
-RecordingSession::RecordingSession(RecordingSessionHost* host, QObject* parent)
+RecordingSession::RecordingSession(RecordingSessionHost* host, const CLanguage& language, QObject* parent)
     : QObject(parent)
     , host_(host)
+    , language_(language)
 {
     timeoutTimer_.setObjectName(QStringLiteral("tmrTimeout"));
     timeoutTimer_.setInterval(timeoutTimerInterval);
@@ -162,7 +163,7 @@ void RecordingSession::setDeviceSerialNumber(int serialNumber)
         // The answer to the question after an outage: the recording keeps its device's number.
         serialCheckPending_ = false;
         if (serialNumber != deviceSerialNumber_)
-            pendingLinkTexts_ << linkText(LinkText::otherDevice).arg(serialNumber);
+            pendingLinkTexts_ << linkText(LinkText::otherDevice, language_).arg(serialNumber);
         return;
     }
     deviceSerialNumber_ = serialNumber;
@@ -387,10 +388,10 @@ QStringList RecordingSession::watchAnswers()
     QStringList changes;
     if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
         answersStopped_ = true;
-        changes << linkText(LinkText::noAnswer);
+        changes << linkText(LinkText::noAnswer, language_);
     } else if (answersStopped_ && news.answered) {
         answersStopped_ = false;
-        changes << linkText(LinkText::answersAgain);
+        changes << linkText(LinkText::answersAgain, language_);
         // Another device may have been plugged in: its serial number tells.
         if (serialFromDevice_ && !serialCheckPending_)
             serialCheckPending_ = channel_->queueCommand(CommandInterpreter::buildCommandF(channel_->getAddress()));

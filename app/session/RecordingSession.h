@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+class CLanguage;
+
 class ChannelInterface;
 class IdentificationPort;
 struct ConnectionParameters;
@@ -71,7 +73,8 @@ public:
 class RecordingSession : public QObject, public ChannelOwner {
     Q_OBJECT
 public:
-    explicit RecordingSession(RecordingSessionHost* host, QObject* parent = nullptr);
+    // The link's changes are reported in the window's language.
+    RecordingSession(RecordingSessionHost* host, const CLanguage& language, QObject* parent = nullptr);
     ~RecordingSession() override;
 
     // --- start and channel ---
@@ -200,6 +203,7 @@ private:
     QString text(int id) const;
 
     RecordingSessionHost* host_;
+    const CLanguage& language_;
     std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel_{nullptr, nullptr};
     QTimer timeoutTimer_;
 

@@ -130,7 +130,7 @@ void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<Program
     if (runControl_ || !host)
         return;
     runHost_ = std::move(host);
-    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, &w_.language());
+    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language());
     runControl_->setRecording(recording);
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });

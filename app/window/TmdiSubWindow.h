@@ -325,6 +325,10 @@ private:
     // Settles the record-file names; false when there is no safe place to record to.
     bool prepareRecordFileName(int n);
     void setupAcquisitionLayout();
+    // What a data recording and a programmer window set up alike: the connection tab, the
+    // libraries, the record's meta maps and chart, the other kinds' tabs hidden; then shown.
+    void setupRecordingTabs();
+    void finishRecordingSetup(int n);
     void startAcquisition();
     void tmrMessageTimer();
     // The polling thread ended on an error: the message, outside the tick.

@@ -7,6 +7,7 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
+#include "Prompts.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
 #include "ChannelRecording.h"
@@ -138,7 +139,13 @@ TreeNodeRef ProgrammerWindowHost::selectedNode() const
     return static_cast<TreeNodeRef>(w.editorPage().treeTProgram()->currentItem());
 }
 
-QWidget* ProgrammerWindowHost::dialogParent() const
+void ProgrammerWindowHost::showMessage(const QString& caption, const QString& text)
 {
-    return &w;
+    platform::prompter().message(&w, caption, text, platform::MessageIcon::None);
+}
+
+bool ProgrammerWindowHost::askYesNo(const QString& caption, const QString& text, const QString& yesText,
+                                    const QString& noText)
+{
+    return platform::prompter().askYesNo(&w, caption, text, yesText, noText, platform::MessageIcon::Warning);
 }

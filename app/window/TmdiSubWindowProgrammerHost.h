@@ -29,7 +29,8 @@ public:
     void resetSetpointLimits() override;
     bool hasProgramNodes() const override;
     TreeNodeRef selectedNode() const override;
-    QWidget* dialogParent() const override;
+    void showMessage(const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text, const QString& yesText, const QString& noText) override;
     void dropNotice() override { notice_.clear(); }
 
 

@@ -159,7 +159,7 @@ public:
 std::unique_ptr<ChannelRecording> TmdiSubWindow::makeRecording(ChannelRecordingHost* host)
 {
     recordFilesPart_ = {new RecordFilesPart(*this), [](RecordFilesPart* part) { delete part; }};
-    return std::make_unique<ChannelRecording>(host, *recordFilesPart_);
+    return std::make_unique<ChannelRecording>(host, *recordFilesPart_, language());
 }
 
 RecordFileKeeper& TmdiSubWindow::recordFiles() const

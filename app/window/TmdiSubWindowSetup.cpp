@@ -142,6 +142,12 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     } else {
         kind_ = WindowKind::dataRecord;
     }
+    setupRecordingTabs();
+    finishRecordingSetup(n);
+}
+
+void TmdiSubWindow::setupRecordingTabs()
+{
     tabDataConnectionShow();
     bindLibraries();
     fillRecordMetaMaps();
@@ -153,7 +159,12 @@ void TmdiSubWindow::setupRecordWindow(int n, bool service)
     setTabShown(tabExplorer_, false);
     setTabShown(tabFunctions_, false);
     setTabShown(tabProgrammerGraph_, false);
-    connectionPage_->setSegmentLogShown(false);
+}
+
+void TmdiSubWindow::finishRecordingSetup(int n)
+{
+    // The segment log is a programmer's: its run's protocol may go into the record file.
+    connectionPage_->setSegmentLogShown(isProgrammer());
     activateAfterSetup(this, n);
     connectionPage_->focusStart();
 }
@@ -167,23 +178,11 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
                                       &recording_->programSteps());
     // A programmer window offers 3 s and slower.
     connectionPage_->dropFastestRate();
-    tabDataConnectionShow();
-    bindLibraries();
-    fillRecordMetaMaps();
-    series_.setChartLabelMode(7);
-    if (scope_) {
-        scope_->setupDataRecord();
-        scope_->setControlDescriptions(&series_.controlDescriptions());
-    }
+    setupRecordingTabs();
     editorPage_->setupForKind(false);
     programmerPage_->setupForKind(false);
-    setTabShown(tabExplorer_, false);
-    setTabShown(tabProgrammerGraph_, false);
-    setTabShown(tabFunctions_, false);
     tabDataControl_->setCurrentWidget(tabDataConnection_);
-    connectionPage_->setSegmentLogShown(true);
-    activateAfterSetup(this, n);
-    connectionPage_->focusStart();
+    finishRecordingSetup(n);
 }
 
 void TmdiSubWindow::setupEditorWindow(int n)

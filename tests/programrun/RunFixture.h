@@ -16,7 +16,7 @@ struct RunFixture {
     platform::ScriptedPrompter prompter;
     Programmer store{1};
     TestRunHost host;
-    ProgramRunControl run{store, host};
+    ProgramRunControl run{store, host, *CLanguage::getInstance()};
 
     RunFixture()
     {
@@ -49,19 +49,3 @@ struct RunFixture {
         }
     }
 };
-
-// A time-stable segment that leaves the outputs and the pump as they are.
-inline SegmentParameters seg(int duration, double endTemperature, bool process = false, int type = 0)
-{
-    SegmentParameters p;
-    p.duration = duration;
-    p.endTemperature = endTemperature;
-    p.processControl = process;
-    p.type = type;
-    p.analogueOut = -1;
-    p.contact = 2;
-    p.setpointChange = 0;
-    p.timeConstant = 1;
-    p.pumpMode = 0;
-    return p;
-}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Classcommandinterpreter.h"
+#include "ProgramNodes.h"
 #include "ProgramRunControl.h"
+#include "PromptedRunHost.h"
 #include "SimulatedDevice.h"
 
 #include <QStringList>
@@ -9,14 +11,9 @@
 #include <cstdint>
 #include <functional>
 
-inline TreeNodeRef node(int i)
-{
-    return reinterpret_cast<TreeNodeRef>(std::uintptr_t(0x20000 + 16 * i));
-}
-
 // A programmer window stand-in: the simulated device takes every queued frame at once, and its
 // "G" answers become the reported control state, as the channel layer would make them.
-class TestRunHost : public ProgramRunHost {
+class TestRunHost : public PromptedRunHost {
 public:
     RunDeviceState device;
     devicesim::SimulatedDevice sim{1, 0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classlanguage.h"
 #include "Classprogrammer.h"
 
 #include <QMetaType>
@@ -40,6 +41,7 @@ public:
         lastProfile = p;
         ++profiles;
     }
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
 };
 
 // A segment block with the given values and the rest at the node defaults.

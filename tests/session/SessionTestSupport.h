@@ -13,6 +13,7 @@
 
 #include "ChannelTestSupport.h"
 #include "ConnectionParameters.h"
+#include "DeviceLink.h"
 #include "LinkTestSupport.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
@@ -37,7 +38,7 @@
 
 namespace sessiontest {
 
-enum class Link { Tcp, Pty };
+using testlink::Link;
 
 // The devicesim program on 127.0.0.1 (a free port) or on a pseudo-terminal named COM5 in a ports
 // table of this object; ended with the object.
@@ -263,7 +264,7 @@ inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableCl
 struct Road {
     explicit Road(Link link = Link::Tcp, const QStringList& simArguments = {})
         : device(link, simArguments)
-        , session(&host)
+        , session(&host, *CLanguage::getInstance())
     {
         host.session = &session;
     }

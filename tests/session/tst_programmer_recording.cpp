@@ -1,43 +1,51 @@
 // A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1,
-// its tick run by the real program run, which calls back the recording's steps. The first step at
-// the hand-over, one row per tick, and a run's tick in its order: the row, the segment mark, then
-// the setpoint request, which reaches the device.
+// its tick run by the real program run, which calls back the recording's steps; the rows go to a
+// chart of the test's own and the record files to a temporary folder. The first step at the
+// hand-over, one row per tick, a run's tick in its order (the row, the segment mark, then the
+// setpoint request, which reaches the device), a run's frames tick by tick to its end, the frames
+// of cycles and of setpoints beyond the device's limits, the hold when the polling thread ends on an error, and the record's restart at
+// a calendar start, with the rows kept when its save fails.
 #include "ChannelRecording.h"
+#include "RecordFileKeeper.h"
 
 #include "ChannelTestSupport.h"
+#include "RecordFileRows.h"
+#include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
 #include "Classcommandinterpreter.h"
 #include "Classprogrammer.h"
+#include "ProgramNodes.h"
 #include "ProgramRunControl.h"
+#include "PromptedRunHost.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 
+#include "Clock.h"
 #include "Prompts.h"
 
 #include <Classlanguage.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
-#include <cstdint>
+#include <memory>
+#include <vector>
 
-using sessiontest::Link;
-using sessiontest::NoFiles;
-using sessiontest::SimDevice;
-using sessiontest::TestHost;
+using sessiontest::Recording;
 
 namespace {
 
-TreeNodeRef node(int i)
+QString text(int id)
 {
-    return reinterpret_cast<TreeNodeRef>(std::uintptr_t(0x20000 + 16 * i));
+    return CLanguage::getTextForLanguage(CLanguage::English, id);
 }
 
 // The programmer window's side of a run: the device as the session knows it, frames to its channel.
-class RunHost final : public ProgramRunHost {
+class RunHost final : public PromptedRunHost {
 public:
     explicit RunHost(RecordingSession& session, QStringList& events)
         : session_(session)
@@ -64,6 +72,7 @@ public:
     bool queueFrame(const QString& frame) override
     {
         events_ << QStringLiteral("frame ") + frame;
+        frames << frame;
         return session_.queueCommand(frame);
     }
     void addProtocolLine(const QString& line) override { protocol << line; }
@@ -73,83 +82,115 @@ public:
     bool hasProgramNodes() const override { return true; }
     TreeNodeRef selectedNode() const override { return node(0); }
 
+    // Lines of the run's protocol that hold part.
+    int protocolCount(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& line : protocol)
+            n += int(line.count(part));
+        return n;
+    }
+
     QStringList protocol;
+    QStringList frames;
 
 private:
     RecordingSession& session_;
     QStringList& events_;
 };
 
-SegmentParameters segment(int duration, double endTemperature)
-{
-    SegmentParameters p;
-    p.duration = duration;
-    p.endTemperature = endTemperature;
-    p.processControl = false;
-    p.type = 0;
-    p.analogueOut = -1;
-    p.contact = 2;
-    p.setpointChange = 0;
-    p.timeConstant = 1;
-    p.pumpMode = 0;
-    return p;
-}
-
-// A programmer's recording: devicesim, the recording with the run bound to it; the test ticks.
+// A programmer's recording: devicesim, the recording with its files and the run bound to it; the
+// test ticks.
 struct Programmer1 {
     Programmer1()
-        : device(Link::Tcp, {})
-        , recording(&host, files)
-        , session(recording.session())
-        , runHost(session, events)
-        , run(store, runHost)
+        : runHost(r.session, events)
+        , run(store, runHost, *CLanguage::getInstance())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         platform::setPrompter(&prompter);
-        host.session = &session;
-        host.recording = &recording;
-        host.programmer = true;
-        host.run = &run;
-        run.setRecording(&recording.programSteps());
-        QObject::connect(&recording, &ChannelRecording::rowRecorded,
+        r.host.run = &run;
+        r.host.holdRun = [this] { return run.pauseForLinkFault(); };
+        run.setRecording(&r.recording.programSteps());
+        QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
                          [this](double, const std::vector<double>& values) {
                              events << QStringLiteral("row");
                              rows.push_back(values);
                          });
-        QObject::connect(&recording, &ChannelRecording::segmentMark,
-                         [this](double, const QString& text) { events << text; });
+        QObject::connect(&r.recording, &ChannelRecording::segmentMark,
+                         [this](double, const QString& mark) { events << mark; });
     }
     ~Programmer1() { platform::setPrompter(nullptr); }
 
+    // Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
+    void addProgram(const std::vector<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false)
+    {
+        store.addProgram(0, node(0), QStringLiteral("P"));
+        store.setProgramSettings(0, cycles, continueAfter, true, true);
+        int i = 1;
+        for (const SegmentParameters& p : segments) {
+            store.addSegment(node(i), QStringLiteral("S") + QString::number(i), 0);
+            store.setSegmentParameters(node(i), p);
+            ++i;
+        }
+    }
+    // Identified at 3 s per tick; the timer runs until the test stops it.
     bool startAndIdentify()
     {
-        if (!device.started())
+        if (!r.device.started())
             return false;
-        recording.setRecordRate(3);
-        if (recording.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
+        r.recording.setRecordRate(3);
+        if (r.recording.start(r.device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
             return false;
-        return serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
-            && session.isConnected();
+        return serveUntil([this] { return r.session.isConnected() || r.session.identificationFailed(); }, 30000)
+            && r.session.isConnected();
     }
-    // count ticks, each after the previous polling cycle (and the frames queued) went through.
-    bool tick(int count = 1)
+    // As startAndIdentify; then the test ticks.
+    bool startForTicks()
     {
-        for (int i = 0; i < count; ++i) {
-            if (!sessiontest::pollingCycleDone(session))
-                return false;
-            recording.tick();
+        if (!startAndIdentify())
+            return false;
+        r.recording.tickTimer().stop();
+        return true;
+    }
+    bool tick(int count = 1) { return r.tick(count); }
+    // The device's control mode letter, as devicesim reports it.
+    QString deviceMode()
+    {
+        for (const QString& word : r.device.control("state").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (word.startsWith(QLatin1String("mode=")))
+                return word.mid(5);
         }
-        return sessiontest::pollingCycleDone(session);
+        return {};
+    }
+    int address() const { return r.session.channel() ? r.session.channel()->getAddress() : 1; }
+    QString g(const char* mode = nullptr, std::optional<double> sp = std::nullopt) const
+    {
+        return CommandInterpreter::buildCommandG(address(), mode ? std::optional<QString>(QLatin1String(mode))
+                                                                 : std::nullopt,
+                                                 sp);
+    }
+    // One tick after a complete polling cycle; the frames it queued, the limits requests ("L",
+    // sent once the chart holds its points) counted apart.
+    QStringList tickFrames()
+    {
+        runHost.frames.clear();
+        if (!tick(1))
+            return {QStringLiteral("tick failed")};
+        QStringList f;
+        for (const QString& frame : runHost.frames) {
+            if (frame == CommandInterpreter::buildCommandL(address()))
+                ++limitRequests;
+            else
+                f << frame;
+        }
+        return f;
     }
 
-    SimDevice device;
-    TestHost host;
-    NoFiles files;
-    ChannelRecording recording;
-    RecordingSession& session;
+    Recording r;
     QStringList events;
     std::vector<std::vector<double>> rows;
+    int limitRequests = 0;
     platform::ScriptedPrompter prompter;
     Programmer store{1};
     RunHost runHost;
@@ -170,17 +211,17 @@ private slots:
     {
         Programmer1 p;
         QVERIFY(p.startAndIdentify());
-        QVERIFY(p.recording.tickTimer().isActive());
-        QCOMPARE(p.recording.tickTimer().interval(), 3000);
-        p.recording.tickTimer().stop();
+        QVERIFY(p.r.recording.tickTimer().isActive());
+        QCOMPARE(p.r.recording.tickTimer().interval(), 3000);
+        p.r.recording.tickTimer().stop();
         QCOMPARE(int(p.rows.size()), 1);
         QVERIFY(!p.rows.front().empty());
         for (double v : p.rows.front())
             QVERIFY(std::isnan(v));
-        QCOMPARE(p.session.tickCount(), 1);
+        QCOMPARE(p.r.session.tickCount(), 1);
         QVERIFY(p.tick(3));
         QCOMPARE(int(p.rows.size()), 4);
-        QCOMPARE(p.session.tickCount(), 4);
+        QCOMPARE(p.r.session.tickCount(), 4);
         // Every value was polled before its tick: none is a gap.
         QCOMPARE(p.rows.back().size(), p.rows.front().size());
         for (double v : p.rows.back())
@@ -194,14 +235,8 @@ private slots:
     void runTickRecordsThenSends()
     {
         Programmer1 p;
-        p.store.addProgram(0, node(0), QStringLiteral("P"));
-        p.store.setProgramSettings(0, 1, false, false, false);
-        p.store.addSegment(node(1), QStringLiteral("S1"), 0);
-        p.store.setSegmentParameters(node(1), segment(9, 20.0));
-        p.store.addSegment(node(2), QStringLiteral("S2"), 0);
-        p.store.setSegmentParameters(node(2), segment(9, 26.0));
-        QVERIFY(p.startAndIdentify());
-        p.recording.tickTimer().stop();
+        p.addProgram({seg(9, 20.0), seg(9, 26.0)});
+        QVERIFY(p.startForTicks());
         QVERIFY(p.tick(1));
         QVERIFY(p.run.startProgram());
         p.events.clear();
@@ -210,8 +245,184 @@ private slots:
         const QString second = CommandInterpreter::buildCommandG(1, QStringLiteral("*"), 20.0);
         QCOMPARE(p.events, (QStringList{QStringLiteral("row"), QStringLiteral("frame ") + first, QStringLiteral("row"),
                                         QStringLiteral("Segment: S1"), QStringLiteral("frame ") + second}));
-        QCOMPARE(p.device.stateValue(QStringLiteral("setpoint")), 20.0);
-        QCOMPARE(p.session.tickCount(), 4);
+        QCOMPARE(p.r.device.stateValue(QStringLiteral("setpoint")), 20.0);
+        QCOMPARE(p.r.session.tickCount(), 4);
+    }
+
+    // A run's requests tick by tick: the segment's letter with the first setpoint, the outputs of
+    // a segment one tick after its entry, the pump writes of a process-control segment, the ramp's
+    // steps, and the switch-off in the tick that passes the end; the final reset sends nothing.
+    void runSendsSetpointsOutputsAndEnds()
+    {
+        Programmer1 p;
+        SegmentParameters hold = seg(6, 20.0);
+        hold.contact = 1;
+        hold.analogueOut = 500;
+        SegmentParameters up = seg(9, 26.0, true);
+        up.pumpMode = 3;
+        up.pumpSetpoint = 230;
+        p.addProgram({hold, up});
+        QVERIFY(p.startForTicks());
+        p.run.setPumpControlCapabilities(7);
+        QVERIFY(p.run.startProgram());
+        QVERIFY2(p.prompter.messages().isEmpty(), qPrintable(p.prompter.messages().join('|')));
+        QCOMPARE(p.runHost.protocolCount(text(284) + QStringLiteral("P") + text(311)), 1);
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S1") + text(279)), 1);
+
+        // Tick 1: the start phase sends the segment's letter with the first setpoint.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("I", 20.0)});
+        // Tick 2: the first segment's outputs (contact on, analogue 500), then "*".
+        QStringList f = p.tickFrames();
+        QCOMPARE(f.size(), 2);
+        QCOMPARE(f[0], CommandInterpreter::buildCommandC(p.address(), 500, 1));
+        QCOMPARE(f[1], p.g("*", 20.0));
+        // Tick 3: the store enters S2 (process control): the letter "E" and the first ramp step.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("E", 22.0)});
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S2") + text(279)), 1);
+        // Tick 4: the device took "E"; the segment's pump writes: setpoint first, then the mode.
+        f = p.tickFrames();
+        QVERIFY2(f.size() == 3, qPrintable(f.join(QLatin1Char('|'))));
+        QCOMPARE(f[0], CommandInterpreter::buildCommandQ(p.address(), 2205, {230}));
+        QCOMPARE(f[1], CommandInterpreter::buildCommandQ(p.address(), 2202, {2}));
+        QCOMPARE(f[2], p.g("*", 24.0));
+        QCOMPARE(p.deviceMode(), QStringLiteral("E"));
+        // Tick 5: the last ramp step; tick 6 passes the end: the switch-off goes out in the same tick.
+        QCOMPARE(p.tickFrames(), QStringList{p.g("*", 26.0)});
+        QCOMPARE(p.tickFrames(), QStringList{p.g("O")});
+        QCOMPARE(p.runHost.protocolCount(text(284) + QStringLiteral("P") + text(312)), 1);
+        QVERIFY(!p.run.isProgramRunning());
+        QVERIFY(p.run.runExists());
+        // Tick 7: the final reset, nothing sent.
+        QCOMPARE(p.tickFrames(), QStringList{});
+        QVERIFY(!p.run.runExists());
+        QCOMPARE(p.deviceMode(), QStringLiteral("O"));
+        QVERIFY(p.prompter.messages().isEmpty());
+        // The start's request for the device's limits went out once, when the chart had its points.
+        QCOMPARE(p.limitRequests, 1);
+        // Each segment's mark (the chart's, the record protocol's), one tick after its entry.
+        QCOMPARE(p.events.filter(QStringLiteral("Segment: ")),
+                 (QStringList{QStringLiteral("Segment: S1"), QStringLiteral("Segment: S2")}));
+    }
+
+    // Two cycles: A, B, A, B entered; an end that continues keeps control on (no "O").
+    void cyclesRepeatTheProgram()
+    {
+        Programmer1 p;
+        p.addProgram({seg(3, 20.0), seg(3, 21.0)}, 2, true);
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QStringList all;
+        for (int i = 0; i < 12 && p.run.runExists(); ++i)
+            all << p.tickFrames();
+        QVERIFY(!p.run.runExists());
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S1") + text(279)), 2);
+        QCOMPARE(p.runHost.protocolCount(text(278) + QStringLiteral("S2") + text(279)), 2);
+        QCOMPARE(p.runHost.protocolCount(text(312)), 1);
+        QVERIFY(!all.contains(p.g("O")));
+        QCOMPARE(all.last(), p.g());
+    }
+
+    // Setpoints beyond the limits the device reported are sent anyway and reported once per
+    // excursion in the run's protocol, never in a box.
+    void setpointBeyondTheDeviceLimitsIsReportedOnce()
+    {
+        Programmer1 p;
+        p.addProgram({seg(18, 20.0), seg(9, 250.0), seg(6, 260.0), seg(30, 21.0)}, 1, true);
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QStringList all;
+        for (int i = 0; i < 16; ++i)
+            all << p.tickFrames();
+        // The start's limits request was answered (the device allows -40 to 200 degrees).
+        QCOMPARE(p.limitRequests, 1);
+        QCOMPARE(p.r.session.setpointMax(), 200.0);
+        QCOMPARE(p.r.session.setpointMin(), -40.0);
+        QVERIFY(all.contains(p.g("*", 250.0)));
+        QVERIFY(all.contains(p.g("*", 260.0)));
+        QCOMPARE(p.runHost.protocolCount(text(275)), 1);
+        QVERIFY(p.prompter.messages().isEmpty());
+    }
+
+    // The polling thread ended on an error: no setpoint reaches the device any more, so the run is
+    // held as on a lost device; no more rows, and the fault is reported once.
+    void pollingThreadErrorHoldsTheRun()
+    {
+        Programmer1 p;
+        QSignalSpy faults(&p.r.session, &RecordingSession::threadFault);
+        QSignalSpy lines(&p.r.session, &RecordingSession::eventLine);
+        p.addProgram({seg(60, 22.0)}, 1, true);
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QCOMPARE(p.tickFrames(), QStringList{p.g("I", 22.0)});
+        QVERIFY(p.run.isProgramRunning());
+        const std::size_t rows = p.r.host.points();
+        // What the polling thread leaves when its loop ends on an error.
+        p.r.session.channel()->channelFault = true;
+        p.r.recording.tick();
+        QVERIFY(p.run.isSegmentHeld());
+        QVERIFY(!p.run.isProgramRunning());
+        p.r.recording.tick();
+        QCOMPARE(p.r.host.points(), rows);
+        QCOMPARE(faults.count(), 1);
+        int reported = 0;
+        for (const QList<QVariant>& line : lines)
+            reported += line.at(0).toString().endsWith(QStringLiteral(" Fatal error (thread exception)!")) ? 1 : 0;
+        QCOMPARE(reported, 1);
+        QVERIFY(p.prompter.messages().isEmpty());
+    }
+
+    // A calendar start with recording suspended: what was recorded before goes to its file and the
+    // run records into the next number from one sample. When that save fails nothing is dropped:
+    // the chart keeps its rows, gains the start's sample and the failure is reported.
+    void calendarStartRestartsTheRecord_data()
+    {
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save fails") << true;
+    }
+    void calendarStartRestartsTheRecord()
+    {
+        QFETCH(bool, saveFails);
+        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Programmer1 p;
+        p.addProgram({seg(30, 21.0)}, 1, true);
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.tick(2));
+        if (saveFails) {
+            // A record folder under a regular file cannot be written, also as root.
+            QFile blocker(p.r.folder.filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            p.r.keeper.setBasePath(QFile::encodeName(blocker.fileName() + QStringLiteral("/rec")));
+        }
+        const int counter = p.r.keeper.counter();
+        p.run.armCalendarStart(platform::clockNow() + 2.0 / 86400.0, QStringLiteral("Rec.xml"), false);
+        QVERIFY(!p.run.isRecordingEnabled());
+        const std::size_t points = p.r.host.points();
+        QVERIFY(p.tick(1));
+        QCOMPARE(p.r.host.points(), points);  // suspended: nothing recorded
+        clock->advanceSeconds(3);
+        QVERIFY(p.tick(1));
+        QVERIFY(p.run.isRecordingEnabled());
+        QVERIFY(p.run.isProgramRunning());
+        if (saveFails) {
+            QCOMPARE(p.r.host.points(), points + 1);
+            QCOMPARE(p.r.keeper.counter(), counter);
+            QVERIFY(p.r.host.restarts.empty());
+            QVERIFY(!p.r.host.messages.isEmpty());  // the failed save was reported
+        } else {
+            QCOMPARE(p.r.keeper.counter(), counter + 1);
+            QCOMPARE(p.r.host.points(), std::size_t(1));
+            QCOMPARE(int(p.r.host.restarts.size()), 1);
+            QVERIFY(QFile::exists(p.r.file(counter)));
+            QCOMPARE(dataRows(p.r.file(counter)), int(points));
+            QVERIFY(p.r.host.messages.isEmpty());
+        }
+        // The timer runs again after the save; the test goes on ticking by hand.
+        QVERIFY(p.r.recording.tickTimer().isActive());
+        p.r.recording.tickTimer().stop();
     }
 };
 

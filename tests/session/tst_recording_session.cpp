@@ -42,7 +42,7 @@ ConnectionParameters tcpTo(int port)
 struct Running {
     explicit Running(const QStringList& simArguments = {})
         : device(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--no-listing")} + simArguments)
-        , recording(&host, files)
+        , recording(&host, files, *CLanguage::getInstance())
         , session(recording.session())
     {
         host.session = &session;

@@ -8,6 +8,7 @@
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
 #include "ProgramRunControl.h"
+#include "PromptedRunHost.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -82,7 +83,7 @@ inline void choose(TmdiSubWindow* w, QComboBox* box, int index)
 }
 
 // The device side of a run for the refusal tests: an identified device that takes every frame.
-class IdentifiedDeviceHost : public ProgramRunHost {
+class IdentifiedDeviceHost : public PromptedRunHost {
 public:
     explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
     RunDeviceState deviceState() const override

@@ -142,11 +142,7 @@ bool Road::openWindow()
     std::array<TmdiSubWindow*, TfrmMainWindow::channelCount + 1> before{};
     for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
         before[std::size_t(n)] = channelWindow(n);
-    switch (options.kind) {
-    case WindowKind::serviceRecord: program.main->actServiceRecordExecute(); break;
-    case WindowKind::programmer: program.main->actProgrammerExecute(); break;
-    default: program.main->actDataRecordExecute(); break;
-    }
+    windowtest::openKind(*program.main, options.kind);
     for (int n = 1; n <= TfrmMainWindow::channelCount && !window; ++n) {
         if (channelWindow(n) && channelWindow(n) != before[std::size_t(n)]) {
             window = channelWindow(n);

@@ -16,6 +16,7 @@
 //
 // Threads: everything on the test's (user-interface) thread.
 
+#include "DeviceLink.h"
 #include "TmdiSubWindow.h"
 
 #include <QByteArray>
@@ -36,7 +37,7 @@ struct Program;
 
 namespace recordroad {
 
-enum class Link { Tcp, Pty };
+using testlink::Link;
 
 // The devicesim program, ended with the object. Pty: the pseudo-terminal is named as COM<com> in a
 // ports table of this object (CALDIMOREX_PORTS points at it while the object lives).

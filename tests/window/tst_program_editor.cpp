@@ -452,7 +452,7 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->kind() == WindowKind::programmer);
         tree = w->editorPage().treeTProgram();
-        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device));
+        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device, w->language()));
         p.prompts.clear();  // what the set-up said about the libraries is not this test's
 
         const QString heat = QStringLiteral(CALDI_SOURCE_DIR "/tests/programs/fixtures/heat.tp");
@@ -506,7 +506,7 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
         tree = w->editorPage().treeTProgram();
-        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device));
+        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device, w->language()));
         w->programmerPage().runControl()->setHasPumpControl();
         p.prompts.clear();
 

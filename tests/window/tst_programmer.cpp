@@ -1,7 +1,9 @@
 // A programmer window against the simulated device: the run's frames tick by tick (setpoints with
-// their control letters, segment outputs, pump writes), the hold when the device switches control
-// off, the end actions, cycles, protocol lines; a single ramp end to end; calendar starts that fire
-// and one that is missed; the refusals while a run exists; screenshots.
+// their control letters, segment outputs, pump writes) beside its buttons and pages, the hold when
+// the device switches control off, the end actions, protocol lines; a single ramp end to end;
+// calendar starts that fire and one that is missed; the refusals while a run exists; screenshots.
+// The recording of a programmer (cycles, limits, a polling thread's error, the record's restart at
+// a calendar start) is tested without a window in tests/session.
 
 #include "ProgrammerTestSupport.h"
 #include "ChannelRecording.h"
@@ -14,7 +16,6 @@
 #include "Classprogrammer.h"
 #include "ProgramRunControl.h"
 #include "ProgramXml.h"
-#include "RecordFileNames.h"
 #include "TmdiSubWindowProgrammerHost.h"
 #include "classChannelInterface.h"
 #include "classDateTimeStart.h"
@@ -155,17 +156,12 @@ private slots:
         frames.clear();
     }
 
-    void run_sends_setpoints_outputs_and_ends();
+    void run_controls_follow_the_run_to_its_end();
     void device_off_holds_the_run_once_per_episode();
-    void polling_thread_error_holds_the_run();
     void stop_sends_keep_only_and_resets();
-    void cycles_repeat_the_program();
     void waiting_segment_ends_on_next_segment();
-    void setpoint_beyond_the_device_limits_is_reported_once();
     void single_ramp_end_to_end();
     void calendar_start_fires_with_recording_on();
-    void calendar_start_restarts_the_record();
-    void calendar_restart_keeps_the_chart_when_the_save_fails();
     void missed_calendar_start_is_disarmed();
     void refusals_while_a_run_exists();
     void load_after_a_normal_end_replaces_the_program();
@@ -174,7 +170,9 @@ private slots:
     void screenshots();
 };
 
-void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
+// The run's controls follow it: off while it runs, the load offered once it ended, all back after
+// the final reset; each segment's mark in the event report. Its frames are tested in tests/session.
+void ProgrammerWindow::run_controls_follow_the_run_to_its_end()
 {
     QVERIFY(openIdentified());
     addProgram(w,
@@ -194,27 +192,10 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(311)));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Hold") + text(279)));
 
-    // Tick 1: the start phase sends the segment's letter with the first setpoint.
-    QCOMPARE(tickFrames(), QStringList{g("I", 20.0)});
-    // Tick 2: the first segment's outputs (contact on, analogue 500), then "*".
-    QStringList f = tickFrames();
-    QCOMPARE(f.size(), 2);
-    QCOMPARE(f[0], CommandInterpreter::buildCommandC(address(), 500, 1));
-    QCOMPARE(f[1], g("*", 20.0));
-    // Tick 3: the store enters "Up" (process control): the letter "E" and the first ramp step.
-    f = tickFrames();
-    QCOMPARE(f, QStringList{g("E", 22.0)});
+    // Six ticks: "Hold" (two), "Up" (three), then the tick that passes the end.
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(!tickFrames().contains(QStringLiteral("tick failed")));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Up") + text(279)));
-    // Tick 4: the device took "E"; the segment's pump writes: setpoint first, then the mode.
-    f = tickFrames();
-    QVERIFY2(f.size() == 3, qPrintable(f.join(QLatin1Char('|'))));
-    QCOMPARE(f[0], CommandInterpreter::buildCommandQ(address(), 2205, {230}));
-    QCOMPARE(f[1], CommandInterpreter::buildCommandQ(address(), 2202, {2}));
-    QCOMPARE(f[2], g("*", 24.0));
-    QCOMPARE(modeOf(road->device), QStringLiteral("E"));
-    // Tick 5: the last ramp step; tick 6 passes the end: the switch-off goes out in the same tick.
-    QCOMPARE(tickFrames(), QStringList{g("*", 26.0)});
-    QCOMPARE(tickFrames(), QStringList{g("O")});
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
     QVERIFY(!w->programmerPage().programRunning());
     // Ended: another program may be loaded before the final reset; the run's own controls stay off.
@@ -222,18 +203,15 @@ void ProgrammerWindow::run_sends_setpoints_outputs_and_ends()
     QVERIFY(!w->editorPage().actProgDelete()->isEnabled());
     QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
-    // Tick 7: the final reset, nothing sent; the controls are back.
-    QCOMPARE(tickFrames(), QStringList{});
+    // Tick 7: the final reset; the controls are back.
+    QVERIFY(!tickFrames().contains(QStringLiteral("tick failed")));
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 1);
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
     QVERIFY(!w->programmerPage().runControl()->runExists());
     QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
     QVERIFY(part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
-    QCOMPARE(modeOf(road->device), QStringLiteral("O"));
     QVERIFY(program->prompts.messages().isEmpty());
-    // The start's request for the device's limits went out once, when the chart had its points.
-    QCOMPARE(limitRequests, 1);
     // Each segment's mark is in the event report (and the record's protocol), one tick after its entry.
     const QString report = w->infoPages().serialData()->toPlainText();
     QCOMPARE(int(report.count(QStringLiteral("  Segment: Hold"))), 1);
@@ -292,28 +270,6 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     QVERIFY(program->prompts.messages().isEmpty());
 }
 
-// The polling thread ended on an error: no setpoint reaches the device any more, so the run is held
-// as on a lost device, and the user hears of it once.
-void ProgrammerWindow::polling_thread_error_holds_the_run()
-{
-    QVERIFY(openIdentified());
-    addProgram(w, QStringLiteral("P3"), {{"Long", 22.0, 60, false}}, 1, true);
-    w->programmerPage().startProgram();
-    QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
-    QVERIFY(w->programmerPage().programRunning());
-    const int rows = w->scope()->getValueCount();
-    program->prompts.clear();
-    w->recording().channel()->channelFault = true; // what the polling thread leaves when its loop ends on an error
-    tickFrames();
-    QVERIFY(w->programmerPage().segmentHeld());
-    QVERIFY(!w->programmerPage().programRunning());
-    tickFrames();
-    QCOMPARE(w->scope()->getValueCount(), rows);
-    QCOMPARE(program->prompts.messages(),
-             QStringList{"A fatal error (thread exception) has been detected. Save your data and restart the application."});
-    QCOMPARE(int(w->infoPages().serialData()->toPlainText().count(QStringLiteral(" Fatal error (thread exception)!"))), 1);
-}
-
 void ProgrammerWindow::stop_sends_keep_only_and_resets()
 {
     QVERIFY(openIdentified());
@@ -343,23 +299,6 @@ void ProgrammerWindow::stop_sends_keep_only_and_resets()
     QCOMPARE(modeOf(road->device), QStringLiteral("I"));
 }
 
-void ProgrammerWindow::cycles_repeat_the_program()
-{
-    QVERIFY(openIdentified());
-    addProgram(w, QStringLiteral("P4"), {{"A", 20.0, 3, false}, {"B", 21.0, 3, false}}, 2, true);
-    w->programmerPage().startProgram();
-    QStringList all;
-    for (int i = 0; i < 12 && w->programmerPage().runControl()->runExists(); ++i)
-        all << tickFrames();
-    QVERIFY(!w->programmerPage().runControl()->runExists());
-    // Two cycles: A, B, A, B entered; the end keeps control on (no "O").
-    QCOMPARE(protocolCount(w, text(278) + QStringLiteral("A") + text(279)), 2);
-    QCOMPARE(protocolCount(w, text(278) + QStringLiteral("B") + text(279)), 2);
-    QCOMPARE(protocolCount(w, text(312)), 1);
-    QVERIFY(!all.contains(g("O")));
-    QCOMPARE(all.last(), g());
-}
-
 void ProgrammerWindow::waiting_segment_ends_on_next_segment()
 {
     QVERIFY(openIdentified());
@@ -378,28 +317,6 @@ void ProgrammerWindow::waiting_segment_ends_on_next_segment()
     QCOMPARE(program->prompts.asked.back().text, text(288));
     tickFrames();
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Next") + text(279)));
-}
-
-void ProgrammerWindow::setpoint_beyond_the_device_limits_is_reported_once()
-{
-    QVERIFY(openIdentified());
-    addProgram(w, QStringLiteral("P6"),
-               {{"Low", 20.0, 18, false}, {"High", 250.0, 9, false}, {"Higher", 260.0, 6, false},
-                {"Back", 21.0, 30, false}},
-               1, true);
-    w->programmerPage().startProgram();
-    QStringList all;
-    for (int i = 0; i < 16; ++i)
-        all << tickFrames();
-    // The start's limits request was answered (the device allows -40 to 200 degrees).
-    QCOMPARE(limitRequests, 1);
-    QCOMPARE(w->recording().setpointMax(), 200.0);
-    QCOMPARE(w->recording().setpointMin(), -40.0);
-    // Sent anyway, reported once per excursion in the protocol, never in a box.
-    QVERIFY(all.contains(g("*", 250.0)));
-    QVERIFY(all.contains(g("*", 260.0)));
-    QCOMPARE(protocolCount(w, text(275)), 1);
-    QVERIFY(program->prompts.messages().isEmpty());
 }
 
 void ProgrammerWindow::single_ramp_end_to_end()
@@ -470,55 +387,6 @@ void ProgrammerWindow::calendar_start_fires_with_recording_on()
     QVERIFY(!w->programmerPage().calendarStartActive());
     QVERIFY(w->programmerPage().programRunning());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("Cal") + text(311)));
-}
-
-void ProgrammerWindow::calendar_start_restarts_the_record()
-{
-    QVERIFY(openIdentified());
-    installClock();
-    addProgram(w, QStringLiteral("Rec"), {{"S", 21.0, 30, false}}, 1, true);
-    QVERIFY(road->tick(2));
-    const int counter = w->recordFiles().counter();
-    w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Rec.xml", false);
-    QVERIFY(!w->programmerPage().recordingEnabled());
-    const int points = w->scope()->getValueCount();
-    QVERIFY(road->tick(1));
-    QCOMPARE(w->scope()->getValueCount(), points);  // suspended: nothing recorded
-    clock->advanceSeconds(3);
-    QVERIFY(road->tick(1));
-    // The earlier record went to its file; the run records into the next number from one sample.
-    QCOMPARE(w->recordFiles().counter(), counter + 1);
-    QCOMPARE(w->scope()->getValueCount(), 1);
-    QVERIFY(w->programmerPage().recordingEnabled());
-    QVERIFY(w->programmerPage().programRunning());
-    QVERIFY(QFile::exists(operation::recordFileName(QFile::decodeName(w->recordFiles().basePath()), road->slot, counter)));
-    // The timer runs again after the save; the test goes on ticking by hand.
-    QVERIFY(w->channelRecording().tickTimer().isActive());
-    w->channelRecording().tickTimer().stop();
-}
-
-void ProgrammerWindow::calendar_restart_keeps_the_chart_when_the_save_fails()
-{
-    QVERIFY(openIdentified());
-    installClock();
-    addProgram(w, QStringLiteral("Keep"), {{"S", 21.0, 30, false}}, 1, true);
-    QVERIFY(road->tick(2));
-    // A record folder under a regular file cannot be written, also as root.
-    QFile blocker(tmp.filePath(QStringLiteral("blocker")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    w->recordFiles().setBasePath(QFile::encodeName(blocker.fileName() + QStringLiteral("/rec")));
-    const int counter = w->recordFiles().counter();
-    w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Keep.xml", false);
-    const int points = w->scope()->getValueCount();
-    clock->advanceSeconds(3);
-    QVERIFY(road->tick(1));
-    // Nothing of the earlier record is dropped: the chart keeps it and gains the start's sample.
-    QCOMPARE(w->scope()->getValueCount(), points + 1);
-    QCOMPARE(w->recordFiles().counter(), counter);
-    QVERIFY(w->programmerPage().programRunning());
-    QVERIFY(!program->prompts.messages().isEmpty());  // the failed save was reported
-    w->channelRecording().tickTimer().stop();
 }
 
 void ProgrammerWindow::missed_calendar_start_is_disarmed()
