@@ -3,29 +3,33 @@
 // the hand-over, one row per tick, and a run's tick in its order: the row, the segment mark, then
 // the setpoint request, which reaches the device.
 #include "ChannelRecording.h"
+#include "RecordFileKeeper.h"
 
 #include "ChannelTestSupport.h"
 #include "SessionTestSupport.h"
 
 #include "Classcommandinterpreter.h"
+#include "Classdataprocess.h"
 #include "Classprogrammer.h"
 #include "ProgramRunControl.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 
+#include "ChartStream.h"
+#include "Clock.h"
 #include "Prompts.h"
 
 #include <Classlanguage.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 #include <cstdint>
 
 using sessiontest::Link;
-using sessiontest::NoFiles;
 using sessiontest::SimDevice;
 using sessiontest::TestHost;
 
@@ -95,6 +99,51 @@ SegmentParameters segment(int duration, double endTemperature)
     return p;
 }
 
+// The record files of the programmer's recording: the real record-file object, the rows as the chart
+// would hold them.
+class RowFiles final : public RecordFileKeeper::Host {
+public:
+    std::optional<RecordFileKeeper::SaveInput> saveInput() override
+    {
+        platform::ChartStreamData chart;
+        for (std::size_t i = 0; i < width; ++i) {
+            platform::ChartStreamSeries s;
+            s.tag = int(i) + 1;
+            s.title = QStringLiteral("V%1").arg(i + 1);
+            units[s.tag] = QStringLiteral("K");
+            exponents[s.tag] = 0;
+            for (const auto& [time, values] : rows) {
+                s.x.push_back(time);
+                s.y.push_back(i < values.size() ? values[i] : 0.0);
+            }
+            chart.series.push_back(s);
+        }
+        record->setMetaUnits(&units);
+        record->setMetaExponents(&exponents);
+        RecordFileKeeper::SaveInput in;
+        in.record = record;
+        in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1");
+        in.serialNumber = 1;
+        in.points = rows.size();
+        in.chart = [chart] { return platform::encodeChartStream(chart); };
+        return in;
+    }
+    std::shared_ptr<ProcessInterface> recordObject() override { return record; }
+    int channel() const override { return 1; }
+    bool serviceRecording() const override { return false; }
+    void beginRecordFile(int, double, std::size_t) override {}
+    void recordSavingChanged(bool) override {}
+    void showSaveFailure(const QString& caption, const QString& text) override { failures << caption + QLatin1Char('|') + text; }
+    QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
+
+    std::shared_ptr<DataProcess> record = std::make_shared<DataProcess>();
+    std::vector<std::pair<double, std::vector<double>>> rows;
+    std::size_t width = 0;
+    std::map<int, QString> units;
+    std::map<int, int> exponents;
+    QStringList failures;
+};
+
 // A programmer's recording: devicesim, the recording with the run bound to it; the test ticks.
 struct Programmer1 {
     Programmer1()
@@ -112,9 +161,11 @@ struct Programmer1 {
         host.run = &run;
         run.setRecording(&recording.programSteps());
         QObject::connect(&recording, &ChannelRecording::rowRecorded,
-                         [this](double, const std::vector<double>& values) {
+                         [this](double time, const std::vector<double>& values) {
                              events << QStringLiteral("row");
                              rows.push_back(values);
+                             files.rows.emplace_back(time, values);
+                             files.width = std::max(files.width, values.size());
                          });
         QObject::connect(&recording, &ChannelRecording::segmentMark,
                          [this](double, const QString& text) { events << text; });
@@ -145,7 +196,7 @@ struct Programmer1 {
 
     SimDevice device;
     TestHost host;
-    NoFiles files;
+    RowFiles files;
     ChannelRecording recording;
     RecordingSession& session;
     QStringList events;
@@ -212,6 +263,63 @@ private slots:
                                         QStringLiteral("Segment: S1"), QStringLiteral("frame ") + second}));
         QCOMPARE(p.device.stateValue(QStringLiteral("setpoint")), 20.0);
         QCOMPARE(p.session.tickCount(), 4);
+    }
+
+    // A device outage under a programmer's recording, as under a data recording: the record file's
+    // protocol has a line at the row where answers stopped and where they came back, and a request
+    // the device did not answer is reported.
+    void outageInTheRecordProtocol()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        QTemporaryDir dir;
+        Programmer1 p;
+        QSignalSpy dropped(&p.session, &RecordingSession::commandsDropped);
+        QVERIFY(p.startAndIdentify());
+        p.recording.tickTimer().stop();
+        RecordFileKeeper& keeper = p.recording.files();
+        keeper.setNames(QFile::encodeName(dir.filePath("rec")), "rec", QFile::encodeName(dir.filePath("rec_11.csv")));
+        keeper.start();
+        const auto tickOnce = [&] {
+            clock->advanceSeconds(1);
+            p.recording.tick();
+        };
+        // Programmer ticks until the session sees the answers stop (or come back); between ticks the
+        // link gives up on a request, or the polling cycle ends.
+        const auto tickUntil = [&](bool stopped) {
+            for (int i = 0; i < 20 && p.session.answersStopped() != stopped; ++i) {
+                tickOnce();
+                const bool served = serveUntil([&] {
+                    const ChannelInterface* c = p.session.channel();
+                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollRequested);
+                }, 30000);
+                if (p.session.answersStopped() != stopped && !served)
+                    return false;
+            }
+            return p.session.answersStopped() == stopped;
+        };
+        QVERIFY(p.tick(2));
+        QVERIFY(!p.device.control("fault silent").isEmpty());
+        QVERIFY(tickUntil(true));
+        QVERIFY(p.session.queueCommand(CommandInterpreter::buildCommandF(1)));
+        for (int i = 0; i < 20 && dropped.isEmpty(); ++i) {
+            serveUntil([&] { return p.session.channel() && p.session.channel()->commandDropped.load(); }, 30000);
+            tickOnce();
+        }
+        QCOMPARE(dropped.count(), 1);
+        QVERIFY(dropped.first().at(0).toStringList().contains(CommandInterpreter::buildCommandF(1)));
+        QVERIFY(!p.device.control("fault none").isEmpty());
+        QVERIFY(tickUntil(false));
+        QVERIFY(p.tick(2));
+        QVERIFY(!keeper.saveBeforeClose([] {}));
+        QVERIFY(p.files.failures.isEmpty());
+
+        QFile f(dir.filePath("rec_11.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY2(text.contains("Error: No answer from the device!"), text.constData());
+        QVERIFY2(text.contains("Error: Device answers again!"), text.constData());
+        QVERIFY(text.indexOf("No answer from the device!") < text.indexOf("Device answers again!"));
     }
 };
 
