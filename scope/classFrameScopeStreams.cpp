@@ -401,6 +401,10 @@ bool TframeScope::loadChartFromStream(std::shared_ptr<QBuffer> stream, bool appe
                 backWallTransparent = false;
                 applyBackWall();
             }
+            // The axes the series use are shown before the focus fits them: a stored chart whose axis
+            // visibility does not match its series would otherwise be fitted by that stale visibility,
+            // and would load back as another chart once saved.
+            updateAxes();
             totalFocus();
             updateAxes();
             requestReplot();

@@ -168,15 +168,22 @@ QString ChannelRecording::armPollingAndCheckFaults()
 void ChannelRecording::recordSample(const QString& faultText)
 {
     sampleTime_ = platform::clockNow() - (host_ ? host_->timeBase() : 0);
+    const QStringList linkChanges = session_.takeLinkChanges();
     if (!host_ || !host_->rowLayout().chart)
         return;
-    if (const std::optional<std::vector<double>> values = session_.tickValues())
+    const std::optional<std::vector<double>> values = session_.tickValues();
+    if (values)
         emit rowRecorded(sampleTime_, *values);
-    if (faultText.isEmpty())
-        return;
-    const QString mark = QStringLiteral("Error: ") + faultText;
-    emit errorMark(sampleTime_, mark, true);
-    files_.addProtocolEntry(sampleTime_, mark);
+    if (!faultText.isEmpty()) {
+        const QString mark = QStringLiteral("Error: ") + faultText;
+        emit errorMark(sampleTime_, mark, true);
+        files_.addProtocolEntry(sampleTime_, mark);
+    }
+    // Answers stopped or came back: in the protocol at the row, as a data recording has them.
+    if (values) {
+        for (const QString& change : linkChanges)
+            files_.addProtocolEntry(sampleTime_, QStringLiteral("Error: ") + change);
+    }
 }
 
 void ChannelRecording::markSegment(const QString& text)

@@ -13,9 +13,11 @@ class ProgramRecordingSteps {
 public:
     virtual ~ProgramRecordingSteps() = default;
 
-    // Serve waiting events, arm one polling cycle, run the fault watch; returns the error-mark text.
+    // Serve waiting events, arm one polling cycle, run the fault watch (the link's changes and the
+    // dropped requests go to the event report); returns the error-mark text.
     virtual QString armPollingAndCheckFaults() { return {}; }
-    // One sample into the chart and the record (with the error mark of the fault text).
+    // One sample into the chart and the record (with the error mark of the fault text, and the
+    // link's changes in the record's protocol).
     virtual void recordSample(const QString& faultText) { Q_UNUSED(faultText); }
     // "Segment: name": the chart mark, the record's protocol entry and the event-report line.
     virtual void markSegment(const QString& text) { Q_UNUSED(text); }

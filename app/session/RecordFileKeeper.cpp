@@ -144,8 +144,10 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
         // and every path below waits for it before the save is over.
         std::future<bool> codedCopy;
         if (service && in.encrypt) {
-            if (const int r = writeFullText(); r != 0)
+            if (const int r = writeFullText(); r != 0) {
+                out.noRows = r == ProcessInterface::NoPoints;
                 return fail(text151 + QLatin1Char(' ') + QString::number(r), text150);
+            }
             full->seek(0);
             auto code = [encrypt = in.encrypt, full, name = operation::codedCopyName(fileName)] {
                 const auto coded = newStream();
@@ -168,8 +170,10 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
                 // Which text failed decides the message: the full text, or only the reduced one.
                 chart->seek(0);
                 record.setDataChart(chart);
-                if (const int r0 = writeFullText(); r0 != 0)
+                if (const int r0 = writeFullText(); r0 != 0) {
+                    out.noRows = r0 == ProcessInterface::NoPoints;
                     return fail(text151 + QLatin1Char(' ') + QString::number(r0), text150);
+                }
             }
             // A data recording's full text holds nothing hidden: keep it rather than nothing.
             if (!service)
@@ -451,7 +455,8 @@ std::optional<QString> RecordFileKeeper::saveBeforeClose(const std::function<voi
     const Outcome outcome = saveAndWait(Purpose::final);
     schedule_.endSave(outcome.ok, platform::clockNow(), true);
     setRecordSaving(false);
-    if (outcome.ok)
+    // A recording closed before its first row has nothing that could be lost: no file, no question.
+    if (outcome.ok || outcome.noRows)
         return std::nullopt;
     return outcome.silent ? host_.text(151) : outcome.text;
 }

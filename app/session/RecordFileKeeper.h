@@ -53,6 +53,7 @@ public:
     struct Outcome {
         bool ok = false;
         bool silent = false;  // nothing to report (a cancelled dialog, the "/" date separator)
+        bool noRows = false;  // refused because the chart holds no row yet: nothing was recorded
         QString caption;
         QString text;
     };
@@ -113,7 +114,8 @@ public:
     bool restartAtCalendarStart();
     // The final save before close: waits for a running save, runs beforeSave (a running program
     // ends, so its stop line is in the file), then saves. Empty when saved (or when a save that is
-    // still being reported owns the files), else the failure's text for the user's question.
+    // still being reported owns the files, or when nothing was recorded), else the failure's text
+    // for the user's question.
     std::optional<QString> saveBeforeClose(const std::function<void()>& beforeSave);
     // One save of the current file outside the schedule (shown when it fails); waits for it.
     bool saveFile();

@@ -96,6 +96,7 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     serialFromDevice_ = false;
     serialCheckPending_ = false;
     pendingLinkTexts_.clear();
+    tickLinkChanges_.clear();
     channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
     if (!channel_->createConnection(parameters)) {
         channel_.reset();
@@ -346,27 +347,36 @@ void RecordingSession::tick()
                 emit linkProtocolLine(now, change);
         }
     }
-    if (channel_ && channel_->commandDropped.exchange(false)) {
-        QStringList frames;
-        for (const QString& frame : channel_->takeDroppedCommands())
-            frames << frame;
-        // An unanswered serial-number question leaves the device as it was.
-        if (serialCheckPending_ && frames.contains(CommandInterpreter::buildCommandF(channel_->getAddress())))
-            serialCheckPending_ = false;
-        emit commandsDropped(frames);
-    }
+    reportDroppedCommands();
     ++tickCount_;
     tickRunning_ = false;
 }
 
+void RecordingSession::reportDroppedCommands()
+{
+    if (!channel_ || !channel_->commandDropped.exchange(false))
+        return;
+    QStringList frames;
+    for (const QString& frame : channel_->takeDroppedCommands())
+        frames << frame;
+    // An unanswered serial-number question leaves the device as it was.
+    if (serialCheckPending_ && frames.contains(CommandInterpreter::buildCommandF(channel_->getAddress())))
+        serialCheckPending_ = false;
+    emit commandsDropped(frames);
+}
+
 QString RecordingSession::pollAndCheckFaults()
 {
+    tickLinkChanges_.clear();
     if (!channel_)
         return {};
-    for (const QString& change : watchAnswers())
+    tickLinkChanges_ = watchAnswers();
+    for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     channel_->requestPoll();
-    return checkChannelFaults();
+    const QString mark = checkChannelFaults();
+    reportDroppedCommands();
+    return mark;
 }
 
 QStringList RecordingSession::watchAnswers()

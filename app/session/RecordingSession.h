@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CLanguage;
@@ -124,8 +125,12 @@ public:
     // The session's steps of a data recording's tick (poll, fault watch, the row, the dropped
     // requests); never blocks.
     void tick();
-    // The programmer's tick: arm the poll and watch the faults; the text of an error mark.
+    // The programmer's tick: arm the poll, watch the faults, report the dropped requests; the text
+    // of an error mark.
     QString pollAndCheckFaults();
+    // The link changes the last pollAndCheckFaults found, for the record file's protocol at the
+    // tick's row (taken once).
+    QStringList takeLinkChanges() { return std::exchange(tickLinkChanges_, {}); }
     // Counts a tick that the programmer recorded.
     void countTick() { ++tickCount_; }
     // The values of this tick in live-series order, or none when they do not fit the live series.
@@ -195,6 +200,7 @@ signals:
 
 private:
     QString checkChannelFaults();
+    void reportDroppedCommands();
     // Takes what the device answered since the last tick; the texts of link changes to report.
     QStringList watchAnswers();
     void reportLinkChange(const QString& text);
@@ -238,6 +244,7 @@ private:
     bool serialFromDevice_ = false;
     bool serialCheckPending_ = false;
     QStringList pendingLinkTexts_;
+    QStringList tickLinkChanges_;  // the programmer tick's, until its row takes them
     // The channel whose polling thread ended on an error and has been reported (once per channel).
     const ChannelInterface* threadFaultReported_ = nullptr;
 };

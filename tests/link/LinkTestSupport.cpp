@@ -17,8 +17,14 @@ PtyPeer::PtyPeer()
         close();
         return;
     }
-    slavePath_ = QString::fromLocal8Bit(::ptsname(master_));
-    slave_ = ::open(QFile::encodeName(slavePath_).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master_));
+    slave_ = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const QString name = nameDir_.filePath(QStringLiteral("tty"));
+    if (!nameDir_.isValid() || !QFile::link(terminal, name)) {
+        close();
+        return;
+    }
+    slavePath_ = name;
     if (slave_ >= 0) {
         termios raw {};
         ::tcgetattr(slave_, &raw);
@@ -37,6 +43,9 @@ PtyPeer::~PtyPeer()
 
 void PtyPeer::close()
 {
+    // The name goes first: from now on nobody reaches the terminal's number through it.
+    if (!slavePath_.isEmpty())
+        QFile::remove(slavePath_);
     notifier_.reset();
     if (slave_ >= 0)
         ::close(slave_);

@@ -15,13 +15,17 @@
 #include <vector>
 
 // A device on a pseudo-terminal: the test holds the master end; the link opens the slave through the ports
-// table. Requests (up to CR) are collected; onRequest may answer them.
+// table. Requests (up to CR) are collected; onRequest may answer them. The link is given a name of the
+// device's own (a link in a temporary folder) that goes when the device is unplugged, as a USB adapter's
+// node does: the kernel gives a closed terminal's number to the next pseudo-terminal on the machine, and
+// a link that kept dialling the old number would open and talk on someone else's line.
 class PtyPeer : public QObject {
 public:
     PtyPeer();
     ~PtyPeer() override;
 
     bool isOpen() const { return master_ >= 0; }
+    // The device's name for the ports table; gone once the device is closed.
     QString slavePath() const { return slavePath_; }
     void write(const QByteArray& bytes);
     // Hangs up: the slave side sees the device go away.
@@ -35,6 +39,7 @@ private:
 
     int master_ = -1;
     int slave_ = -1; // held so the master never sees a hang-up while the link's port is closed
+    QTemporaryDir nameDir_;
     QString slavePath_;
     QByteArray pending_;
     std::unique_ptr<QSocketNotifier> notifier_;

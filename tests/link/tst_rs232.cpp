@@ -258,6 +258,15 @@ private slots:
         // While it is away every request ends by time-out.
         link->sendMessage(0, QString::fromLatin1(kRequest));
         QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 2, 5000);
+        // And reaches no other line: the kernel gives the unplugged terminal's number to the next
+        // pseudo-terminal, here one that is not the device.
+        PtyPeer bystander;
+        QVERIFY(bystander.isOpen());
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 3, 5000);
+        QCoreApplication::processEvents();
+        QVERIFY2(bystander.requests.isEmpty(), bystander.requests.join('|').constData());
+        bystander.close();
 
         // Plugged in again (a new terminal behind the same COM number): the next request opens it.
         peer = std::make_unique<PtyPeer>();

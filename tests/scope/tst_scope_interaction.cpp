@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -54,6 +55,7 @@ private slots:
     void rightButtonPans();
     void legendCheckBoxAndRightClick();
     void legendTextColumns();
+    void liveLegendShowsAGap();
     void legendScrolls();
     void legendValueRowsRepaintAsAWhole_data();
     void legendValueRowsRepaintAsAWhole();
@@ -255,6 +257,27 @@ void TestScopeInteraction::legendCheckBoxAndRightClick()
     QVERIFY(!w.frame->seriesAt(2)->active());
     QVERIFY(!w.frame->leftAxis()->visible());  // axes re-arranged: nothing left on Y1
     QVERIFY(w.frame->rightAxis()->visible());
+}
+
+// A recording's legend shows the values of the latest row: a row of gaps (the device stopped
+// answering) shows the gaps, never the values read before.
+void TestScopeInteraction::liveLegendShowsAGap()
+{
+    Window w(true);
+    std::vector<series> list{makeSeries("T", 1), makeSeries("Bath", 2)};
+    w.frame->setupSeries(&list);
+    w.frame->computeLegendNameWidth();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    w.feed(46000, {20.25, 7.5});
+    QVERIFY2(w.frame->legendText(w.frame->seriesAt(0)).endsWith(QStringLiteral("20,25")),
+             qPrintable(w.frame->legendText(w.frame->seriesAt(0))));
+    w.feed(46000 + kMinute, {nan, nan});
+    for (int i = 0; i < 2; ++i) {
+        const QString text = w.frame->legendText(w.frame->seriesAt(i));
+        QVERIFY2(text.endsWith(QStringLiteral("NAN")), qPrintable(text));
+    }
+    w.feed(46000 + 2 * kMinute, {21.5, 8});
+    QVERIFY(w.frame->legendText(w.frame->seriesAt(0)).endsWith(QStringLiteral("21,5")));
 }
 
 void TestScopeInteraction::legendTextColumns()

@@ -84,6 +84,8 @@ private slots:
     void appendTagMismatch();
     void appendMatching();
     void streamIsTheCopiedChartsStream();
+    void staleAxisVisibilityLoadsBackTheSame_data();
+    void staleAxisVisibilityLoadsBackTheSame();
 };
 
 void TestScopeStreams::init()
@@ -363,3 +365,71 @@ void TestScopeStreams::streamIsTheCopiedChartsStream()
 
 QTEST_MAIN(TestScopeStreams)
 #include "tst_scope_streams.moc"
+
+void TestScopeStreams::staleAxisVisibilityLoadsBackTheSame_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("series without points") << 0;
+    QTest::newRow("series with points") << 20;
+}
+
+// A stored chart whose third axis is hidden although an active series uses it: loaded, saved and
+// loaded again it is the same chart, its axes included.
+void TestScopeStreams::staleAxisVisibilityLoadsBackTheSame()
+{
+    QFETCH(int, points);
+    platform::ChartStreamData d;
+    d.title = QStringList{QStringLiteral("A / B")};
+    platform::ChartStreamAxis third;
+    third.visible = false;
+    third.minimum = third.maximum = 5.4e-299;
+    d.customAxes = {third, third};
+    platform::ChartStreamSeries s;
+    s.title = QStringLiteral("Flow");
+    s.tag = 13;
+    s.verticalAxis = platform::ChartStreamVAxis::Custom;
+    s.customVerticalAxis = 0;
+    for (int i = 0; i < points; ++i) {
+        s.x.push_back(kDay0 + i * kSecond);
+        s.y.push_back(20.0 + i);
+    }
+    d.series.push_back(s);
+    const auto streamOf = [](const QByteArray& bytes) {
+        auto b = std::make_shared<QBuffer>();
+        b->setData(bytes);
+        b->open(QIODevice::ReadWrite);
+        return b;
+    };
+    const auto axesOf = [](const QByteArray& bytes) {
+        platform::ChartStreamData c;
+        if (!platform::decodeChartStream(QByteArrayView(bytes), c))
+            return std::vector<platform::ChartStreamAxis>{};
+        // A load chooses the label increments itself.
+        for (platform::ChartStreamAxis* a : {&c.bottomAxis, &c.topAxis, &c.leftAxis, &c.rightAxis})
+            a->increment = 0.0;
+        for (platform::ChartStreamAxis& a : c.customAxes)
+            a.increment = 0.0;
+        std::vector<platform::ChartStreamAxis> axes{c.bottomAxis, c.topAxis, c.leftAxis, c.rightAxis};
+        axes.insert(axes.end(), c.customAxes.begin(), c.customAxes.end());
+        return axes;
+    };
+
+    ScopePair first;
+    first.frame->setupDataVisual();
+    QVERIFY(first.frame->loadChartFromStream(streamOf(platform::encodeChartStream(d)), false));
+    const QByteArray once = saved(first)->data();
+    QVERIFY(first.frame->customAxis(0)->visible());
+
+    ScopePair second;
+    second.frame->setupDataVisual();
+    QVERIFY(second.frame->loadChartFromStream(streamOf(once), false));
+    const QByteArray twice = saved(second)->data();
+    const std::vector<platform::ChartStreamAxis> a = axesOf(once), b = axesOf(twice);
+    QCOMPARE(a.size(), size_t(7));
+    QCOMPARE(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("axis %1: %2..%3 (automatic %4) became %5..%6 (automatic %7)")
+                                              .arg(i).arg(a[i].minimum).arg(a[i].maximum).arg(int(a[i].automatic))
+                                              .arg(b[i].minimum).arg(b[i].maximum).arg(int(b[i].automatic))));
+    }
+}

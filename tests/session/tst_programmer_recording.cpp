@@ -424,6 +424,59 @@ private slots:
         QVERIFY(p.r.recording.tickTimer().isActive());
         p.r.recording.tickTimer().stop();
     }
+
+    // A device outage under a programmer's recording, as under a data recording: the record file's
+    // protocol has a line at the row where answers stopped and where they came back, and a request
+    // the device did not answer is reported.
+    void outageInTheRecordProtocol()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Programmer1 p;
+        RecordingSession& session = p.r.session;
+        QSignalSpy dropped(&session, &RecordingSession::commandsDropped);
+        QVERIFY(p.startForTicks());
+        const auto tickOnce = [&] {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+        };
+        // Programmer ticks until the session sees the answers stop (or come back); between ticks the
+        // link gives up on a request, or the polling cycle ends.
+        const auto tickUntil = [&](bool stopped) {
+            for (int i = 0; i < 20 && session.answersStopped() != stopped; ++i) {
+                tickOnce();
+                const bool served = serveUntil([&] {
+                    const ChannelInterface* c = session.channel();
+                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollRequested);
+                }, 30000);
+                if (session.answersStopped() != stopped && !served)
+                    return false;
+            }
+            return session.answersStopped() == stopped;
+        };
+        QVERIFY(p.tick(2));
+        QVERIFY(!p.r.device.control("fault silent").isEmpty());
+        QVERIFY(tickUntil(true));
+        QVERIFY(session.queueCommand(CommandInterpreter::buildCommandF(1)));
+        for (int i = 0; i < 20 && dropped.isEmpty(); ++i) {
+            serveUntil([&] { return session.channel() && session.channel()->commandDropped.load(); }, 30000);
+            tickOnce();
+        }
+        QCOMPARE(dropped.count(), 1);
+        QVERIFY(dropped.first().at(0).toStringList().contains(CommandInterpreter::buildCommandF(1)));
+        QVERIFY(!p.r.device.control("fault none").isEmpty());
+        QVERIFY(tickUntil(false));
+        QVERIFY(p.tick(2));
+        QVERIFY(!p.r.keeper.saveBeforeClose([] {}));
+        QVERIFY2(p.r.host.messages.isEmpty(), qPrintable(p.r.host.messages.join(QLatin1Char('|'))));
+
+        QFile f(p.r.file(p.r.keeper.counter()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY2(text.contains("Error: No answer from the device!"), text.constData());
+        QVERIFY2(text.contains("Error: Device answers again!"), text.constData());
+        QVERIFY(text.indexOf("No answer from the device!") < text.indexOf("Device answers again!"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgrammerRecording)

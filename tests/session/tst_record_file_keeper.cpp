@@ -325,6 +325,33 @@ private slots:
         QVERIFY(before);
         QCOMPARE(dataRows(f.file(1)), 64);
     }
+    // A recording closed before its first row: nothing was recorded, so nothing is lost; the close
+    // neither reports a failed save nor writes a file. A real failure with rows still asks.
+    void finalSaveWithoutRows_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::newRow("record file") << false;
+        QTest::newRow("record file and coded copy") << true;
+    }
+
+    void finalSaveWithoutRows()
+    {
+        QFETCH(bool, service);
+        Fixture f;
+        f.host.service = service;
+        f.host.setSeries(3, service);
+        f.host.languageTexts = true;
+        QVERIFY(!f.keeper.saveBeforeClose([] {}));
+        QVERIFY(f.host.failures.isEmpty());
+        QVERIFY(QDir(f.dir.path()).isEmpty());
+        QVERIFY(!f.keeper.recordSaving());
+
+        f.addRows(1);
+        QVERIFY(f.makeUnsavable());
+        const std::optional<QString> failure = f.keeper.saveBeforeClose([] {});
+        QVERIFY(failure);
+        QCOMPARE(*failure, f.text(151));
+    }
     // The hour's save, then 12 h after the start the last save of file 1 with every row and the
     // next numbered file.
     void hourlySaveThenRotation()
