@@ -55,7 +55,7 @@ private slots:
     {
         openLink();
         peer->onRequest = [this](const QByteArray&) {
-            QTimer::singleShot(60, peer.get(), [this] { peer->write(kAnswer); });
+            QTimer::singleShot(60, Qt::PreciseTimer, peer.get(), [this] { peer->write(kAnswer); });
         };
         link->sendMessage(0, QString::fromLatin1(kRequest));
         QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Message), 1, 5000);

@@ -127,7 +127,7 @@ private slots:
     {
         openLink();
         peer->onRequest = [this](const QByteArray&) {
-            QTimer::singleShot(40, peer.get(), [this] { peer->write(kAnswer); });
+            QTimer::singleShot(40, Qt::PreciseTimer, peer.get(), [this] { peer->write(kAnswer); });
         };
         link->sendMessage(1, kRequest);
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
@@ -245,7 +245,7 @@ private slots:
         peerOnItsOwnThread();
         onPeer([this] {
             peer->onRequest = [this](const QByteArray&) {
-                QTimer::singleShot(40, peer.get(), [this] { peer->write(kAnswer); });
+                QTimer::singleShot(40, Qt::PreciseTimer, peer.get(), [this] { peer->write(kAnswer); });
             };
         });
         const auto worker = sendFromWorker(10);
