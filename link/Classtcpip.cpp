@@ -240,20 +240,24 @@ void TCPIP::closeDevice(unsigned n)
     c->unsent.clear();
     c->supervision->reset();
     // A sending thread waiting for a delivery (one that reached into a nested event loop) goes on now.
+    {
+        const std::lock_guard lock(c->deliveryMutex);
+        ++c->closes;
+    }
     c->deliveryEnded.notify_all();
 }
 
 TCPIP::Delivery::Delivery(Channel& c)
     : c_(c)
 {
-    const std::lock_guard lock(c_.io);
+    const std::lock_guard lock(c_.deliveryMutex);
     ++c_.delivering;
 }
 
 TCPIP::Delivery::~Delivery()
 {
     {
-        const std::lock_guard lock(c_.io);
+        const std::lock_guard lock(c_.deliveryMutex);
         --c_.delivering;
     }
     c_.deliveryEnded.notify_all();
@@ -261,13 +265,13 @@ TCPIP::Delivery::~Delivery()
 
 bool TCPIP::awaitDelivery(Channel& c)
 {
-    std::unique_lock lock(c.io);
+    std::unique_lock lock(c.deliveryMutex);
     if (c.delivering == 0)
         return false; // the channel still waits for its answer: the request is dropped
     // Bounded, so a callback that never returns cannot hold the sending thread for good.
-    const quint64 generation = c.generation;
+    const quint64 closes = c.closes;
     c.deliveryEnded.wait_for(lock, std::chrono::milliseconds(c.supervision->timeoutMs()),
-                             [&] { return c.delivering == 0 || c.generation != generation || c.fd < 0; });
+                             [&] { return c.delivering == 0 || c.closes != closes; });
     return true;
 }
 

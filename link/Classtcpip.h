@@ -83,8 +83,11 @@ private:
         int senderFd = -1;
         bool senderReads = false;     // a sending thread has used this connection: home leaves reading to it
         bool closeOnRelease = false;  // senderFd was dropped while the sender used it: the sender closes it
+        // Guards delivering and closes. Not io: the sending thread still holds io while its hand-over wakes home.
+        std::mutex deliveryMutex;
         int delivering = 0;           // home is handing a request's answers to the callback
-        std::condition_variable deliveryEnded; // with io: delivering fell to 0, or the channel was closed
+        quint64 closes = 0;           // closeDevice calls
+        std::condition_variable deliveryEnded; // delivering fell to 0, or the channel was closed
         // Home thread only.
         bool connectWanted = false;   // mode 0: openDevice came before the host's address was known
         int lookupId = -1;
