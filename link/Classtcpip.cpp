@@ -239,6 +239,40 @@ void TCPIP::closeDevice(unsigned n)
     }
     c->unsent.clear();
     c->supervision->reset();
+    // A sending thread waiting for a delivery (one that reached into a nested event loop) goes on now.
+    {
+        const std::lock_guard lock(c->deliveryMutex);
+        ++c->closes;
+    }
+    c->deliveryEnded.notify_all();
+}
+
+TCPIP::Delivery::Delivery(Channel& c)
+    : c_(c)
+{
+    const std::lock_guard lock(c_.deliveryMutex);
+    ++c_.delivering;
+}
+
+TCPIP::Delivery::~Delivery()
+{
+    {
+        const std::lock_guard lock(c_.deliveryMutex);
+        --c_.delivering;
+    }
+    c_.deliveryEnded.notify_all();
+}
+
+bool TCPIP::awaitDelivery(Channel& c)
+{
+    std::unique_lock lock(c.deliveryMutex);
+    if (c.delivering == 0)
+        return false; // the channel still waits for its answer: the request is dropped
+    // Bounded, so a callback that never returns cannot hold the sending thread for good.
+    const quint64 closes = c.closes;
+    c.deliveryEnded.wait_for(lock, std::chrono::milliseconds(c.supervision->timeoutMs()),
+                             [&] { return c.delivering == 0 || c.closes != closes; });
+    return true;
 }
 
 void TCPIP::sendMessage(unsigned n, QString text)
@@ -246,10 +280,11 @@ void TCPIP::sendMessage(unsigned n, QString text)
     Channel* c = channel(n);
     if (!c || text.isEmpty())
         return;
+    const bool onHome = QThread::currentThread() == home_.thread();
     quint64 ticket = 0;
-    if (!c->supervision->begin(&ticket))
+    if (!c->supervision->begin(&ticket) && (onHome || !awaitDelivery(*c) || !c->supervision->begin(&ticket)))
         return;
-    if (QThread::currentThread() != home_.thread() && transmitHere(n, *c, text, ticket))
+    if (!onHome && transmitHere(n, *c, text, ticket))
         return;
     DLLSynchronizer::handOver(&home_, [this, n, text, ticket] { transmit(n, text, ticket); });
 }
@@ -386,7 +421,10 @@ void TCPIP::onReadable(unsigned n)
         const QByteArray bytes = readAvailable(c.fd, &closed);
         lines = c.framer.feed(bytes);
     }
-    deliverLines(n, lines, c.supervision->elapsedMs());
+    if (!lines.isEmpty()) {
+        const Delivery delivery(c);
+        deliverLines(n, lines, c.supervision->elapsedMs());
+    }
     if (closed)
         onConnectionFault(n);
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -30,7 +31,9 @@ class QHostInfo;
 // (sendMessage returns with the answer read or the time-out over); its reports go to home in one hand-over.
 // From then on that connection is read only by its sending thread, so an answer wakes no other thread. A
 // request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
-// the destructor) end a sending thread's wait at once.
+// the destructor) end a sending thread's wait at once. The callback may tell a sending thread that its answer
+// came before the link has marked the request done: that thread's next request waits for the delivery to end
+// instead of being dropped.
 class TCPIP : public Interface {
 public:
     static constexpr unsigned kChannels = 10;
@@ -80,6 +83,11 @@ private:
         int senderFd = -1;
         bool senderReads = false;     // a sending thread has used this connection: home leaves reading to it
         bool closeOnRelease = false;  // senderFd was dropped while the sender used it: the sender closes it
+        // Guards delivering and closes. Not io: the sending thread still holds io while its hand-over wakes home.
+        std::mutex deliveryMutex;
+        int delivering = 0;           // home is handing a request's answers to the callback
+        quint64 closes = 0;           // closeDevice calls
+        std::condition_variable deliveryEnded; // delivering fell to 0, or the channel was closed
         // Home thread only.
         bool connectWanted = false;   // mode 0: openDevice came before the host's address was known
         int lookupId = -1;
@@ -107,6 +115,19 @@ private:
     void onReadable(unsigned n);
     void onConnectionFault(unsigned n);
     void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs);
+    // Marks home's hand-over of answers to the callback, from its start until the request is marked done.
+    class Delivery {
+    public:
+        explicit Delivery(Channel& c);
+        ~Delivery();
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+
+    private:
+        Channel& c_;
+    };
+    // A sending thread whose request was refused: waits while home delivers answers. True when it ended.
+    bool awaitDelivery(Channel& c);
     void onTimeout(unsigned n);
     void trace(unsigned n, const QString& text);
     void startLookup(unsigned n, const QString& name);

@@ -120,6 +120,7 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
                               const QList<QByteArray>& lines, qint64 elapsedMs)
 {
     Channel& c = *channel(n);
+    const Delivery delivery(c);
     // Closed meanwhile: nothing of the request is reported.
     const bool current = c.supervision->isCurrent(ticket);
     if (outcome == Outcome::Lost) {

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <limits>
@@ -40,6 +41,7 @@ Transceiver::Transceiver(std::shared_ptr<ChannelFlags> flagBlock, void* module)
     : flags(std::move(flagBlock))
     , linkModule(module)
 {
+    ::sem_init(&pauseSignal, 0, 0);
     thread.reset(QThread::create([this] { execute(); }));
     thread->setObjectName(QStringLiteral("Transceiver"));
     thread->start();
@@ -54,6 +56,7 @@ Transceiver::~Transceiver()
     if (link && interfaceType != 1)
         delete link;
     link = nullptr;
+    ::sem_destroy(&pauseSignal);
 }
 
 bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error)
@@ -177,17 +180,15 @@ void Transceiver::terminate()
     // Take each lock once so a waiter between its test and its wait cannot miss the wake-up.
     { std::lock_guard lock(gateMutex); }
     gateChanged.notify_all();
+    ::sem_post(&pauseSignal);
     { std::lock_guard lock(answerMutex); }
     answerChanged.notify_all();
 }
 
 void Transceiver::wake()
 {
-    {
-        std::lock_guard lock(gateMutex);
-        woken = true;
-    }
-    gateChanged.notify_all();
+    woken = true;
+    ::sem_post(&pauseSignal);
 }
 
 bool Transceiver::waitFor(int timeoutMs)
@@ -335,15 +336,19 @@ bool Transceiver::runPass()
 
 void Transceiver::pauseUntil(qint64 atMs, bool idle)
 {
-    std::unique_lock lock(gateMutex);
-    if (idle && std::exchange(woken, false))
+    // Posts from before this pause (wakes that a busy pass or the start gate ignored) would only end the
+    // wait below again and again; the flags carry what they meant.
+    while (::sem_trywait(&pauseSignal) == 0) {
+    }
+    if (idle && woken.exchange(false))
         return;
     woken = false;
+    // The monotonic clock counts on CLOCK_MONOTONIC (steady_clock).
+    const timespec deadline{time_t(atMs / 1000), long(atMs % 1000) * 1000000L};
     while (!terminateRequested && !(idle && woken)) {
-        const qint64 left = atMs - platform::monotonicMs();
-        if (left <= 0)
+        if (atMs - platform::monotonicMs() <= 0)
             return;
-        gateChanged.wait_for(lock, std::chrono::milliseconds(left));
+        ::sem_clockwait(&pauseSignal, CLOCK_MONOTONIC, &deadline);
     }
 }
 

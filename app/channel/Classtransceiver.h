@@ -23,12 +23,15 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <semaphore.h>
 
 class CCallback;
 class Interface;
@@ -133,10 +136,14 @@ private:
     std::condition_variable answerChanged;
     bool answerReceived = true;
 
-    std::mutex gateMutex; // guards started; gateChanged wakes the start gate and every pause
+    std::mutex gateMutex; // guards started; gateChanged wakes the start gate
     std::condition_variable gateChanged;
     bool started = false;
-    bool woken = false; // guarded by gateMutex
+    // Posted by wake() and terminate(); every pause waits on it. A semaphore, so a pause that runs out
+    // does not take a lock again on its way out (a condition variable's wait does, at one more system
+    // call per pass).
+    sem_t pauseSignal{};
+    std::atomic<bool> woken{false};
     std::atomic<bool> terminateRequested{false};
     std::atomic<bool> ended{false};
     std::atomic<int> sentCount{0};

@@ -1,7 +1,7 @@
 // Ten channels polling ten simulated devices on 127.0.0.1 at a 1 s cycle: CPU time of this process
 // (channels, their threads and the links) per second of run, and answers handled per second, beside an
 // idle run of the same channels with no cycle armed; how often a polling thread wakes per second, idle and
-// polling (its context switches, from /proc); and how long one polling cycle of a six-request list (a
+// polling (its context switches, from /proc), and how often the whole process wakes per answer; and how long one polling cycle of a six-request list (a
 // device without listing: G, S1, S2, S3, P, C) takes from the tick that arms it to its end.
 // Each figure is given as min / median / max over --runs runs, with its goal beside it.
 //
@@ -60,15 +60,16 @@ void serve(int ms)
     loop.exec();
 }
 
-// Context switches of the polling threads (named "Transceiver") so far, and how many threads that is.
-std::pair<long, int> pollingThreadSwitches()
+// Context switches of the polling threads (named "Transceiver") so far, and how many threads that is; with
+// allThreads, those of every thread of this process.
+std::pair<long, int> pollingThreadSwitches(bool allThreads = false)
 {
     long switches = 0;
     int threads = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Transceiver")
+        if (!comm.open(QIODevice::ReadOnly) || (!allThreads && comm.readAll().trimmed() != "Transceiver"))
             continue;
         QFile status(tasks.filePath(id + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
@@ -213,9 +214,11 @@ int main(int argc, char* argv[])
     std::vector<double> pollPercent;
     std::vector<double> answerRates;
     std::vector<double> pollWakes;
+    std::vector<double> wakesPerAnswer;
     long unanswered = 0;
     for (int run = 0; run < runs; ++run) {
         const auto switches = pollingThreadSwitches();
+        const auto processSwitches = pollingThreadSwitches(true);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&channels] {
             for (auto& channel : channels)
@@ -236,6 +239,8 @@ int main(int argc, char* argv[])
         pollWakes.push_back(double(switchesAfter.first - switches.first) / std::max(1, switchesAfter.second) / runWall);
         const Totals after = totals(channels);
         answerRates.push_back(double(after.answers - before.answers) / runWall);
+        wakesPerAnswer.push_back(double(pollingThreadSwitches(true).first - processSwitches.first)
+                                 / double(std::max(1L, after.answers - before.answers)));
         unanswered += after.unanswered - before.unanswered;
         // Let the last cycle end before the next run.
         serve(1500);
@@ -294,6 +299,7 @@ int main(int argc, char* argv[])
     const Spread idleWake = spread(idleWakes);
     const Spread pollWake = spread(pollWakes);
     const Spread rate = spread(answerRates);
+    const Spread perAnswer = spread(wakesPerAnswer);
     const Spread cycleRuns = spread(cycleMedians);
     const Spread cycleEach = spread(cycleAll);
     std::printf("channels %d, polling list %s (%zu frames), %d s per run, %d runs\n", count,
@@ -301,12 +307,14 @@ int main(int argc, char* argv[])
     std::printf("idle    CPU %% of one core  min %.3f  median %.3f  max %.3f   (before: 0.25 - 0.49 %%)\n", idle.min,
                 idle.median, idle.max);
     std::printf("polling CPU %% of one core  min %.3f  median %.3f  max %.3f   goal <= 0.5 %%, also under load "
-                "(before: 0.65 - 0.84 %% quiet, 0.74 - 0.90 %% with stress-ng --cpu 4 beside)\n",
+                "(before: 0.59 - 1.70 %% quiet, median 0.67 - 0.83; 0.53 - 0.97 %% with stress-ng --cpu 4 beside)\n",
                 poll.min, poll.median, poll.max);
     std::printf("polling thread wake-ups/s, idle     min %.1f  median %.1f  max %.1f   (before: about 6)\n",
                 idleWake.min, idleWake.median, idleWake.max);
     std::printf("polling thread wake-ups/s, polling  min %.1f  median %.1f  max %.1f\n", pollWake.min, pollWake.median,
                 pollWake.max);
+    std::printf("process wake-ups per answer (all threads)  min %.2f  median %.2f  max %.2f   (before: median 4.05 - 4.15)\n",
+                perAnswer.min, perAnswer.median, perAnswer.max);
     std::printf("polling answers/s         min %.1f  median %.1f  max %.1f   expected %zu, %ld unanswered\n",
                 rate.min, rate.median, rate.max, groups.size() * std::size_t(count), unanswered);
     std::printf("six-request cycle, ms (median per run)  min %.0f  median %.0f  max %.0f   goal <= 1000 (one tick); "

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -261,6 +263,42 @@ private slots:
         QVERIFY(callback.events().back().elapsedMs >= 40);
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
         QVERIFY(!tcpip()->watching(10));
+    }
+
+    void workerRequestDuringTheDeliveryWaitsForIt()
+    {
+        // A thread told of its answer from inside the callback sends at once, before the link has marked the
+        // request done: that request waits for the delivery to end instead of being dropped.
+        openLink();
+        peerOnItsOwnThread();
+        onPeer([this] { peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); }; });
+        std::unique_ptr<QThread> second;
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool secondReturned = false;
+        callback.onMessage = [&](unsigned, const QString&) {
+            if (second)
+                return;
+            second.reset(QThread::create([&] {
+                link->sendMessage(1, kRequest);
+                {
+                    const std::lock_guard lock(mutex);
+                    secondReturned = true;
+                }
+                returned.notify_all();
+            }));
+            second->start();
+            // A dropped request returns at once; one that waits for this delivery cannot return before it ends.
+            std::unique_lock lock(mutex);
+            returned.wait_for(lock, std::chrono::milliseconds(200), [&] { return secondReturned; });
+        };
+        const auto first = sendFromWorker(1);
+        QVERIFY(first->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QVERIFY(second && second->wait(30000));
+        QCOMPARE(peer->requestCount.load(), 2);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+        callback.onMessage = nullptr;
     }
 
     void responseTimeCountsFromTheTransmission()
