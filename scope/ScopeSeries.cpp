@@ -4,7 +4,9 @@
 
 #include "ScopePlot.h"
 
+#include <QCoreApplication>
 #include <QRegion>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +67,8 @@ namespace {
 // points keeps them, a denser column becomes one vertical stroke over its extremes.
 class LineReducer {
 public:
-    // line: the series' own buffer; it keeps the room its last drawing needed (about two points per pixel
-    // column at most), so a live tick allocates nothing.
+    // line: a buffer that keeps the room its last drawing needed (about two points per pixel column at
+    // most).
     LineReducer(QCPPainter* painter, QVector<QPointF>& line, double kLower, double kScale, double k0, double vLower,
                 double vScale, double v0)
         : painter_(painter), line_(line), kLower_(kLower), kScale_(kScale), k0_(k0), vLower_(vLower), vScale_(vScale),
@@ -179,6 +181,22 @@ private:
     int n_ = 0;
 };
 
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The drawn line's points, for every series of every chart the user-interface thread draws: a
+// buffer per series would be fresh memory for each at a chart's first drawing (page by page, a
+// third of that drawing's time), and each series' room kept for good. It keeps the room its widest
+// drawing needed, so a live tick allocates nothing.
+QVector<QPointF>& uiLineBuffer()
+{
+    static QVector<QPointF> line;
+    return line;
+}
+
 bool anyNaN(const SeriesData& data, std::size_t from, std::size_t to)
 {
     for (std::size_t b = from >> SeriesData::kBlockBits; b <= (to - 1) >> SeriesData::kBlockBits; ++b)
@@ -248,14 +266,15 @@ void ScopeSeries::draw(QCPPainter* painter)
     painter->setBrush(Qt::NoBrush);
     applyDefaultAntialiasingHint(painter);
 
-    // At most two points a pixel column, and a few beyond the edges: room for all of them at once,
-    // so a first drawing does not grow the buffer step by step.
+    // At most two points a pixel column, and a few beyond the edges: room for all of them at once.
+    QVector<QPointF> own;
+    QVector<QPointF>& buffer = onUiThread() ? uiLineBuffer() : own;
     if (const QCPAxisRect* rect = kAx->axisRect()) {
         const qsizetype room = 2 * qsizetype(std::max(rect->width(), rect->height())) + 8;
-        if (lineBuffer_.capacity() < room)
-            lineBuffer_.reserve(std::min<qsizetype>(room, 2 * qsizetype(data_.size()) + 2));
+        if (buffer.capacity() < room)
+            buffer.reserve(std::min<qsizetype>(room, 2 * qsizetype(data_.size()) + 2));
     }
-    LineReducer line(painter, lineBuffer_, kr.lower, kScale, k0, vr.lower, vScale, v0);
+    LineReducer line(painter, buffer, kr.lower, kScale, k0, vr.lower, vScale, v0);
     // A replot of a part of the chart: only the columns near that part are walked (one ordered run,
     // left to right on the screen; else all of them).
     std::optional<std::pair<double, double>> part;
