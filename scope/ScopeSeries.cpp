@@ -4,7 +4,9 @@
 
 #include "ScopePlot.h"
 
+#include <QCoreApplication>
 #include <QRegion>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +67,8 @@ namespace {
 // points keeps them, a denser column becomes one vertical stroke over its extremes.
 class LineReducer {
 public:
-    // line: the series' own buffer; it keeps the room its last drawing needed (about two points per pixel
-    // column at most), so a live tick allocates nothing.
+    // line: a buffer that keeps the room its last drawing needed (about two points per pixel column at
+    // most).
     LineReducer(QCPPainter* painter, QVector<QPointF>& line, double kLower, double kScale, double k0, double vLower,
                 double vScale, double v0)
         : painter_(painter), line_(line), kLower_(kLower), kScale_(kScale), k0_(k0), vLower_(vLower), vScale_(vScale),
@@ -107,8 +109,12 @@ public:
         n_ = 1;
     }
 
-    // A block of points known to lie in one pixel column, without NaN values.
-    void block(double xFirst, double yFirst, double xLast, double yLast, double lo, double hi)
+    double column(double x) const { return std::floor(keyPixel(x)); }
+
+    // count points known to lie in one pixel column, without NaN values: the first and last of them
+    // and their extremes.
+    void block(double xFirst, double yFirst, double xLast, double yLast, double lo, double hi,
+               std::size_t count)
     {
         const double pxF = keyPixel(xFirst);
         const double col = std::floor(pxF);
@@ -127,7 +133,7 @@ public:
         }
         last_ = yLast;
         lastPx_ = keyPixel(xLast);
-        n_ += int(SeriesData::kBlockSize);
+        n_ += int(count);
     }
 
     bool sameColumn(double xa, double xb) const { return std::floor(keyPixel(xa)) == std::floor(keyPixel(xb)); }
@@ -175,6 +181,69 @@ private:
     int n_ = 0;
 };
 
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The drawn line's points, for every series of every chart the user-interface thread draws: a
+// buffer per series would be fresh memory for each at a chart's first drawing (page by page, a
+// third of that drawing's time), and each series' room kept for good. It keeps the room its widest
+// drawing needed, so a live tick allocates nothing.
+QVector<QPointF>& uiLineBuffer()
+{
+    static QVector<QPointF> line;
+    return line;
+}
+
+bool anyNaN(const SeriesData& data, std::size_t from, std::size_t to)
+{
+    for (std::size_t b = from >> SeriesData::kBlockBits; b <= (to - 1) >> SeriesData::kBlockBits; ++b)
+        if (data.blockHasNaN(b))
+            return true;
+    return false;
+}
+
+// The points [a, b) of one run, a pixel column at a time: the column's end is searched (columns follow
+// the times, which go on within a run), its extremes come from the block summaries. What the line gets
+// is what the points one by one would give it; a column that holds a NaN value goes point by point.
+void walkColumns(const SeriesData& data, LineReducer& line, std::size_t a, std::size_t b)
+{
+    std::size_t i = a;
+    while (i < b) {
+        const double col = line.column(data.x(i));
+        if (std::isnan(col)) {
+            line.point(data.x(i), data.y(i));
+            ++i;
+            continue;
+        }
+        // Gallop ahead while the column holds, then halve the last step.
+        std::size_t in = i, step = 1, out = i + 1;
+        while (out < b && line.column(data.x(out)) == col) {
+            in = out;
+            step *= 2;
+            out = std::min(b, in + step);
+        }
+        while (out - in > 1) {
+            const std::size_t mid = in + (out - in) / 2;
+            (line.column(data.x(mid)) == col ? in : out) = mid;
+        }
+        const std::size_t end = in + 1;
+        if (anyNaN(data, i, end)) {
+            for (; i < end; ++i)
+                line.point(data.x(i), data.y(i));
+            continue;
+        }
+        const double yFirst = data.y(i), yLast = data.y(end - 1);
+        double lo = std::min(yFirst, yLast), hi = std::max(yFirst, yLast);
+        if (end - i > 2)
+            data.valueExtremes(i, end, lo, hi);
+        line.block(data.x(i), yFirst, data.x(end - 1), yLast, lo, hi, end - i);
+        i = end;
+    }
+}
+
 } // namespace
 
 void ScopeSeries::draw(QCPPainter* painter)
@@ -197,7 +266,15 @@ void ScopeSeries::draw(QCPPainter* painter)
     painter->setBrush(Qt::NoBrush);
     applyDefaultAntialiasingHint(painter);
 
-    LineReducer line(painter, lineBuffer_, kr.lower, kScale, k0, vr.lower, vScale, v0);
+    // At most two points a pixel column, and a few beyond the edges: room for all of them at once.
+    QVector<QPointF> own;
+    QVector<QPointF>& buffer = onUiThread() ? uiLineBuffer() : own;
+    if (const QCPAxisRect* rect = kAx->axisRect()) {
+        const qsizetype room = 2 * qsizetype(std::max(rect->width(), rect->height())) + 8;
+        if (buffer.capacity() < room)
+            buffer.reserve(std::min<qsizetype>(room, 2 * qsizetype(data_.size()) + 2));
+    }
+    LineReducer line(painter, buffer, kr.lower, kScale, k0, vr.lower, vScale, v0);
     // A replot of a part of the chart: only the columns near that part are walked (one ordered run,
     // left to right on the screen; else all of them).
     std::optional<std::pair<double, double>> part;
@@ -210,7 +287,6 @@ void ScopeSeries::draw(QCPPainter* painter)
         part = std::make_pair(kr.lower + (r.left() - reach - k0) / kScale,
                               kr.lower + (r.right() + 1 + reach - k0) / kScale);
     }
-    const std::size_t bs = SeriesData::kBlockSize;
     for (std::size_t r = 0; r < data_.runCount(); ++r) {
         const std::size_t runBegin = data_.runBegin(r), runEnd = data_.runEnd(r);
         // One point beyond each edge, so lines leaving the plot are drawn up to the edge.
@@ -236,21 +312,7 @@ void ScopeSeries::draw(QCPPainter* painter)
             a = std::max(a, from);
             b = std::min(b, to);
         }
-        std::size_t i = a;
-        while (i < b) {
-            if ((i & (bs - 1)) == 0 && i + bs <= b) {
-                const std::size_t blk = i / bs;
-                const double xF = data_.x(i), xL = data_.x(i + bs - 1);
-                if (!data_.blockHasNaN(blk) && line.sameColumn(xF, xL)) {
-                    const auto& mm = data_.block(blk);
-                    line.block(xF, data_.y(i), xL, data_.y(i + bs - 1), mm.lo, mm.hi);
-                    i += bs;
-                    continue;
-                }
-            }
-            line.point(data_.x(i), data_.y(i));
-            ++i;
-        }
+        walkColumns(data_, line, a, b);
     }
     line.finish();
 }

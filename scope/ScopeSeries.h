@@ -53,7 +53,6 @@ protected:
 
 private:
     SeriesData data_;
-    QVector<QPointF> lineBuffer_;  // the drawn line's points, reused by every draw
     quint32 colour_ = 0;
     int penWidth_ = 1;
 };

@@ -26,6 +26,11 @@ public:
             series_[i].base = points.freeze();
             series_[i].baseCount = points.size();
         }
+        // The series of a file take each row's time: they share one column of times, from where the
+        // first of them stands (one that stands elsewhere keeps copies): about half the memory to fill,
+        // and the chart's first drawing reads one column of times for all of them.
+        if (!series_.empty())
+            times_.restartAt(series_.front().baseCount);
     }
 
     void seriesAdded(std::size_t count) override { series_.resize(series_.size() + count); }
@@ -36,11 +41,12 @@ public:
         if (r.values.size() < n)
             return;
         ++rows_;
+        times_.append(r.time);
         for (std::size_t i = 0; i < n; ++i) {
             Series& s = series_[i];
             if (!s.filled)
                 start(s);
-            s.filled->append(r.time, r.values[i]);
+            s.filled->append(times_, r.values[i]);
         }
     }
 
@@ -123,6 +129,7 @@ private:
     }
 
     TframeScope& frame_;
+    SeriesTimes times_;
     std::vector<Series> series_;
     std::size_t rows_ = 0;
 };

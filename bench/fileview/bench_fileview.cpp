@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -95,6 +96,42 @@ private:
     double longestCpu_ = 0;
 };
 
+// Waits until the chart has been painted on the screen once more: the first frame the user sees.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(QWidget* window)
+    {
+        for (QWidget* c : window->findChildren<QWidget*>())
+            if (c->inherits("QCustomPlot"))
+                chart_ = c;
+        if (chart_)
+            chart_->installEventFilter(this);
+    }
+    bool found() const { return chart_ != nullptr; }
+    // Serves events until the chart's next paint is done; false if none came within a minute.
+    bool wait()
+    {
+        painted_ = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!painted_ && secondsSince(t0) < 60)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return painted_;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // The paint follows at once, in the same round of events that wait() serves.
+        if (o == chart_ && e->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QWidget* chart_ = nullptr;
+    bool painted_ = false;
+};
+
 } // namespace
 
 recordsample::RecordSample daySample(const QString& date, int hours = 24)
@@ -116,6 +153,27 @@ bool writeFile(const QString& path, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
+    return true;
+}
+
+// From the command's result to the chart's first frame on the screen: the time, its longest UI-thread
+// block by the clock and by processor time, and the processor time of it all.
+bool firstFrame(const char* what, QWidget* window)
+{
+    FirstFrame frame(window);
+    if (!frame.found())
+        return false;
+    BlockWatch watch;
+    const double cpu = threadCpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    watch.start();
+    if (!frame.wait())
+        return false;
+    watch.stop();
+    std::printf("%sframe %.4f\n", what, secondsSince(t0));
+    std::printf("%spaint %.4f\n", what, threadCpu() - cpu);
+    std::printf("%spaintblock %.4f\n", what, watch.longest());
+    std::printf("%spaintblockcpu %.4f\n", what, watch.longestCpu());
     return true;
 }
 
@@ -150,9 +208,8 @@ int child(const QString& first, const QString& second, int rowsFirst)
         watch.stop();
         std::printf("openblock %.4f\n", watch.longest());
         std::printf("openblockcpu %.4f\n", watch.longestCpu());
-        double cpuBefore = threadCpu();
-        w->grab();
-        std::printf("openpaint %.4f\n", threadCpu() - cpuBefore);
+        if (!firstFrame("open", w))
+            return 1;
         std::printf("open %.4f\n", secondsSince(t0));
         std::printf("openfaults %ld\n", pageFaults() - faults);
         std::printf("openui %.4f\n", threadCpu() - cpu);
@@ -169,9 +226,8 @@ int child(const QString& first, const QString& second, int rowsFirst)
         watch.stop();
         std::printf("appendblock %.4f\n", watch.longest());
         std::printf("appendblockcpu %.4f\n", watch.longestCpu());
-        cpuBefore = threadCpu();
-        w->grab();
-        std::printf("appendpaint %.4f\n", threadCpu() - cpuBefore);
+        if (!firstFrame("append", w))
+            return 1;
         std::printf("append %.4f\n", secondsSince(t0));
         std::printf("appendfaults %ld\n", pageFaults() - faults);
         std::printf("appendui %.4f\n", threadCpu() - cpu);
@@ -239,12 +295,18 @@ int main(int argc, char** argv)
                      "<= 50 ms");
     benchruns::print("the same for the append", inMs(fresh[QStringLiteral("appendblockcpu")]), "ms", "<= 50 ms");
     benchruns::print("the same for the 72 h open", inMs(freshLong[QStringLiteral("openblockcpu")]), "ms", "<= 50 ms");
-    benchruns::print("the chart's paint after the open (one block)", inMs(fresh[QStringLiteral("openpaint")]), "ms",
-                     "(processor time)");
-    benchruns::print("the chart's paint after the append", inMs(fresh[QStringLiteral("appendpaint")]), "ms",
-                     "(processor time)");
-    benchruns::print("the chart's paint after the 72 h open", inMs(freshLong[QStringLiteral("openpaint")]), "ms",
-                     "(processor time)");
+    for (const auto& [label, runs, key] :
+         {std::tuple{"open a day", &fresh, "open"}, std::tuple{"append a day", &fresh, "append"},
+          std::tuple{"open 72 h", &freshLong, "open"}}) {
+        const QString k = QString::fromLatin1(key);
+        std::printf("  %s, from its result to the chart's first frame:\n", label);
+        benchruns::print("    time", inMs((*runs)[k + QStringLiteral("frame")]), "ms", "(the clock)");
+        benchruns::print("    longest UI-thread block", inMs((*runs)[k + QStringLiteral("paintblock")]), "ms",
+                         "<= 50 ms");
+        benchruns::print("    the same by processor time", inMs((*runs)[k + QStringLiteral("paintblockcpu")]), "ms",
+                         "<= 50 ms");
+        benchruns::print("    processor time of the UI thread", inMs((*runs)[k + QStringLiteral("paint")]), "ms", "");
+    }
     benchruns::print("making the view window (apart)", inMs(fresh[QStringLiteral("windowblockcpu")]), "ms",
                      "(processor time of its longest block)");
     benchruns::print("open: processor time of the UI thread", inMs(fresh[QStringLiteral("openui")]), "ms",

@@ -208,6 +208,17 @@ private slots:
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(QStringLiteral("series %1").arg(i)));
         }
+        // The series that took every row of the read keep one column of times between them: each
+        // whole chunk the read began is the same times for all of them.
+        if (!changedMeanwhile && filled.frame->seriesCount() >= seriesFirst) {
+            const std::size_t from = (std::size_t(heldBefore) + SeriesData::kChunkSize - 1) / SeriesData::kChunkSize;
+            const auto chunks0 = filled.frame->seriesAt(0)->points().freeze();
+            for (int i = 1; i < seriesFirst; ++i) {
+                const auto chunks = filled.frame->seriesAt(i)->points().freeze();
+                for (std::size_t k = from; k + 1 < chunks.size(); ++k)
+                    QCOMPARE(chunks[k].x, chunks0[k].x);
+            }
+        }
         // A mark without a time takes the third series' newest time, as the chart would give it.
         if (rows > 0)
             QCOMPARE(markTime.value_or(-1.0), byRow.frame->seriesAt(2)->points().lastX());
