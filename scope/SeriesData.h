@@ -31,14 +31,15 @@ struct ExtremesMerge {
     }
 };
 
-// Storage for a series' summaries: from a page on, in pages mapped for it alone, so that a cleared
-// chart's summaries go back to the system at once. From the heap they would leave holes of tens of
-// kilobytes per series that the allocator keeps (a day's chart of 20 series: over a megabyte after each
-// rotation) until something trims it; small ones still come from the heap.
+// Storage for a series' summaries: large ones always in pages mapped for them alone, so that a cleared
+// chart's summaries go back to the system at once. The allocator maps blocks of that size only when
+// its heap has no free room for them; from the heap they leave holes of over a hundred kilobytes per
+// series (a day's chart of 20 series: over a megabyte after each rotation) that it keeps until
+// something trims it. Smaller ones come from the heap, whose warm pages a file view's summaries reuse.
 namespace seriesstorage {
 void* mapPages(std::size_t bytes);
 void unmapPages(void* p, std::size_t bytes) noexcept;
-constexpr std::size_t kMapFrom = 4096;
+constexpr std::size_t kMapFrom = 128 * 1024;
 
 template <typename T> struct PageAllocator {
     using value_type = T;
