@@ -35,7 +35,7 @@ inline void widen(SeriesData::MinMax& m, const SeriesData::MinMax& o)
 // or a NaN on either side), and widens range by v[0..n-1]; two at a time where the processor can. The
 // lanes keep the order within each lane and min/max keep the first of equal values, as widen() does;
 // equal times differ only in the sign of a zero, so a zero extreme is worked out again one by one.
-inline void scanTimes(const double* v, std::size_t n, std::size_t base, std::vector<std::size_t>& starts,
+inline void scanTimes(const double* v, std::size_t n, std::size_t base, seriesstorage::Vector<std::size_t>& starts,
                       SeriesData::MinMax& range)
 {
     std::size_t j = 1;
@@ -140,10 +140,10 @@ void SeriesData::clear()
     count_ = 0;
     adopted_.reset();
     adoptedCount_ = 0;
-    std::vector<std::size_t>().swap(runStarts_);
+    seriesstorage::Vector<std::size_t>().swap(runStarts_);
     for (auto& l : levels_)
-        std::vector<MinMax>().swap(l);
-    std::vector<std::uint64_t>().swap(nanBits_);
+        seriesstorage::Vector<MinMax>().swap(l);
+    seriesstorage::Vector<std::uint64_t>().swap(nanBits_);
     minX_ = maxX_ = 0.0;
     haveX_ = false;
     minY_ = kInf;

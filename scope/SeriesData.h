@@ -31,6 +31,39 @@ struct ExtremesMerge {
     }
 };
 
+// Storage for a series' summaries: large ones always in pages mapped for them alone, so that a cleared
+// chart's summaries go back to the system at once. The allocator maps blocks of that size only when
+// its heap has no free room for them; from the heap they leave holes of over a hundred kilobytes per
+// series (a day's chart of 20 series: over a megabyte after each rotation) that it keeps until
+// something trims it. Smaller ones come from the heap, whose warm pages a file view's summaries reuse.
+namespace seriesstorage {
+void* mapPages(std::size_t bytes);
+void unmapPages(void* p, std::size_t bytes) noexcept;
+constexpr std::size_t kMapFrom = 128 * 1024;
+
+template <typename T> struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U> PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= kMapFrom ? mapPages(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kMapFrom)
+            unmapPages(p, bytes);
+        else
+            ::operator delete(p);
+    }
+    template <typename U> bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
+template <typename T> using Vector = std::vector<T, PageAllocator<T>>;
+} // namespace seriesstorage
+
 class SeriesData {
 public:
     static constexpr int kChunkBits = 12;
@@ -175,11 +208,11 @@ private:
     std::size_t count_ = 0;
     std::shared_ptr<const void> adopted_;  // owner of the adopted arrays
     std::size_t adoptedCount_ = 0;
-    std::vector<std::size_t> runStarts_;
+    seriesstorage::Vector<std::size_t> runStarts_;
     // levels_[k][b]: extremes of the k-th summary level (block size kBlockSize^(k+1)).
     static constexpr int kLevels = 4;
-    std::vector<MinMax> levels_[kLevels];
-    std::vector<std::uint64_t> nanBits_;
+    seriesstorage::Vector<MinMax> levels_[kLevels];
+    seriesstorage::Vector<std::uint64_t> nanBits_;
     bool haveX_ = false;
     double minX_ = 0.0, maxX_ = 0.0;
     double minY_, maxY_;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 // Chunks are carved from slabs of 2 MB, in huge pages where the system has them: a day of 20 series
 // is ~28 MB of fresh memory, and page by page its first writes cost more than the points themselves
@@ -89,6 +90,27 @@ std::shared_ptr<double[]> SeriesData::carve(std::size_t n)
     }
     double* at = static_cast<double*>(slab->carve(bytes));
     return std::shared_ptr<double[]>(at, Release{std::move(slab)});
+}
+
+namespace {
+std::size_t pageRounded(std::size_t bytes)
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+} // namespace
+
+void* seriesstorage::mapPages(std::size_t bytes)
+{
+    void* p = ::mmap(nullptr, pageRounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+void seriesstorage::unmapPages(void* p, std::size_t bytes) noexcept
+{
+    ::munmap(p, pageRounded(bytes));
 }
 
 SeriesData::Chunk SeriesData::ownedChunk()

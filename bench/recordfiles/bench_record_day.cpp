@@ -9,7 +9,8 @@
 //  days:    an accelerated recording over several days (default 3) with the real daily rotation: the
 //           resident level before the first row, each day's resident growth per channel-hour, and the
 //           resident level after each rotation (also less the start level, and the allocator's bytes
-//           in use and free then, less the start's: what stays, and whether the heap holds it);
+//           in use and free then, less the start's: what stays, and whether the heap holds it; from day 2
+//           also less day 1's level: whether anything builds up from rotation to rotation);
 //           "days-dynamic" is the same run with the allocator's mmap threshold left to glibc's own
 //           adjustment (the reference the program no longer runs with).
 // Arguments: [runs] (default 3) [days] (default 3) [modes...] (default data service memory days
@@ -269,6 +270,7 @@ int childDays(int days)
         const double startLevel = residentMb();
         const double startHeap = heapMb(), startFree = heapFreeMb();
         double dayStart = startLevel;
+        double firstRotation = startLevel;  // the level after day 1's rotation, once it came
         int row = 0;
         std::printf("RESULT start_mb=%.1f\n", startLevel);
         for (int day = 0; day < days; ++day) {
@@ -298,9 +300,13 @@ int childDays(int days)
                         "day%d_heap_mb=%.2f day%d_free_mb=%.2f\n",
                         day + 1, (beforeRotation - dayStart) / 23.0, day + 1, after - startLevel, day + 1, after,
                         day + 1, heapMb() - startHeap, day + 1, heapFreeMb() - startFree);
-            if (day == 0)
+            if (day == 0) {
                 std::printf("RESULT first_hour_mb=%.2f day1_settled_mb_per_h=%.3f\n", firstSave - startLevel,
                             (beforeRotation - firstSave) / 22.0);
+                firstRotation = after;
+            } else {
+                std::printf("RESULT day%d_since_day1_mb=%.2f\n", day + 1, after - firstRotation);
+            }
             dayStart = after;
         }
         if (!run.prompts.messages().isEmpty())
@@ -395,10 +401,13 @@ int main(int argc, char** argv)
                                 "MB", fixed ? goal : "reference");
                 };
                 figure("resident growth per channel-hour", "mb_per_h",
-                       d == 1 ? "<= 0.75 MB; before: 0.80 (first hour's one-off included)"
-                              : "<= 0.75 MB; before: 0.61, day 1's summaries kept");
+                       d == 1 ? "<= 0.75 MB; before: 0.72 (first hour's one-off included)"
+                              : "<= 0.75 MB; before: 0.65-0.72");
                 figure("resident after rotation", "level_mb", "the start level");
-                figure("  the same, less start", "after_rotation_mb", "about 0; before: 4.6-4.7 MB");
+                figure("  the same, less start", "after_rotation_mb",
+                       "about 0 (the first save's one-offs); before: 1.2-1.6 MB");
+                if (d > 1)
+                    figure("  the same, less day 1's", "since_day1_mb", "0: nothing builds up");
                 figure("  heap in use then, less start", "heap_mb", "about 0");
                 figure("  heap kept free then, less start", "free_mb", "-");
             }

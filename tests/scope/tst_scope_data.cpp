@@ -5,7 +5,12 @@
 
 #include <QtTest>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -44,6 +49,7 @@ private slots:
     void clearedSeriesGiveBackTheirMemory();
     void slabsHoldWholeChunks_data();
     void slabsHoldWholeChunks();
+    void clearedSummariesGoBackToTheSystem();
 };
 
 void TestScopeData::textTable_data()
@@ -809,6 +815,45 @@ void TestScopeData::slabsHoldWholeChunks()
         QCOMPARE(SeriesData::slabBytes(), std::size_t(slabs) * (std::size_t(1) << 21));
     }
     QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
+}
+
+namespace {
+// Whether the page that holds at is mapped in this process.
+bool pageMapped(const void* at)
+{
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    unsigned char resident = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(page - 1));
+    return ::mincore(start, 1, &resident) == 0 || errno != ENOMEM;
+}
+} // namespace
+
+// A day of a 20-series chart, then the clear of a new record file: the series' summaries go back to
+// the system with the points. Freed into the heap they would stay resident (over a megabyte per chart
+// and rotation) until something trims it.
+void TestScopeData::clearedSummariesGoBackToTheSystem()
+{
+    constexpr int kSeries = 20;
+    constexpr std::size_t kRows = 86400;
+    SeriesTimes times;
+    std::vector<std::unique_ptr<SeriesData>> series;
+    for (int s = 0; s < kSeries; ++s)
+        series.push_back(std::make_unique<SeriesData>());
+    for (std::size_t r = 0; r < kRows; ++r) {
+        times.append(double(r));
+        for (int s = 0; s < kSeries; ++s)
+            series[std::size_t(s)]->append(times, 20.0 + s + 0.001 * double(r % 5000));
+    }
+    std::vector<const void*> summaries;
+    for (const auto& s : series) {
+        summaries.push_back(&s->block(0));
+        QVERIFY(pageMapped(summaries.back()));
+    }
+    for (auto& s : series)
+        s->clear();
+    times.restartAt(0);
+    for (const void* at : summaries)
+        QVERIFY(!pageMapped(at));
 }
 
 QTEST_APPLESS_MAIN(TestScopeData)
