@@ -53,11 +53,13 @@ void TChartListBox::rebuild()
     for (ScopeSeries* s : seenChart_)
         if (!leaveOut || !leaveOut(s))
             rows_.push_back(s);
+    shown_.clear();
     for (ScopeSeries* s : rows_) {
         auto* item = new QListWidgetItem(s->title(), this);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(s->active() ? Qt::Checked : Qt::Unchecked);
         item->setSizeHint(QSize(0, 22));
+        shown_.push_back({s->title(), s->active()});
     }
     if (selected >= 0 && selected < count())
         setCurrentRow(selected);
@@ -76,11 +78,17 @@ void TChartListBox::refresh()
         ScopeSeries* s = rows_[size_t(r)];
         if (!it || !s)
             continue;
+        // Every replot of a live chart comes here: the rows are read only when their series changed
+        // since they were last written.
+        if (size_t(r) < shown_.size() && shown_[size_t(r)].title == s->title()
+            && shown_[size_t(r)].active == s->active())
+            continue;
         if (it->text() != s->title() && !isPersistentEditorOpen(it) && state() != QAbstractItemView::EditingState)
             it->setText(s->title());
         const Qt::CheckState want = s->active() ? Qt::Checked : Qt::Unchecked;
         if (it->checkState() != want)
             it->setCheckState(want);
+        remember(r, it);
     }
     filling_ = false;
 }
@@ -96,6 +104,8 @@ void TChartListBox::deleteRow(int row)
         return;
     filling_ = true;
     rows_.erase(rows_.begin() + row);
+    if (size_t(row) < shown_.size())
+        shown_.erase(shown_.begin() + row);
     delete takeItem(row);
     filling_ = false;
 }
@@ -111,11 +121,21 @@ void TChartListBox::renameSeries(int row, std::function<void()> done)
     editItem(it);
 }
 
+void TChartListBox::remember(int r, const QListWidgetItem* it)
+{
+    if (r < 0 || size_t(r) >= shown_.size() || !it)
+        return;
+    shown_[size_t(r)] = {it->text(), it->checkState() == Qt::Checked};
+}
+
 void TChartListBox::itemEdited(QListWidgetItem* it)
 {
-    if (filling_ || !frame_)
+    if (filling_)
         return;
     const int r = row(it);
+    remember(r, it);
+    if (!frame_)
+        return;
     ScopeSeries* s = seriesAt(r);
     if (!s)
         return;

@@ -52,10 +52,17 @@ private:
     std::vector<ScopeSeries*> listable() const;
     void rebuild();
     void itemEdited(QListWidgetItem* item);
+    void remember(int row, const QListWidgetItem* item);  // what the row now shows
 
     QPointer<TframeScope> frame_;
     std::vector<ScopeSeries*> seenChart_;  // the chart's listable series when the rows were made
     std::vector<ScopeSeries*> rows_;
+    // Per row: the title and check it shows, as last written or edited.
+    struct Shown {
+        QString title;
+        bool active = false;
+    };
+    std::vector<Shown> shown_;
     bool filling_ = false;
     int renameRow_ = -1;
     std::function<void()> renameDone_;

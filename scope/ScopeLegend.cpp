@@ -17,6 +17,7 @@ ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->plot()), 
     font_ = QFont(QStringLiteral("Lucida Console"));
     font_.setStyleHint(QFont::Monospace);
     font_.setPixelSize(13);
+    fontKey_ = font_.toString();
     setMinimumMargins(QMargins(0, 0, 0, 0));
     // A replot asks for the legend's size several times and then draws it: the row texts stay the same
     // meanwhile, outside a replot they are read anew.
@@ -33,6 +34,8 @@ ScopeLegend::ScopeLegend(TframeScope* frame) : QCPLayoutElement(frame->plot()), 
 void ScopeLegend::setFont(const QFont& f)
 {
     font_ = f;
+    // Spelled out once: a live chart asks for the size every tick.
+    fontKey_ = font_.toString();
     hintFresh_ = false;
 }
 
@@ -125,7 +128,7 @@ QSize ScopeLegend::minimumOuterSizeHint() const
     if (hintFresh_ && inReplot_)
         return limited(hint_);
     // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
-    QString key = font_.toString() + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
+    QString key = fontKey_ + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
     const QStringList& texts = rowTexts();
     for (const QString& t : texts)
         key += QLatin1Char('\x1e') + t;

@@ -71,6 +71,7 @@ private:
 
     TframeScope* frame_;
     QFont font_;
+    QString fontKey_;  // font_ as a string, part of what the text width is measured for
     int first_ = 0;
     // The picture of the box and what it shows: its look (sizes, scroll position, row colours and
     // states), font and row texts.

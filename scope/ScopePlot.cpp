@@ -2,8 +2,12 @@
 
 #include <QPaintEngine>
 #include <QPaintEvent>
+#include <QPointer>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -20,6 +24,14 @@ public:
 
     QCPPainter* startPainting() override
     {
+        // A layer with nothing shown draws nothing: it gets a painter on a pixel of its own, and the
+        // buffer stays as clear as it was.
+        if (!hasContent()) {
+            if (idle_.isNull())
+                idle_ = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            return new QCPPainter(&idle_);
+        }
+        blank_ = false;
         // The system clip bounds every clip the layers set, so a part-replot leaves the rest as it was.
         if (QPaintEngine* engine = image_.paintEngine())
             engine->setSystemClip(clip_);
@@ -27,17 +39,42 @@ public:
     }
     // Device pixels; empty: the whole buffer.
     void setClip(const QRegion& part) { clip_ = part; }
+    // The layers this buffer holds (as the plot assigns them in a replot).
+    void setLayers(std::vector<QPointer<QCPLayer>> layers) { layers_ = std::move(layers); }
+    bool blank() const { return blank_; }
     void draw(QCPPainter* painter) const override
     {
-        if (painter && painter->isActive())
+        // A clear buffer adds nothing to what lies under it.
+        if (painter && painter->isActive() && !blank_)
             painter->drawImage(0, 0, image_);
     }
-    void clear(const QColor& colour) override { image_.fill(colour); }
+    void clear(const QColor& colour) override
+    {
+        const bool clearColour = colour.alpha() == 0;
+        if (blank_ && clearColour)
+            return;
+        // A part-replot draws only its part; what lies outside keeps what it held.
+        if (clip_.isEmpty()) {
+            image_.fill(colour);
+            blank_ = clearColour;
+            return;
+        }
+        // Device pixels, as the clip is.
+        const QRgb pixel = qPremultiply(colour.rgba());
+        for (const QRect& r : clip_ & QRect(QPoint(0, 0), image_.size())) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+                std::fill(line + r.left(), line + r.right() + 1, pixel);
+            }
+        }
+        blank_ = false;
+    }
 
 protected:
     void reallocateBuffer() override
     {
         setInvalidated();
+        blank_ = false;
         const QSize pixels = qFuzzyCompare(1.0, mDevicePixelRatio) ? mSize : mSize * mDevicePixelRatio;
         image_ = mappedImage(pixels);
         if (image_.isNull())
@@ -83,8 +120,26 @@ private:
                       QImage::Format_ARGB32_Premultiplied, &HugePagePaintBuffer::unmap, m);
     }
 
+    bool hasContent() const
+    {
+        // Until the plot has said which layers it holds, assume the buffer is drawn on.
+        if (layers_.empty())
+            return true;
+        for (const QPointer<QCPLayer>& layer : layers_) {
+            if (!layer)
+                return true;
+            for (const QCPLayerable* child : layer->children())
+                if (child->realVisibility())
+                    return true;
+        }
+        return false;
+    }
+
     QImage image_;
+    QImage idle_;
     QRegion clip_;
+    std::vector<QPointer<QCPLayer>> layers_;
+    bool blank_ = false;  // every pixel transparent
 };
 
 } // namespace
@@ -150,6 +205,23 @@ void ScopePlot::prepareOwnPaintBuffers()
         else
             mPaintBuffers.append(own);
     }
+    // Which layers each buffer holds, as the replot assigns them: a buffer whose layers show nothing
+    // (the overlay without a tool) is neither cleared again nor drawn.
+    std::vector<std::vector<QPointer<QCPLayer>>> held(static_cast<size_t>(count));
+    size_t k = 0;
+    for (int i = 0; i < layerCount(); ++i) {
+        if (layer(i)->mode() == QCPLayer::lmBuffered) {
+            ++k;
+            held[k].emplace_back(layer(i));
+            if (i + 1 < layerCount() && layer(i + 1)->mode() == QCPLayer::lmLogical)
+                ++k;
+        } else {
+            held[k].emplace_back(layer(i));
+        }
+    }
+    for (int b = 0; b < count; ++b)
+        if (auto* own = dynamic_cast<HugePagePaintBuffer*>(mPaintBuffers[b].data()))
+            own->setLayers(std::move(held[size_t(b)]));
 }
 
 void ScopePlot::queueReplot()

@@ -10,8 +10,9 @@
 // tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
 // min / median / max printed beside the goal. Run it on a real X server (QT_QPA_PLATFORM=xcb, e.g. under
 // Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
-// printed apart). The main window's size is printed before and after tiling. Each arrangement given
-// (tiled by default) is made as the window menu makes it, and measured in turn.
+// printed apart). The user-interface thread's own share is printed under the program's. The main
+// window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
+// as the window menu makes it, and measured in turn.
 
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +50,14 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread (the user-interface thread here).
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double residentMb()
@@ -249,11 +259,13 @@ int main(int argc, char* argv[])
             shot.save(name);
         }
         std::vector<double> load;
+        std::vector<double> uiLoad;
         std::vector<double> xLoad;
         double rssGrowth = 0.0;
         double measured = 0.0;
         for (int r = 0; r < runs; ++r) {
             const double cpu0 = cpuSeconds();
+            const double ui0 = threadCpuSeconds();
             const double x0 = processCpuSeconds(xPid);
             const double rss0 = residentMb();
             QElapsedTimer wall;
@@ -261,6 +273,7 @@ int main(int argc, char* argv[])
             runFor(seconds * 1000);
             const double elapsed = double(wall.elapsed()) / 1000.0;
             load.push_back(100.0 * (cpuSeconds() - cpu0) / elapsed);
+            uiLoad.push_back(100.0 * (threadCpuSeconds() - ui0) / elapsed);
             if (xPid > 0)
                 xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
             rssGrowth += residentMb() - rss0;
@@ -270,6 +283,7 @@ int main(int argc, char* argv[])
                     qPrintable(arrangement), before.width(), before.height(), after.width(), after.height(),
                     tile.width(), tile.height());
         printSpread("CPU of the program, all windows", load, "% of one core", "<= 1.5 %");
+        printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
             printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
         std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,

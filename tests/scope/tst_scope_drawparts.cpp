@@ -113,6 +113,7 @@ private slots:
     void partReplotShowsWhatAFullReplotShows();
     void coveredChartWaitsForThePaintThatShowsIt();
     void uncoveredChartDrawsEverything();
+    void overlayToolComesAndGoes();
 };
 
 void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows_data()
@@ -242,6 +243,51 @@ void TestScopeDrawParts::uncoveredChartDrawsEverything()
     c.settle();
     QCOMPARE(c.plot()->drawnRegion(), QRegion(c.plot()->rect()));
     QVERIFY(!c.plot()->replotWaiting());
+}
+
+// The overlay holds nothing most of the time; a tool that shows on it and goes again leaves the chart
+// exactly as it was, whether the overlay alone or the whole chart is replotted.
+void TestScopeDrawParts::overlayToolComesAndGoes()
+{
+    Chart chart;
+    chart.page->resize(860, 560);
+    chart.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.page));
+    chart.frame->replotNow();
+    const QRect all = chart.plot()->rect();
+    const QImage plain = chart.shown(all);
+
+    auto* line = new QCPItemStraightLine(chart.plot());
+    line->setLayer(QStringLiteral("overlay"));
+    line->setPen(QPen(Qt::black));
+    line->point1->setType(QCPItemPosition::ptAbsolute);
+    line->point2->setType(QCPItemPosition::ptAbsolute);
+    line->point1->setCoords(all.center().x(), 0);
+    line->point2->setCoords(all.center().x(), all.height());
+    QCPLayer* overlay = chart.plot()->layer(QStringLiteral("overlay"));
+    QVERIFY(overlay);
+
+    const auto replotOverlay = [&] { overlay->replot(); };
+    const auto replotAll = [&] { chart.frame->replotNow(); };
+    for (const auto& replot : {std::function<void()>(replotOverlay), std::function<void()>(replotAll)}) {
+        line->setVisible(true);
+        replot();
+        const QImage withLine = chart.shown(all);
+        QVERIFY(withLine != plain);
+        // The line's column differs, nothing else does.
+        for (int y = 0; y < all.height(); y += 7)
+            QCOMPARE(withLine.pixel(10, y), plain.pixel(10, y));
+        line->setVisible(false);
+        replot();
+        QCOMPARE(chart.shown(all), plain);
+    }
+    // Shown by one kind of replot, gone by the other.
+    line->setVisible(true);
+    replotAll();
+    line->setVisible(false);
+    replotOverlay();
+    QCOMPARE(chart.shown(all), plain);
+    chart.plot()->removeItem(line);
 }
 
 QTEST_MAIN(TestScopeDrawParts)

@@ -73,6 +73,7 @@ private slots:
     void bitfieldRowsLeaveSeriesList();
     void seriesListHeight();
     void seriesListChecksAndRename();
+    void seriesListFollowsTheChartAfterAnEdit();
     void doubleClickRenameNotInRecordMode();
     void defaultTitles();
     void autoScaleBoxes();
@@ -604,6 +605,34 @@ void TestScopeOptions::seriesListChecksAndRename()
     o->clbData->item(2)->setText(QStringLiteral("A much longer title"));
     QCOMPARE(f->seriesByTag(2)->title(), QStringLiteral("A much longer title"));
     QCOMPARE(f->legendNameWidth(), 20);
+}
+
+// The rows take what changed in the chart at its next replot, also right after the user changed a row.
+void TestScopeOptions::seriesListFollowsTheChartAfterAnEdit()
+{
+    ScopePair p;
+    fileView(p);
+    TframeOptions* o = p.options;
+    TframeScope* f = p.frame;
+    f->seriesByTag(2)->setTitle(QStringLiteral("Renamed in the chart"));
+    f->replotNow();
+    QCOMPARE(o->clbData->item(2)->text(), QStringLiteral("Renamed in the chart"));
+
+    o->clbData->item(0)->setCheckState(Qt::Unchecked);
+    QVERIFY(!f->seriesByTag(1)->active());
+    f->seriesByTag(1)->setActive(true);
+    f->replotNow();
+    QCOMPARE(o->clbData->item(0)->checkState(), Qt::Checked);
+
+    o->clbData->item(1)->setText(QStringLiteral("Typed"));
+    QCOMPARE(f->seriesByTag(3)->title(), QStringLiteral("Typed"));
+    f->seriesByTag(3)->setTitle(QStringLiteral("Pump"));
+    f->replotNow();
+    QCOMPARE(o->clbData->item(1)->text(), QStringLiteral("Pump"));
+    // Replots without a change leave the rows as they are.
+    f->replotNow();
+    QCOMPARE(o->clbData->item(1)->text(), QStringLiteral("Pump"));
+    QCOMPARE(o->clbData->item(0)->checkState(), Qt::Checked);
 }
 
 void TestScopeOptions::doubleClickRenameNotInRecordMode()
