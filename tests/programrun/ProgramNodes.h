@@ -1,7 +1,7 @@
 #pragma once
 
-// The pieces of a program the run tests put into a store: tree nodes that are only addresses, and
-// a time-stable segment.
+// The pieces of a program the run tests put into a store: tree nodes that are only addresses, a
+// time-stable segment, and program "P" made of such segments.
 
 #include "Classprogrammer.h"
 
@@ -26,4 +26,19 @@ inline SegmentParameters seg(int duration, double endTemperature, bool process =
     p.timeConstant = 1;
     p.pumpMode = 0;
     return p;
+}
+
+// Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
+template <typename Segments>
+void putProgram(Programmer& store, const Segments& segments, int cycles, bool continueAfter, bool analogueUsed,
+                bool contactUsed)
+{
+    store.addProgram(0, node(0), QStringLiteral("P"));
+    store.setProgramSettings(0, cycles, continueAfter, analogueUsed, contactUsed);
+    int i = 1;
+    for (const SegmentParameters& p : segments) {
+        store.addSegment(node(i), QStringLiteral("S") + QString::number(i), 0);
+        store.setSegmentParameters(node(i), p);
+        ++i;
+    }
 }

@@ -31,14 +31,7 @@ struct RunFixture {
     void addProgram(const QList<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false,
                     bool analogueUsed = false, bool contactUsed = false)
     {
-        store.addProgram(0, node(0), QStringLiteral("P"));
-        store.setProgramSettings(0, cycles, continueAfter, analogueUsed, contactUsed);
-        int i = 1;
-        for (const SegmentParameters& p : segments) {
-            store.addSegment(node(i), QStringLiteral("S") + QString::number(i), 0);
-            store.setSegmentParameters(node(i), p);
-            ++i;
-        }
+        putProgram(store, segments, cycles, continueAfter, analogueUsed, contactUsed);
     }
 
     void ticks(int n)

@@ -723,6 +723,31 @@ void TestScopeData::sharedTimesFrozenOutliveColumn()
     QVERIFY(same);
 }
 
+namespace {
+constexpr std::size_t dayRows = 86400;
+
+// A day of rows, one a second at time row / perSecond (86400: in days), for count series, series s
+// a slow ramp from 20 + s; the series share the time column or keep their own copies.
+std::vector<std::unique_ptr<SeriesData>> fillDay(SeriesTimes& times, int count, double perSecond, bool sharedTimes)
+{
+    std::vector<std::unique_ptr<SeriesData>> series;
+    for (int s = 0; s < count; ++s)
+        series.push_back(std::make_unique<SeriesData>());
+    for (std::size_t r = 0; r < dayRows; ++r) {
+        const double t = double(r) / perSecond;
+        times.append(t);
+        for (int s = 0; s < count; ++s) {
+            const double v = 20.0 + s + 0.001 * double(r % 5000);
+            if (sharedTimes)
+                series[std::size_t(s)]->append(times, v);
+            else
+                series[std::size_t(s)]->append(t, v);
+        }
+    }
+    return series;
+}
+} // namespace
+
 // A recording's new file clears the chart: everything the day's points took goes back, the slab
 // they were carved from last included, while a frozen copy taken before still keeps its own.
 void TestScopeData::clearedSeriesGiveBackTheirMemory_data()
@@ -737,23 +762,9 @@ void TestScopeData::clearedSeriesGiveBackTheirMemory()
     QFETCH(bool, sharedTimes);
     // No other series of this program holds points now.
     QCOMPARE(SeriesData::slabBytes(), std::size_t(0));
-    constexpr int kSeries = 4;
-    constexpr std::size_t kRows = 86400;
+    constexpr std::size_t kRows = dayRows;
     SeriesTimes times;
-    std::vector<std::unique_ptr<SeriesData>> series;
-    for (int s = 0; s < kSeries; ++s)
-        series.push_back(std::make_unique<SeriesData>());
-    for (std::size_t r = 0; r < kRows; ++r) {
-        const double t = double(r) / 86400.0;
-        times.append(t);
-        for (int s = 0; s < kSeries; ++s) {
-            const double v = 20.0 + s + 0.001 * double(r % 5000);
-            if (sharedTimes)
-                series[size_t(s)]->append(times, v);
-            else
-                series[size_t(s)]->append(t, v);
-        }
-    }
+    std::vector<std::unique_ptr<SeriesData>> series = fillDay(times, 4, 86400.0, sharedTimes);
     QVERIFY(SeriesData::slabBytes() > 0);
     std::vector<SeriesData::FrozenChunk> frozen = series[1]->freeze();
 
@@ -833,17 +844,8 @@ bool pageMapped(const void* at)
 // and rotation) until something trims it.
 void TestScopeData::clearedSummariesGoBackToTheSystem()
 {
-    constexpr int kSeries = 20;
-    constexpr std::size_t kRows = 86400;
     SeriesTimes times;
-    std::vector<std::unique_ptr<SeriesData>> series;
-    for (int s = 0; s < kSeries; ++s)
-        series.push_back(std::make_unique<SeriesData>());
-    for (std::size_t r = 0; r < kRows; ++r) {
-        times.append(double(r));
-        for (int s = 0; s < kSeries; ++s)
-            series[std::size_t(s)]->append(times, 20.0 + s + 0.001 * double(r % 5000));
-    }
+    std::vector<std::unique_ptr<SeriesData>> series = fillDay(times, 20, 1.0, true);
     std::vector<const void*> summaries;
     for (const auto& s : series) {
         summaries.push_back(&s->block(0));

@@ -124,14 +124,7 @@ struct Programmer1 {
     // Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
     void addProgram(const std::vector<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false)
     {
-        store.addProgram(0, node(0), QStringLiteral("P"));
-        store.setProgramSettings(0, cycles, continueAfter, true, true);
-        int i = 1;
-        for (const SegmentParameters& p : segments) {
-            store.addSegment(node(i), QStringLiteral("S") + QString::number(i), 0);
-            store.setSegmentParameters(node(i), p);
-            ++i;
-        }
+        putProgram(store, segments, cycles, continueAfter, true, true);
     }
     // Identified at 3 s per tick; the timer runs until the test stops it.
     bool startAndIdentify()
