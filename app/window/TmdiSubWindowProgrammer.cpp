@@ -18,8 +18,6 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
-#include <cmath>
-
 ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
 
 namespace {

@@ -8,7 +8,6 @@
 #include "RecordFileKeeper.h"
 
 #include "Classlanguage.h"
-#include "classChannelInterface.h"
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"
 #include "ConnectionPage.h"
