@@ -13,12 +13,12 @@ QString trimControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QStringList recordMemoEntries(bool programmerMode, bool saveSegmentData, const QString& protocolText,
-                              bool memoChanged, const QString& memoText)
+QStringList recordMemoEntries(bool withRunProtocol, const QString& protocolText, bool memoChanged,
+                              const QString& memoText)
 {
     QStringList entries;
     const bool memo = memoChanged && !memoText.isEmpty();
-    if (programmerMode && saveSegmentData) {
+    if (withRunProtocol) {
         entries << trimControls(protocolText);
         if (memo)
             entries << QStringLiteral("\r\n\r\n");

@@ -12,11 +12,11 @@ namespace operation {
 // The text with the characters up to code 32 removed at both ends (blanks, line breaks, controls).
 QString trimControls(const QString& text);
 
-// The memo entries of a record file, in this order: in a programmer window whose segment-data box
-// is ticked the trimmed run protocol, then "\r\n\r\n" when a memo follows; then the trimmed user
-// memo when it was changed and is not empty. The untouched memo template is never written.
-QStringList recordMemoEntries(bool programmerMode, bool saveSegmentData, const QString& protocolText,
-                              bool memoChanged, const QString& memoText);
+// The memo entries of a record file, in this order: with the run protocol (a programmer window whose
+// segment-data box is ticked) the trimmed protocol, then "\r\n\r\n" when a memo follows; then the
+// trimmed user memo when it was changed and is not empty. The untouched memo template is never written.
+QStringList recordMemoEntries(bool withRunProtocol, const QString& protocolText, bool memoChanged,
+                              const QString& memoText);
 
 // The "[DEVICE]" header value: device name, " / ", connection.
 QString recordHeaderDevice(const QString& deviceText, const QString& connectionText);

@@ -90,7 +90,7 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, std::shared_ptr<
     RecordFileKeeper::SaveInput in;
     in.record = std::move(record);
     in.serialNumber = w.recording().deviceSerialNumber();
-    in.memo = operation::recordMemoEntries(w.isProgrammer(), w.connectionPage().segmentLog(),
+    in.memo = operation::recordMemoEntries(w.isProgrammer() && w.connectionPage().segmentLog(),
                                            w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
                                            w.infoPages().memo()->toPlainText());
     ScopeInterface* scope = w.scope();

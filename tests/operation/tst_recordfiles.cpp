@@ -466,7 +466,7 @@ void TestRecordFiles::memoEntries()
     QFETCH(bool, changed);
     QFETCH(QString, memo);
     QFETCH(QStringList, expected);
-    QCOMPARE(recordMemoEntries(programmer, segmentData, QStringLiteral("\r\n  run 1\r\n\t"), changed, memo), expected);
+    QCOMPARE(recordMemoEntries(programmer && segmentData, QStringLiteral("\r\n  run 1\r\n\t"), changed, memo), expected);
 }
 
 void TestRecordFiles::headerAndFileViewProposal()
