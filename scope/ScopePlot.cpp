@@ -74,9 +74,11 @@ protected:
     void reallocateBuffer() override
     {
         setInvalidated();
-        blank_ = false;
         const QSize pixels = qFuzzyCompare(1.0, mDevicePixelRatio) ? mSize : mSize * mDevicePixelRatio;
         image_ = mappedImage(pixels);
+        // A fresh mapping reads as zeros, which is fully transparent: its first clear need not touch
+        // (and so fault in) a page, and a buffer nothing is drawn on never does.
+        blank_ = !image_.isNull();
         if (image_.isNull())
             image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);  // ordinary memory
         image_.setDevicePixelRatio(mDevicePixelRatio);
