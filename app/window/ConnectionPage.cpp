@@ -39,12 +39,26 @@ QString comName(int n)
     return QStringLiteral("COM") + QString::number(n);
 }
 
+// Grows with its entries, so a language switch never cuts one ("12 Stunden"). The box takes that policy
+// when first shown: set at once, it builds the box's popup list right away, for every box of a page
+// that a file view never shows. Until then its size is measured when shown, as the default policy does.
+class GrowingDropDown final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (sizeAdjustPolicy() != QComboBox::AdjustToContents)
+            setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QComboBox::showEvent(event);
+    }
+};
+
 QComboBox* dropDown(QWidget* parent, const QByteArray& name, const QStringList& items, int selected)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new GrowingDropDown(parent);
     box->setObjectName(QString::fromLatin1(name));
-    // Grows with its entries, so a language switch never cuts one ("12 Stunden").
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->addItems(items);
     if (selected < box->count())
         box->setCurrentIndex(selected);
