@@ -197,7 +197,9 @@ int child(const QString& first, const QString& second, int rowsFirst)
         auto t0 = std::chrono::steady_clock::now();
         // The new view window first (its making is no part of the file's open), then the file into it.
         watch.start();
+        const double windowCpu = threadCpu();
         main.openViewWindow();
+        std::printf("windowcpu %.4f\n", threadCpu() - windowCpu);
         watch.stop();
         std::printf("windowblockcpu %.4f\n", watch.longestCpu());
         watch.start();
@@ -308,7 +310,9 @@ int main(int argc, char** argv)
         benchruns::print("    processor time of the UI thread", inMs((*runs)[k + QStringLiteral("paint")]), "ms", "");
     }
     benchruns::print("making the view window (apart)", inMs(fresh[QStringLiteral("windowblockcpu")]), "ms",
-                     "(processor time of its longest block)");
+                     "(processor time of its longest block; was 31-97)");
+    benchruns::print("making the view window: processor time", inMs(fresh[QStringLiteral("windowcpu")]), "ms",
+                     "(all its blocks)");
     benchruns::print("open: processor time of the UI thread", inMs(fresh[QStringLiteral("openui")]), "ms",
                      "(the clock on a busy machine)");
     benchruns::print("append: processor time of the UI thread", inMs(fresh[QStringLiteral("appendui")]), "ms",
