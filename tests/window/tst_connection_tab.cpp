@@ -11,6 +11,7 @@
 
 #include "IniFile.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -110,6 +111,32 @@ private slots:
         QVERIFY(ProgramFolder().copied);
         QDir(temp.filePath(QStringLiteral("tmp"))).removeRecursively();
         QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("tmp"))));
+    }
+
+    // Lists a window never shows (a file view's RS485 page) build no popup list; lists shown grow with
+    // their entries.
+    void listsBuildTheirPopupOnlyWhenShown()
+    {
+        Program p;
+        TmdiSubWindow* view = p.main->openViewWindow();
+        QVERIFY(view);
+        const ConnectionControls hidden(view);
+        for (QComboBox* box : {hidden.rs485Port, hidden.rs485Baudrate, hidden.rs485Databits, hidden.rs485Stopbits,
+                               hidden.rs485Parity, hidden.rs485Client}) {
+            QVERIFY(!box->isVisible());
+            QVERIFY2(box->findChildren<QAbstractItemView*>().isEmpty(), qPrintable(box->objectName()));
+        }
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* record = channelWindow(2);
+        QVERIFY(record);
+        p.main->showChannel(2);
+        record->showTab(TmdiSubWindow::Tab::dataConnection);
+        QCoreApplication::processEvents();
+        const ConnectionControls shown(record);
+        for (QComboBox* box : {shown.recordRateList, shown.recordAxisStyle, shown.recordSize}) {
+            QVERIFY2(box->isVisible(), qPrintable(box->objectName()));
+            QCOMPARE(box->sizeAdjustPolicy(), QComboBox::AdjustToContents);
+        }
     }
 
     void portListsOfferThePortsThatCanBeOpened()
