@@ -6,12 +6,32 @@
 #include "Cp1252.h"
 #include "FormatSettings.h"
 #include "ProgramValues.h"
+#include "RecordingSession.h"
+#include "classChannelInterface.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr double endTemperatureLimit = 95.0;  // devices that cannot switch off hotter than this
+}
+
+RunDeviceState deviceStateOf(const RecordingSession& session)
+{
+    RunDeviceState d;
+    const ChannelInterface* channel = session.channel();
+    d.identified = session.isConnected() && channel;
+    d.controlState = session.deviceControlState();
+    d.setpointMin = session.setpointMin();
+    d.setpointMax = session.setpointMax();
+    if (channel) {
+        d.address = channel->getAddress();
+        d.closing = channel->closeRequested.load();
+        // The device's latest values, not the chart: a window without chart view still knows them.
+        d.internalTemperature = session.latestRowValue(0);
+        d.processTemperature = session.latestRowValue(1);
+    }
+    return d;
 }
 
 std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text)

@@ -21,6 +21,7 @@
 #include <optional>
 
 class CLanguage;
+class RecordingSession;
 
 // What the run reads of the channel. Unknown temperatures never count as "target reached".
 struct RunDeviceState {
@@ -34,6 +35,10 @@ struct RunDeviceState {
     bool closing = false;                       // the link is being closed after a fault
     int address = 1;
 };
+
+// The device as its recording session knows it, the temperatures from the standard rows 0 and 1;
+// a device that lists its own variables has them elsewhere, which its host puts in.
+RunDeviceState deviceStateOf(const RecordingSession& session);
 
 // Enabling of the programmer panel's controls for the current run state.
 struct RunActions {

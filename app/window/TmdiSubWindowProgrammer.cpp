@@ -13,7 +13,6 @@
 #include "ChannelRecording.h"
 #include "ChannelWindowHost.h"
 #include "RecordingSession.h"
-#include "classChannelInterface.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -36,25 +35,12 @@ int ProgrammerWindowHost::recordRate() const
 
 RunDeviceState ProgrammerWindowHost::deviceState() const
 {
-    RunDeviceState d;
     const RecordingSession& recording = w.recording();
-    const ChannelInterface* channel = recording.channel();
-    d.identified = recording.isConnected() && channel;
+    RunDeviceState d = deviceStateOf(recording);
     d.withoutDevice = w.isFileView();
-    d.controlState = recording.deviceControlState();
-    d.setpointMin = recording.setpointMin();
-    d.setpointMax = recording.setpointMax();
-    if (channel) {
-        d.address = channel->getAddress();
-        d.closing = channel->closeRequested.load();
-        // The device's latest values, not the chart: a window without chart view still knows them.
-        if (w.series().isExtended()) {
-            d.internalTemperature = listValue(recording, w.series().indexes().internalTemp);
-            d.processTemperature = listValue(recording, w.series().indexes().processTemp);
-        } else {
-            d.internalTemperature = recording.latestRowValue(0);
-            d.processTemperature = recording.latestRowValue(1);
-        }
+    if (recording.channel() && w.series().isExtended()) {
+        d.internalTemperature = listValue(recording, w.series().indexes().internalTemp);
+        d.processTemperature = listValue(recording, w.series().indexes().processTemp);
     }
     return d;
 }

@@ -18,7 +18,6 @@
 #include "ProgramNodes.h"
 #include "ProgramRunControl.h"
 #include "PromptedRunHost.h"
-#include "ValueGroups.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
 
@@ -52,23 +51,7 @@ public:
         , events_(events)
     {
     }
-    RunDeviceState deviceState() const override
-    {
-        RunDeviceState d;
-        const ChannelInterface* channel = session_.channel();
-        d.identified = session_.isConnected() && channel;
-        d.controlState = session_.deviceControlState();
-        d.setpointMin = session_.setpointMin();
-        d.setpointMax = session_.setpointMax();
-        if (channel) {
-            d.address = channel->getAddress();
-            d.closing = channel->closeRequested.load();
-            const double internal = channel->latestValues[std::size_t(valuegroups::slotOfRow(0))];
-            if (std::isfinite(internal))
-                d.internalTemperature = internal;
-        }
-        return d;
-    }
+    RunDeviceState deviceState() const override { return deviceStateOf(session_); }
     bool queueFrame(const QString& frame) override
     {
         events_ << QStringLiteral("frame ") + frame;

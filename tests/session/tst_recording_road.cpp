@@ -83,18 +83,7 @@ const QString answersAgain = QStringLiteral("Device answers again!");
 
 } // namespace
 
-Q_DECLARE_METATYPE(sessiontest::Link)
-
-// Both links, each with a listing device and one with fixed value groups.
-static void addLinkAndDeviceRows()
-{
-    QTest::addColumn<Link>("link");
-    QTest::addColumn<bool>("listing");
-    QTest::newRow("tcp listing") << Link::Tcp << true;
-    QTest::newRow("tcp fixed groups") << Link::Tcp << false;
-    QTest::newRow("pty listing") << Link::Pty << true;
-    QTest::newRow("pty fixed groups") << Link::Pty << false;
-}
+using testlink::addLinkAndDeviceRows;
 
 class TestRecordingRoad : public QObject {
     Q_OBJECT

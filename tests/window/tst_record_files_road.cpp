@@ -19,8 +19,6 @@
 
 #include <QPlainTextEdit>
 
-Q_DECLARE_METATYPE(recordroad::Link)
-
 using namespace windowtest;
 using recordroad::Options;
 using recordroad::Road;

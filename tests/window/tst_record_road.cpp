@@ -33,8 +33,6 @@ using recordroad::Link;
 using recordroad::Options;
 using recordroad::Road;
 
-Q_DECLARE_METATYPE(recordroad::Link)
-
 namespace {
 
 // The chart as it would be saved: series with their points, and the marks.
@@ -100,12 +98,7 @@ private slots:
     // each row holds what the device had at its poll.
     void recordsTheDevicesValues_data()
     {
-        QTest::addColumn<Link>("link");
-        QTest::addColumn<bool>("listing");
-        QTest::newRow("tcp listing") << Link::Tcp << true;
-        QTest::newRow("tcp fixed groups") << Link::Tcp << false;
-        QTest::newRow("pty listing") << Link::Pty << true;
-        QTest::newRow("pty fixed groups") << Link::Pty << false;
+        testlink::addLinkAndDeviceRows();
     }
     void recordsTheDevicesValues()
     {
