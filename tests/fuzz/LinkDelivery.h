@@ -3,6 +3,8 @@
 // delivered what the reference framing says the bytes hold.
 #pragma once
 
+#include "FuzzApplication.h"
+
 #include <CCallback.h>
 #include <Cp1252.h>
 
@@ -28,15 +30,6 @@ inline void check(bool ok)
 {
     if (!ok)
         std::abort();
-}
-
-inline QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
 }
 
 // The device end of a pseudo-terminal; the link opens the other end through the ports table.

@@ -1,6 +1,8 @@
 // Answer handling of a channel: any bytes as an answer of the device, with every letter's decoding
 // and the recorded-value bookkeeping behind it. The channel has no link.
 
+#include "FuzzApplication.h"
+
 #include <IdentificationPort.h>
 #include <QuietChannelOwner.h>
 #include <classChannelInterface.h>
@@ -49,15 +51,6 @@ std::unique_ptr<ChannelInterface> makeChannel(QuietChannelOwner& owner)
     interpreter->buildCommandX(1, {945, 1, 3, 100, 311});
     interpreter->buildCommandT(1, {945, 10174, 998});
     return channel;
-}
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_answer_handling";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
 }
 
 } // namespace

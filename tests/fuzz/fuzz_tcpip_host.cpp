@@ -1,24 +1,12 @@
 // The TCP/IP link's host-text check: any text gives an answer, the same every time; a text holding a
 // dotted quad of numbers 0..255 is an address.
 #include "Classtcpip.h"
+#include "FuzzApplication.h"
 
 #include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
