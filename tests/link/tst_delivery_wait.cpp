@@ -4,11 +4,14 @@
 
 #include <Classrs232.h>
 #include <Classrs485.h>
+#include <DeliveryGate.h>
 
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -58,6 +61,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Serial)
+Q_DECLARE_METATYPE(DeliveryGate::Wait)
 
 class TestDeliveryWait : public QObject {
     Q_OBJECT
@@ -115,6 +119,40 @@ private slots:
         callback.onMessage = nullptr;
         link.reset();
         peer.reset();
+    }
+
+    void gateEndsAWait_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<DeliveryGate::Wait>("expected");
+        QTest::newRow("hand-over ends") << QStringLiteral("delivered") << kFarAwayMs << DeliveryGate::Wait::Ended;
+        QTest::newRow("close") << QStringLiteral("close") << kFarAwayMs << DeliveryGate::Wait::Closed;
+        QTest::newRow("time-out") << QString() << 50 << DeliveryGate::Wait::Ended;
+    }
+
+    void gateEndsAWait()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, timeoutMs);
+        QFETCH(DeliveryGate::Wait, expected);
+        DeliveryGate gate;
+        // No hand-over under way: nothing to wait for.
+        QCOMPARE(gate.await(kFarAwayMs), DeliveryGate::Wait::Idle);
+        std::optional<DeliveryGate::Delivery> delivery(std::in_place, gate);
+        std::atomic<int> result{-1};
+        std::unique_ptr<QThread> waiter(QThread::create([&] { result = int(gate.await(timeoutMs)); }));
+        waiter->start();
+        if (end == QLatin1String("delivered")) {
+            QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 1, 5000);
+            delivery.reset();
+        } else if (end == QLatin1String("close")) {
+            QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 1, 5000);
+            gate.close();
+        }
+        QVERIFY(waiter->wait(30000));
+        QCOMPARE(DeliveryGate::Wait(result.load()), expected);
+        QCOMPARE(gate.waiting(), 0);
     }
 
     void workerRequestDuringTheDeliveryIsSent_data()
