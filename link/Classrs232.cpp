@@ -4,6 +4,8 @@
 
 #include <Cp1252.h>
 
+#include <QThread>
+
 RS232::RS232(int id, int comNumber, int baud, int dataBits, int parity, int stopBits, int responseTimeoutMs)
     : id_(unsigned(id))
 {
@@ -25,7 +27,9 @@ RS232::RS232(int id, int comNumber, int baud, int dataBits, int parity, int stop
 
 RS232::~RS232()
 {
-    // The port first: nothing may arrive for a half-destroyed link.
+    // A sending thread waiting for a hand-over leaves first; then the port: nothing may arrive for a
+    // half-destroyed link.
+    gate_.close();
     line_.reset();
     supervision_.reset();
 }
@@ -55,6 +59,8 @@ void RS232::closeDevice(unsigned)
         // A partial answer from before the close must not be glued to the next one.
         framer_.reset();
         supervision_->reset();
+        // A request waiting for a hand-over is dropped.
+        gate_.close();
     } catch (...) {
     }
 }
@@ -78,7 +84,7 @@ void RS232::send(const QByteArray& bytes)
     if (!line_)
         return;
     quint64 ticket = 0;
-    if (!supervision_->begin(&ticket))
+    if (!gate_.claim(*supervision_, &ticket, QThread::currentThread() != home_.thread()))
         return;
     DLLSynchronizer::handOver(&home_, [this, bytes, ticket] { writeRequest(bytes, ticket); });
 }
@@ -103,9 +109,11 @@ void RS232::onBytes(const QByteArray& bytes)
         try {
             const QString text = platform::fromCp1252(frame);
             const qint64 elapsed = supervision_->elapsedMs();
+            const DeliveryGate::Delivery delivery(gate_);
             if (callback_)
                 callback_->receiveMessage(id_, text, elapsed);
-            // Ready only now, so a request sent from inside receiveMessage is dropped.
+            // Ready only now, so a request sent from inside receiveMessage is dropped; one from another
+            // thread meanwhile waits for this.
             supervision_->answered();
         } catch (...) {
             // The request stays pending and ends by its time-out.

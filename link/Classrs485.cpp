@@ -4,6 +4,8 @@
 
 #include <Cp1252.h>
 
+#include <QThread>
+
 RS485::RS485(int, int comNumber, int baud, int dataBits, int parity, int stopBits, int responseTimeoutMs)
 {
     try {
@@ -28,6 +30,8 @@ RS485::RS485(int, int comNumber, int baud, int dataBits, int parity, int stopBit
 
 RS485::~RS485()
 {
+    for (unsigned slot = 1; slot <= kSlots; ++slot)
+        slots_[slot].gate.close();
     line_.reset();
     for (unsigned slot = kSlots; slot >= 1; --slot)
         slots_[slot].supervision.reset();
@@ -80,6 +84,7 @@ void RS485::closeDevice(unsigned slot)
         s.callback = nullptr;
         s.framer.reset();
         s.supervision->reset();
+        s.gate.close();
         // The other slots keep their port.
         if (!anySlotInUse())
             line_->close();
@@ -101,7 +106,8 @@ void RS485::sendMessage(unsigned slot, QString text)
     if (!line_ || !valid(slot) || text.size() < 5)
         return;
     quint64 ticket = 0;
-    if (!slots_[slot].supervision->begin(&ticket))
+    Slot& s = slots_[slot];
+    if (!s.gate.claim(*s.supervision, &ticket, QThread::currentThread() != home_.thread()))
         return;
     // The caller's checksum and CR give way to the link's own.
     const QByteArray bytes = platform::toCp1252(appendChecksum(text.chopped(3)));
@@ -139,6 +145,7 @@ void RS485::onBytes(const QByteArray& bytes)
             try {
                 frame.chop(1); // the CR
                 const QString text = platform::fromCp1252(frame);
+                const DeliveryGate::Delivery delivery(s.gate);
                 s.callback->receiveMessage(slot, text, s.supervision->elapsedMs());
                 s.supervision->answered();
             } catch (...) {

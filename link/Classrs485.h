@@ -2,6 +2,7 @@
 
 #include "AnswerFraming.h"
 #include "Classinterface.h"
+#include "DeliveryGate.h"
 #include "SerialLine.h"
 #include "Supervision.h"
 
@@ -16,6 +17,11 @@
 // (the channel argument) with its own device address; a slot's answers are the frames that start with "[S"
 // and its address, passed on without the CR. Every request gets the link's own checksum. The port stays open
 // while any slot uses it.
+//
+// Threads: the port, its reads, writes and the slots' time-out watches live on the thread that built the link
+// (home); requests from other threads are handed to home for writing. A request sent from another thread while
+// home is handing the previous answer of its slot to the callback waits for that hand-over to end (at most the
+// response time-out, ended at once by closing the slot) instead of being dropped.
 class RS485 : public Interface {
 public:
     static constexpr unsigned kSlots = 10;
@@ -38,6 +44,7 @@ public:
     // For tests.
     bool portOpen() const { return line_ && line_->isOpen(); }
     bool watching(unsigned slot) const;
+    bool senderWaits(unsigned slot) const { return valid(slot) && slots_[slot].gate.waiting() > 0; }
 
 private:
     struct Slot {
@@ -46,6 +53,7 @@ private:
         bool listening = false; // set up by initCallback
         bool inUse = false;     // opened or sent on, and not closed since
         std::unique_ptr<Supervision> supervision;
+        DeliveryGate gate;
     };
 
     static bool valid(unsigned slot) { return slot >= 1 && slot <= kSlots; }

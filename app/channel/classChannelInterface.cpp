@@ -288,20 +288,13 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
     if (interfaceType == 2)
         frame.append(QLatin1Char('\r'));
     // Decoded first: the identification may rebuild its lists as soon as it has the answer.
-    insideLinkCallback = true;
     handleAnswer(platform::toCp1252(frame), channel);
-    insideLinkCallback = false;
-    if (!answerPending && !forIdentification)
+    if (!forIdentification)
         return;
-    // Both waiting threads send their next request as soon as they wake: wake them only after the link
-    // has marked this answer done.
-    QMetaObject::invokeMethod(afterCallback.get(), [this, forIdentification, text, raw] {
-        if (answerPending) {
-            answerPending = false;
-            if (transceiver)
-                transceiver->setAnswerReceived(true);
-        }
-        if (forIdentification && identifying && identification)
+    // The identification's answer follows the polling thread's wake-up (set above), and reaches it only
+    // after the link has marked this answer done.
+    QMetaObject::invokeMethod(afterCallback.get(), [this, text, raw] {
+        if (identifying && identification)
             identification->putAnswer(text, raw);
     }, Qt::QueuedConnection);
 }

@@ -122,12 +122,9 @@ private:
     ChannelOwner* const owner;
     void* const linkModule;
     std::unique_ptr<QTimer> identificationDelay; // stopped first when the channel goes
-    // Hand-overs that must wait until the link's receiveMessage has returned: a serial link takes the next
-    // request only then, so a thread woken earlier would have its request dropped (the TCP/IP link makes
-    // such a request wait instead). Deleting it drops them.
+    // The identification's answers, handed over once the link's receiveMessage has returned. Deleting it
+    // drops them.
     std::unique_ptr<QObject> afterCallback;
-    bool insideLinkCallback = false;
-    bool answerPending = false;
     AnswerNews news;
 
 public:

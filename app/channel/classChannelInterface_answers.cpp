@@ -82,10 +82,8 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 void ChannelInterface::finishAnswer()
 {
     timeoutFlag = false;
-    // The TCP/IP link lets a request sent meanwhile wait until it is ready again; the others drop it.
-    if (insideLinkCallback && interfaceType != 2)
-        answerPending = true; // told once the link is ready again (receiveMessage)
-    else if (transceiver)
+    // Also inside the link's call: every link lets a request sent meanwhile wait until it is ready again.
+    if (transceiver)
         transceiver->setAnswerReceived(true);
 }
 
