@@ -264,6 +264,25 @@ private slots:
         QCOMPARE(f.keeper.counter(), 2);
     }
 
+    // The wall clock set back a day during a recording (a wrong date corrected): the hour's save and
+    // the rotation come when their time has passed, not a day later.
+    void clockSetBackDelaysNoSave()
+    {
+        Fixture f;
+        f.keeper.setMaxRecordSpan(7200);
+        f.feed(30);
+        f.clock->set(f.clock->now() - 1.0);
+        f.feed(29);
+        QVERIFY(!QFile::exists(f.file(1)));
+        f.feed(1);
+        QCOMPARE(dataRows(f.file(1)), 60);
+        QCOMPARE(f.keeper.counter(), 1);
+        f.feed(60);
+        QCOMPARE(f.keeper.counter(), 2);
+        QCOMPARE(dataRows(f.file(1)), 120);
+        QVERIFY(f.host.failures.isEmpty());
+    }
+
     // The record-file object belongs to the worker while it saves: a protocol entry waits and goes
     // into the next save.
     void protocolEntryDuringASaveWaits()
