@@ -11,6 +11,8 @@
 
 #include "Codingfuncs.h"
 
+#include "EndRequests.h"
+
 #include "ChartStream.h"
 #include "FormatSettings.h"
 #include "RecordSchedule.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
 
 using namespace windowtest;
 using namespace recordtest;
@@ -172,6 +175,29 @@ private slots:
         flushDeletes();
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 10);
         QVERIFY(!channelWindow(1));
+    }
+
+    // The system ends the session (a shutdown, a logout): the signal closes the program as the
+    // close-all does, without its question, and every recording's last rows are saved first.
+    void systemEndSavesEveryRecording()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->recording().setConnected(true);
+        feed(w, clock, 10, 60);
+        p.prompts.clear();
+        p.main->show();
+        const platform::EndRequests ends([&p] { p.main->endOnSystemRequest(); });
+        QVERIFY(ends.active());
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!channelWindow(1), 60000);
+        flushDeletes();
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 10);
+        QVERIFY2(p.prompts.asked.empty(), "nobody is there to answer at a shutdown");
+        QVERIFY(!p.main->isVisible());
     }
 
     // The chart holds data no file has: the close asks before it lets them go.
