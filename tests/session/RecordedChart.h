@@ -115,7 +115,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return false; }
-    void beginRecordFile(int counter, double, std::size_t savedPoints) override
+    double beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back(counter);
         // The rows after the saved ones open the new file.
@@ -123,6 +123,7 @@ public:
             s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
             s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
         }
+        return 0;
     }
     void recordSavingChanged(bool) override {}
     void showSaveFailure(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }

@@ -81,7 +81,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return service; }
-    void beginRecordFile(int counter, double, std::size_t savedPoints) override
+    double beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back({counter, savedPoints});
         // The rows after the saved ones open the new file.
@@ -89,6 +89,7 @@ public:
             s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
             s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
         }
+        return 0;
     }
     void recordSavingChanged(bool saving) override { savingCalls.push_back(saving); }
     void showSaveFailure(const QString& caption, const QString& text) override
