@@ -73,8 +73,9 @@ public:
     void recordingRefused() override {}
     void acquisitionStarting(int) override
     {
-        // One series per recorded value, then file 1 and the first tick, as the window does.
-        const std::size_t count = variables.empty() ? rows.size() : variables.size();
+        // One series per recorded value, then file 1 and the first tick, as the window does. A
+        // restarted acquisition keeps the chart it finds, with its series and rows.
+        const std::size_t count = chart.series.empty() ? (variables.empty() ? rows.size() : variables.size()) : 0;
         for (std::size_t i = 0; i < count; ++i) {
             platform::ChartStreamSeries s;
             s.tag = int(i) + 1;
