@@ -19,6 +19,7 @@ constexpr std::array<int, 3> endSignals{SIGTERM, SIGHUP, SIGINT};
 std::array<int, 2> requestPipe{-1, -1};
 std::atomic<bool> installed{false};
 std::array<struct sigaction, endSignals.size()> previous{};
+std::array<bool, endSignals.size()> taken{};
 
 extern "C" void onEndSignal(int)
 {
@@ -62,8 +63,11 @@ EndRequests::EndRequests(std::function<void()> onEnd, QObject* parent)
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < endSignals.size(); ++i)
-        ::sigaction(endSignals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < endSignals.size(); ++i) {
+        // A signal the starter chose to ignore (nohup) stays ignored.
+        taken[i] = ::sigaction(endSignals[i], nullptr, &previous[i]) == 0 && previous[i].sa_handler != SIG_IGN
+                   && ::sigaction(endSignals[i], &action, nullptr) == 0;
+    }
     active_ = true;
 }
 
@@ -72,7 +76,8 @@ EndRequests::~EndRequests()
     if (!active_)
         return;
     for (std::size_t i = 0; i < endSignals.size(); ++i)
-        ::sigaction(endSignals[i], &previous[i], nullptr);
+        if (taken[i])
+            ::sigaction(endSignals[i], &previous[i], nullptr);
     notifier_.reset();
     installed = false;
 }

@@ -15,8 +15,9 @@ namespace platform {
 // made the object (the UI thread), from its event loop, once per request, and the program closes as
 // the user would close it.
 //
-// One object at a time; the signals' previous handling comes back when it goes. The handler itself
-// only writes a byte to a pipe (all that a signal handler may safely do).
+// One object at a time; the signals' previous handling comes back when it goes. A signal that is
+// ignored when the object is made (a start under nohup) stays ignored. The handler itself only
+// writes a byte to a pipe (all that a signal handler may safely do).
 class EndRequests : public QObject {
     Q_OBJECT
 public:

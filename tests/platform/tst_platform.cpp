@@ -212,6 +212,33 @@ private slots:
         QCOMPARE(::sigaction(signal, nullptr, &after), 0);
         QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
     }
+
+    // Started under nohup: the hang-up stays ignored, the program goes on.
+    void ignoredHangUpStaysIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+        int calls = 0;
+        {
+            EndRequests requests([&] { ++calls; });
+            QVERIFY(requests.active());
+            struct sigaction now {};
+            QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+            QVERIFY(now.sa_handler == SIG_IGN);
+            QCOMPARE(::raise(SIGHUP), 0);
+            QCoreApplication::processEvents();
+            QCOMPARE(calls, 0);
+            // The others are still taken.
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 60000);
+        }
+        struct sigaction after {};
+        QCOMPARE(::sigaction(SIGHUP, &before, &after), 0);
+        QVERIFY(after.sa_handler == SIG_IGN);
+    }
 };
 
 QTEST_MAIN(TestPlatform)
