@@ -4,6 +4,7 @@
 #include "classMainWindow.h"
 #include "classTitleControl.h"
 
+#include "EndRequests.h"
 #include "Folders.h"
 #include "LanguageId.h"
 #include "LargeBuffer.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,8 +222,16 @@ int runCaldimorex(int argc, char** argv)
     return runStartupSteps([&app] {
         QCoreApplication::setApplicationName(QStringLiteral("Caldimorex"));
         // The forms in their fixed order; only the main window shows by itself.
+        // A shutdown or logout closes the program as the user would: every recording is saved first.
+        // Taken from the start: a request while the forms are made is served once the loop runs.
+        QPointer<TfrmMainWindow> shown;
+        const platform::EndRequests endRequests([&shown] {
+            if (shown)
+                shown->endOnSystemRequest();
+        });
         TfrmMainWindow mainWindow;
         TfrmTitleControl titleControl;
+        shown = &mainWindow;
         mainWindow.showMaximized();
         return app.exec();
     });

@@ -124,6 +124,10 @@ public:
     QPrinter* printer() const { return printer_.get(); }
     void setPrinter(std::unique_ptr<QPrinter> printer);
 
+    // The system asks the program to end (a shutdown, a logout): the close of every channel window
+    // with its final save, as the close-all does, without the close-all question.
+    void endOnSystemRequest();
+
     // --- quick device commands of the tool bar, on the active channel window ---
     void connectQuickCommands();
 

@@ -323,6 +323,14 @@ bool TfrmMainWindow::FormCloseQueryMain()
     return !pending && !kept;
 }
 
+void TfrmMainWindow::endOnSystemRequest()
+{
+    // A recording whose final save fails still asks before its data goes; such a kept window keeps
+    // the program open, as after the close-all.
+    closeAfterChannels = true;
+    close();
+}
+
 void TfrmMainWindow::closeEvent(QCloseEvent* event)
 {
     if (!FormCloseQueryMain()) {

@@ -5,6 +5,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace platform {
@@ -18,13 +19,23 @@ void IniFile::reload()
 {
     preamble_.clear();
     sections_.clear();
+    unreadable_ = false;
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Missing is empty; there but not to be read (a folder, no permission) is kept from writes.
+        unreadable_ = QFileInfo::exists(path_);
         return;
+    }
     // A settings file is small; anything huge is not ours.
-    if (file.size() > 16 * 1024 * 1024)
+    if (file.size() > 16 * 1024 * 1024) {
+        unreadable_ = true;
         return;
+    }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        unreadable_ = true;
+        return;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())
@@ -179,6 +190,9 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 
 bool IniFile::save() const
 {
+    // Written over, a file that could not be read would lose every entry but the ones written now.
+    if (unreadable_)
+        return false;
     QString text;
     auto emitLine = [&text](const Line& l) {
         text += l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value;

@@ -9,7 +9,9 @@ namespace platform {
 // A small ini file with the behaviour the program expects of Windows' TIniFile: sections and
 // key=value lines, names matched without regard to case, no quoting or escaping, keys kept in file
 // order, unknown keys and sections preserved. Every write goes to disk at once, through a
-// temporary file and a rename. A missing or unreadable file reads as empty.
+// temporary file and a rename. A missing or unreadable file reads as empty; one that is there but
+// could not be read whole (a folder, no permission, far too large, a read error) is never written
+// over: every write then returns false.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -53,6 +55,7 @@ private:
     QString path_;
     std::vector<Line> preamble_;  // lines before the first section
     std::vector<Section> sections_;
+    bool unreadable_ = false;  // there, but not read: writes would replace what could not be read
 };
 
 

@@ -1,5 +1,7 @@
 #include "RecordSchedule.h"
 
+#include "Clock.h"
+
 #include <cmath>
 
 namespace operation {
@@ -30,10 +32,26 @@ platform::TDateTime chartTimeBase(platform::TDateTime now, bool absoluteTimeAxis
     return now - std::floor(now);
 }
 
+RecordSchedule::RecordSchedule()
+    : fileStartMs_(platform::clockElapsedMs())
+    , lastSaveMs_(fileStartMs_)
+    , failedAtMs_(fileStartMs_)
+{
+}
+
+// A span has passed when the wall clock says so, or the elapsed time does: a wall clock set back
+// (a wrong date corrected) would otherwise hold off every save and rotation until it caught up.
+bool RecordSchedule::passed(platform::TDateTime since, qint64 sinceMs, platform::TDateTime now, qint64 nowMs,
+                            int seconds)
+{
+    return wholeSecondsBetween(since, now) >= seconds || (nowMs - sinceMs) / 1000 >= seconds;
+}
+
 void RecordSchedule::start(platform::TDateTime now)
 {
     fileStart_ = now;
     lastSave_ = now;
+    fileStartMs_ = lastSaveMs_ = platform::clockElapsedMs();
     counter_ = 1;
     saving_ = false;
     failed_ = false;
@@ -43,14 +61,15 @@ RecordAction RecordSchedule::due(platform::TDateTime now) const
 {
     if (saving_)
         return RecordAction::None;
+    const qint64 nowMs = platform::clockElapsedMs();
     if (failed_) {
         // A clock that went back (end of summer time) is no reason to retry on every tick.
-        if (wholeSecondsBetween(failedAt_, now) < retryDelay)
+        if (!passed(failedAt_, failedAtMs_, now, nowMs, retryDelay))
             return RecordAction::None;
     }
-    if (wholeSecondsBetween(fileStart_, now) >= maxRecordSpan_)
+    if (passed(fileStart_, fileStartMs_, now, nowMs, maxRecordSpan_))
         return RecordAction::Rotate;
-    if (failed_ || wholeSecondsBetween(lastSave_, now) >= saveInterval)
+    if (failed_ || passed(lastSave_, lastSaveMs_, now, nowMs, saveInterval))
         return RecordAction::Save;
     return RecordAction::None;
 }
@@ -68,13 +87,16 @@ bool RecordSchedule::endSave(bool ok, platform::TDateTime now, bool hourly)
     saving_ = false;
     if (ok) {
         failed_ = false;
-        if (hourly)
+        if (hourly) {
             lastSave_ = now;
+            lastSaveMs_ = platform::clockElapsedMs();
+        }
         return false;
     }
     const bool report = !failed_;
     failed_ = true;
     failedAt_ = now;
+    failedAtMs_ = platform::clockElapsedMs();
     return report;
 }
 
@@ -82,6 +104,7 @@ void RecordSchedule::startNextFile(platform::TDateTime now, int counter)
 {
     fileStart_ = now;
     lastSave_ = now;
+    fileStartMs_ = lastSaveMs_ = platform::clockElapsedMs();
     counter_ = counter;
 }
 

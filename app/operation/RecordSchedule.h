@@ -2,11 +2,15 @@
 
 #include "DateTime.h"
 
+#include <QtGlobal>
+
 #include <optional>
 
 // When a running recording saves its record file and when it moves on to the next numbered file.
 // A plain value the channel window keeps per recording; every "now" comes from the caller
-// (platform::clockNow()), so tests drive a day of recording in a moment. UI thread only.
+// (platform::clockNow()), so tests drive a day of recording in a moment. Each span also counts on
+// the elapsed time of platform::clockElapsedMs(), so a wall clock set back delays no save. UI thread
+// only.
 namespace operation {
 
 enum class RecordAction {
@@ -38,6 +42,8 @@ public:
     static constexpr int retryDelay = 60;
     static constexpr int defaultMaxRecordSpan = 43200;
 
+    RecordSchedule();
+
     // The start of acquisition: file 1, started and last saved now.
     void start(platform::TDateTime now);
 
@@ -65,9 +71,15 @@ public:
     bool lastSaveFailed() const { return failed_; }
 
 private:
+    static bool passed(platform::TDateTime since, qint64 sinceMs, platform::TDateTime now, qint64 nowMs, int seconds);
+
     platform::TDateTime fileStart_ = 0;
     platform::TDateTime lastSave_ = 0;
     platform::TDateTime failedAt_ = 0;
+    // The same moments on the elapsed-time clock.
+    qint64 fileStartMs_ = 0;
+    qint64 lastSaveMs_ = 0;
+    qint64 failedAtMs_ = 0;
     int counter_ = 1;
     int maxRecordSpan_ = defaultMaxRecordSpan;
     bool saving_ = false;

@@ -42,13 +42,15 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
     // A data recording's row, its marks and its link changes, at chart times.
     connect(&session_, &RecordingSession::rowRecorded, this, [this](double now, const std::vector<double>& values) {
-        emit rowRecorded(now - (host_ ? host_->timeBase() : 0), values);
+        const double time = now - (host_ ? host_->timeBase() : 0);
+        emit rowRecorded(time, values);
+        rowAt(time);
     });
     connect(&session_, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
         const double time = now - (host_ ? host_->timeBase() : 0);
         const QString text = QStringLiteral("Error: ") + mark;
         emit errorMark(time, text, false);
-        files_.addProtocolEntry(time, text);
+        addProtocolEntry(time, text);
     });
     connect(&files_, &RecordFileKeeper::recordFileBegun, this,
             [this](int, double fileStart) { recordFileBegun(fileStart); });
@@ -118,8 +120,31 @@ void ChannelRecording::recordFileBegun(double fileStart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
     const std::optional<std::vector<double>> values = session_.tickValues();
-    if (values && !values->empty())
+    if (values && !values->empty()) {
         emit rowRecorded(fileStart - host_->timeBase(), *values);
+        rowAt(fileStart - host_->timeBase());
+    }
+}
+
+void ChannelRecording::rowAt(double time)
+{
+    lastRowTime_ = time;
+    if (entriesWithoutRow_.empty())
+        return;
+    const std::vector<QString> entries = std::move(entriesWithoutRow_);
+    entriesWithoutRow_.clear();
+    for (const QString& text : entries)
+        files_.addProtocolEntry(time, text);
+}
+
+void ChannelRecording::addProtocolEntry(double time, const QString& text)
+{
+    // The file keeps protocol lines only at rows: an entry of a tick that recorded none (the first
+    // tick of an acquisition, before anything was read) goes in at the next row.
+    if (lastRowTime_ == time)
+        files_.addProtocolEntry(time, text);
+    else
+        entriesWithoutRow_.push_back(text);
 }
 
 void ChannelRecording::acquisitionStarted()
@@ -172,12 +197,14 @@ void ChannelRecording::recordSample(const QString& faultText)
     if (!host_ || !host_->rowLayout().chart)
         return;
     const std::optional<std::vector<double>> values = session_.tickValues();
-    if (values)
+    if (values) {
         emit rowRecorded(sampleTime_, *values);
+        rowAt(sampleTime_);
+    }
     if (!faultText.isEmpty()) {
         const QString mark = QStringLiteral("Error: ") + faultText;
         emit errorMark(sampleTime_, mark, true);
-        files_.addProtocolEntry(sampleTime_, mark);
+        addProtocolEntry(sampleTime_, mark);
     }
     // Answers stopped or came back: in the protocol at the row, as a data recording has them.
     if (values) {

@@ -92,6 +92,10 @@ private:
     void applyRequestedRate();
     // A programmer's new record file starts with a row at once.
     void recordFileBegun(double fileStart);
+    // A row at this chart time went to the chart: protocol entries that waited for one go in at it.
+    void rowAt(double time);
+    // A protocol entry at a row's time; one without a row waits for the next row.
+    void addProtocolEntry(double time, const QString& text);
 
     // ProgramRecordingSteps
     QString armPollingAndCheckFaults() override;
@@ -111,4 +115,6 @@ private:
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
     double sampleTime_ = 0;
+    std::optional<double> lastRowTime_;
+    std::vector<QString> entriesWithoutRow_;
 };

@@ -264,10 +264,16 @@ void RecordFileKeeper::saveDone(Outcome outcome)
     const Running run = running_.value_or(Running{});
     running_.reset();
     busyRecord_.reset();
-    flushProtocolEntries();
+    // The entries made meanwhile belong to rows after the saved ones: a rotation carries those rows
+    // into the next file, perhaps at other chart times, and the entries go with them.
+    const bool rotation = run.purpose == Purpose::rotation;
+    if (!rotation)
+        flushProtocolEntries();
     result_ = outcome;
-    if (run.purpose == Purpose::scheduled || run.purpose == Purpose::rotation)
+    if (run.purpose == Purpose::scheduled || rotation)
         finishScheduled(std::move(outcome), run);
+    if (rotation)
+        flushProtocolEntries();
 }
 
 void RecordFileKeeper::addProtocolEntry(double time, const QString& text)
@@ -385,7 +391,9 @@ void RecordFileKeeper::startNextFile(std::size_t savedPoints)
     ++counter_;
     schedule_.startNextFile(now, counter_);
     lastSave_ = schedule_.lastSave();
-    host_.beginRecordFile(counter_, fileStart_, savedPoints);
+    const double moved = host_.beginRecordFile(counter_, fileStart_, savedPoints);
+    for (auto& entry : heldEntries_)
+        entry.first += moved;
     emit recordFileBegun(counter_, fileStart_);
 }
 

@@ -72,8 +72,10 @@ public:
         virtual bool serviceRecording() const = 0;
         // The window's part of the next numbered file: chart cleared and titled, information tab
         // renewed. savedPoints: the points per series the saved file holds; the chart's points
-        // after them arrived during the save and belong to the new file.
-        virtual void beginRecordFile(int counter, double fileStart, std::size_t savedPoints) = 0;
+        // after them arrived during the save and belong to the new file. Returns what their chart
+        // times moved by (the new file's time base), 0 when they keep them: the protocol entries
+        // made meanwhile move with them.
+        virtual double beginRecordFile(int counter, double fileStart, std::size_t savedPoints) = 0;
         // A scheduled save starts (true) or is over (false).
         virtual void recordSavingChanged(bool saving) = 0;
         virtual void showSaveFailure(const QString& caption, const QString& text) = 0;

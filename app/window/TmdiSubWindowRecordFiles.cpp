@@ -134,7 +134,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return w_.dataProcess_; }
     int channel() const override { return w_.tag_; }
     bool serviceRecording() const override { return w_.isServiceRecord(); }
-    void beginRecordFile(int counter, double fileStart, std::size_t savedPoints) override;
+    double beginRecordFile(int counter, double fileStart, std::size_t savedPoints) override;
     void recordSavingChanged(bool saving) override
     {
         if (!w_.host_)
@@ -196,7 +196,7 @@ bool TmdiSubWindow::saveRecordFile()
 }
 
 
-void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, std::size_t savedPoints)
+double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, std::size_t savedPoints)
 {
     TmdiSubWindow& w = w_;
     QTimer* tick = &w.recording_->tickTimer();
@@ -244,6 +244,7 @@ void TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileSta
 
     if (ticking)
         tick->start();
+    return previousBase - w.timeBase_;
 }
 
 bool TmdiSubWindow::saveRecordingNow()

@@ -113,6 +113,19 @@ private slots:
         stop(first);
     }
 
+    // A shutdown or logout (SIGTERM): the program closes itself as the user would and ends normally,
+    // instead of being ended on the spot with whatever its recordings had not saved.
+    void systemEndClosesTheProgram()
+    {
+        QProcess first;
+        QByteArray output;
+        QVERIFY(startFirst(first, output));
+        first.terminate();
+        QVERIFY(first.waitForFinished(startTimeoutMs));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
     void secondInstanceEndsWithItsMessage_data()
     {
         QTest::addColumn<QString>("locale");

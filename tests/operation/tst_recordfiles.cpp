@@ -47,6 +47,8 @@ private slots:
     void spanChangedDuringRecording();
     void noSaveNestedInASave();
     void clockGoingBackSavesNothing();
+    void clockSetBackDelaysNoSave_data();
+    void clockSetBackDelaysNoSave();
     void chartTimeBaseByAxis();
     void folderNamedDataCsvOnDisk();
     void memoEntries_data();
@@ -410,6 +412,53 @@ void TestRecordFiles::clockGoingBackSavesNothing()
     clock->advanceHours(1);
     clock->advanceSeconds(RecordSchedule::retryDelay);
     QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+}
+
+void TestRecordFiles::clockSetBackDelaysNoSave_data()
+{
+    QTest::addColumn<double>("backDays");
+    QTest::newRow("an hour (end of summer time)") << 1.0 / 24.0;
+    QTest::newRow("a year (a wrong date corrected)") << 365.0;
+}
+
+// The wall clock set back during a recording: the hourly save, its retry and the rotation still
+// come after their time has passed, not only once the wall clock has caught up again.
+void TestRecordFiles::clockSetBackDelaysNoSave()
+{
+    QFETCH(double, backDays);
+    auto clock = std::make_shared<platform::SettableClock>(46000.5, 5000);
+    platform::ScopedClock scoped(clock);
+    RecordSchedule schedule;
+    schedule.setMaxRecordSpan(7200);
+    schedule.start(platform::clockNow());
+    clock->advanceSeconds(600);
+    clock->set(platform::clockNow() - backDays);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(RecordSchedule::saveInterval - 601);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(schedule.endSave(false, platform::clockNow()));
+    clock->advanceSeconds(RecordSchedule::retryDelay - 1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow()));
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    // Two hours after the file's start, whatever the wall clock says.
+    clock->advanceSeconds(7200 - RecordSchedule::saveInterval - RecordSchedule::retryDelay - 1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow(), false));
+    schedule.startNextFile(platform::clockNow(), 2);
+    clock->advanceSeconds(RecordSchedule::saveInterval - 1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
 }
 
 void TestRecordFiles::chartTimeBaseByAxis()

@@ -2,9 +2,13 @@
 #include "ControlText.h"
 #include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -129,6 +133,35 @@ private slots:
     {
         IniFile ini(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
         QVERIFY(!ini.writeBool(QStringLiteral("A"), QStringLiteral("x"), true));
+    }
+
+    // A settings file that is there but cannot be read is kept as it is: a write over it would leave
+    // only the entries written now.
+    void unreadableFileIsNeverWrittenOver_data()
+    {
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("far too large") << true;
+        QTest::newRow("no permission to read") << false;
+    }
+    void unreadableFileIsNeverWrittenOver()
+    {
+        QFETCH(bool, tooLarge);
+        writeBytes(path, "[A]\r\nx=1\r\ny=2\r\n");
+        QFile file(path);
+        if (tooLarge) {
+            QVERIFY(file.resize(qint64(17) << 20));  // sparse: the entries, then a hole
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file");
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        }
+        const qint64 size = QFileInfo(path).size();
+        IniFile ini(path);
+        QVERIFY(!ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("3")));
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QVERIFY(fileBytes(path).startsWith("[A]\r\nx=1\r\ny=2\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
     }
 
     void trimControls_data()

@@ -1,6 +1,7 @@
 // The stand-in layer: ini files, code page, number and date texts, ports table, folders.
 #include "Cp1252.h"
 #include "DateTime.h"
+#include "EndRequests.h"
 #include "Folders.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
@@ -11,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QThread>
+
 #include <cmath>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -166,6 +170,74 @@ private slots:
         prompter().message(nullptr, "Fehler", "boom", MessageIcon::Error);
         QCOMPARE(script.messages(), QStringList({"boom"}));
         setPrompter(nullptr);
+    }
+
+    // A shutdown, a logout or Ctrl+C: the signal becomes one call on this thread, from its event
+    // loop, instead of the end of the process; signals that come before the loop runs are one call.
+    void endSignalsBecomeOneCall_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void endSignalsBecomeOneCall()
+    {
+        QFETCH(int, signal);
+        struct sigaction before {};
+        QCOMPARE(::sigaction(signal, nullptr, &before), 0);
+        {
+            int calls = 0;
+            bool onThisThread = false;
+            EndRequests requests([&] {
+                ++calls;
+                onThisThread = QThread::currentThread() == thread();
+            });
+            QVERIFY(requests.active());
+            // A second object while the first serves the requests stays out of the way.
+            EndRequests second([] { QFAIL("the second object was called"); });
+            QVERIFY(!second.active());
+            QCOMPARE(::raise(signal), 0);
+            QCOMPARE(::raise(signal), 0);
+            QCOMPARE(calls, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 60000);
+            QVERIFY(onThisThread);
+            QCoreApplication::processEvents();
+            QCOMPARE(calls, 1);
+            QCOMPARE(::raise(signal), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 60000);
+        }
+        // The signal's handling before the object comes back.
+        struct sigaction after {};
+        QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
+    }
+
+    // Started under nohup: the hang-up stays ignored, the program goes on.
+    void ignoredHangUpStaysIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+        int calls = 0;
+        {
+            EndRequests requests([&] { ++calls; });
+            QVERIFY(requests.active());
+            struct sigaction now {};
+            QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+            QVERIFY(now.sa_handler == SIG_IGN);
+            QCOMPARE(::raise(SIGHUP), 0);
+            QCoreApplication::processEvents();
+            QCOMPARE(calls, 0);
+            // The others are still taken.
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 60000);
+        }
+        struct sigaction after {};
+        QCOMPARE(::sigaction(SIGHUP, &before, &after), 0);
+        QVERIFY(after.sa_handler == SIG_IGN);
     }
 };
 

@@ -73,8 +73,9 @@ public:
     void recordingRefused() override {}
     void acquisitionStarting(int) override
     {
-        // One series per recorded value, then file 1 and the first tick, as the window does.
-        const std::size_t count = variables.empty() ? rows.size() : variables.size();
+        // One series per recorded value, then file 1 and the first tick, as the window does. A
+        // restarted acquisition keeps the chart it finds, with its series and rows.
+        const std::size_t count = chart.series.empty() ? (variables.empty() ? rows.size() : variables.size()) : 0;
         for (std::size_t i = 0; i < count; ++i) {
             platform::ChartStreamSeries s;
             s.tag = int(i) + 1;
@@ -115,7 +116,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return false; }
-    void beginRecordFile(int counter, double, std::size_t savedPoints) override
+    double beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back(counter);
         // The rows after the saved ones open the new file.
@@ -123,6 +124,7 @@ public:
             s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
             s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
         }
+        return 0;
     }
     void recordSavingChanged(bool) override {}
     void showSaveFailure(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }

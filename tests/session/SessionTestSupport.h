@@ -138,7 +138,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return nullptr; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return false; }
-    void beginRecordFile(int, double, std::size_t) override {}
+    double beginRecordFile(int, double, std::size_t) override { return 0; }
     void recordSavingChanged(bool) override {}
     void showSaveFailure(const QString&, const QString&) override {}
     QString text(int id) const override { return CLanguage::getInstance()->getText(id); }

@@ -81,7 +81,7 @@ public:
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
     int channel() const override { return 1; }
     bool serviceRecording() const override { return service; }
-    void beginRecordFile(int counter, double, std::size_t savedPoints) override
+    double beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back({counter, savedPoints});
         // The rows after the saved ones open the new file.
@@ -89,6 +89,7 @@ public:
             s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
             s.y.erase(s.y.begin(), s.y.begin() + qsizetype(savedPoints));
         }
+        return 0;
     }
     void recordSavingChanged(bool saving) override { savingCalls.push_back(saving); }
     void showSaveFailure(const QString& caption, const QString& text) override
@@ -262,6 +263,25 @@ private slots:
         f.feed(1);
         QCOMPARE(dataRows(f.file(1)), 151);
         QCOMPARE(f.keeper.counter(), 2);
+    }
+
+    // The wall clock set back a day during a recording (a wrong date corrected): the hour's save and
+    // the rotation come when their time has passed, not a day later.
+    void clockSetBackDelaysNoSave()
+    {
+        Fixture f;
+        f.keeper.setMaxRecordSpan(7200);
+        f.feed(30);
+        f.clock->set(f.clock->now() - 1.0);
+        f.feed(29);
+        QVERIFY(!QFile::exists(f.file(1)));
+        f.feed(1);
+        QCOMPARE(dataRows(f.file(1)), 60);
+        QCOMPARE(f.keeper.counter(), 1);
+        f.feed(60);
+        QCOMPARE(f.keeper.counter(), 2);
+        QCOMPARE(dataRows(f.file(1)), 120);
+        QVERIFY(f.host.failures.isEmpty());
     }
 
     // The record-file object belongs to the worker while it saves: a protocol entry waits and goes

@@ -105,6 +105,30 @@ private slots:
         QCOMPARE(dataRows(r.file(1)), rows);
     }
 
+    // An acquisition restarted in a window that keeps its chart: the file's protocol says where the
+    // new recording begins, at its first row (the first tick reads nothing yet and records no row).
+    void restartedAcquisitionInTheProtocol()
+    {
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+        Recording r;
+        QVERIFY(r.startAndIdentify());
+        QVERIFY(r.tick(3));
+        const std::size_t before = r.host.points();
+        QVERIFY(before >= 2);
+        r.session.closeChannel();
+        r.session.setConnected(false);
+        QVERIFY(r.startAndIdentify());
+        QVERIFY(r.tick(2));
+        QVERIFY(r.host.points() > before);
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QFile f(r.file(1));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+        QCOMPARE(dataRows(r.file(1)), int(r.host.points()));
+        QVERIFY2(file.contains(";Error: New data recording!\r\n"), file.constData());
+        QCOMPARE(file.count("New data recording!"), 1);
+    }
+
     // A device outage in the record file: its ticks' rows hold gap cells, never the last values
     // read, and the protocol holds a line at the row where answers stopped and where they came back.
     void outageInTheRecordFile()

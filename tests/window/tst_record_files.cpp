@@ -11,6 +11,8 @@
 
 #include "Codingfuncs.h"
 
+#include "EndRequests.h"
+
 #include "ChartStream.h"
 #include "FormatSettings.h"
 #include "RecordSchedule.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
 
 using namespace windowtest;
 using namespace recordtest;
@@ -136,6 +139,38 @@ private slots:
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 120);
     }
 
+    // A protocol entry of a row that came while the rotation's save ran goes with its row into the
+    // next file, on either time axis.
+    void protocolDuringARotationGoesWithItsRow_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute time axis") << true;
+        QTest::newRow("relative time axis") << false;
+    }
+    void protocolDuringARotationGoesWithItsRow()
+    {
+        QFETCH(bool, absolute);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->setTimeAxis(absolute, clock.now());
+        w->recordFiles().setMaxRecordSpan(7200);
+        feed(w, clock, 119, 60);
+        addRows(w, clock, 1, 60);
+        w->recordFiles().tick();  // 2 h: save, then the next file
+        addRows(w, clock, 2, 60);
+        w->recordFiles().addProtocolEntry(clock.now() - w->timeBase(), QStringLiteral("Error: no answer"));
+        w->recordFiles().waitForSave();
+        QCOMPARE(w->recordFiles().counter(), 2);
+        feed(w, clock, 60, 60);
+        const QByteArray next = readAll(dir.filePath("815_12.csv"));
+        QCOMPARE(dataRows(dir.filePath("815_12.csv")), 62);
+        QVERIFY2(next.contains(";Error: no answer\r\n"), next.left(600).constData());
+        QVERIFY(!readAll(dir.filePath("815_11.csv")).contains("Error: no answer"));
+    }
+
     // A close while a save runs waits for it, then saves every row into the file.
     void closeDuringASaveLosesNothing()
     {
@@ -172,6 +207,29 @@ private slots:
         flushDeletes();
         QCOMPARE(dataRows(dir.filePath("815_11.csv")), 10);
         QVERIFY(!channelWindow(1));
+    }
+
+    // The system ends the session (a shutdown, a logout): the signal closes the program as the
+    // close-all does, without its question, and every recording's last rows are saved first.
+    void systemEndSavesEveryRecording()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->recording().setConnected(true);
+        feed(w, clock, 10, 60);
+        p.prompts.clear();
+        p.main->show();
+        const platform::EndRequests ends([&p] { p.main->endOnSystemRequest(); });
+        QVERIFY(ends.active());
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!channelWindow(1), 60000);
+        flushDeletes();
+        QCOMPARE(dataRows(dir.filePath("815_11.csv")), 10);
+        QVERIFY2(p.prompts.asked.empty(), "nobody is there to answer at a shutdown");
+        QVERIFY(!p.main->isVisible());
     }
 
     // The chart holds data no file has: the close asks before it lets them go.
