@@ -1,5 +1,7 @@
 #include "ScopeAxis.h"
 
+#include "ScopeAxisPainter.h"
+
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "classFrameScope.h"
@@ -78,6 +80,7 @@ ScopeAxis::ScopeAxis(TframeScope* frame, ScopeAxisId id) : frame_(frame), id_(id
 void ScopeAxis::addTwin(QCPAxis* a)
 {
     twins_.push_back(a);
+    installCachingAxisPainter(a);
     if (horizontal())
         a->setTicker(QSharedPointer<QCPAxisTicker>(new TimeTicker));
     else
