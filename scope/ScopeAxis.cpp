@@ -6,18 +6,67 @@
 #include "FormatSettings.h"
 #include "classFrameScope.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
+bool sameFormats(const platform::FormatSettings& a, const platform::FormatSettings& b)
+{
+    return a.decimalSeparator == b.decimalSeparator && a.thousandSeparator == b.thousandSeparator
+           && a.dateSeparator == b.dateSeparator && a.timeSeparator == b.timeSeparator
+           && a.listSeparator == b.listSeparator && a.shortDateFormat == b.shortDateFormat
+           && a.longDateFormat == b.longDateFormat && a.shortTimeFormat == b.shortTimeFormat
+           && a.longTimeFormat == b.longTimeFormat;
+}
+
+// The labels of the last ticks, kept while the formats and the ticker's own settings stay: a live
+// chart's ticks mostly stay where they were from one replot to the next.
+template <class Ticker>
+class RememberingTicker : public Ticker {
+protected:
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision) override
+    {
+        const platform::FormatSettings& formats = platform::formatSettings();
+        const QString key = this->labelKey();
+        if (!sameFormats(formats, formats_) || key != key_) {
+            labels_.clear();
+            formats_ = formats;
+            key_ = key;
+        }
+        QVector<QString> result;
+        result.reserve(ticks.size());
+        QHash<double, QString> kept;
+        kept.reserve(ticks.size());
+        for (double tick : ticks) {
+            const auto hit = labels_.constFind(tick);
+            QString text = hit != labels_.constEnd() ? *hit : this->getTickLabel(tick, locale, formatChar, precision);
+            kept.insert(tick, text);
+            result.append(std::move(text));
+        }
+        labels_ = std::move(kept);
+        return result;
+    }
+
+private:
+    QHash<double, QString> labels_;
+    platform::FormatSettings formats_;
+    QString key_;
+};
+
 // Value labels on the desired increment, or on a multiple of it where labels would crowd.
-class IncrementTicker : public QCPAxisTicker {
+class IncrementLabels : public QCPAxisTicker {
 public:
     double increment = 0.0;
     int minorTicks = 0;
 
 protected:
+    // What a label depends on besides its tick and the formats.
+    QString labelKey() const { return QString::number(increment, 'g', 17); }
     double getTickStep(const QCPRange& range) override
     {
         if (!(increment > 0.0))
@@ -41,12 +90,13 @@ protected:
 };
 
 // Time labels ("hh:nn:ss") on whole seconds, minutes, hours or days.
-class TimeTicker : public QCPAxisTicker {
+class TimeLabels : public QCPAxisTicker {
 public:
     double increment = 0.0;  // days
     QString format = QStringLiteral("hh:nn:ss");
 
 protected:
+    QString labelKey() const { return format; }
     double getTickStep(const QCPRange& range) override
     {
         static constexpr double kSeconds[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
@@ -72,6 +122,9 @@ protected:
         return platform::formatDateTime(format, snapped);
     }
 };
+
+using IncrementTicker = RememberingTicker<IncrementLabels>;
+using TimeTicker = RememberingTicker<TimeLabels>;
 
 } // namespace
 

@@ -1,8 +1,13 @@
-// The chart's axes keep a title's measured bounds and the tick labels' key between replots. What they
+// The chart's axes keep a title's measured bounds, the tick labels' key and the labels of the last
+// ticks between replots. What they
 // draw, and where a click selects the title, must be exactly what QCustomPlot's own axes give, for
 // titles on every side, after the title's text, font or colour changed, and with tick labels inside,
 // outside or off.
+#include "ScopeAxis.h"
 #include "ScopeAxisPainter.h"
+#include "FormatSettings.h"
+#include "ScopeTestSupport.h"
+#include "classFrameScope.h"
 
 #include <qcustomplot.h>
 
@@ -89,6 +94,7 @@ private slots:
     void titlesDrawAsTheLibraryDrawsThem_data();
     void titlesDrawAsTheLibraryDrawsThem();
     void titleFollowsItsTextFontAndColour();
+    void tickLabelsFollowTheFormats();
 };
 
 void TestScopeAxisPainter::titlesDrawAsTheLibraryDrawsThem_data()
@@ -169,6 +175,51 @@ void TestScopeAxisPainter::titleFollowsItsTextFontAndColour()
     pair.compare("smaller tick labels");
     pair.each([](QCustomPlot& p) { p.xAxis2->setLabel(QString()); });
     pair.compare("a title taken away");
+}
+
+// Labels kept from the last replot are the ones a fresh axis makes, after the decimal separator, the
+// time format or the increment changed too.
+void TestScopeAxisPainter::tickLabelsFollowTheFormats()
+{
+    // The process-wide formats as they were, whatever the test's end.
+    struct Restore {
+        platform::FormatSettings saved = platform::formatSettings();
+        ~Restore() { platform::formatSettings() = saved; }
+    } restore;
+    ScopeFrames f(true);
+    f.chartTab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.chartTab));
+    f.addSeries({makeSeries(QStringLiteral("T"), 1, 0, true, false, false, 0xC00000)});
+    f.feedRamp(120, {20.0}, 0.01);
+    ScopeAxis* left = f.frame->leftAxis();
+    ScopeAxis* bottom = f.frame->bottomAxis();
+    left->setAutomatic(false);
+    left->setAutomaticMinimum(false);
+    left->setAutomaticMaximum(false);
+    left->setMinMax(0.0, 2.5);
+    left->setIncrement(0.5);
+    const auto labels = [&](ScopeAxis* a) {
+        f.frame->replotNow();
+        return a->drawn()->tickVectorLabels();
+    };
+    platform::formatSettings().decimalSeparator = QLatin1Char(',');
+    QCOMPARE(labels(left), (QVector<QString>{"0", "0,5", "1", "1,5", "2", "2,5"}));
+    QCOMPARE(labels(left), (QVector<QString>{"0", "0,5", "1", "1,5", "2", "2,5"}));
+    platform::formatSettings().decimalSeparator = QLatin1Char('.');
+    QCOMPARE(labels(left), (QVector<QString>{"0", "0.5", "1", "1.5", "2", "2.5"}));
+    left->setIncrement(1.0);
+    QCOMPARE(labels(left), (QVector<QString>{"0", "1", "2"}));
+
+    const QVector<QString> seconds = labels(bottom);
+    QVERIFY(!seconds.isEmpty());
+    QVERIFY2(seconds.front().count(QLatin1Char(':')) == 2, qPrintable(seconds.front()));
+    bottom->setLabelFormat(QStringLiteral("hh:nn"));
+    const QVector<QString> minutes = labels(bottom);
+    QCOMPARE(minutes.size(), seconds.size());
+    for (int i = 0; i < minutes.size(); ++i)
+        QCOMPARE(minutes[i], seconds[i].left(5));
+    platform::formatSettings().timeSeparator = QLatin1Char('.');
+    QCOMPARE(labels(bottom).front(), QString(minutes.front()).replace(QLatin1Char(':'), QLatin1Char('.')));
 }
 
 QTEST_MAIN(TestScopeAxisPainter)
