@@ -133,6 +133,17 @@ std::map<std::string, double> threadNameSeconds()
     return byName;
 }
 
+// Times the user-interface thread went to sleep and was woken (its voluntary context switches).
+long uiThreadWakeUps()
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(getpid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atol(line.c_str() + line.find(':') + 1);
+    return 0;
+}
+
 std::string loadAverage()
 {
     std::ifstream in("/proc/loadavg");
@@ -305,6 +316,7 @@ int main(int argc, char* argv[])
         double rssGrowth = 0.0;
         double measured = 0.0;
         const auto threads0 = threadNameSeconds();
+        const long wakeUps0 = uiThreadWakeUps();
         for (int r = 0; r < runs; ++r) {
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
@@ -332,7 +344,8 @@ int main(int argc, char* argv[])
             if (share >= 0.01)
                 std::printf(" %s %.2f;", name.c_str(), share);
         }
-        std::printf("\n");
+        std::printf("\n  user-interface thread woken %.1f times a second\n",
+                    double(uiThreadWakeUps() - wakeUps0) / measured);
         printSpread("CPU of the program, all windows", load, "% of one core", "<= 1.5 %");
         printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
