@@ -10,7 +10,9 @@
 // tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
 // min / median / max printed beside the goal. Run it on a real X server (QT_QPA_PLATFORM=xcb, e.g. under
 // Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
-// printed apart). The user-interface thread's own share is printed under the program's. The main
+// printed apart). The user-interface thread's own share is printed under the program's, and beside it
+// each thread name's share over all runs (numbered threads of one kind together, the user-interface
+// thread apart) and how often the user-interface thread was woken per second. The main
 // window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
 // as the window menu makes it, and measured in turn.
 
