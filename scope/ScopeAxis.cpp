@@ -6,11 +6,10 @@
 #include "FormatSettings.h"
 #include "classFrameScope.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,7 +23,8 @@ bool sameFormats(const platform::FormatSettings& a, const platform::FormatSettin
 }
 
 // The labels of the last ticks, kept while the formats and the ticker's own settings stay: a live
-// chart's ticks mostly stay where they were from one replot to the next.
+// chart's ticks mostly stay where they were from one replot to the next. A handful of ticks: a list
+// searched in order is cheaper than a hash.
 template <class Ticker>
 class RememberingTicker : public Ticker {
 protected:
@@ -32,30 +32,28 @@ protected:
                                        int precision) override
     {
         const platform::FormatSettings& formats = platform::formatSettings();
-        const QString key = this->labelKey();
-        if (!sameFormats(formats, formats_) || key != key_) {
+        if (!sameFormats(formats, formats_) || !this->sameLabelSettings()) {
             labels_.clear();
             formats_ = formats;
-            key_ = key;
+            this->keepLabelSettings();
         }
         QVector<QString> result;
         result.reserve(ticks.size());
-        QHash<double, QString> kept;
-        kept.reserve(ticks.size());
+        kept_.clear();
         for (double tick : ticks) {
-            const auto hit = labels_.constFind(tick);
-            QString text = hit != labels_.constEnd() ? *hit : this->getTickLabel(tick, locale, formatChar, precision);
-            kept.insert(tick, text);
+            const auto hit = std::find_if(labels_.cbegin(), labels_.cend(),
+                                          [tick](const std::pair<double, QString>& l) { return l.first == tick; });
+            QString text = hit != labels_.cend() ? hit->second : this->getTickLabel(tick, locale, formatChar, precision);
+            kept_.emplace_back(tick, text);
             result.append(std::move(text));
         }
-        labels_ = std::move(kept);
+        std::swap(labels_, kept_);
         return result;
     }
 
 private:
-    QHash<double, QString> labels_;
+    std::vector<std::pair<double, QString>> labels_, kept_;
     platform::FormatSettings formats_;
-    QString key_;
 };
 
 // Value labels on the desired increment, or on a multiple of it where labels would crowd.
@@ -66,7 +64,9 @@ public:
 
 protected:
     // What a label depends on besides its tick and the formats.
-    QString labelKey() const { return QString::number(increment, 'g', 17); }
+    bool sameLabelSettings() const { return labelIncrement_ == increment; }
+    void keepLabelSettings() { labelIncrement_ = increment; }
+    double labelIncrement_ = 0.0;
     double getTickStep(const QCPRange& range) override
     {
         if (!(increment > 0.0))
@@ -96,7 +96,9 @@ public:
     QString format = QStringLiteral("hh:nn:ss");
 
 protected:
-    QString labelKey() const { return format; }
+    bool sameLabelSettings() const { return labelFormat_ == format; }
+    void keepLabelSettings() { labelFormat_ = format; }
+    QString labelFormat_;
     double getTickStep(const QCPRange& range) override
     {
         static constexpr double kSeconds[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
