@@ -1,21 +1,72 @@
 #include "ScopeAxis.h"
 
+#include "ScopeAxisPainter.h"
+
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "classFrameScope.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
+bool sameFormats(const platform::FormatSettings& a, const platform::FormatSettings& b)
+{
+    return a.decimalSeparator == b.decimalSeparator && a.thousandSeparator == b.thousandSeparator
+           && a.dateSeparator == b.dateSeparator && a.timeSeparator == b.timeSeparator
+           && a.listSeparator == b.listSeparator && a.shortDateFormat == b.shortDateFormat
+           && a.longDateFormat == b.longDateFormat && a.shortTimeFormat == b.shortTimeFormat
+           && a.longTimeFormat == b.longTimeFormat;
+}
+
+// The labels of the last ticks, kept while the formats and the ticker's own settings stay: a live
+// chart's ticks mostly stay where they were from one replot to the next. A handful of ticks: a list
+// searched in order is cheaper than a hash.
+template <class Ticker>
+class RememberingTicker : public Ticker {
+protected:
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision) override
+    {
+        const platform::FormatSettings& formats = platform::formatSettings();
+        if (!sameFormats(formats, formats_) || !this->sameLabelSettings()) {
+            labels_.clear();
+            formats_ = formats;
+            this->keepLabelSettings();
+        }
+        QVector<QString> result;
+        result.reserve(ticks.size());
+        kept_.clear();
+        for (double tick : ticks) {
+            const auto hit = std::find_if(labels_.cbegin(), labels_.cend(),
+                                          [tick](const std::pair<double, QString>& l) { return l.first == tick; });
+            QString text = hit != labels_.cend() ? hit->second : this->getTickLabel(tick, locale, formatChar, precision);
+            kept_.emplace_back(tick, text);
+            result.append(std::move(text));
+        }
+        std::swap(labels_, kept_);
+        return result;
+    }
+
+private:
+    std::vector<std::pair<double, QString>> labels_, kept_;
+    platform::FormatSettings formats_;
+};
+
 // Value labels on the desired increment, or on a multiple of it where labels would crowd.
-class IncrementTicker : public QCPAxisTicker {
+class IncrementLabels : public QCPAxisTicker {
 public:
     double increment = 0.0;
     int minorTicks = 0;
 
 protected:
+    // What a label depends on besides its tick and the formats.
+    bool sameLabelSettings() const { return labelIncrement_ == increment; }
+    void keepLabelSettings() { labelIncrement_ = increment; }
+    double labelIncrement_ = 0.0;
     double getTickStep(const QCPRange& range) override
     {
         if (!(increment > 0.0))
@@ -39,12 +90,15 @@ protected:
 };
 
 // Time labels ("hh:nn:ss") on whole seconds, minutes, hours or days.
-class TimeTicker : public QCPAxisTicker {
+class TimeLabels : public QCPAxisTicker {
 public:
     double increment = 0.0;  // days
     QString format = QStringLiteral("hh:nn:ss");
 
 protected:
+    bool sameLabelSettings() const { return labelFormat_ == format; }
+    void keepLabelSettings() { labelFormat_ = format; }
+    QString labelFormat_;
     double getTickStep(const QCPRange& range) override
     {
         static constexpr double kSeconds[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
@@ -71,6 +125,9 @@ protected:
     }
 };
 
+using IncrementTicker = RememberingTicker<IncrementLabels>;
+using TimeTicker = RememberingTicker<TimeLabels>;
+
 } // namespace
 
 ScopeAxis::ScopeAxis(TframeScope* frame, ScopeAxisId id) : frame_(frame), id_(id) {}
@@ -78,6 +135,7 @@ ScopeAxis::ScopeAxis(TframeScope* frame, ScopeAxisId id) : frame_(frame), id_(id
 void ScopeAxis::addTwin(QCPAxis* a)
 {
     twins_.push_back(a);
+    installCachingAxisPainter(a);
     if (horizontal())
         a->setTicker(QSharedPointer<QCPAxisTicker>(new TimeTicker));
     else

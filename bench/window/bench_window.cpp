@@ -10,7 +10,9 @@
 // tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
 // min / median / max printed beside the goal. Run it on a real X server (QT_QPA_PLATFORM=xcb, e.g. under
 // Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
-// printed apart). The user-interface thread's own share is printed under the program's. The main
+// printed apart). The user-interface thread's own share is printed under the program's, and beside it
+// each thread name's share over all runs (numbered threads of one kind together, the user-interface
+// thread apart) and how often the user-interface thread was woken per second. The main
 // window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
 // as the window menu makes it, and measured in turn.
 
@@ -28,11 +30,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +95,55 @@ double processCpuSeconds(long pid)
             stime = std::stod(field);
     }
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds per thread name of this process (threads of one name summed), from /proc/self/task.
+std::map<std::string, double> threadNameSeconds()
+{
+    std::map<std::string, double> byName;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return byName;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+            continue;
+        std::string name = line.substr(open + 1, close - open - 1);
+        if (std::atoi(e->d_name) == int(getpid()))
+            name = "user-interface";
+        // Numbered threads of one kind count together.
+        while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == ' '))
+            name.pop_back();
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14)
+                utime = std::stod(field);
+            if (i == 15)
+                stime = std::stod(field);
+        }
+        byName[name] += (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+    closedir(dir);
+    return byName;
+}
+
+// Times the user-interface thread went to sleep and was woken (its voluntary context switches).
+long uiThreadWakeUps()
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(getpid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atol(line.c_str() + line.find(':') + 1);
+    return 0;
 }
 
 std::string loadAverage()
@@ -263,6 +317,8 @@ int main(int argc, char* argv[])
         std::vector<double> xLoad;
         double rssGrowth = 0.0;
         double measured = 0.0;
+        const auto threads0 = threadNameSeconds();
+        const long wakeUps0 = uiThreadWakeUps();
         for (int r = 0; r < runs; ++r) {
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
@@ -282,6 +338,16 @@ int main(int argc, char* argv[])
         std::printf("\n%s: main window %d x %d before, %d x %d after (goal: unchanged); a window %d x %d\n",
                     qPrintable(arrangement), before.width(), before.height(), after.width(), after.height(),
                     tile.width(), tile.height());
+        const auto threads1 = threadNameSeconds();
+        std::printf("  per thread name over all runs (%% of one core):");
+        for (const auto& [name, secs] : threads1) {
+            const auto before = threads0.find(name);
+            const double share = 100.0 * (secs - (before == threads0.end() ? 0.0 : before->second)) / measured;
+            if (share >= 0.01)
+                std::printf(" %s %.2f;", name.c_str(), share);
+        }
+        std::printf("\n  user-interface thread woken %.1f times a second\n",
+                    double(uiThreadWakeUps() - wakeUps0) / measured);
         printSpread("CPU of the program, all windows", load, "% of one core", "<= 1.5 %");
         printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
