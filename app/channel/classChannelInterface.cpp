@@ -306,6 +306,16 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
     }, Qt::QueuedConnection);
 }
 
+void ChannelInterface::receiveReadAnswer(unsigned channel, QString text, qint64 elapsedMs)
+{
+    struct Marked {
+        bool& flag;
+        explicit Marked(bool& f) : flag(f) { flag = true; }
+        ~Marked() { flag = false; }
+    } marked(answerReadBySender);
+    receiveMessage(channel, std::move(text), elapsedMs);
+}
+
 void ChannelInterface::receiveTimeout(unsigned)
 {
     timeoutFlag = true;
