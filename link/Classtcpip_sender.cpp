@@ -70,6 +70,7 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
         const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
         // Until the first look only a close (or a failed connection) ends the wait: no events asked for.
         qint64 lookAt = pacing ? std::min(deadline, sentAt + std::max(0, pacing->firstLookMs)) : 0;
+        const qint64 lookAfterMs = lookAt - sentAt;
         outcome = Outcome::TimedOut;
         for (;;) {
             const qint64 now = platform::monotonicMs();
@@ -89,6 +90,7 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
                 if (ready == 0 && !looking)
                     continue;
             }
+            const bool atTheLook = looking;
             lookAt = 0;
             qint64 arrivedMs = 0;
             const QByteArray bytesIn = readAvailable(fd, &closed, &arrivedMs);
@@ -102,6 +104,9 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
             }
             if (!lines.isEmpty()) {
                 elapsedMs = std::max<qint64>(0, arrivedMs - sentAt);
+                // Whole milliseconds of two clocks: what the look found came before it.
+                if (atTheLook)
+                    elapsedMs = std::min(elapsedMs, lookAfterMs);
                 outcome = Outcome::Answered;
                 break;
             }

@@ -132,12 +132,12 @@ void Transceiver::sendText(const QString& frame, qint64 passStart)
         QString text = answer;
         if (interfaceType == 2)
             text.append(QLatin1Char('\r'));
-        bool answers = false;
+        bool answered = false;
         try {
-            answers = isAnswerFrame(platform::toCp1252(text));
+            answered = isAnswerFrame(platform::toCp1252(text));
         } catch (...) {
         }
-        if (answers) {
+        if (answered) {
             std::lock_guard lock(answerMutex);
             answerReceived = true;
             readAfterMs = elapsedMs;
