@@ -215,6 +215,7 @@ void TCPIP::connectChannel(unsigned n)
         ++c.generation;
         c.state = result == 0 ? LinkState::Up : LinkState::Connecting;
         c.framer.reset();
+        enableArrivalStamps(fd);
         c.readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(c.readNotifier.get(), &QSocketNotifier::activated, &home_, [this, n] { onReadable(n); });
         c.writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
@@ -277,6 +278,17 @@ bool TCPIP::awaitDelivery(Channel& c)
 
 void TCPIP::sendMessage(unsigned n, QString text)
 {
+    send(n, text, nullptr);
+}
+
+void TCPIP::sendRequest(unsigned n, QString text, int firstLookMs, QStringList* answers, qint64* elapsedMs)
+{
+    const Pacing pacing{firstLookMs, answers, elapsedMs};
+    send(n, text, QThread::currentThread() == home_.thread() ? nullptr : &pacing);
+}
+
+void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing)
+{
     Channel* c = channel(n);
     if (!c || text.isEmpty())
         return;
@@ -284,7 +296,7 @@ void TCPIP::sendMessage(unsigned n, QString text)
     quint64 ticket = 0;
     if (!c->supervision->begin(&ticket) && (onHome || !awaitDelivery(*c) || !c->supervision->begin(&ticket)))
         return;
-    if (!onHome && transmitHere(n, *c, text, ticket))
+    if (!onHome && transmitHere(n, *c, text, ticket, pacing))
         return;
     DLLSynchronizer::handOver(&home_, [this, n, text, ticket] { transmit(n, text, ticket); });
 }
@@ -429,16 +441,22 @@ void TCPIP::onReadable(unsigned n)
         onConnectionFault(n);
 }
 
-void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs)
+void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere)
 {
     Channel& c = *channel(n);
     for (const QByteArray& line : lines) {
         try {
             const QString text = decodeAnswer(line);
             trace(n, kAnswerTrace + text);
-            if (callback_)
+            if (!callback_) {
+            } else if (readHere) {
+                callback_->receiveReadAnswer(n, text, elapsedMs);
+            } else {
                 callback_->receiveMessage(n, text, elapsedMs);
-            c.supervision->answered();
+            }
+            // The sending thread has marked its request done already; the channel may have the next one out.
+            if (!readHere)
+                c.supervision->answered();
         } catch (...) {
             // The request stays pending and ends by its time-out.
         }

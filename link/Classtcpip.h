@@ -28,7 +28,9 @@ class QHostInfo;
 //
 // Threads: the object, its lookups, connections and time-out watches live on the thread that built it (home).
 // A request sent from another thread while the connection stands is written and waited for on that thread
-// (sendMessage returns with the answer read or the time-out over); its reports go to home in one hand-over.
+// (sendMessage returns with the answer read or the time-out over); its reports go to home in one hand-over. A
+// paced request (sendRequest) is first looked at after the sender's look time, and its answers are returned to
+// the sender, which may send its next request before home has reported them.
 // From then on that connection is read only by its sending thread, so an answer wakes no other thread. A
 // request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
 // the destructor) end a sending thread's wait at once. The callback may tell a sending thread that its answer
@@ -55,6 +57,10 @@ public:
     CALDI_EXPORT QString getHostname(unsigned channel) override;
     CALDI_EXPORT bool getChannelFlag(unsigned channel) override;
     CALDI_EXPORT void setHostname(unsigned channel, QString host) override;
+    // A request of a thread that paces itself (see Interface): on that thread, its answer is first looked for
+    // firstLookMs after the write, and what was read there is returned.
+    CALDI_EXPORT void sendRequest(unsigned channel, QString text, int firstLookMs, QStringList* answers,
+                                  qint64* elapsedMs) override;
 
     // True when some part of text is a dotted-quad IPv4 address (searched, not matched as a whole).
     bool isIPAddress(const QString& text) const;
@@ -105,16 +111,26 @@ private:
     void connectChannel(unsigned n);
     void dropSocket(Channel& c); // home, io held
     void transmit(unsigned n, const QString& text, quint64 ticket);
-    bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket);
+    // What a paced request (sendRequest) asks of transmitHere and gets back.
+    struct Pacing {
+        int firstLookMs = 0;
+        QStringList* answers = nullptr;
+        qint64* elapsedMs = nullptr;
+    };
+    bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr);
+    void send(unsigned n, const QString& text, const Pacing* pacing);
+    // readHere: the sending thread read the answers and marked the request done; closes is the count of
+    // closeDevice calls when it began, so one made since keeps the answers from being reported.
     void deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
                            const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
-                           const QList<QByteArray>& lines, qint64 elapsedMs);
+                           const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes);
     void write(Channel& c, const QByteArray& bytes);
     void onConnected(unsigned n);
     void onWritable(unsigned n);
     void onReadable(unsigned n);
     void onConnectionFault(unsigned n);
-    void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs);
+    // readHere: answers a sending thread has read and returned (receiveReadAnswer; the request is done already).
+    void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere = false);
     // Marks home's hand-over of answers to the callback, from its start until the request is marked done.
     class Delivery {
     public:

@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <poll.h>
@@ -17,7 +18,7 @@
 
 using namespace tcpsocketio;
 
-bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket)
+bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing)
 {
     if (mode_ == 1) {
         const std::lock_guard lock(textMutex_);
@@ -54,6 +55,11 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     }
     const qint64 staleElapsedMs = stale.isEmpty() ? 0 : c.supervision->elapsedMs();
 
+    quint64 closes = 0;
+    if (pacing) {
+        const std::lock_guard lock(c.deliveryMutex);
+        closes = c.closes;
+    }
     Outcome outcome = Outcome::Lost;
     QList<QByteArray> lines;
     qint64 elapsedMs = 0;
@@ -62,22 +68,32 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
         const qint64 sentAt = platform::monotonicMs();
         // Timed out once strictly more than the time-out has passed since the write.
         const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
+        // Until the first look only a close (or a failed connection) ends the wait: no events asked for.
+        qint64 lookAt = pacing ? std::min(deadline, sentAt + std::max(0, pacing->firstLookMs)) : 0;
+        const qint64 lookAfterMs = lookAt - sentAt;
         outcome = Outcome::TimedOut;
         for (;;) {
-            const qint64 left = deadline - platform::monotonicMs();
-            if (left <= 0)
+            const qint64 now = platform::monotonicMs();
+            const bool looking = lookAt > 0;
+            const qint64 left = (looking ? lookAt : deadline) - now;
+            if (!looking && left <= 0)
                 break;
-            pollfd watch{fd, POLLIN, 0};
-            const int ready = ::poll(&watch, 1, int(left));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready < 0) {
-                outcome = Outcome::Lost;
-                break;
+            if (left > 0) {
+                pollfd watch{fd, short(looking ? 0 : POLLIN), 0};
+                const int ready = ::poll(&watch, 1, int(left));
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready < 0) {
+                    outcome = Outcome::Lost;
+                    break;
+                }
+                if (ready == 0 && !looking)
+                    continue;
             }
-            if (ready == 0)
-                continue;
-            const QByteArray bytesIn = readAvailable(fd, &closed);
+            const bool atTheLook = looking;
+            lookAt = 0;
+            qint64 arrivedMs = 0;
+            const QByteArray bytesIn = readAvailable(fd, &closed, &arrivedMs);
             if (!bytesIn.isEmpty()) {
                 const std::lock_guard lock(c.io);
                 // After a close the framer belongs to the next connection.
@@ -87,7 +103,10 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
                     closed = true;
             }
             if (!lines.isEmpty()) {
-                elapsedMs = std::max<qint64>(0, platform::monotonicMs() - sentAt);
+                elapsedMs = std::max<qint64>(0, arrivedMs - sentAt);
+                // Whole milliseconds of two clocks: what the look found came before it.
+                if (atTheLook)
+                    elapsedMs = std::min(elapsedMs, lookAfterMs);
                 outcome = Outcome::Answered;
                 break;
             }
@@ -98,12 +117,29 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
         }
     }
 
+    // A paced request's answers go back to its sender, which may send the next one at once: the request is
+    // marked done here, unless a close came first.
+    bool readHere = false;
+    if (pacing && outcome == Outcome::Answered && c.supervision->answeredHere(ticket)) {
+        readHere = true;
+        try {
+            for (const QByteArray& line : lines) {
+                if (pacing->answers)
+                    pacing->answers->append(decodeAnswer(line));
+            }
+        } catch (...) {
+        }
+        if (pacing->elapsedMs)
+            *pacing->elapsedMs = elapsedMs;
+    }
+
     const std::lock_guard lock(c.io);
     // Handed over before letting go, so the destructor cannot take home_ away under it.
     QMetaObject::invokeMethod(
         &home_,
-        [this, n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs] {
-            deliverFromSender(n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs);
+        [this, n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes] {
+            deliverFromSender(n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere,
+                              closes);
         },
         Qt::QueuedConnection);
     c.senderBusy = false;
@@ -117,12 +153,19 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
 
 void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
                               const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
-                              const QList<QByteArray>& lines, qint64 elapsedMs)
+                              const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes)
 {
     Channel& c = *channel(n);
     const Delivery delivery(c);
-    // Closed meanwhile: nothing of the request is reported.
-    const bool current = c.supervision->isCurrent(ticket);
+    // Closed meanwhile: nothing of the request is reported. A request answered on its sending thread is done
+    // already (the next may be pending): only a close since it began counts.
+    bool current = false;
+    if (readHere) {
+        const std::lock_guard lock(c.deliveryMutex);
+        current = c.closes == closes;
+    } else {
+        current = c.supervision->isCurrent(ticket);
+    }
     if (outcome == Outcome::Lost) {
         const std::lock_guard lock(c.io);
         if (c.generation == generation && c.fd >= 0) {
@@ -144,7 +187,7 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
     trace(n, kRequestTrace + request);
     switch (outcome) {
     case Outcome::Answered:
-        deliverLines(n, lines, elapsedMs);
+        deliverLines(n, lines, elapsedMs, readHere);
         break;
     case Outcome::TimedOut:
         try {

@@ -72,6 +72,15 @@ void Supervision::answered()
     timer_.stop();
 }
 
+bool Supervision::answeredHere(quint64 ticket)
+{
+    const std::lock_guard lock(mutex_);
+    if (ready_ || ticket_ != ticket)
+        return false;
+    ready_ = true;
+    return true;
+}
+
 void Supervision::reset()
 {
     {

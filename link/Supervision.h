@@ -7,7 +7,7 @@
 
 // One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
 //
-// begin(), markWritten() and elapsedMs() may be called from any thread; everything else runs on the thread that
+// begin(), isCurrent(), markWritten(), answeredHere() and elapsedMs() may be called from any thread; everything else runs on the thread that
 // built the object (the link's home, the user-interface thread). The watch runs only while a request is pending, so an idle link costs
 // nothing. Times come from the monotonic clock.
 class Supervision {
@@ -38,6 +38,9 @@ public:
     qint64 elapsedMs() const;
     // An answer was handed to the callback: ready again, watch off.
     void answered();
+    // Any thread: the sending thread read the answer to request ticket (its watch is off): ready again. False
+    // when that request is no longer the pending one (closed meanwhile).
+    bool answeredHere(quint64 ticket);
     // closeDevice: ready, stamps cleared, watch off; a request still on its way to the port is dropped.
     void reset();
     // A connection fault: pending, watch on, so a time-out report follows once the last request is old enough.

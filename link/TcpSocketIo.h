@@ -3,12 +3,15 @@
 // The TCP/IP link's socket reads and writes, shared by the home thread's and the sending thread's code.
 
 #include <Cp1252.h>
+#include <MonotonicClock.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <sys/socket.h>
 
@@ -21,25 +24,61 @@ inline const QString kAnswerTrace = QStringLiteral("Antwort <<< ");
 constexpr qsizetype kReadChunk = 4096;
 
 // Reads what the socket holds without waiting. closed: the peer has closed the connection or it failed.
-inline QByteArray readAvailable(int fd, bool* closed)
+// arrivedMs (optional): when the last of the bytes read arrived, on the monotonic clock, from the socket's
+// receive stamps (SO_TIMESTAMPNS, see enableArrivalStamps); the time of the read when there is none.
+inline QByteArray readAvailable(int fd, bool* closed, qint64* arrivedMs = nullptr)
 {
     QByteArray bytes;
     char buffer[kReadChunk];
+    timespec stamp{};
     for (;;) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        iovec part{buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = arrivedMs ? control : nullptr;
+        message.msg_controllen = arrivedMs ? sizeof control : 0;
+        const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT);
         if (got > 0) {
             bytes.append(buffer, got);
+            if (arrivedMs) {
+                for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+                    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS)
+                        std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+                }
+            }
             if (got < qsizetype(sizeof buffer))
-                return bytes;
+                break;
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return bytes;
+            break;
         *closed = true;
-        return bytes;
+        break;
     }
+    if (arrivedMs) {
+        // The stamp is on the real-time clock: its age, taken now, dates it on the monotonic one.
+        *arrivedMs = platform::monotonicMs();
+        if (stamp.tv_sec != 0 || stamp.tv_nsec != 0) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const qint64 ageMs = (qint64(now.tv_sec) - qint64(stamp.tv_sec)) * 1000
+                + (qint64(now.tv_nsec) - qint64(stamp.tv_nsec)) / 1000000;
+            if (ageMs > 0)
+                *arrivedMs -= ageMs;
+        }
+    }
+    return bytes;
+}
+
+// Lets readAvailable date what it reads. Without it (an old kernel) the reads are dated when they happen.
+inline void enableArrivalStamps(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 inline bool sendAll(int fd, const QByteArray& bytes)

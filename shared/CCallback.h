@@ -18,10 +18,18 @@
 // - receiveTrace: the TCP/IP link's request and answer texts, for the channel's trace view. The request's
 //   trace comes when the home thread writes it, so a send made on the home thread reports it at once; a
 //   request written on its sending thread is traced together with its answer or time-out.
+// - receiveReadAnswer: instead of receiveMessage, an answer to a request sent with Interface::sendRequest that
+//   the sending thread has read and already returned to its sender. The link was ready for that channel's next
+//   request before this call (the sender may have sent it already), so the owner must not take this answer as
+//   the one to a request in flight. Without an override it is receiveMessage.
 class CCallback {
 public:
     virtual void receiveMessage(unsigned channel, QString answer, qint64 elapsedMs) = 0;
     virtual void receiveTimeout(unsigned channel) = 0;
     virtual void receiveTrace(unsigned channel, QString text) = 0;
     virtual ~CCallback() = default;
+    virtual void receiveReadAnswer(unsigned channel, QString answer, qint64 elapsedMs)
+    {
+        receiveMessage(channel, std::move(answer), elapsedMs);
+    }
 };

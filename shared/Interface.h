@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class CCallback;
 
@@ -16,6 +17,13 @@ class CCallback;
 //   Several threads may send at once for different channels. The TCP/IP link, once its connection stands,
 //   writes on the sending thread instead and returns only with the answer read or the time-out over;
 //   closeDevice ends that wait at once.
+// - Any thread but home: sendRequest, sendMessage for a thread that paces its own requests. Where the TCP/IP
+//   link writes on the sending thread, it first looks for the answer firstLookMs after the write (until then
+//   only a close ends the wait, so an answer that came meanwhile wakes nobody), then waits on as sendMessage
+//   does. The answers it read there are returned in answers (decoded, without CR; each counts elapsedMs from
+//   the write to its arrival) and the link is ready for the channel's next request before it returns; home
+//   reports them with receiveReadAnswer. An answer closeDevice came before is not returned. Every other case
+//   (and every other link) is sendMessage, with nothing returned.
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
 class Interface {
@@ -30,4 +38,9 @@ public:
     virtual QString getHostname(unsigned) { return QString(); }
     virtual bool getChannelFlag(unsigned) { return false; }
     virtual void setHostname(unsigned, QString) {}
+    virtual void sendRequest(unsigned channel, QString text, int /*firstLookMs*/, QStringList* /*answers*/,
+                             qint64* /*elapsedMs*/)
+    {
+        sendMessage(channel, std::move(text));
+    }
 };

@@ -120,10 +120,30 @@ void Transceiver::sendBytes(unsigned channel, const QByteArray& bytes)
         link->sendMessage(channel, platform::fromCp1252(bytes));
 }
 
-void Transceiver::sendText(const QString& frame)
+void Transceiver::sendText(const QString& frame, qint64 passStart)
 {
-    if (link && !frame.isEmpty())
-        link->sendMessage(channelNumber(), frame);
+    if (!link || frame.isEmpty())
+        return;
+    QStringList answers;
+    qint64 elapsedMs = 0;
+    const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::monotonicMs()));
+    link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs);
+    for (const QString& answer : answers) {
+        QString text = answer;
+        if (interfaceType == 2)
+            text.append(QLatin1Char('\r'));
+        bool answered = false;
+        try {
+            answered = isAnswerFrame(platform::toCp1252(text));
+        } catch (...) {
+        }
+        if (answered) {
+            std::lock_guard lock(answerMutex);
+            answerReceived = true;
+            readAfterMs = elapsedMs;
+            break;
+        }
+    }
 }
 
 unsigned Transceiver::channelNumber() const
@@ -158,6 +178,7 @@ void Transceiver::setAnswerReceived(bool value)
     {
         std::lock_guard lock(answerMutex);
         answerReceived = value;
+        readAfterMs.reset();
     }
     answerChanged.notify_all();
 }
@@ -303,11 +324,16 @@ bool Transceiver::runPass()
     bool sentQueued = false;
     QString sentFrame;
     if (interfaceType >= 0 && interfaceType <= 2) {
-        // The cycle is marked done on the thread that arms it. Only a pass that finds the cycle through
-        // needs it: while no cycle is armed the index is already back at 0, and in the middle of a
-        // cycle resetCycle would change nothing - so most passes cost no hand-over.
-        if (flags->pollRequested && cycleDone())
-            platform::runBlockingOn(&uiHome, [this] { resetCycle(); });
+        // The cycle is marked done on the thread that arms it, after the reports of its answers that were
+        // posted there before. Only a pass that finds the cycle through needs it: while no cycle is armed
+        // the index is already back at 0, and in the middle of a cycle resetCycle would change nothing.
+        // Nothing waits for it: this pass then finds nothing to send and pauses until the next arm.
+        if (flags->pollRequested && cycleDone() && !resetPosted.exchange(true)) {
+            QMetaObject::invokeMethod(&uiHome, [this] {
+                resetPosted = false;
+                resetCycle();
+            }, Qt::QueuedConnection);
+        }
         if (terminateRequested)
             return false;
         if (flags->pollRequested && !flags->closeRequested) {
@@ -316,7 +342,7 @@ bool Transceiver::runPass()
                 // Cleared before the send: the answer may come at once, on the user-interface thread.
                 setAnswerReceived(false);
                 passStart = platform::monotonicMs();
-                sendText(sentFrame);
+                sendText(sentFrame, passStart);
             }
         }
         if (interfaceType != 1 && flags->closeRequested)
@@ -379,6 +405,20 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     if (sent && interfaceType != 2 && isAnswerReceived()) {
         pauseUntil(passStart + passLengthMs(0));
         return true;
+    }
+    // A TCP/IP answer read by sendText (at the first check, or at its arrival after it): the pass ends at
+    // the first check after the answer came.
+    if (sent && interfaceType == 2) {
+        std::optional<qint64> answeredAfterMs;
+        {
+            std::lock_guard lock(answerMutex);
+            if (answerReceived)
+                answeredAfterMs = readAfterMs;
+        }
+        if (answeredAfterMs) {
+            pauseUntil(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
+            return true;
+        }
     }
     pauseUntil(passStart + answerCheckMs);
     std::unique_lock lock(answerMutex);

@@ -2,18 +2,24 @@
 
 // The polling thread of one channel: sends the cyclic polling list and the queued commands to the
 // link, one frame at a time, paced by the arrival of answers. It owns the channel's RS232 or TCP/IP
-// link object (the RS485 bus object belongs to the link library) and never looks at answers.
+// link object (the RS485 bus object belongs to the link library). Of the answers it sees only those the
+// link returns to it (isAnswerFrame decides whether they answer the request); the channel handles them all.
 //
 // Threads:
 // - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
 //   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
-//   takeDroppedCommands; resetCycle and the closing of the link are handed to it by the send thread
-//   (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
+//   takeDroppedCommands, and resetCycle, which the send thread posts to it (without waiting) once a
+//   cycle is through, so that the cycle's end comes after the reports of its answers; the closing of the
+//   link is handed to it by the send thread (platform::runBlockingOn), so a UI wait for this thread must
+//   serve hand-overs (waitFor does).
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
-// identification's): sendText and sendBytes return with the answer read or timed out. terminate() closes
-// such a link, so a close never waits for a device.
+// identification's): sendText and sendBytes return with the answer read or timed out. This thread's
+// requests are paced (Interface::sendRequest): the link first looks for the answer at the pass's first
+// check, returns what it read, and this thread sets the answer flag itself, so an answer that comes before
+// the check costs it no wake-up of its own. terminate() closes such a link, so a close never waits for a
+// device.
 // The thread exists from construction on and waits on a start gate until resume() or terminate().
 
 #include "ChannelFlags.h"
@@ -55,6 +61,13 @@ public:
     // look, right after the send) or not at all (nullopt). The answer is checked every answerCheckMs,
     // answerChecks times; the pass ends at the first check that finds it.
     static qint64 passLengthMs(std::optional<qint64> answeredAfterMs);
+
+    // An answer frame as the channel gets it (for TCP/IP with its CR again): one of at least 7 characters
+    // starting with "[S" answers the request in flight, also when its frame check then fails.
+    static bool isAnswerFrame(const QByteArray& frame)
+    {
+        return frame.size() >= 7 && frame[0] == '[' && frame[1] == 'S';
+    }
 
     // linkModule: the dlopen handle of the link library, null when it is not loaded.
     Transceiver(std::shared_ptr<ChannelFlags> flags, void* linkModule);
@@ -113,7 +126,8 @@ private:
     QString nextMessage(bool& queued);
     void resetCycle();
     bool cycleDone() const;
-    void sendText(const QString& frame);
+    // Sends on the link; an answer the link read and returned here sets the answer flag.
+    void sendText(const QString& frame, qint64 passStart);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
     // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
@@ -132,9 +146,11 @@ private:
     std::deque<QString> sendQueue;
     std::vector<QString> droppedCommands;
 
-    std::mutex answerMutex; // guards answerReceived; answerChanged wakes the waits on it
+    std::mutex answerMutex; // guards answerReceived, readAfterMs; answerChanged wakes the waits on it
     std::condition_variable answerChanged;
     bool answerReceived = true;
+    std::optional<qint64> readAfterMs; // the answer was returned to sendText: its time from the write
+    std::atomic<bool> resetPosted{false}; // resetCycle is on its way to the user-interface thread
 
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate
     std::condition_variable gateChanged;

@@ -5,6 +5,7 @@
 
 #include <Cp1252.h>
 
+#include <QScopedValueRollback>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -297,6 +298,12 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
         if (identifying && identification)
             identification->putAnswer(text, raw);
     }, Qt::QueuedConnection);
+}
+
+void ChannelInterface::receiveReadAnswer(unsigned channel, QString text, qint64 elapsedMs)
+{
+    const QScopedValueRollback marked(answerReadBySender, true);
+    receiveMessage(channel, std::move(text), elapsedMs);
 }
 
 void ChannelInterface::receiveTimeout(unsigned)

@@ -8,7 +8,8 @@
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
 //   resendLastCommand, takeAnswerNews, the getters, identificationFinished, and the CCallback operations with
-//   handleAnswer (the links deliver them on that thread).
+//   handleAnswer (the links deliver them on that thread; the Transceiver thread judges the answers a TCP/IP
+//   link returns to it with the same rule, Transceiver::isAnswerFrame).
 // - identification thread: sendToDevice and setLastCommand.
 // - the Transceiver thread reads the flags block only (it never touches this object or a window).
 // The flags are atomics in a block shared with the Transceiver; latestValues is read and written on
@@ -98,6 +99,9 @@ public:
     void receiveMessage(unsigned channel, QString text, qint64 elapsedMs) override;
     void receiveTimeout(unsigned channel) override;
     void receiveTrace(unsigned channel, QString text) override;
+    // An answer the Transceiver's thread has read and judged itself: handled as receiveMessage, but the
+    // Transceiver's answer flag is left alone (it may belong to the next request already).
+    void receiveReadAnswer(unsigned channel, QString text, qint64 elapsedMs) override;
 
     // Callbacks of the identification.
     void sendToDevice(const QString& frame);   // identification thread
@@ -125,6 +129,7 @@ private:
     // The identification's answers, handed over once the link's receiveMessage has returned. Deleting it
     // drops them.
     std::unique_ptr<QObject> afterCallback;
+    bool answerReadBySender = false; // inside receiveReadAnswer
     AnswerNews news;
 
 public:

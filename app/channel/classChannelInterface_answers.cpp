@@ -55,7 +55,7 @@ std::optional<std::vector<double>> wholeAnswer(const DataAnswer& answer, std::si
 void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 {
     // Request echoes ("[M") and stray text are no answers.
-    if (answer.size() < 7 || answer[0] != '[' || answer[1] != 'S')
+    if (!Transceiver::isAnswerFrame(answer))
         return;
     const QString text = platform::fromCp1252(answer);
     news.answered = true;
@@ -82,6 +82,9 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 void ChannelInterface::finishAnswer()
 {
     timeoutFlag = false;
+    // The Transceiver read this answer itself and set its flag then; by now the flag may be the next request's.
+    if (answerReadBySender)
+        return;
     // Also inside the link's call: every link lets a request sent meanwhile wait until it is ready again.
     if (transceiver)
         transceiver->setAnswerReceived(true);

@@ -1,7 +1,9 @@
 // Ten channels polling ten simulated devices on 127.0.0.1 at a 1 s cycle: CPU time of this process
 // (channels, their threads and the links) per second of run, and answers handled per second, beside an
 // idle run of the same channels with no cycle armed; how often a polling thread wakes per second, idle and
-// polling (its context switches, from /proc), and how often the whole process wakes per answer; and how long one polling cycle of a six-request list (a
+// polling (its context switches, from /proc), the user-interface thread's and the other threads' wake-ups
+// and processor time while polling (schedstat), and how often the whole process wakes per answer; and how
+// long one polling cycle of a six-request list (a
 // device without listing: G, S1, S2, S3, P, C) takes from the tick that arms it to its end.
 // Each figure is given as min / median / max over --runs runs, with its goal beside it.
 //
@@ -23,6 +25,7 @@
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <csignal>
 
 #include <QDir>
@@ -60,27 +63,52 @@ void serve(int ms)
     loop.exec();
 }
 
-// Context switches of the polling threads (named "Transceiver") so far, and how many threads that is; with
-// allThreads, those of every thread of this process.
-std::pair<long, int> pollingThreadSwitches(bool allThreads = false)
-{
+// Context switches and processor time (ns, from schedstat) of a group of this process's threads, and how
+// many threads that is.
+struct ThreadGroup {
     long switches = 0;
+    double cpuNs = 0;
     int threads = 0;
+};
+
+enum class Group { Polling, Ui, Others, All };
+
+ThreadGroup threadGroup(Group group)
+{
+    ThreadGroup g;
+    const QString uiThread = QString::number(::getpid());
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || (!allThreads && comm.readAll().trimmed() != "Transceiver"))
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const bool polling = comm.readAll().trimmed() == "Transceiver";
+        const bool ui = id == uiThread;
+        const bool member = group == Group::All || (group == Group::Polling && polling)
+            || (group == Group::Ui && ui) || (group == Group::Others && !polling && !ui);
+        if (!member)
             continue;
         QFile status(tasks.filePath(id + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;
-        ++threads;
+        ++g.threads;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+                g.switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
         }
+        QFile schedstat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            g.cpuNs += schedstat.readAll().split(' ').value(0).toDouble();
     }
-    return {switches, threads};
+    return g;
+}
+
+// Context switches of the polling threads (named "Transceiver") so far, and how many threads that is; with
+// allThreads, those of every thread of this process.
+std::pair<long, int> pollingThreadSwitches(bool allThreads = false)
+{
+    const ThreadGroup g = threadGroup(allThreads ? Group::All : Group::Polling);
+    return {g.switches, g.threads};
 }
 
 struct Spread {
@@ -215,8 +243,14 @@ int main(int argc, char* argv[])
     std::vector<double> answerRates;
     std::vector<double> pollWakes;
     std::vector<double> wakesPerAnswer;
+    // Per thread group: wake-ups per second (per thread for the polling threads) and processor time in % of
+    // one core (all polling threads together).
+    std::vector<double> uiWakes, uiPercent, pollingPercent, otherWakes, otherPercent;
     long unanswered = 0;
     for (int run = 0; run < runs; ++run) {
+        const ThreadGroup uiBefore = threadGroup(Group::Ui);
+        const ThreadGroup pollingBefore = threadGroup(Group::Polling);
+        const ThreadGroup othersBefore = threadGroup(Group::Others);
         const auto switches = pollingThreadSwitches();
         const auto processSwitches = pollingThreadSwitches(true);
         QTimer tick;
@@ -235,6 +269,14 @@ int main(int argc, char* argv[])
         tick.stop();
         const double runWall = double(wall.elapsed()) / 1000.0;
         pollPercent.push_back((cpuSeconds() - cpu) * 100.0 / runWall);
+        const ThreadGroup uiAfter = threadGroup(Group::Ui);
+        const ThreadGroup pollingAfter = threadGroup(Group::Polling);
+        const ThreadGroup othersAfter = threadGroup(Group::Others);
+        uiWakes.push_back(double(uiAfter.switches - uiBefore.switches) / runWall);
+        uiPercent.push_back((uiAfter.cpuNs - uiBefore.cpuNs) / 1e7 / runWall);
+        pollingPercent.push_back((pollingAfter.cpuNs - pollingBefore.cpuNs) / 1e7 / runWall);
+        otherWakes.push_back(double(othersAfter.switches - othersBefore.switches) / runWall);
+        otherPercent.push_back((othersAfter.cpuNs - othersBefore.cpuNs) / 1e7 / runWall);
         const auto switchesAfter = pollingThreadSwitches();
         pollWakes.push_back(double(switchesAfter.first - switches.first) / std::max(1, switchesAfter.second) / runWall);
         const Totals after = totals(channels);
@@ -307,13 +349,29 @@ int main(int argc, char* argv[])
     std::printf("idle    CPU %% of one core  min %.3f  median %.3f  max %.3f   (before: 0.25 - 0.49 %%)\n", idle.min,
                 idle.median, idle.max);
     std::printf("polling CPU %% of one core  min %.3f  median %.3f  max %.3f   goal <= 0.5 %%, also under load "
-                "(before: 0.59 - 1.70 %% quiet, median 0.67 - 0.83; 0.53 - 0.97 %% with stress-ng --cpu 4 beside)\n",
+                "(before: 0.45 - 3.75 %% quiet, medians 0.49 - 2.15; 0.36 - 0.42 %% with stress-ng --cpu 4 beside; "
+                "on this VM runs spread more than the change)\n",
                 poll.min, poll.median, poll.max);
     std::printf("polling thread wake-ups/s, idle     min %.1f  median %.1f  max %.1f   (before: about 6)\n",
                 idleWake.min, idleWake.median, idleWake.max);
-    std::printf("polling thread wake-ups/s, polling  min %.1f  median %.1f  max %.1f\n", pollWake.min, pollWake.median,
-                pollWake.max);
-    std::printf("process wake-ups per answer (all threads)  min %.2f  median %.2f  max %.2f   (before: median 4.05 - 4.15)\n",
+    std::printf("polling thread wake-ups/s, polling  min %.1f  median %.1f  max %.1f   (before: 8.4 - 9.3)\n",
+                pollWake.min, pollWake.median, pollWake.max);
+    const Spread uiWake = spread(uiWakes);
+    const Spread uiCpu = spread(uiPercent);
+    const Spread pollingCpu = spread(pollingPercent);
+    const Spread otherWake = spread(otherWakes);
+    const Spread otherCpu = spread(otherPercent);
+    std::printf("polling, UI thread:            wake-ups/s  min %.1f  median %.1f  max %.1f;  "
+                "CPU %%  min %.3f  median %.3f  max %.3f   (before: 25 - 32 wake-ups/s)\n",
+                uiWake.min, uiWake.median, uiWake.max, uiCpu.min, uiCpu.median, uiCpu.max);
+    std::printf("polling, polling threads (all): CPU %%  min %.3f  median %.3f  max %.3f   "
+                "(before: medians 0.29 - 0.50)\n",
+                pollingCpu.min, pollingCpu.median, pollingCpu.max);
+    std::printf("polling, other threads:        wake-ups/s  min %.1f  median %.1f  max %.1f;  "
+                "CPU %%  min %.3f  median %.3f  max %.3f\n",
+                otherWake.min, otherWake.median, otherWake.max, otherCpu.min, otherCpu.median, otherCpu.max);
+    std::printf("process wake-ups per answer (all threads)  min %.2f  median %.2f  max %.2f   "
+                "(before: median 3.67 - 4.11)\n",
                 perAnswer.min, perAnswer.median, perAnswer.max);
     std::printf("polling answers/s         min %.1f  median %.1f  max %.1f   expected %zu, %ld unanswered\n",
                 rate.min, rate.median, rate.max, groups.size() * std::size_t(count), unanswered);

@@ -67,6 +67,7 @@ private slots:
     void tcpIdentificationAndPolling();
     void tcpDeviceDropsAndComesBack();
     void tcpCloseWhileARequestWaits();
+    void tcpCycleGoesOnWhileTheUiThreadIsBusy();
     void serialDeviceDisappears();
 
 private:
@@ -189,6 +190,35 @@ void TestChannelLinks::tcpCloseWhileARequestWaits()
     c.reset();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(device.process.state(), QProcess::Running);
+}
+
+void TestChannelLinks::tcpCycleGoesOnWhileTheUiThreadIsBusy()
+{
+    SimProcess device({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--setpoint"), QStringLiteral("21.5")});
+    QVERIFY(device.started());
+    Channel c(7, tcp(device.port));
+    QVERIFY(c.connected);
+    c.startPolling({"G", "S1", "S2"});
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    Transceiver* transceiver = c.channel->getTransceiver();
+    const int sent = transceiver->sentPasses();
+    QCOMPARE(transceiver->unansweredPasses(), 0);
+
+    // This thread serves nothing while the polling thread runs a whole cycle: the polling thread tells the
+    // answers it read itself, so every request is answered in its pass.
+    c.channel->latestValues[5] = 0.0;
+    c.channel->requestPoll();
+    while (transceiver->sentPasses() < sent + 3)
+        QThread::msleep(5);
+    QCOMPARE(transceiver->unansweredPasses(), 0);
+    QCOMPARE(transceiver->currentIndex(), 3u);
+    // The cycle's end is not seen before its answers are: both wait for this thread.
+    QVERIFY(c.channel->pollRequested.load());
+    QCOMPARE(c.channel->latestValues[5], 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QCOMPARE(c.channel->latestValues[5], 21.5);
+    QVERIFY(!c.channel->timeoutFlag.load());
+    QCOMPARE(transceiver->currentIndex(), 0u);
 }
 
 void TestChannelLinks::serialDeviceDisappears()

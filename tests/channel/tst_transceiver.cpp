@@ -279,7 +279,7 @@ void TestTransceiver::destroyWhileInHandOver()
     SerialChannel c;
     QVERIFY(c.connected);
     c.startPolling({"G"});
-    // This thread serves nothing now: the polling thread soon blocks in its hand-over to it.
+    // This thread serves nothing now: the polling thread soon has its cycle's end waiting for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     c.channel.reset();
     QVERIFY(!c.channel);

@@ -108,6 +108,17 @@ void RecordingCallback::receiveMessage(unsigned channel, QString answer, qint64 
         onMessage(channel, answer);
 }
 
+void RecordingCallback::receiveReadAnswer(unsigned channel, QString answer, qint64 elapsedMs)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        events_.push_back(
+            {Event::Message, channel, answer, elapsedMs, QThread::currentThread(), platform::monotonicMs(), true});
+    }
+    if (onMessage)
+        onMessage(channel, answer);
+}
+
 void RecordingCallback::receiveTimeout(unsigned channel)
 {
     const std::lock_guard lock(mutex_);

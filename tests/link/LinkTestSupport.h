@@ -66,11 +66,13 @@ public:
         qint64 elapsedMs;
         QThread* thread;
         qint64 atMs; // monotonic
+        bool readHere = false; // a Message reported with receiveReadAnswer
     };
 
     void receiveMessage(unsigned channel, QString answer, qint64 elapsedMs) override;
     void receiveTimeout(unsigned channel) override;
     void receiveTrace(unsigned channel, QString text) override;
+    void receiveReadAnswer(unsigned channel, QString answer, qint64 elapsedMs) override;
 
     int count(Event::Kind kind) const;
     QStringList messages() const;

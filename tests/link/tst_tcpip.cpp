@@ -265,6 +265,83 @@ private slots:
         QVERIFY(!tcpip()->watching(10));
     }
 
+    // A paced request: its answer is looked for at the first look, returned to the sender with the time it
+    // came, and the link is ready for the next request before the home thread has reported anything.
+    void pacedRequestReturnsItsAnswer_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<int>("firstLookMs");
+        QTest::newRow("before the first look") << 40 << 150;
+        QTest::newRow("after the first look") << 250 << 100;
+    }
+
+    void pacedRequestReturnsItsAnswer()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(int, firstLookMs);
+        openLink(4);
+        peerOnItsOwnThread();
+        onPeer([this, answerAfterMs] {
+            peer->onRequest = [this, answerAfterMs](const QByteArray&) {
+                QTimer::singleShot(answerAfterMs, Qt::PreciseTimer, peer.get(), [this] { peer->write(kAnswer); });
+            };
+        });
+        QStringList answers;
+        qint64 elapsedMs = -1;
+        qint64 sentAt = 0;
+        qint64 returnedAt = 0;
+        int requestsAfterSecond = 0;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            sentAt = platform::monotonicMs();
+            link->sendRequest(4, kRequest, firstLookMs, &answers, &elapsedMs);
+            returnedAt = platform::monotonicMs();
+            // Ready again at once: this request goes out, though home has served nothing yet.
+            QStringList more;
+            qint64 moreElapsed = -1;
+            link->sendRequest(4, kRequest, firstLookMs, &more, &moreElapsed);
+            requestsAfterSecond = peer->requestCount.load();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QCOMPARE(answers, QStringList{"[S01V0CDevice7A"});
+        QVERIFY2(elapsedMs >= answerAfterMs && elapsedMs <= returnedAt - sentAt,
+                 qPrintable(QStringLiteral("%1 of %2").arg(elapsedMs).arg(returnedAt - sentAt)));
+        QVERIFY(returnedAt - sentAt >= std::min(firstLookMs, answerAfterMs));
+        QCOMPARE(requestsAfterSecond, 2);
+        // Home reports both answers as read on the sending thread, with their traces.
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        for (const auto& e : callback.events()) {
+            QCOMPARE(e.thread, QThread::currentThread());
+            QVERIFY(e.kind != RecordingCallback::Event::Message || e.readHere);
+        }
+        QCOMPARE(callback.events().front().kind, RecordingCallback::Event::Trace);
+        QCOMPARE(callback.traces().size(), 4);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
+    // Until its first look a paced request waits for nothing but a close, which ends the wait at once;
+    // nothing of the request is returned or reported.
+    void closeEndsThePacedWait()
+    {
+        openLink(5);
+        QStringList answers;
+        qint64 elapsedMs = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            link->sendRequest(5, kRequest, 600000, &answers, &elapsedMs);
+        }));
+        worker->start();
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requestCount.load(), 1, 5000);
+        peer->write(kAnswer); // read only at the look, which the close comes before
+        QTest::qWait(50);
+        link->closeDevice(5);
+        QVERIFY(worker->wait(30000));
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(elapsedMs, qint64(-1));
+        QTest::qWait(100);
+        QCOMPARE(callback.messages().size(), 0);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
     void workerRequestDuringTheDeliveryWaitsForIt()
     {
         // A thread told of its answer from inside the callback sends at once, before the link has marked the
