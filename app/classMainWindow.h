@@ -85,7 +85,8 @@ public:
     void actFileOpenExecute(QObject* sender);
     // Opens a file view on the first free slot; the new window, or null when none was opened.
     TmdiSubWindow* openViewWindow();
-    TmdiSubWindow* openChannelWindow(const QString& caption, int n);
+    // shown false: the window's set-up shows it (a view window, laid out once with its own tabs).
+    TmdiSubWindow* openChannelWindow(const QString& caption, int n, bool shown = true);
     void setFormatSettings();
     // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
     static void setProgramFormats();

@@ -163,7 +163,7 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
     return w && !w->isClosed() ? w : nullptr;
 }
 
-TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
+TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n, bool shown)
 {
     auto* w = new TmdiSubWindow(this, *language);
     channelWindows[n - 1] = w;
@@ -178,6 +178,8 @@ TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n)
     setChannelInUse(n, true);
     w->applyLanguage();
     cmbTempMode->setCurrentIndex(0);
+    if (!shown)
+        return w;
     w->showMaximized();
     // The new window is the current one at once, also while the frame itself is not active.
     mdiArea->setActiveSubWindow(w);

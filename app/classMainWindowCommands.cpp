@@ -152,7 +152,7 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
     // size before the window's chart is drawn for the first time (its paint buffers are made once).
     channelPanels[n]->Tag = 1;
     updateChannelBar();
-    TmdiSubWindow* w = openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n);
+    TmdiSubWindow* w = openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n, false);
     w->setupViewWindow(n);
     QApplication::processEvents();
     pnlBigPanel->hide();

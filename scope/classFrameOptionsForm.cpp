@@ -33,12 +33,23 @@ QWidget* rowPanel(QWidget* parent, QHBoxLayout*& row)
     return w;
 }
 
+// The edits' font, made once and stated in full: where the family is missing each new font pays
+// for its substitution, and an edit first laid out in its group's bold caption weight pays twice.
+const QFont& editFont()
+{
+    static const QFont f = [] {
+        QFont font(QStringLiteral("MS Sans Serif"));
+        font.setPixelSize(11);
+        font.setBold(false);
+        return font;
+    }();
+    return f;
+}
+
 QLineEdit* edit(QWidget* parent, const QString& text, int width = kEditWidth)
 {
     auto* e = new QLineEdit(parent);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    e->setFont(f);
+    e->setFont(editFont());
     e->setText(text);
     if (width > 0)
         e->setFixedWidth(width);
@@ -161,6 +172,7 @@ void TframeOptions::buildMultiplierGroup(QHBoxLayout* columns, const QFont& norm
     QFont console(QStringLiteral("Lucida Console"));
     console.setStyleHint(QFont::Monospace);
     console.setPixelSize(13);
+    console.setBold(false);
     edMultiplicator->setFont(console);
     edMultiplicator->setFixedWidth(55);
     // Six characters for typing only: a maximum length would also cut the texts the frame sets

@@ -308,7 +308,10 @@ void TmdiSubWindow::setupViewWindow(int n)
     setTabShown(tabScope_, true);
     setTabShown(tabOptions_, true);
     tabDataControl_->setCurrentWidget(tabScope_);
-    if (QWidget* client = widget()) {
+    if (isHidden()) {
+        // Opened unshown: the first layout is the view's own, the other kinds' tabs already gone.
+        showMaximized();
+    } else if (QWidget* client = widget()) {
         client->updateGeometry();
         client->update();
     }

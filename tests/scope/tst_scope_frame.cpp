@@ -6,12 +6,14 @@
 #include "Prompts.h"
 #include "ScopeTitlesEditor.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace {
@@ -81,6 +83,7 @@ private slots:
     void totalFocusShowsAll();
     void titlesEditor();
     void withOptionsFrame();
+    void optionEditsTakeTheirFontOnce();
     void ticksStayFewOverAnyRange_data();
     void ticksStayFewOverAnyRange();
 
@@ -1111,6 +1114,47 @@ void TestScopeFrame::withOptionsFrame()
     deleteFrames(frame);
     QCOMPARE(optionsTab.findChildren<TframeOptions*>().size(), 0);
     QCOMPARE(chartTab.findChildren<TframeScope*>().size(), 0);
+}
+
+// Counts the font changes each line edit is sent while the options frame is built.
+class FontChangeCounter : public QObject {
+public:
+    std::map<QObject*, int> changes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange && o->inherits("QLineEdit"))
+            ++changes[o];
+        return false;
+    }
+};
+
+void TestScopeFrame::optionEditsTakeTheirFontOnce()
+{
+    QWidget chartTab, optionsTab;
+    FontChangeCounter counter;
+    qApp->installEventFilter(&counter);
+    auto* frame = static_cast<TframeScope*>(createFrames(&chartTab, &optionsTab));
+    qApp->removeEventFilter(&counter);
+    TframeOptions* o = frame->options();
+    QVERIFY(o);
+    // Each edit is laid out in its own font once, not first in its group caption's bold weight.
+    const QList<QLineEdit*> edits = o->findChildren<QLineEdit*>();
+    QVERIFY(edits.size() >= 10);
+    for (QLineEdit* e : edits) {
+        QVERIFY2(counter.changes[e] <= 1, qPrintable(e->text()));
+        QVERIFY2(!e->font().bold(), qPrintable(e->text()));
+    }
+    // The edits keep the form's look: the family asked for, 11 pixels.
+    for (QLineEdit* e : {o->edTempMin, o->edTempMax, o->edTempAxisLabel, o->edTimeMin, o->edTimeWindow}) {
+        QCOMPARE(e->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(e->font().pixelSize(), 11);
+    }
+    QCOMPARE(o->edMultiplicator->font().family(), QStringLiteral("Lucida Console"));
+    QCOMPARE(o->edMultiplicator->font().pixelSize(), 13);
+    QVERIFY(o->grpScale->font().bold());
+    deleteFrames(frame);
 }
 
 QTEST_MAIN(TestScopeFrame)

@@ -22,6 +22,27 @@ using recordsample::recordFile;
 
 namespace {
 
+// The first channel window shown, and whether it was a file view with its chart tab in front then.
+class FirstShow : public QObject {
+public:
+    TmdiSubWindow* window = nullptr;
+    bool asView = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !window) {
+            if (auto* w = qobject_cast<TmdiSubWindow*>(o)) {
+                window = w;
+                asView = w->isFileView() && !w->isTabShown(TmdiSubWindow::Tab::dataConnection) &&
+                         w->isTabShown(TmdiSubWindow::Tab::scope) &&
+                         w->tabPage(TmdiSubWindow::Tab::dataConnection)->isHidden();
+            }
+        }
+        return false;
+    }
+};
+
 QString memoText(const QPlainTextEdit* memo)
 {
     QString t = memo->toPlainText();
@@ -453,6 +474,28 @@ private slots:
         QCOMPARE(p.prompts.asked.size(), size_t(1));
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("open"));
         QVERIFY(!channelWindow(1)->fileView().fileLoaded());
+    }
+
+    // A new view window is first shown as a view: the other kinds' tabs are gone before its first
+    // layout; it opens maximized and active as every channel window does.
+    void viewWindowIsFirstShownAsAView()
+    {
+        Program& p = *program;
+        FirstShow first;
+        qApp->installEventFilter(&first);
+        TmdiSubWindow* w = p.main->openViewWindow();
+        qApp->removeEventFilter(&first);
+        QVERIFY(w);
+        QCOMPARE(first.window, w);
+        QVERIFY(first.asView);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isMaximized());
+        QCOMPARE(w->mdiArea()->activeSubWindow(), w);
+        QVERIFY(!w->isTabShown(TmdiSubWindow::Tab::dataConnection));
+        QVERIFY(w->isTabShown(TmdiSubWindow::Tab::scope));
+        QVERIFY(w->isTabShown(TmdiSubWindow::Tab::options));
+        QVERIFY(w->tabPage(TmdiSubWindow::Tab::scope)->isVisible());
+        QVERIFY(!w->tabPage(TmdiSubWindow::Tab::dataConnection)->isVisible());
     }
 
     // A recorded day in a view window, for looking at.
