@@ -33,17 +33,14 @@ QWidget* rowPanel(QWidget* parent, QHBoxLayout*& row)
     return w;
 }
 
-// The edits' font, made once and stated in full: where the family is missing each new font pays
-// for its substitution, and an edit first laid out in its group's bold caption weight pays twice.
-const QFont& editFont()
+// The edits' font, stated in full: an edit first laid out in its group's bold caption weight would
+// pay for a missing family's substitution twice.
+QFont editFont()
 {
-    static const QFont f = [] {
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setPixelSize(11);
-        font.setBold(false);
-        return font;
-    }();
-    return f;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setBold(false);
+    return font;
 }
 
 QLineEdit* edit(QWidget* parent, const QString& text, int width = kEditWidth)
