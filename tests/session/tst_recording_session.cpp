@@ -48,18 +48,27 @@ struct Running {
         host.session = &session;
         host.recording = &recording;
     }
-    // rate: the rate chosen before the start; none: the recording's own.
+    // rate: the rate chosen before the start; none: the recording's own. A false start says why in
+    // failure, so that a rare one on a loaded machine can be told apart.
     bool start(std::optional<int> rate)
     {
         if (!device.started())
-            return false;
+            return fail("devicesim did not start");
         if (rate)
             recording.setRecordRate(*rate);
         if (recording.start(tcpTo(device.port), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
-            return false;
-        return serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
-            && session.isConnected();
+            return fail("the start was refused");
+        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000))
+            return fail("neither identified nor failed within 30 s");
+        if (!session.isConnected())
+            return fail("the identification failed");
+        return true;
+    }
+    bool fail(const char* why)
+    {
+        failure = QString::fromLatin1(why);
+        return false;
     }
     // Ticks by hand until the channel flags a time-out.
     bool tickUntilTimeout()
@@ -76,6 +85,7 @@ struct Running {
     NoFiles files;
     ChannelRecording recording;
     RecordingSession& session;
+    QString failure;
 };
 
 } // namespace
@@ -162,7 +172,7 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, inForce);
         Running r;
-        QVERIFY(r.start(5));
+        QVERIFY2(r.start(5), qPrintable(r.failure));
         QCOMPARE(r.recording.recordRate(), 5);
         QCOMPARE(r.recording.tickTimer().interval(), 5000);
         QSignalSpy applied(&r.recording, &ChannelRecording::recordRateApplied);
@@ -199,7 +209,7 @@ private slots:
         QCOMPARE(r.recording.tickTimer().interval(), 3000);
         if (chosenAfter != 0)
             r.recording.setRecordRate(chosenAfter);
-        QVERIFY(r.start(std::nullopt));
+        QVERIFY2(r.start(std::nullopt), qPrintable(r.failure));
         QCOMPARE(r.recording.recordRate(), inForce);
         QCOMPARE(r.recording.requestedRecordRate(), inForce);
         QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
@@ -211,7 +221,7 @@ private slots:
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Running r;
-        QVERIFY(r.start(1));
+        QVERIFY2(r.start(1), qPrintable(r.failure));
         r.recording.tickTimer().stop();
         QSignalSpy reports(&r.session, &RecordingSession::timeoutReported);
         QSignalSpy marks(&r.session, &RecordingSession::errorMark);
@@ -242,7 +252,7 @@ private slots:
     void threadFaultReportedOnce()
     {
         Running r;
-        QVERIFY(r.start(1));
+        QVERIFY2(r.start(1), qPrintable(r.failure));
         r.recording.tickTimer().stop();
         QSignalSpy faults(&r.session, &RecordingSession::threadFault);
         QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
@@ -269,7 +279,7 @@ private slots:
         r.host.programmer = true;
         r.host.run = &run;
         QSignalSpy rows(&r.recording, &ChannelRecording::rowRecorded);
-        QVERIFY(r.start(1));
+        QVERIFY2(r.start(1), qPrintable(r.failure));
         QVERIFY(!r.session.isIdentifying());
         QCOMPARE(r.host.running, 1);
         QCOMPARE(run.starts, 1);
