@@ -353,6 +353,7 @@ private slots:
         std::mutex mutex;
         std::condition_variable returned;
         bool secondReturned = false;
+        bool returnedInside = true;
         callback.onMessage = [&](unsigned, const QString&) {
             if (second)
                 return;
@@ -366,12 +367,16 @@ private slots:
             }));
             second->start();
             // A dropped request returns at once; one that waits for this delivery cannot return before it ends.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             std::unique_lock lock(mutex);
-            returned.wait_for(lock, std::chrono::milliseconds(200), [&] { return secondReturned; });
+            while (!secondReturned && !tcpip()->senderWaits(1) && std::chrono::steady_clock::now() < giveUp)
+                returned.wait_for(lock, std::chrono::milliseconds(1));
+            returnedInside = secondReturned;
         };
         const auto first = sendFromWorker(1);
         QVERIFY(first->wait(30000));
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QVERIFY(!returnedInside);
         QVERIFY(second && second->wait(30000));
         QCOMPARE(peer->requestCount.load(), 2);
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
