@@ -240,40 +240,9 @@ void TCPIP::closeDevice(unsigned n)
     }
     c->unsent.clear();
     c->supervision->reset();
-    // A sending thread waiting for a delivery (one that reached into a nested event loop) goes on now.
-    {
-        const std::lock_guard lock(c->deliveryMutex);
-        ++c->closes;
-    }
-    c->deliveryEnded.notify_all();
-}
-
-TCPIP::Delivery::Delivery(Channel& c)
-    : c_(c)
-{
-    const std::lock_guard lock(c_.deliveryMutex);
-    ++c_.delivering;
-}
-
-TCPIP::Delivery::~Delivery()
-{
-    {
-        const std::lock_guard lock(c_.deliveryMutex);
-        --c_.delivering;
-    }
-    c_.deliveryEnded.notify_all();
-}
-
-bool TCPIP::awaitDelivery(Channel& c)
-{
-    std::unique_lock lock(c.deliveryMutex);
-    if (c.delivering == 0)
-        return false; // the channel still waits for its answer: the request is dropped
-    // Bounded, so a callback that never returns cannot hold the sending thread for good.
-    const quint64 closes = c.closes;
-    c.deliveryEnded.wait_for(lock, std::chrono::milliseconds(c.supervision->timeoutMs()),
-                             [&] { return c.delivering == 0 || c.closes != closes; });
-    return true;
+    // A sending thread waiting for a delivery (one that reached into a nested event loop) goes on now, and its
+    // request is dropped.
+    c->gate.close();
 }
 
 void TCPIP::sendMessage(unsigned n, QString text)
@@ -294,7 +263,7 @@ void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing)
         return;
     const bool onHome = QThread::currentThread() == home_.thread();
     quint64 ticket = 0;
-    if (!c->supervision->begin(&ticket) && (onHome || !awaitDelivery(*c) || !c->supervision->begin(&ticket)))
+    if (!c->gate.claim(*c->supervision, &ticket, !onHome))
         return;
     if (!onHome && transmitHere(n, *c, text, ticket, pacing))
         return;
@@ -434,7 +403,7 @@ void TCPIP::onReadable(unsigned n)
         lines = c.framer.feed(bytes);
     }
     if (!lines.isEmpty()) {
-        const Delivery delivery(c);
+        const DeliveryGate::Delivery delivery(c.gate);
         deliverLines(n, lines, c.supervision->elapsedMs());
     }
     if (closed)
@@ -491,4 +460,10 @@ bool TCPIP::watching(unsigned n) const
 {
     const Channel* c = channel(n);
     return c && c->supervision->watching();
+}
+
+bool TCPIP::senderWaits(unsigned n) const
+{
+    const Channel* c = channel(n);
+    return c && c->gate.waiting() > 0;
 }

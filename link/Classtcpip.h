@@ -2,6 +2,7 @@
 
 #include "AnswerFraming.h"
 #include "Classinterface.h"
+#include "DeliveryGate.h"
 #include "Supervision.h"
 
 #include <Export.h>
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <array>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -35,7 +35,7 @@ class QHostInfo;
 // request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
 // the destructor) end a sending thread's wait at once. The callback may tell a sending thread that its answer
 // came before the link has marked the request done: that thread's next request waits for the delivery to end
-// instead of being dropped.
+// instead of being dropped; a close meanwhile drops it.
 class TCPIP : public Interface {
 public:
     static constexpr unsigned kChannels = 10;
@@ -67,6 +67,8 @@ public:
     // For tests.
     bool isConnected(unsigned channel) const;
     bool watching(unsigned channel) const;
+    // For tests: a sending thread waits for a hand-over to end.
+    bool senderWaits(unsigned channel) const;
 
 private:
     enum class LinkState { Down, Connecting, Up };
@@ -89,11 +91,9 @@ private:
         int senderFd = -1;
         bool senderReads = false;     // a sending thread has used this connection: home leaves reading to it
         bool closeOnRelease = false;  // senderFd was dropped while the sender used it: the sender closes it
-        // Guards delivering and closes. Not io: the sending thread still holds io while its hand-over wakes home.
-        std::mutex deliveryMutex;
-        int delivering = 0;           // home is handing a request's answers to the callback
-        quint64 closes = 0;           // closeDevice calls
-        std::condition_variable deliveryEnded; // delivering fell to 0, or the channel was closed
+        // Home's hand-over of answers to the callback. Not under io: the sending thread still holds io while
+        // its hand-over wakes home. Declared after supervision, so a waiting sender has left before that goes.
+        DeliveryGate gate;
         // Home thread only.
         bool connectWanted = false;   // mode 0: openDevice came before the host's address was known
         int lookupId = -1;
@@ -119,8 +119,8 @@ private:
     };
     bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr);
     void send(unsigned n, const QString& text, const Pacing* pacing);
-    // readHere: the sending thread read the answers and marked the request done; closes is the count of
-    // closeDevice calls when it began, so one made since keeps the answers from being reported.
+    // readHere: the sending thread read the answers and marked the request done; closes is the gate's count of
+    // closes when it began, so one made since keeps the answers from being reported.
     void deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
                            const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
                            const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes);
@@ -131,19 +131,6 @@ private:
     void onConnectionFault(unsigned n);
     // readHere: answers a sending thread has read and returned (receiveReadAnswer; the request is done already).
     void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere = false);
-    // Marks home's hand-over of answers to the callback, from its start until the request is marked done.
-    class Delivery {
-    public:
-        explicit Delivery(Channel& c);
-        ~Delivery();
-        Delivery(const Delivery&) = delete;
-        Delivery& operator=(const Delivery&) = delete;
-
-    private:
-        Channel& c_;
-    };
-    // A sending thread whose request was refused: waits while home delivers answers. True when it ended.
-    bool awaitDelivery(Channel& c);
     void onTimeout(unsigned n);
     void trace(unsigned n, const QString& text);
     void startLookup(unsigned n, const QString& name);

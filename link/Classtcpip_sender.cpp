@@ -55,11 +55,7 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     }
     const qint64 staleElapsedMs = stale.isEmpty() ? 0 : c.supervision->elapsedMs();
 
-    quint64 closes = 0;
-    if (pacing) {
-        const std::lock_guard lock(c.deliveryMutex);
-        closes = c.closes;
-    }
+    const quint64 closes = pacing ? c.gate.closes() : 0;
     Outcome outcome = Outcome::Lost;
     QList<QByteArray> lines;
     qint64 elapsedMs = 0;
@@ -156,13 +152,12 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
                               const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes)
 {
     Channel& c = *channel(n);
-    const Delivery delivery(c);
+    const DeliveryGate::Delivery delivery(c.gate);
     // Closed meanwhile: nothing of the request is reported. A request answered on its sending thread is done
     // already (the next may be pending): only a close since it began counts.
     bool current = false;
     if (readHere) {
-        const std::lock_guard lock(c.deliveryMutex);
-        current = c.closes == closes;
+        current = c.gate.closes() == closes;
     } else {
         current = c.supervision->isCurrent(ticket);
     }

@@ -61,6 +61,12 @@ void DeliveryGate::close()
     changed_.notify_all();
 }
 
+quint64 DeliveryGate::closes() const
+{
+    const std::lock_guard lock(mutex_);
+    return closes_;
+}
+
 int DeliveryGate::waiting() const
 {
     const std::lock_guard lock(mutex_);

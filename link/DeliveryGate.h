@@ -52,6 +52,8 @@ public:
     bool claim(Supervision& supervision, quint64* ticket, bool mayWait);
     // The channel was closed: every wait ends at once.
     void close();
+    // How often close() was called: a request that began before a close has seen one since.
+    quint64 closes() const;
 
     // For tests: threads inside await().
     int waiting() const;

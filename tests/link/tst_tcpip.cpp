@@ -353,6 +353,7 @@ private slots:
         std::mutex mutex;
         std::condition_variable returned;
         bool secondReturned = false;
+        bool returnedInside = true;
         callback.onMessage = [&](unsigned, const QString&) {
             if (second)
                 return;
@@ -366,16 +367,64 @@ private slots:
             }));
             second->start();
             // A dropped request returns at once; one that waits for this delivery cannot return before it ends.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             std::unique_lock lock(mutex);
-            returned.wait_for(lock, std::chrono::milliseconds(200), [&] { return secondReturned; });
+            while (!secondReturned && !tcpip()->senderWaits(1) && std::chrono::steady_clock::now() < giveUp)
+                returned.wait_for(lock, std::chrono::milliseconds(1));
+            returnedInside = secondReturned;
         };
         const auto first = sendFromWorker(1);
         QVERIFY(first->wait(30000));
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QVERIFY(!returnedInside);
         QVERIFY(second && second->wait(30000));
         QCOMPARE(peer->requestCount.load(), 2);
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
         callback.onMessage = nullptr;
+    }
+
+    void closeDuringTheDeliveryWaitDropsTheRequest()
+    {
+        // The response time-out is far away: only the close ends the waiting request's wait, and the request
+        // is dropped, also once the delivery has ended.
+        openLink(1, 600000);
+        peerOnItsOwnThread();
+        onPeer([this] { peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); }; });
+        std::unique_ptr<QThread> second;
+        bool waited = false;
+        callback.onMessage = [&](unsigned, const QString&) {
+            if (second)
+                return;
+            second.reset(QThread::create([this] { link->sendMessage(1, kRequest); }));
+            second->start();
+            // A dropped request returns at once and never waits.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!second->isFinished() && !tcpip()->senderWaits(1) && std::chrono::steady_clock::now() < giveUp)
+                QThread::msleep(1);
+            waited = tcpip()->senderWaits(1);
+            if (waited)
+                link->closeDevice(1);
+        };
+        const auto first = sendFromWorker(1);
+        QVERIFY(first->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QVERIFY(waited);
+        QVERIFY(second->wait(30000));
+        // Nothing of the dropped request goes out or is reported, not even later.
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(100);
+        QCOMPARE(callback.traces(), (QStringList{"Anfrage >>> " + kRequest, "Antwort <<< [S01V0CDevice7A"}));
+        QVERIFY(!tcpip()->watching(1));
+        QVERIFY(!tcpip()->isConnected(1));
+        QCOMPARE(peer->requestCount.load(), 1);
+        // The link works again after the next opening.
+        callback.onMessage = nullptr;
+        QVERIFY(link->openDevice(1));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpip()->isConnected(1), 5000);
+        const auto next = sendFromWorker(1);
+        QVERIFY(next->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QCOMPARE(peer->requestCount.load(), 2);
     }
 
     void responseTimeCountsFromTheTransmission()
