@@ -184,7 +184,17 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
     case Outcome::Answered:
         deliverLines(n, lines, elapsedMs, readHere);
         break;
-    case Outcome::TimedOut:
+    case Outcome::TimedOut: {
+        // An answer later than the time-out is read here as it comes, as on a serial link: a request still
+        // waiting for it (the identification's) takes it. The next request takes the connection back.
+        {
+            const std::lock_guard lock(c.io);
+            if (c.generation == generation && c.fd >= 0 && !c.senderBusy) {
+                c.senderReads = false;
+                if (c.readNotifier)
+                    c.readNotifier->setEnabled(true);
+            }
+        }
         try {
             onTimeout(n);
         } catch (...) {
@@ -192,6 +202,7 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
         }
         c.supervision->answered();
         break;
+    }
     case Outcome::Lost:
         // The channel hears of the fault as a time-out, once the request is old enough; the next request
         // connects again.

@@ -463,6 +463,32 @@ private slots:
         QCOMPARE(peer->requestCount.load(), 2);
     }
 
+    void answerAfterTheTimeOutIsDeliveredAsItComes()
+    {
+        // A worker's request times out; its answer comes later, while no request is out. It reaches the callback
+        // as it comes (a waiting identification still takes it), not held back until the next request.
+        openLink(1, 300);
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                if (peer->requestCount == 1)
+                    QTimer::singleShot(700, peer.get(), [this] { peer->write(kAnswer); });
+                else
+                    peer->write(kAnswer);
+            };
+        });
+        const auto worker = sendFromWorker(1);
+        QVERIFY(worker->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 30000);
+        QCOMPARE(peer->requestCount.load(), 1);
+        // The next request takes the connection back and is answered on its own thread.
+        const auto next = sendFromWorker(1);
+        QVERIFY(next->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
+    }
+
     void closeEndsAWorkersWait_data()
     {
         QTest::addColumn<bool>("destroy");
