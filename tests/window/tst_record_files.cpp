@@ -38,6 +38,21 @@ static TmdiSubWindow* startUnsavableRecording(Program& p, const QTemporaryDir& d
     return startFedRecording(p, WindowKind::dataRecord, dir.filePath("plainfile/815"));
 }
 
+// A recording into dir/815 on the given time axis with files of two hours, fed to the end of its first
+// file: the rotation's save has just begun. Null when the recording did not start.
+static TmdiSubWindow* startRotation(Program& p, Clocked& clock, QTemporaryDir& dir, bool absolute)
+{
+    TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+    if (!w)
+        return nullptr;
+    w->setTimeAxis(absolute, clock.now());
+    w->recordFiles().setMaxRecordSpan(7200);
+    feed(w, clock, 119, 60);
+    addRows(w, clock, 1, 60);
+    w->recordFiles().tick();  // 2 h: save, then the next file
+    return w;
+}
+
 class TestRecordFiles : public QObject {
     Q_OBJECT
 private slots:
@@ -111,13 +126,8 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        TmdiSubWindow* w = startRotation(p, clock, dir, absolute);
         QVERIFY(w);
-        w->setTimeAxis(absolute, clock.now());
-        w->recordFiles().setMaxRecordSpan(7200);
-        feed(w, clock, 119, 60);
-        addRows(w, clock, 1, 60);
-        w->recordFiles().tick();  // 2 h: save, then the next file
         const double firstLate = clock.now() + 60.0 / 86400.0;
         addRows(w, clock, 3, 60);
         QCOMPARE(w->recordFiles().counter(), 1);
@@ -153,13 +163,8 @@ private slots:
         Program p;
         Clocked clock;
         QTemporaryDir dir;
-        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        TmdiSubWindow* w = startRotation(p, clock, dir, absolute);
         QVERIFY(w);
-        w->setTimeAxis(absolute, clock.now());
-        w->recordFiles().setMaxRecordSpan(7200);
-        feed(w, clock, 119, 60);
-        addRows(w, clock, 1, 60);
-        w->recordFiles().tick();  // 2 h: save, then the next file
         addRows(w, clock, 2, 60);
         w->recordFiles().addProtocolEntry(clock.now() - w->timeBase(), QStringLiteral("Error: no answer"));
         w->recordFiles().waitForSave();
