@@ -59,9 +59,11 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     Outcome outcome = Outcome::Lost;
     QList<QByteArray> lines;
     qint64 elapsedMs = 0;
+    // Taken before the write: the answer may come before this thread runs on after it, and its time is
+    // counted from its arrival.
+    const qint64 sentAt = platform::monotonicMs();
     if (!closed && sendAll(fd, bytes)) {
         c.supervision->markWritten();
-        const qint64 sentAt = platform::monotonicMs();
         // Timed out once strictly more than the time-out has passed since the write.
         const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
         // Until the first look only a close (or a failed connection) ends the wait: no events asked for.

@@ -3,12 +3,12 @@
 // The TCP/IP link's socket reads and writes, shared by the home thread's and the sending thread's code.
 
 #include <Cp1252.h>
-#include <MonotonicClock.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -60,16 +60,17 @@ inline QByteArray readAvailable(int fd, bool* closed, qint64* arrivedMs = nullpt
         break;
     }
     if (arrivedMs) {
-        // The stamp is on the real-time clock: its age, taken now, dates it on the monotonic one.
-        *arrivedMs = platform::monotonicMs();
-        if (stamp.tv_sec != 0 || stamp.tv_nsec != 0) {
-            timespec now{};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            const qint64 ageMs = (qint64(now.tv_sec) - qint64(stamp.tv_sec)) * 1000
-                + (qint64(now.tv_nsec) - qint64(stamp.tv_nsec)) / 1000000;
-            if (ageMs > 0)
-                *arrivedMs -= ageMs;
-        }
+        // The stamp is on the real-time clock: its age dates it on the monotonic one. The age is taken first
+        // and counted in nanoseconds, so the arrival is never put earlier than it was.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        timespec monotonic{};
+        ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        const qint64 monotonicNs = qint64(monotonic.tv_sec) * 1000000000 + monotonic.tv_nsec;
+        qint64 ageNs = 0;
+        if (stamp.tv_sec != 0 || stamp.tv_nsec != 0)
+            ageNs = (qint64(now.tv_sec) - qint64(stamp.tv_sec)) * 1000000000 + (qint64(now.tv_nsec) - stamp.tv_nsec);
+        *arrivedMs = (monotonicNs - std::max<qint64>(0, ageNs)) / 1000000;
     }
     return bytes;
 }
