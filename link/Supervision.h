@@ -7,9 +7,9 @@
 
 // One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
 //
-// begin(), isCurrent(), markWritten(), answeredHere() and elapsedMs() may be called from any thread; everything else runs on the thread that
-// built the object (the link's home, the user-interface thread). The watch runs only while a request is pending, so an idle link costs
-// nothing. Times come from the monotonic clock.
+// begin(), isCurrent(), markWritten(), answeredHere() and elapsedMs() may be called from any thread; everything else
+// runs on the thread that built the object (the link's home, the user-interface thread). The watch runs only while a
+// request is pending, so an idle link costs nothing. Times come from the monotonic clock.
 class Supervision {
 public:
     static constexpr int kTickMs = 20;
