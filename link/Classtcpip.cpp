@@ -144,6 +144,13 @@ void TCPIP::dropSocket(Channel& c)
     c.senderReads = false;
 }
 
+void TCPIP::readOnHome(Channel& c)
+{
+    c.senderReads = false;
+    if (c.readNotifier)
+        c.readNotifier->setEnabled(true);
+}
+
 void TCPIP::connectChannel(unsigned n)
 {
     Channel& c = *channel(n);
@@ -327,9 +334,7 @@ void TCPIP::write(Channel& c, const QByteArray& bytes)
         written = sendAll(c.fd, bytes);
         if (written) {
             // The answer is read here again.
-            c.senderReads = false;
-            if (c.readNotifier)
-                c.readNotifier->setEnabled(true);
+            readOnHome(c);
         } else {
             dropSocket(c);
         }

@@ -110,6 +110,7 @@ private:
     Channel& addChannel(unsigned n);
     void connectChannel(unsigned n);
     void dropSocket(Channel& c); // home, io held
+    void readOnHome(Channel& c); // home, io held: home reads the connection again, not a sending thread
     void transmit(unsigned n, const QString& text, quint64 ticket);
     // What a paced request (sendRequest) asks of transmitHere and gets back.
     struct Pacing {

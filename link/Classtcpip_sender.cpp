@@ -191,11 +191,8 @@ void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, co
         // waiting for it (the identification's) takes it. The next request takes the connection back.
         {
             const std::lock_guard lock(c.io);
-            if (c.generation == generation && c.fd >= 0 && !c.senderBusy) {
-                c.senderReads = false;
-                if (c.readNotifier)
-                    c.readNotifier->setEnabled(true);
-            }
+            if (c.generation == generation && c.fd >= 0 && !c.senderBusy)
+                readOnHome(c);
         }
         try {
             onTimeout(n);
