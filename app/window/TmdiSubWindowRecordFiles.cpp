@@ -35,6 +35,9 @@
 #include <dlfcn.h>
 
 #include <exception>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,9 +50,11 @@ SnapshotChartFn snapshotChartFn()
                             : nullptr;
 }
 
-// The chart's rows from index `from` on (every series has one point per row), times as stored.
+// The chart's rows from index `from` on (every series has one point per row), times as stored; a
+// series without a point there gives a gap, never a value that was not read.
 std::vector<datarecord> chartRowsFrom(ScopeInterface& view, std::size_t from)
 {
+    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
     std::vector<datarecord> rows;
     if (const SnapshotChartFn snapshot = snapshotChartFn()) {
         const std::shared_ptr<platform::ChartSnapshot> chart = snapshot(&view);
@@ -60,7 +65,7 @@ std::vector<datarecord> chartRowsFrom(ScopeInterface& view, std::size_t from)
             datarecord row;
             row.time = chart->time(0, i);
             for (std::size_t s = 0; s < seriesCount; ++s)
-                row.values.push_back(i < chart->pointCount(s) ? chart->value(s, i) : 0.0);
+                row.values.push_back(i < chart->pointCount(s) ? chart->value(s, i) : gap);
             rows.push_back(std::move(row));
         }
         return rows;
@@ -76,7 +81,7 @@ std::vector<datarecord> chartRowsFrom(ScopeInterface& view, std::size_t from)
         datarecord row;
         row.time = chart.series.front().x[i];
         for (const platform::ChartStreamSeries& s : chart.series)
-            row.values.push_back(i < s.y.size() ? s.y[i] : 0.0);
+            row.values.push_back(i < s.y.size() ? s.y[i] : gap);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -137,6 +142,10 @@ public:
     double beginRecordFile(int counter, double fileStart, std::size_t savedPoints) override;
     void recordSavingChanged(bool saving) override
     {
+        // What a rotation's new file takes over is what came after the save's snapshot.
+        marksDuringSave_.clear();
+        collectingMarks_ = saving;
+        protocolAtSave_ = saving ? w_.programmerPage_->memProtocol()->toPlainText() : QString();
         if (!w_.host_)
             return;
         if (saving)
@@ -152,13 +161,51 @@ public:
     }
     QString text(int id) const override { return w_.text(id); }
 
+    // The chart marks made while a scheduled save runs belong to rows after the saved ones.
+    void watchMarks(ChannelRecording& recording)
+    {
+        QObject::connect(&recording, &ChannelRecording::errorMark, &w_,
+                         [this](double time, const QString& text, bool) { collectMark(time, text, ltError); });
+        QObject::connect(&recording, &ChannelRecording::segmentMark, &w_,
+                         [this](double time, const QString& text) { collectMark(time, text, ltSegment); });
+    }
+
     TmdiSubWindow& w_;
+
+private:
+    struct Mark {
+        double time;
+        QString text;
+        linetooltype type;
+    };
+    void collectMark(double time, const QString& text, linetooltype type)
+    {
+        if (collectingMarks_)
+            marksDuringSave_.push_back({time, text, type});
+    }
+    // The marks and the run protocol's lines made since the save began go with the rows carried
+    // into the next file: the old file was written without them.
+    std::vector<Mark> takeMarksDuringSave() { return std::exchange(marksDuringSave_, {}); }
+    QString protocolSinceSave() const
+    {
+        const QString now = w_.programmerPage_->memProtocol()->toPlainText();
+        QString since = now.startsWith(protocolAtSave_) ? now.mid(protocolAtSave_.size()) : now;
+        if (since.startsWith(QLatin1Char('\n')))
+            since.remove(0, 1);
+        return since;
+    }
+
+    bool collectingMarks_ = false;
+    std::vector<Mark> marksDuringSave_;
+    QString protocolAtSave_;
 };
 
 std::unique_ptr<ChannelRecording> TmdiSubWindow::makeRecording(ChannelRecordingHost* host)
 {
     recordFilesPart_ = {new RecordFilesPart(*this), [](RecordFilesPart* part) { delete part; }};
-    return std::make_unique<ChannelRecording>(host, *recordFilesPart_, language());
+    auto recording = std::make_unique<ChannelRecording>(host, *recordFilesPart_, language());
+    recordFilesPart_->watchMarks(*recording);
+    return recording;
 }
 
 RecordFileKeeper& TmdiSubWindow::recordFiles() const
@@ -213,9 +260,13 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
         w.scope_->clearMarks();
         titleDevice = w.scope_->getTitleDevice();
     }
+    const std::vector<Mark> marks = takeMarksDuringSave();
+    const QString protocol = protocolSinceSave();
     w.infoPages_->serialData()->clear();
     w.infoPages_->info()->clear();
     w.programmerPage_->memProtocol()->clear();
+    if (!protocol.isEmpty())
+        w.programmerPage_->memProtocol()->appendPlainText(protocol);
 
     const RecordFileKeeper& files = w.recordFiles();
     const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.tag_, counter);
@@ -239,6 +290,12 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
             row.time += previousBase - w.timeBase_;
             if (int(row.values.size()) == w.scope_->getSeriesCount())
                 w.scope_->updateChart(&row);
+        }
+        for (const Mark& mark : marks)
+            w.scope_->createVerticalMark(mark.text, mark.type, true, mark.time + previousBase - w.timeBase_);
+        if (!marks.empty()) {
+            w.scope_->showVerticalLines(ltError, w.errorMarksVisible_);
+            w.scope_->showVerticalLines(ltSegment, w.segmentMarksVisible_);
         }
     }
 

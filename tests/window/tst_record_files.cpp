@@ -18,6 +18,7 @@
 #include "RecordSchedule.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -174,6 +175,63 @@ private slots:
         QCOMPARE(dataRows(dir.filePath("815_12.csv")), 62);
         QVERIFY2(next.contains(";Error: no answer\r\n"), next.left(600).constData());
         QVERIFY(!readAll(dir.filePath("815_11.csv")).contains("Error: no answer"));
+    }
+
+    // The chart marks and the run protocol's lines made while the rotation's save runs stay with the
+    // rows carried into the next file: on its chart at their rows' times and in its memo. The saved
+    // file's marks leave the chart, its lines the protocol.
+    void marksDuringARotationStayWithTheirRows_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute time axis") << true;
+        QTest::newRow("relative time axis") << false;
+    }
+    void marksDuringARotationStayWithTheirRows()
+    {
+        QFETCH(bool, absolute);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::programmer, dir.filePath("815"));
+        QVERIFY(w);
+        auto* runProtocolInFile = w->findChild<QCheckBox*>(QStringLiteral("recordSegment"));
+        QVERIFY(runProtocolInFile);
+        runProtocolInFile->setChecked(true);
+        w->setTimeAxis(absolute, clock.now());
+        w->recordFiles().setMaxRecordSpan(7200);
+        ChannelRecording& recording = w->channelRecording();
+        QPlainTextEdit* protocol = w->programmerPage().memProtocol();
+        feed(w, clock, 119, 60);
+        addRows(w, clock, 1, 60);
+        emit recording.errorMark(clock.now() - w->timeBase(), QStringLiteral("Error: before"), true);
+        protocol->appendPlainText(QStringLiteral("line before"));
+        w->recordFiles().tick();  // 2 h: save, then the next file
+        addRows(w, clock, 2, 60);
+        const double late = clock.now() - w->timeBase();
+        emit recording.errorMark(late, QStringLiteral("Error: no answer"), false);
+        emit recording.segmentMark(late, QStringLiteral("Segment: 2"));
+        protocol->appendPlainText(QStringLiteral("line during"));
+        w->recordFiles().waitForSave();
+        QCOMPARE(w->recordFiles().counter(), 2);
+
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        w->scope()->saveChartToStream(&buffer);
+        platform::ChartStreamData chart;
+        QVERIFY(platform::decodeChartStream(buffer.data(), chart));
+        QCOMPARE(chart.series[0].x.size(), std::size_t(2));
+        const double row = chart.series[0].x[1];
+        QList<platform::ChartStreamMark> marks(chart.marks.begin(), chart.marks.end());
+        QCOMPARE(marks.size(), 2);
+        QVERIFY(marks.contains(platform::ChartStreamMark{quint8(ltError), row, QStringLiteral("Error: no answer")}));
+        QVERIFY(marks.contains(platform::ChartStreamMark{quint8(ltSegment), row, QStringLiteral("Segment: 2")}));
+        QCOMPARE(protocol->toPlainText(), QStringLiteral("line during"));
+
+        feed(w, clock, 60, 60);
+        const QByteArray next = readAll(dir.filePath("815_12.csv"));
+        const QByteArray saved = readAll(dir.filePath("815_11.csv"));
+        QVERIFY2(next.contains("line during") && !next.contains("line before"), next.left(600).constData());
+        QVERIFY2(saved.contains("line before") && !saved.contains("line during"), saved.left(600).constData());
     }
 
     // A close while a save runs waits for it, then saves every row into the file.
