@@ -8,7 +8,7 @@ class QLockFile;
 
 // One running program per user: a lock file named after the product in the user's temporary folder.
 // The lock is held until the object is destroyed or the process ends (a crashed holder leaves a
-// stale file that the next start recognises by its process id).
+// stale file that the next start recognises by its process id, or as unreadable and held by none).
 class SingleInstance {
 public:
     enum class State {

@@ -10,12 +10,15 @@
 #include "LanguageId.h"
 #include "Prompts.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
+
+#include <sys/file.h>
 
 using platform::ScriptedPrompter;
 
@@ -347,6 +350,49 @@ private slots:
                   "2147483000\nCaldimorex\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         const SingleInstance instance(folderOf(dir));
         QCOMPARE(instance.state(), SingleInstance::State::First);
+    }
+
+    // A lock file whose holder cannot be read (a power failure emptied or cut it) is taken over when
+    // no process holds its lock; one that is held, or was made a moment ago, keeps the start out.
+    void damagedLockFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("first");
+        QTest::newRow("empty") << QByteArray() << false << 3600 << true;
+        QTest::newRow("zero bytes") << QByteArray(64, '\0') << false << 3600 << true;
+        QTest::newRow("garbage") << QByteArray("\xff\xfe lock\r\n") << false << 60 << true;
+        QTest::newRow("no process id") << QByteArray("Caldimorex\nhost\n") << false << 3600 << true;
+        QTest::newRow("empty, its lock held") << QByteArray() << true << 3600 << false;
+        QTest::newRow("empty, made just now") << QByteArray() << false << 0 << false;
+    }
+    void damagedLockFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, held);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, first);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Caldimorex.lock");
+        writeFile(path, content);
+        QFile holder(path);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QVERIFY(holder.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        if (held)
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        else
+            holder.close();
+        {
+            const SingleInstance instance(folderOf(dir));
+            QCOMPARE(instance.state(), first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning);
+            QFile lock(path);
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            const QByteArray now = lock.readAll();
+            QCOMPARE(now.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"), first);
+        }
+        // Released by its new owner, or still the damaged one: the next start sees the same.
+        QCOMPARE(SingleInstance(folderOf(dir)).state(), first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning);
     }
 
     void noSafeFolderMeansGoOn()
