@@ -285,14 +285,15 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
     }
     const double previousBase = w.timeBase_;
     w.timeBase_ = operation::chartTimeBase(fileStart, w.absoluteTimeAxis_);
+    const double moved = previousBase - w.timeBase_;
     if (w.scope_) {
         for (datarecord& row : later) {
-            row.time += previousBase - w.timeBase_;
+            row.time += moved;
             if (int(row.values.size()) == w.scope_->getSeriesCount())
                 w.scope_->updateChart(&row);
         }
         for (const Mark& mark : marks)
-            w.scope_->createVerticalMark(mark.text, mark.type, true, mark.time + previousBase - w.timeBase_);
+            w.scope_->createVerticalMark(mark.text, mark.type, true, mark.time + moved);
         if (!marks.empty()) {
             w.scope_->showVerticalLines(ltError, w.errorMarksVisible_);
             w.scope_->showVerticalLines(ltSegment, w.segmentMarksVisible_);
@@ -301,7 +302,7 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
 
     if (ticking)
         tick->start();
-    return previousBase - w.timeBase_;
+    return moved;
 }
 
 bool TmdiSubWindow::saveRecordingNow()
