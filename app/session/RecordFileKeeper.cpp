@@ -286,6 +286,16 @@ void RecordFileKeeper::addProtocolEntry(double time, const QString& text)
         record->setDataProtocolEntry(time, text);
 }
 
+void RecordFileKeeper::forgetSavedProtocol()
+{
+    // The saved file holds its protocol entries. Left in the record-file object they would go into
+    // the next file too, at each of its rows that comes at the same chart time: on a relative time
+    // axis every file's times start again at the same time of day. Each save sets the header and the
+    // memo again; the host's tables stay.
+    if (const auto record = host_.recordObject())
+        record->clear();
+}
+
 void RecordFileKeeper::flushProtocolEntries()
 {
     if (heldEntries_.empty())
@@ -391,6 +401,7 @@ void RecordFileKeeper::startNextFile(std::size_t savedPoints)
     ++counter_;
     schedule_.startNextFile(now, counter_);
     lastSave_ = schedule_.lastSave();
+    forgetSavedProtocol();
     const double moved = host_.beginRecordFile(counter_, fileStart_, savedPoints);
     for (auto& entry : heldEntries_)
         entry.first += moved;
@@ -444,6 +455,7 @@ bool RecordFileKeeper::restartAtCalendarStart()
         fileStart_ = now;
         schedule_.startNextFile(now, counter_);
         lastSave_ = schedule_.lastSave();
+        forgetSavedProtocol();
     }
     setRecordSaving(false);
     return restart;

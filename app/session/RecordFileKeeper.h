@@ -163,6 +163,8 @@ private:
     void startNextFile(std::size_t savedPoints);
     std::optional<int> nextFreeCounter(Outcome& outcome) const;
     void ensureSchedule();
+    // A new file begins: the saved one's protocol entries leave the record-file object.
+    void forgetSavedProtocol();
     void flushProtocolEntries();
     void joinWorker();
 

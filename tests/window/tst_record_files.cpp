@@ -234,6 +234,30 @@ private slots:
         QVERIFY2(saved.contains("line before") && !saved.contains("line during"), saved.left(600).constData());
     }
 
+    // The protocol entries of a saved file stay in it: on a relative time axis the next file's rows
+    // come at the same chart times again and must not take them over.
+    void protocolOfASavedFileStaysInIt()
+    {
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        w->setTimeAxis(false, clock.now());
+        w->recordFiles().setMaxRecordSpan(7200);
+        for (int i = 0; i < 119; ++i) {
+            feed(w, clock, 1, 60);
+            w->recordFiles().addProtocolEntry(clock.now() - w->timeBase(), QStringLiteral("Error: no answer"));
+        }
+        feed(w, clock, 1, 60);  // 2 h: saved, then the next file
+        QCOMPARE(w->recordFiles().counter(), 2);
+        feed(w, clock, 120, 60);
+        QCOMPARE(readAll(dir.filePath("815_11.csv")).count("Error: no answer"), 119);
+        const QByteArray next = readAll(dir.filePath("815_12.csv"));
+        QCOMPARE(dataRows(dir.filePath("815_12.csv")), 120);
+        QVERIFY2(!next.contains("Error: no answer"), next.left(1200).constData());
+    }
+
     // A close while a save runs waits for it, then saves every row into the file.
     void closeDuringASaveLosesNothing()
     {
