@@ -298,6 +298,30 @@ private slots:
         QVERIFY(readAll(f.file(1)).contains("Error: pump"));
     }
 
+    // A calendar start's new file takes none of the saved file's protocol entries, also where its
+    // rows come at the same chart times again (a relative time axis).
+    void calendarRestartLeavesTheProtocolInTheSavedFile()
+    {
+        Fixture f;
+        f.feed(10);
+        const std::vector<double> times = f.host.chart.series.at(0).x;
+        for (double t : times)
+            f.keeper.addProtocolEntry(t, QStringLiteral("Error: no answer"));
+        QVERIFY(f.keeper.restartAtCalendarStart());
+        QCOMPARE(f.keeper.counter(), 2);
+        for (platform::ChartStreamSeries& s : f.host.chart.series) {
+            s.x.clear();
+            s.y.clear();
+        }
+        for (double t : times)
+            f.host.addRow(t, 40.0);
+        QVERIFY(f.keeper.saveNow());
+        QCOMPARE(readAll(f.file(1)).count("Error: no answer"), 10);
+        const QByteArray next = readAll(f.file(2));
+        QVERIFY2(next.contains(";40\r\n"), next.constData());
+        QVERIFY2(!next.contains("Error: no answer"), next.constData());
+    }
+
     // No save starts while another runs: a tick starts none, the user's Save follows the running
     // one and then writes every row.
     void noSaveUnderARunningOne()
