@@ -378,21 +378,23 @@ private slots:
         writeFile(path, content);
         QFile holder(path);
         QVERIFY(holder.open(QIODevice::ReadWrite));
-        QVERIFY(holder.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        const QDateTime written = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        QVERIFY(holder.setFileTime(written, QFileDevice::FileModificationTime));
         if (held)
             QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
         else
             holder.close();
+        const SingleInstance::State expected = first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning;
         {
             const SingleInstance instance(folderOf(dir));
-            QCOMPARE(instance.state(), first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning);
+            QCOMPARE(instance.state(), expected);
             QFile lock(path);
             QVERIFY(lock.open(QIODevice::ReadOnly));
             const QByteArray now = lock.readAll();
             QCOMPARE(now.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"), first);
         }
         // Released by its new owner, or still the damaged one: the next start sees the same.
-        QCOMPARE(SingleInstance(folderOf(dir)).state(), first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning);
+        QCOMPARE(SingleInstance(folderOf(dir)).state(), expected);
     }
 
     void noSafeFolderMeansGoOn()
