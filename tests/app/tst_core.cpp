@@ -384,7 +384,8 @@ private slots:
             QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
         else
             holder.close();
-        const SingleInstance::State expected = first ? SingleInstance::State::First : SingleInstance::State::AlreadyRunning;
+        using State = SingleInstance::State;
+        const State expected = first ? State::First : State::AlreadyRunning;
         {
             const SingleInstance instance(folderOf(dir));
             QCOMPARE(instance.state(), expected);
