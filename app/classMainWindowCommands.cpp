@@ -162,13 +162,18 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
     const int freeTag = channelPanels[n]->Tag;
     channelPanels[n]->Tag = 1;
     updateChannelBar();
-    // The form is made apart from the set-up, with the events served before and after it, so that
-    // the UI thread never waits for the whole making at once. Until it takes its slot nothing reaches it.
+    // The form and the chart's frames are made apart from the set-up, with the events served between
+    // the steps, so that the UI thread never waits for the whole making at once. Until the window
+    // takes its slot nothing reaches it.
     QApplication::processEvents();
     QPointer<TmdiSubWindow> made;
     if (!mainShown || isVisible())
         made = new TmdiSubWindow(this, *language);
     QApplication::processEvents();
+    if (made && (!mainShown || isVisible())) {
+        made->bindLibraries();
+        QApplication::processEvents();
+    }
     // Meanwhile the program may have been closed, or another window may have taken the slot.
     const bool gone = !made || (mainShown && !isVisible());
     if (isChannelInUse(n)) {
