@@ -86,7 +86,8 @@ public:
     // Opens a file view on the first free slot; the new window, or null when none was opened.
     TmdiSubWindow* openViewWindow();
     // shown false: the window's set-up shows it (a view window, laid out once with its own tabs).
-    TmdiSubWindow* openChannelWindow(const QString& caption, int n, bool shown = true);
+    // made: a window already constructed (in no slot yet) to take slot n instead of a new one.
+    TmdiSubWindow* openChannelWindow(const QString& caption, int n, bool shown = true, TmdiSubWindow* made = nullptr);
     void setFormatSettings();
     // The program's number and date formats (decimal ',', no thousands separator, "dd.mm.yyyy").
     static void setProgramFormats();

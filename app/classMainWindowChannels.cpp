@@ -163,9 +163,9 @@ TmdiSubWindow* TfrmMainWindow::activeChannelWindow() const
     return w && !w->isClosed() ? w : nullptr;
 }
 
-TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n, bool shown)
+TmdiSubWindow* TfrmMainWindow::openChannelWindow(const QString& caption, int n, bool shown, TmdiSubWindow* made)
 {
-    auto* w = new TmdiSubWindow(this, *language);
+    auto* w = made ? made : new TmdiSubWindow(this, *language);
     channelWindows[n - 1] = w;
     mdiArea->addSubWindow(w);
     connect(w, &TmdiSubWindow::windowClosed, this, [this] {

@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -139,20 +140,60 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
 {
     if (mdiChildCount() >= channelCount)
         return nullptr;
-    const int n = firstFreeSlot();
+    int n = firstFreeSlot();
     if (n == 0)
         return nullptr;
+    // Events are served at every step below: the program may be closed meanwhile.
+    const bool mainShown = isVisible();
     QApplication::processEvents();
     QPalette face = pnlBigPanel->palette();
     face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     pnlBigPanel->setPalette(face);
     pnlBigPanel->show();
     pnlBigPanel->raise();
+    const auto hidePanel = [this] {
+        QPalette grey = pnlBigPanel->palette();
+        grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        pnlBigPanel->setPalette(grey);
+        pnlBigPanel->hide();
+    };
     // The channel bar takes its place first: the MDI area, and with it the new window, has its final
     // size before the window's chart is drawn for the first time (its paint buffers are made once).
+    const int freeTag = channelPanels[n]->Tag;
     channelPanels[n]->Tag = 1;
     updateChannelBar();
-    TmdiSubWindow* w = openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n, false);
+    // The form and the chart's frames are made apart from the set-up, with the events served between
+    // the steps, so that the UI thread never waits for the whole making at once. Until the window
+    // takes its slot nothing reaches it.
+    QApplication::processEvents();
+    QPointer<TmdiSubWindow> made;
+    if (!mainShown || isVisible())
+        made = new TmdiSubWindow(this, *language);
+    QApplication::processEvents();
+    if (made && (!mainShown || isVisible())) {
+        made->bindLibraries();
+        QApplication::processEvents();
+    }
+    // Meanwhile the program may have been closed, or another window may have taken the slot.
+    const bool gone = !made || (mainShown && !isVisible());
+    if (isChannelInUse(n)) {
+        n = gone || mdiChildCount() >= channelCount ? 0 : firstFreeSlot();
+        if (n != 0) {
+            channelPanels[n]->Tag = 1;
+            updateChannelBar();
+        }
+    } else if (gone) {
+        channelPanels[n]->Tag = freeTag;
+        updateChannelBar();
+        n = 0;
+    }
+    if (n == 0) {
+        delete made.data();
+        hidePanel();
+        return nullptr;
+    }
+    TmdiSubWindow* w =
+        openChannelWindow(CLanguage::getTextForLanguage(languageIndex, 132) + QString::number(n), n, false, made);
     w->setupViewWindow(n);
     QApplication::processEvents();
     pnlBigPanel->hide();
@@ -161,9 +202,7 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
     channelPanels[n]->setText(CLanguage::getTextForLanguage(languageIndex, 8));
     channelPanels[n]->Tag = 1;
     updateChannelBar();
-    QPalette grey = pnlBigPanel->palette();
-    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    pnlBigPanel->setPalette(grey);
+    hidePanel();
     // The set-up processes messages: the window may have gone meanwhile.
     TmdiSubWindow* still = channelWindow(n);
     return still == w ? w : nullptr;

@@ -228,6 +228,10 @@ void ScopePlot::prepareOwnPaintBuffers()
 
 void ScopePlot::queueReplot()
 {
+    if (holds_ > 0) {
+        heldDue_ = true;
+        return;
+    }
     if (replotDue)
         return;
     replotDue = true;
@@ -244,6 +248,14 @@ void ScopePlot::queueReplot()
             return;
         replotWithin(seen);
     }, Qt::QueuedConnection);
+}
+
+void ScopePlot::releaseReplots()
+{
+    if (holds_ == 0 || --holds_ > 0 || !heldDue_)
+        return;
+    heldDue_ = false;
+    queueReplot();
 }
 
 void ScopePlot::resizeEvent(QResizeEvent*)

@@ -15,6 +15,9 @@ public:
 
     // One replot after the events of the moment, however often it is asked for.
     void queueReplot();
+    // Queued replots asked for while held (counted) wait for the last release, then go as one.
+    void holdReplots() { ++holds_; }
+    void releaseReplots();
     // Whether a layer may be redrawn on its own: every paint buffer exists and holds the last replot.
     bool layerReplotReady() { return !paintBuffersMissing() && !hasInvalidatedPaintBuffers(); }
     // A replot that draws only within the given part of the chart (widget coordinates); an empty
@@ -38,6 +41,8 @@ private:
     void prepareOwnPaintBuffers();
     void setBufferClip(const QRegion& part);
     bool replotDue = false;
+    int holds_ = 0;
+    bool heldDue_ = false;
     QRegion within_;  // the part the replot under way draws; empty: all
     QRegion drawn_;   // the part the buffers hold of the last replot
 };

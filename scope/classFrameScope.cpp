@@ -508,6 +508,18 @@ void TframeScope::requestReplot()
     chartData->queueReplot();
 }
 
+void TframeScope::holdReplots()
+{
+    if (chartData)
+        chartData->holdReplots();
+}
+
+void TframeScope::releaseReplots()
+{
+    if (chartData)
+        chartData->releaseReplots();
+}
+
 void TframeScope::replotNow()
 {
     chartData->replot(QCustomPlot::rpImmediateRefresh);

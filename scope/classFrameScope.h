@@ -213,6 +213,10 @@ public:
     void setLegendTitle(const QString& text);
     void refreshLegend();    // legend membership and names follow the series
     void requestReplot();    // merges bursts of changes into one repaint
+    // While a record file's fill runs, the read's other changes to the chart (series, titles, marks)
+    // wait for it: the chart is drawn once, after the hand-over, not with the old points meanwhile.
+    void holdReplots();
+    void releaseReplots();
     void replotNow();        // immediate, for copies, tests and benchmarks
     // Lays the chart out at a picture's size (label density included) before it is painted off screen,
     // with its fonts in screen pixels so that they keep their size on a printer or PDF page.

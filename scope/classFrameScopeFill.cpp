@@ -3,9 +3,12 @@
 
 #include "ChartFill.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +34,15 @@ public:
         // and the chart's first drawing reads one column of times for all of them.
         if (!series_.empty())
             times_.restartAt(series_.front().baseCount);
+        frame_.holdReplots();
+    }
+
+    ~FrameFill() override
+    {
+        // Made and handed over on the chart's thread; one that never was lets the chart's replots go
+        // there, where it is destroyed then.
+        if (held_ && QThread::currentThread() == frame_.thread())
+            frame_.releaseReplots();
     }
 
     void seriesAdded(std::size_t count) override { series_.resize(series_.size() + count); }
@@ -85,6 +97,8 @@ public:
         if (rows_ > 0)
             frame_.requestReplot();
         rows_ = 0;
+        if (std::exchange(held_, false))
+            frame_.releaseReplots();
     }
 
 private:
@@ -132,6 +146,7 @@ private:
     SeriesTimes times_;
     std::vector<Series> series_;
     std::size_t rows_ = 0;
+    bool held_ = true;
 };
 
 } // namespace

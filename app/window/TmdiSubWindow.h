@@ -124,6 +124,9 @@ public:
     }
 
     // --- set-up by kind ---
+    // Binds the record-file and chart libraries and makes the chart's frames, once per window: a
+    // set-up binds them itself, or finds them bound (a view made in steps binds them first).
+    void bindLibraries();
     void setupRecordWindow(int n, bool service);
     void setupViewWindow(int n);
     void setupProgrammerWindow(int n);
@@ -310,7 +313,6 @@ private:
     void acquisitionRunning(int n);
     void FormCreate();
     void FormClose(QObject* sender, CloseAction& action);
-    void bindLibraries();
     void initDefaultSeries();
     void fillRecordMetaMaps();
     void fillViewMetaMaps();
@@ -376,6 +378,7 @@ private:
     bool segmentMarksVisible_ = true;
     bool printJobActive_ = false;
     bool startRecordWired_ = false;
+    bool librariesBound_ = false;
     bool timersWired_ = false;
 
     QTabWidget* tabDataControl_ = nullptr;

@@ -77,6 +77,10 @@ std::map<int, QString> cleanedMap(const std::map<int, QString>* map)
 
 void TmdiSubWindow::bindLibraries()
 {
+    // Once: a second attempt would report a missing library twice.
+    if (librariesBound_)
+        return;
+    librariesBound_ = true;
     if (!dataProcess_) {
         const auto setupDataProcess = lookUp<SetupDataProcessFn>(recordFileLibrary, exports::setupDataProcess);
         if (!setupDataProcess) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -189,7 +190,13 @@ int child(const QString& first, const QString& second, int rowsFirst)
         main.findChild<QTimer*>(QStringLiteral("tmrPopUp"))->stop();
         main.resize(1400, 900);
         main.show();
-        QCoreApplication::processEvents();
+        // A user sees the program's window before the first command: the X server has drawn it by
+        // then (on a busy machine, within a fresh program's first few hundred milliseconds it still
+        // draws it, and the command's first question to it waits for that).
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         BlockWatch watch;
         prompts.fileAnswers.push_back({first});
         long faults = pageFaults();
@@ -201,6 +208,7 @@ int child(const QString& first, const QString& second, int rowsFirst)
         main.openViewWindow();
         std::printf("windowcpu %.4f\n", threadCpu() - windowCpu);
         watch.stop();
+        std::printf("windowblock %.4f\n", watch.longest());
         std::printf("windowblockcpu %.4f\n", watch.longestCpu());
         watch.start();
         main.actFileOpenExecute(main.findChild<QAction*>(QStringLiteral("actFileOpen")));
@@ -309,8 +317,10 @@ int main(int argc, char** argv)
                          "<= 50 ms");
         benchruns::print("    processor time of the UI thread", inMs((*runs)[k + QStringLiteral("paint")]), "ms", "");
     }
-    benchruns::print("making the view window (apart)", inMs(fresh[QStringLiteral("windowblockcpu")]), "ms",
-                     "(processor time of its longest block; was 31-97)");
+    benchruns::print("making the view window (apart): longest UI-thread block", inMs(fresh[QStringLiteral("windowblock")]),
+                     "ms", "<= 50 ms");
+    benchruns::print("the same by processor time", inMs(fresh[QStringLiteral("windowblockcpu")]), "ms",
+                     "<= 50 ms; was 31-97");
     benchruns::print("making the view window: processor time", inMs(fresh[QStringLiteral("windowcpu")]), "ms",
                      "(all its blocks)");
     benchruns::print("open: processor time of the UI thread", inMs(fresh[QStringLiteral("openui")]), "ms",

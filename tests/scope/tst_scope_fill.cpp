@@ -226,6 +226,52 @@ private slots:
             QVERIFY(!markTime);
     }
 
+    // What a read changes on the chart while its fill runs (a title, a mark) waits for the fill: the
+    // chart is drawn once, after the hand-over, not with its old points meanwhile; a fill dropped
+    // without its hand-over lets the chart draw too.
+    void chartDrawnOnceAfterTheFill_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("handed over") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void chartDrawnOnceAfterTheFill()
+    {
+        QFETCH(bool, handedOver);
+        Page page;
+        std::vector<series> list = seriesList(3, 1);
+        page.frame->setupSeries(&list);
+        for (const Step& s : readSteps(3, false, 500, 0, 46000.0)) {
+            datarecord r = s.row;
+            page.frame->updateChart(&r);
+        }
+        page.frame->replotNow();
+        QCoreApplication::processEvents();
+        const int before = page.frame->seriesAt(0)->count();
+        int replots = 0;
+        connect(page.frame->plot(), &QCustomPlot::afterReplot, this, [&] { ++replots; });
+
+        std::shared_ptr<platform::ChartFill> fill = chartFill(page.frame);
+        QVERIFY(fill);
+        std::thread worker([&] {
+            for (const Step& s : readSteps(3, false, 700, 0, 46001.0))
+                fill->row(s.row);
+        });
+        worker.join();
+        page.frame->addChartTitle(QStringLiteral("Serial 1"), false);
+        page.frame->createVerticalMark(QStringLiteral("Segment 2"), ltSegment, true, 46001.0 + 10 * kSecond);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(replots, 0);
+        if (handedOver)
+            fill->handOver();
+        fill.reset();
+        QTRY_COMPARE(replots, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(replots, 1);
+        QCOMPARE(page.frame->seriesAt(0)->count() > before, handedOver);
+    }
+
     // Live and slide charts take their rows through updateChart: no fill for them, nor for no frame.
     void noFillForLiveOrSlideCharts()
     {

@@ -189,6 +189,92 @@ private slots:
         QCOMPARE(channelPanel(*p.main, 2)->text(), QStringLiteral("View"));
     }
 
+    // A view window is made in steps with the events served in between. A second view opened by an
+    // event meanwhile takes a slot of its own; no event ever reaches or sees a window half made.
+    void viewMadeWhileEventsServed_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("closeProgram");
+        for (int at = 1; at <= 5; ++at) {
+            QTest::newRow(qPrintable(QStringLiteral("second view at event %1").arg(at))) << at << false;
+            QTest::newRow(qPrintable(QStringLiteral("program closed at event %1").arg(at))) << at << true;
+        }
+    }
+
+    void viewMadeWhileEventsServed()
+    {
+        QFETCH(int, at);
+        QFETCH(bool, closeProgram);
+        Program p;
+        const auto whole = [](const TmdiSubWindow* w) { return w->isFileView() && w->scope() && w->tag() >= 1; };
+        int served = 0;
+        bool halfMadeSeen = false;
+        bool acted = false;
+        QPointer<TmdiSubWindow> second;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            ++served;
+            for (int n = 1; n <= TfrmMainWindow::channelCount; ++n)
+                if (const TmdiSubWindow* w = channelWindow(n); w && !whole(w))
+                    halfMadeSeen = true;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (const auto* w = qobject_cast<TmdiSubWindow*>(widget); w && w->isVisible() && !whole(w))
+                    halfMadeSeen = true;
+            if (served != at)
+                return;
+            probe.stop();
+            acted = true;
+            if (closeProgram)
+                p.main->close();
+            else
+                second = p.main->openViewWindow();
+        });
+        probe.start();
+        QPointer<TmdiSubWindow> first = p.main->openViewWindow();
+        probe.stop();
+        QVERIFY(acted);
+        QVERIFY(!halfMadeSeen);
+        flushDeletes();
+        QVERIFY(!part<QWidget>(*p.main, "pnlBigPanel")->isVisible());
+        int made = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<TmdiSubWindow*>(widget))
+                ++made;
+        if (closeProgram) {
+            // Closed before the window took its slot, the program asks nothing and no window is made
+            // into it; closed later, the window goes with the program or, kept, stays whole.
+            if (at <= 3)
+                QVERIFY(p.main->isHidden());
+            if (p.main->isHidden()) {
+                QVERIFY(!first);
+                QCOMPARE(made, 0);
+                QVERIFY(!p.main->isChannelInUse(1));
+            } else {
+                QVERIFY(first);
+                QVERIFY(whole(first));
+                QCOMPARE(made, 1);
+            }
+            QCOMPARE(p.prompts.messages(), QStringList());
+            return;
+        }
+        QVERIFY(first);
+        QVERIFY(second);
+        QCOMPARE(made, 2);
+        QCOMPARE(p.main->mdiChildCount(), 2);
+        QVERIFY(first->tag() != second->tag());
+        for (TmdiSubWindow* w : {first.data(), second.data()}) {
+            QVERIFY(whole(w));
+            QCOMPARE(channelWindow(w->tag()), w);
+            QCOMPARE(w->windowTitle(), p.text(136) + QString::number(w->tag()));
+            QCOMPARE(channelPanel(*p.main, w->tag())->text(), QStringLiteral("View"));
+            QCOMPARE(channelPanel(*p.main, w->tag())->Tag, 1);
+            QVERIFY(tabShown(w, TmdiSubWindow::Tab::scope));
+            QVERIFY(!tabShown(w, TmdiSubWindow::Tab::dataConnection));
+        }
+        QCOMPARE(p.prompts.messages(), QStringList());
+    }
+
     void eleventhWindowRefused()
     {
         Program p;
