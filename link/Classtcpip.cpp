@@ -32,7 +32,7 @@ TCPIP::TCPIP(int mode, int channelNumber, const QString& host, int port, int res
         port_ = quint16(port);
         const auto build = [&](unsigned n) -> Channel& {
             Channel& c = addChannel(n);
-            c.supervision = std::make_unique<Supervision>(responseTimeoutMs, [this, n] { onTimeout(n); });
+            c.supervision = std::make_unique<Supervision>(responseTimeoutMs, [this, n] { onWatchTimeout(n); });
             return c;
         };
         if (mode == 0) {
@@ -244,6 +244,8 @@ void TCPIP::closeDevice(unsigned n)
         dropSocket(*c);
         // A partial answer from before the close must not be glued to the next one.
         c->framer.reset();
+        // Nothing of a request sent before the close is reported.
+        c->reports.clear();
     }
     c->unsent.clear();
     c->supervision->reset();
@@ -408,6 +410,8 @@ void TCPIP::onReadable(unsigned n)
         lines = c.framer.feed(bytes);
     }
     if (!lines.isEmpty()) {
+        // What the sending thread read came before.
+        deliverReports(n);
         const DeliveryGate::Delivery delivery(c.gate);
         deliverLines(n, lines, c.supervision->elapsedMs());
     }
@@ -435,6 +439,12 @@ void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elap
             // The request stays pending and ends by its time-out.
         }
     }
+}
+
+void TCPIP::onWatchTimeout(unsigned n)
+{
+    deliverReports(n);
+    onTimeout(n);
 }
 
 void TCPIP::onTimeout(unsigned n)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -28,14 +29,17 @@ class QHostInfo;
 //
 // Threads: the object, its lookups, connections and time-out watches live on the thread that built it (home).
 // A request sent from another thread while the connection stands is written and waited for on that thread
-// (sendMessage returns with the answer read or the time-out over); its reports go to home in one hand-over. A
+// (sendMessage returns with the answer read or the time-out over). Its reports go into the channel's list of
+// sender reports, in the order the requests ended, and home hands them to the callback in that order. A
 // paced request (sendRequest) is first looked at after the sender's look time, and its answers are returned to
-// the sender, which may send its next request before home has reported them.
+// the sender, which may send its next request before home has reported them: such a report waits in the list
+// until home takes it (deliverReadAnswers) or a report that cannot wait (any other) is handed over; home
+// reports the list first before anything else of that channel.
 // From then on that connection is read only by its sending thread, so an answer wakes no other thread. A
 // request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
-// the destructor) end a sending thread's wait at once. The callback may tell a sending thread that its answer
-// came before the link has marked the request done: that thread's next request waits for the delivery to end
-// instead of being dropped; a close meanwhile drops it.
+// the destructor) end a sending thread's wait at once, and closeDevice drops the reports not yet made. The
+// callback may tell a sending thread that its answer came before the link has marked the request done: that
+// thread's next request waits for the delivery to end instead of being dropped; a close meanwhile drops it.
 class TCPIP : public Interface {
 public:
     static constexpr unsigned kChannels = 10;
@@ -61,6 +65,8 @@ public:
     // firstLookMs after the write, and what was read there is returned.
     CALDI_EXPORT void sendRequest(unsigned channel, QString text, int firstLookMs, QStringList* answers,
                                   qint64* elapsedMs) override;
+    // Home: reports what sending threads have read for the channel and not reported yet.
+    CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
 
     // True when some part of text is a dotted-quad IPv4 address (searched, not matched as a whole).
     bool isIPAddress(const QString& text) const;
@@ -73,6 +79,20 @@ public:
 private:
     enum class LinkState { Down, Connecting, Up };
     enum class Outcome { Answered, TimedOut, Lost };
+
+    // What a sending thread's request left to report (see deliverFromSender).
+    struct SenderReport {
+        quint64 ticket = 0;
+        quint64 generation = 0;
+        QString request;
+        QList<QByteArray> stale;
+        qint64 staleElapsedMs = 0;
+        Outcome outcome = Outcome::Lost;
+        QList<QByteArray> lines;
+        qint64 elapsedMs = 0;
+        bool readHere = false;
+        quint64 closes = 0;
+    };
 
     struct Channel {
         std::unique_ptr<Supervision> supervision;
@@ -91,6 +111,7 @@ private:
         int senderFd = -1;
         bool senderReads = false;     // a sending thread has used this connection: home leaves reading to it
         bool closeOnRelease = false;  // senderFd was dropped while the sender used it: the sender closes it
+        std::deque<SenderReport> reports; // oldest first; home takes them one by one
         // Home's hand-over of answers to the callback. Not under io: the sending thread still holds io while
         // its hand-over wakes home. Declared after supervision, so a waiting sender has left before that goes.
         DeliveryGate gate;
@@ -120,11 +141,11 @@ private:
     };
     bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr);
     void send(unsigned n, const QString& text, const Pacing* pacing);
+    // Home: reports the channel's sender reports, oldest first, one at a time (a callback may take the next).
+    void deliverReports(unsigned n);
     // readHere: the sending thread read the answers and marked the request done; closes is the gate's count of
     // closes when it began, so one made since keeps the answers from being reported.
-    void deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
-                           const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
-                           const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes);
+    void deliverFromSender(unsigned n, const SenderReport& report);
     void write(Channel& c, const QByteArray& bytes);
     void onConnected(unsigned n);
     void onWritable(unsigned n);
@@ -133,6 +154,7 @@ private:
     // readHere: answers a sending thread has read and returned (receiveReadAnswer; the request is done already).
     void deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere = false);
     void onTimeout(unsigned n);
+    void onWatchTimeout(unsigned n); // the home watch's time-out: after the reports before it
     void trace(unsigned n, const QString& text);
     void startLookup(unsigned n, const QString& name);
     void onLookupDone(unsigned n, const QHostInfo& info);

@@ -131,15 +131,13 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
             *pacing->elapsedMs = elapsedMs;
     }
 
+    SenderReport report{ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes};
     const std::lock_guard lock(c.io);
-    // Handed over before letting go, so the destructor cannot take home_ away under it.
-    QMetaObject::invokeMethod(
-        &home_,
-        [this, n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes] {
-            deliverFromSender(n, ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere,
-                              closes);
-        },
-        Qt::QueuedConnection);
+    // Queued before letting go, so the destructor cannot take home_ away under it. Answers returned to their
+    // sender wait for home to take them, so they wake nobody; every other report is handed over now.
+    c.reports.push_back(std::move(report));
+    if (!readHere)
+        QMetaObject::invokeMethod(&home_, [this, n] { deliverReports(n); }, Qt::QueuedConnection);
     c.senderBusy = false;
     c.senderFd = -1;
     if (c.closeOnRelease) {
@@ -149,10 +147,34 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     return true;
 }
 
-void TCPIP::deliverFromSender(unsigned n, quint64 ticket, quint64 generation, const QString& request,
-                              const QList<QByteArray>& stale, qint64 staleElapsedMs, Outcome outcome,
-                              const QList<QByteArray>& lines, qint64 elapsedMs, bool readHere, quint64 closes)
+void TCPIP::deliverReadAnswers(unsigned n)
 {
+    if (QThread::currentThread() == home_.thread())
+        deliverReports(n);
+}
+
+void TCPIP::deliverReports(unsigned n)
+{
+    Channel* c = channel(n);
+    if (!c)
+        return;
+    for (;;) {
+        SenderReport report;
+        {
+            const std::lock_guard lock(c->io);
+            if (c->reports.empty())
+                return;
+            report = std::move(c->reports.front());
+            c->reports.pop_front();
+        }
+        deliverFromSender(n, report);
+    }
+}
+
+void TCPIP::deliverFromSender(unsigned n, const SenderReport& report)
+{
+    const auto& [ticket, generation, request, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes] =
+        report;
     Channel& c = *channel(n);
     const DeliveryGate::Delivery delivery(c.gate);
     // Closed meanwhile: nothing of the request is reported. A request answered on its sending thread is done

@@ -19,9 +19,11 @@
 //   trace comes when the home thread writes it, so a send made on the home thread reports it at once; a
 //   request written on its sending thread is traced together with its answer or time-out.
 // - receiveReadAnswer: instead of receiveMessage, an answer to a request sent with Interface::sendRequest that
-//   the sending thread has read and already returned to its sender. The link was ready for that channel's next
-//   request before this call (the sender may have sent it already), so the owner must not take this answer as
-//   the one to a request in flight. Without an override it is receiveMessage.
+//   the sending thread has read and already returned to its sender. It comes only when home asks for it
+//   (Interface::deliverReadAnswers) or before the channel's next report of any other kind, in arrival order
+//   with that channel's other reports. The link was ready for that channel's next request before this call
+//   (the sender may have sent it, or several, already), so the owner must not take this answer as the one to
+//   a request in flight. Without an override it is receiveMessage.
 class CCallback {
 public:
     virtual void receiveMessage(unsigned channel, QString answer, qint64 elapsedMs) = 0;

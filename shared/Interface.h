@@ -21,9 +21,14 @@ class CCallback;
 //   link writes on the sending thread, it first looks for the answer firstLookMs after the write (until then
 //   only a close ends the wait, so an answer that came meanwhile wakes nobody), then waits on as sendMessage
 //   does. The answers it read there are returned in answers (decoded, without CR; each counts elapsedMs from
-//   the write to its arrival) and the link is ready for the channel's next request before it returns; home
-//   reports them with receiveReadAnswer. An answer closeDevice came before is not returned. Every other case
-//   (and every other link) is sendMessage, with nothing returned.
+//   the write to its arrival) and the link is ready for the channel's next request before it returns. Home
+//   is not woken for them: it reports them (receiveReadAnswer, with the request's traces) only when it calls
+//   deliverReadAnswers, or before the next report of that channel that the link hands over by itself (a
+//   time-out, a lost connection, an answer read on home), always in the order the requests ended. An answer
+//   closeDevice came before is not returned, and a closeDevice drops what was returned but not yet reported.
+//   Every other case (and every other link) is sendMessage, with nothing returned.
+// - Home thread only: deliverReadAnswers, which reports through the callback, before it returns, what the
+//   sending threads have read for that channel and not reported yet (nothing where a link has nothing held).
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
 class Interface {
@@ -43,4 +48,5 @@ public:
     {
         sendMessage(channel, std::move(text));
     }
+    virtual void deliverReadAnswers(unsigned /*channel*/) {}
 };

@@ -8,18 +8,19 @@
 // Threads:
 // - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
 //   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
-//   takeDroppedCommands, and resetCycle, which the send thread posts to it (without waiting) once a
-//   cycle is through, so that the cycle's end comes after the reports of its answers; the closing of the
-//   link is handed to it by the send thread (platform::runBlockingOn), so a UI wait for this thread must
-//   serve hand-overs (waitFor does).
+//   takeDroppedCommands, deliverReadAnswers, and resetCycle, which the send thread posts to it (without
+//   waiting) once a cycle is through; it first has the link report the answers this thread read, so the
+//   cycle's end comes after the reports of its answers. The closing of the link is handed to it by the send
+//   thread (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
 // identification's): sendText and sendBytes return with the answer read or timed out. This thread's
 // requests are paced (Interface::sendRequest): the link first looks for the answer at the pass's first
 // check, returns what it read, and this thread sets the answer flag itself, so an answer that comes before
-// the check costs it no wake-up of its own. terminate() closes such a link, so a close never waits for a
-// device.
+// the check costs it no wake-up of its own. The link keeps those answers until the user-interface thread
+// asks for them (deliverReadAnswers), so they wake no other thread either. terminate() closes such a link,
+// so a close never waits for a device.
 // The thread exists from construction on and waits on a start gate until resume() or terminate().
 
 #include "ChannelFlags.h"
@@ -92,6 +93,8 @@ public:
     void openDevice();
     void closeDevice();
     void sendBytes(unsigned channel, const QByteArray& bytes);
+    // Has the link report the answers this thread read and that it holds for the channel.
+    void deliverReadAnswers();
 
     void setCommandList(const std::vector<QString>& list);
     // False (nothing queued) for an empty frame or a full queue; a refused non-empty frame is reported

@@ -7,6 +7,7 @@
 
 #include <QScopedValueRollback>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <limits>
@@ -30,6 +31,7 @@ ChannelInterface::ChannelInterface(ChannelOwner* channelOwner, void* module,
                                    std::unique_ptr<IdentificationPort> identificationThread)
     : owner(channelOwner)
     , linkModule(module)
+    , homeThread(QThread::currentThread())
     , deviceName(platform::toCp1252(channelOwner->unknownDeviceText()))
     , identification(std::move(identificationThread))
     , interpreter(std::make_shared<CommandInterpreter>())
@@ -244,26 +246,36 @@ std::vector<QString> ChannelInterface::takeDroppedCommands()
     return transceiver ? transceiver->takeDroppedCommands() : std::vector<QString>{};
 }
 
-std::vector<double> ChannelInterface::getRecordedValues() const
+void ChannelInterface::takeReadAnswers()
 {
+    if (transceiver && reportDepth == 0 && QThread::currentThread() == homeThread)
+        transceiver->deliverReadAnswers();
+}
+
+std::vector<double> ChannelInterface::getRecordedValues()
+{
+    takeReadAnswers();
     std::lock_guard lock(valuesMutex);
     return recordedValues;
 }
 
-int ChannelInterface::getDeviceState() const
+int ChannelInterface::getDeviceState()
 {
+    takeReadAnswers();
     std::lock_guard lock(valuesMutex);
     return deviceState;
 }
 
-int ChannelInterface::getRecordedCount() const
+int ChannelInterface::getRecordedCount()
 {
+    takeReadAnswers();
     std::lock_guard lock(valuesMutex);
     return recordedCount;
 }
 
-bool ChannelInterface::isStateKnown() const
+bool ChannelInterface::isStateKnown()
 {
+    takeReadAnswers();
     std::lock_guard lock(valuesMutex);
     return stateKnown;
 }
@@ -281,6 +293,7 @@ QByteArray ChannelInterface::getPort() const
 
 void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
 {
+    const QScopedValueRollback inReport(reportDepth, reportDepth + 1);
     const bool forIdentification = identifying && identification;
     const QString raw = text;
     if (forIdentification && (interfaceType == 0 || interfaceType == 1))
@@ -314,6 +327,7 @@ void ChannelInterface::receiveTimeout(unsigned)
 
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
 {
+    takeReadAnswers();
     return std::exchange(news, AnswerNews{});
 }
 

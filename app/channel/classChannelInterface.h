@@ -7,9 +7,12 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, takeAnswerNews, the getters, identificationFinished, and the CCallback operations with
-//   handleAnswer (the links deliver them on that thread; the Transceiver thread judges the answers a TCP/IP
-//   link returns to it with the same rule, Transceiver::isAnswerFrame).
+//   resendLastCommand, takeAnswerNews, the getters, identificationFinished, takeReadAnswers, and the CCallback
+//   operations with handleAnswer (the links deliver them on that thread; the Transceiver thread judges the
+//   answers a TCP/IP link returns to it with the same rule, Transceiver::isAnswerFrame).
+// The answers a TCP/IP link returned to the Transceiver thread wait in the link until this thread takes them:
+// everything here that reads what answers set (takeAnswerNews, the value getters, the cycle's end, the
+// identification's hand-over) takes them first, in the order they came.
 // - identification thread: sendToDevice and setLastCommand.
 // - the Transceiver thread reads the flags block only (it never touches this object or a window).
 // The flags are atomics in a block shared with the Transceiver; latestValues is read and written on
@@ -33,6 +36,7 @@
 #include <mutex>
 #include <vector>
 
+class QThread;
 class QTimer;
 class Transceiver;
 
@@ -67,13 +71,13 @@ public:
     void requestPoll();
     bool resendLastCommand();
 
-    std::vector<double> getRecordedValues() const;
-    int getDeviceState() const;
+    std::vector<double> getRecordedValues();
+    int getDeviceState();
     int getAddress() const { return address; }
     int getInterfaceType() const { return interfaceType; }
     QByteArray getPort() const;
-    int getRecordedCount() const;
-    bool isStateKnown() const;
+    int getRecordedCount();
+    bool isStateKnown();
     QString getLastCommand() const;
     QByteArray getDeviceName() const { return deviceName; }
     QByteArray getSerialText() const { return serialText; }
@@ -94,6 +98,9 @@ public:
         std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
     };
     AnswerNews takeAnswerNews();
+    // Has the link report the answers the polling thread read and the link still holds, so that
+    // latestValues and the getters include them. User-interface thread; does nothing inside a report.
+    void takeReadAnswers();
 
     // CCallback, user-interface thread.
     void receiveMessage(unsigned channel, QString text, qint64 elapsedMs) override;
@@ -130,6 +137,8 @@ private:
     // drops them.
     std::unique_ptr<QObject> afterCallback;
     bool answerReadBySender = false; // inside receiveReadAnswer
+    int reportDepth = 0;             // inside a report of the link
+    QThread* const homeThread;       // the user-interface thread
     AnswerNews news;
 
 public:

@@ -10,6 +10,8 @@
 
 void ChannelInterface::identificationFinished(bool ok, std::vector<QString>* codes)
 {
+    // Answers the link still holds are decoded before the polling list is built.
+    takeReadAnswers();
     identifying = false;
     if (!transceiver)
         return;

@@ -307,6 +307,7 @@ std::optional<double> RecordingSession::latestRowValue(int row) const
     const int slot = valuegroups::slotOfRow(row);
     if (slot < 0 || slot >= ChannelInterface::latestValueCount)
         return std::nullopt;
+    channel_->takeReadAnswers();
     const double value = channel_->latestValues[std::size_t(slot)];
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }

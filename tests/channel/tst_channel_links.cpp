@@ -68,6 +68,7 @@ private slots:
     void tcpDeviceDropsAndComesBack();
     void tcpCloseWhileARequestWaits();
     void tcpCycleGoesOnWhileTheUiThreadIsBusy();
+    void tcpAnswersOfAClosedLinkAreNeverDecoded();
     void serialDeviceDisappears();
 
 private:
@@ -206,6 +207,7 @@ void TestChannelLinks::tcpCycleGoesOnWhileTheUiThreadIsBusy()
 
     // This thread serves nothing while the polling thread runs a whole cycle: the polling thread tells the
     // answers it read itself, so every request is answered in its pass.
+    c.channel->takeAnswerNews();
     c.channel->latestValues[5] = 0.0;
     c.channel->requestPoll();
     while (transceiver->sentPasses() < sent + 3)
@@ -215,10 +217,41 @@ void TestChannelLinks::tcpCycleGoesOnWhileTheUiThreadIsBusy()
     // The cycle's end is not seen before its answers are: both wait for this thread.
     QVERIFY(c.channel->pollRequested.load());
     QCOMPARE(c.channel->latestValues[5], 0.0);
+    // The answers wait for this thread without a hand-over of their own: the tick takes them all.
+    const ChannelInterface::AnswerNews tick = c.channel->takeAnswerNews();
+    QVERIFY(tick.answered);
+    QVERIFY(tick.latest[5]);
+    QCOMPARE(c.channel->latestValues[5], 21.5);
+    QVERIFY(c.channel->pollRequested.load());
     QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
     QCOMPARE(c.channel->latestValues[5], 21.5);
     QVERIFY(!c.channel->timeoutFlag.load());
     QCOMPARE(transceiver->currentIndex(), 0u);
+}
+
+void TestChannelLinks::tcpAnswersOfAClosedLinkAreNeverDecoded()
+{
+    SimProcess device({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--setpoint"), QStringLiteral("18.5")});
+    QVERIFY(device.started());
+    Channel c(8, tcp(device.port));
+    QVERIFY(c.connected);
+    c.startPolling({"G", "S1"});
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    Transceiver* transceiver = c.channel->getTransceiver();
+    const int sent = transceiver->sentPasses();
+    c.channel->takeAnswerNews();
+
+    // Both answers are read while this thread serves nothing; the link is closed before it takes them.
+    c.channel->latestValues[5] = 0.0;
+    c.channel->requestPoll();
+    while (transceiver->sentPasses() < sent + 2)
+        QThread::msleep(5);
+    QCOMPARE(transceiver->unansweredPasses(), 0);
+    c.channel->controlTransceiver(4);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    const ChannelInterface::AnswerNews news = c.channel->takeAnswerNews();
+    QVERIFY(!news.answered);
+    QCOMPARE(c.channel->latestValues[5], 0.0);
 }
 
 void TestChannelLinks::serialDeviceDisappears()

@@ -308,8 +308,13 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2").arg(elapsedMs).arg(returnedAt - sentAt)));
         QVERIFY(returnedAt - sentAt >= std::min(firstLookMs, answerAfterMs));
         QCOMPARE(requestsAfterSecond, 2);
-        // Home reports both answers as read on the sending thread, with their traces.
-        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        // Home is not woken for them: it reports them when it asks, both as read on the sending thread, with
+        // their traces.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(callback.events().empty());
+        link->deliverReadAnswers(4);
+        QCOMPARE(callback.messages().size(), 2);
         for (const auto& e : callback.events()) {
             QCOMPARE(e.thread, QThread::currentThread());
             QVERIFY(e.kind != RecordingCallback::Event::Message || e.readHere);
@@ -317,6 +322,60 @@ private slots:
         QCOMPARE(callback.events().front().kind, RecordingCallback::Event::Trace);
         QCOMPARE(callback.traces().size(), 4);
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
+    // Answers held for home come before any report the link hands over by itself (here a time-out), in the
+    // order the requests ended; a close drops what is still held.
+    void heldAnswersComeFirstAndACloseDropsThem_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("time-out after a held answer") << false;
+        QTest::newRow("close with a held answer") << true;
+    }
+
+    void heldAnswersComeFirstAndACloseDropsThem()
+    {
+        QFETCH(bool, close);
+        openLink(6, 300);
+        peerOnItsOwnThread();
+        onPeer([this] {
+            peer->onRequest = [this](const QByteArray&) {
+                if (peer->requestCount == 1)
+                    peer->write(kAnswer);
+            };
+        });
+        QStringList answers;
+        qint64 elapsedMs = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            link->sendRequest(6, kRequest, 50, &answers, &elapsedMs);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QCOMPARE(answers, QStringList{"[S01V0CDevice7A"});
+        if (close) {
+            link->closeDevice(6);
+            link->deliverReadAnswers(6);
+            QCoreApplication::processEvents();
+            QVERIFY(callback.events().empty());
+            return;
+        }
+        QStringList none;
+        worker.reset(QThread::create([&] { link->sendRequest(6, kRequest, 50, &none, &elapsedMs); }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QVERIFY(none.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        const auto events = callback.events();
+        QCOMPARE(events.size(), std::size_t(5));
+        QCOMPARE(events[0].kind, RecordingCallback::Event::Trace);
+        QCOMPARE(events[1].kind, RecordingCallback::Event::Trace);
+        QCOMPARE(events[2].kind, RecordingCallback::Event::Message);
+        QVERIFY(events[2].readHere);
+        QCOMPARE(events[3].kind, RecordingCallback::Event::Trace);
+        QCOMPARE(events[4].kind, RecordingCallback::Event::Timeout);
+        // Nothing is left to report twice.
+        link->deliverReadAnswers(6);
+        QCOMPARE(callback.events().size(), std::size_t(5));
     }
 
     // Until its first look a paced request waits for nothing but a close, which ends the wait at once;

@@ -297,7 +297,10 @@ private slots:
         Road road;
         QVERIFY(road.startAndIdentify());
         QVERIFY(!road.device.control("fault error Y").isEmpty());
+        // A cycle's end comes with its answers decoded: the error answer is looked for before the next tick.
         QVERIFY(serveUntil([&] {
+            if (road.session.channel()->errorAnswer)
+                return true;
             if (!road.session.channel()->pollRequested)
                 road.session.tick();
             return road.session.channel()->errorAnswer.load();
