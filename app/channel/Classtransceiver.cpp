@@ -330,8 +330,9 @@ bool Transceiver::runPass()
     bool sentQueued = false;
     QString sentFrame;
     if (interfaceType >= 0 && interfaceType <= 2) {
-        // The cycle is marked done on the thread that arms it, after the reports of its answers. Only a pass that finds the cycle through needs it: while no cycle is armed
-        // the index is already back at 0, and in the middle of a cycle resetCycle would change nothing.
+        // The cycle is marked done on the thread that arms it, after the reports of its answers. Only a pass
+        // that finds the cycle through needs it: while no cycle is armed the index is already back at 0, and
+        // in the middle of a cycle resetCycle would change nothing.
         // Nothing waits for it: this pass then finds nothing to send and pauses until the next arm.
         if (flags->pollRequested && cycleDone() && !resetPosted.exchange(true)) {
             QMetaObject::invokeMethod(&uiHome, [this] {
