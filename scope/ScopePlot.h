@@ -24,6 +24,9 @@ public:
     QRegion drawnRegion() const { return drawn_; }
     // While a part-replot draws: that part; else empty.
     QRegion partBeingDrawn() const { return within_; }
+    // Whether a part-replot is under way that draws nothing within area (what is drawn there is
+    // clipped away anyway, so it need not be drawn at all).
+    bool partMisses(const QRect& area) const { return !within_.isEmpty() && !within_.intersects(area); }
     // Whether a replot is waiting (asked for and not yet drawn).
     bool replotWaiting() const { return replotDue; }
 

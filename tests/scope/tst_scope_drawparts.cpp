@@ -120,17 +120,25 @@ void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows_data()
 {
     QTest::addColumn<QRect>("cover");
     QTest::addColumn<int>("penWidth");
+    QTest::addColumn<int>("moving");  // ticks (of 60) at least whose part changed
     // Cascaded: a strip at the top and one at the left show; a corner; a band across the middle.
-    QTest::newRow("cascaded") << QRect(120, 90, 900, 700) << 1;
-    QTest::newRow("corner") << QRect(420, 260, 600, 400) << 1;
-    QTest::newRow("band") << QRect(0, 150, 1000, 200) << 1;
-    QTest::newRow("cascaded, wide lines") << QRect(120, 90, 900, 700) << 3;
+    QTest::newRow("cascaded") << QRect(120, 90, 900, 700) << 1 << 30;
+    QTest::newRow("corner") << QRect(420, 260, 600, 400) << 1 << 30;
+    QTest::newRow("band") << QRect(0, 150, 1000, 200) << 1 << 30;
+    QTest::newRow("cascaded, wide lines") << QRect(120, 90, 900, 700) << 3 << 30;
+    // Many windows cascaded: only a strip at the left of the chart shows (no legend, no series).
+    QTest::newRow("left strip") << QRect(30, 60, 1000, 700) << 1 << 10;
+    // The legend, the right axis and the right of the plot covered.
+    QTest::newRow("right covered") << QRect(500, 0, 600, 760) << 1 << 30;
+    // The left axis and the titles covered, the legend shows.
+    QTest::newRow("left covered") << QRect(0, 0, 300, 760) << 1 << 30;
 }
 
 void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
 {
     QFETCH(QRect, cover);
     QFETCH(int, penWidth);
+    QFETCH(int, moving);
     CoveredChart c;
     // The same chart alone in a window of the same size: every replot of it is a full one.
     Chart reference;
@@ -202,8 +210,9 @@ void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
             ++changedTicks;
         previous = partShown;
     }
-    // The comparison saw a moving chart, not the same picture again and again.
-    QVERIFY2(changedTicks > 30, qPrintable(QString::number(changedTicks)));
+    // The comparison saw a moving chart, not the same picture again and again (a strip at the left
+    // changes with the axis only).
+    QVERIFY2(changedTicks > moving, qPrintable(QString::number(changedTicks)));
 }
 
 void TestScopeDrawParts::coveredChartWaitsForThePaintThatShowsIt()
