@@ -2,6 +2,10 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
+
+#include <vector>
+
 // The chart widget. A resize does not redraw the chart at once: it asks for one replot when the
 // events of the moment are done, and a paint that comes first draws the chart then. A window that is
 // created, laid out, shown and maximised in one go so draws its chart once, at its final size, and the
@@ -40,7 +44,14 @@ private:
     // where the system has them (a buffer the size of the chart is thousands of fresh pages).
     void prepareOwnPaintBuffers();
     void setBufferClip(const QRegion& part);
+    // A small part-replot keeps the part's pixels before it and repaints only when they changed.
+    QRegion partInBuffers() const;
+    void keepPartBefore();
+    bool partChanged() const;
     bool replotDue = false;
+    bool watchPart_ = false;
+    bool holdingRepaint_ = false;
+    std::vector<QImage> partBefore_;
     QRegion within_;  // the part the replot under way draws; empty: all
     QRegion drawn_;   // the part the buffers hold of the last replot
 };
