@@ -12,7 +12,8 @@
 // paint buffers are made once for that size.
 // What no one sees is not drawn: a queued replot of a chart that other windows cover entirely waits
 // for the paint that shows it again, and one of a chart covered in part draws only the part that shows
-// (the rest of its buffers is drawn before a paint reaches it). (User-interface thread only.)
+// (the rest of its buffers is drawn before a paint reaches it); a small part that shows what it
+// showed is not painted again. (User-interface thread only.)
 class ScopePlot : public QCustomPlot {
 public:
     explicit ScopePlot(QWidget* parent = nullptr);
