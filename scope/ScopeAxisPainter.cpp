@@ -1,10 +1,14 @@
 #include "ScopeAxisPainter.h"
 
+#include "ScopePlot.h"
+
 #include <qcustomplot.h>
 
 #include <QFontMetrics>
 #include <QPaintDevice>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -47,6 +51,10 @@ public:
 
     void draw(QCPPainter* painter) override
     {
+        // A part-replot that draws nothing on this axis's side of its rectangle: everything it would
+        // draw is clipped away.
+        if (const auto* plot = dynamic_cast<const ScopePlot*>(mParentPlot); plot && plot->partMisses(reach()))
+            return;
         // Printing and exports measure for their own device: the base painter does all of it there.
         if (label.isEmpty() || !painter->device()
             || painter->modes().testAnyFlags(QCPPainter::pmVectorized | QCPPainter::pmNoCaching)) {
@@ -147,6 +155,25 @@ protected:
         hashFont_ = tickLabelFont;
         hashValid_ = true;
         return hash_;
+    }
+
+    // Where this axis can draw: its side of the axis rectangle out to the chart's edge, and inside
+    // it as far as its ticks (and a pen's width) reach; the whole chart when the tick labels stand
+    // inside or the axis is moved into the rectangle.
+    QRect reach() const
+    {
+        if (tickLabelSide != QCPAxis::lsOutside || offset < 0)
+            return viewportRect;
+        const double pen = std::max({basePen.widthF(), tickPen.widthF(), subTickPen.widthF(), 1.0});
+        const int in = std::max({tickLengthIn, subTickLengthIn, 0}) + int(std::ceil(pen)) + 4;
+        QRect r = viewportRect;
+        switch (type) {
+        case QCPAxis::atLeft: r.setRight(axisRect.left() + in); break;
+        case QCPAxis::atRight: r.setLeft(axisRect.right() - in); break;
+        case QCPAxis::atTop: r.setBottom(axisRect.top() + in); break;
+        case QCPAxis::atBottom: r.setTop(axisRect.bottom() - in); break;
+        }
+        return r;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ScopeLegend.h"
 
+#include "ScopePlot.h"
 #include "classFrameScope.h"
 
 #include <algorithm>
@@ -171,13 +172,16 @@ void ScopeLegend::draw(QCPPainter* painter)
     if (rows.empty() || widthLimit_ == 0)
         return;
     setFirstRow(first_);
+    const QRect box = boxRect();
+    // Covered where it stands: the rows kept in the picture are brought up to date when it shows.
+    if (const auto* plot = dynamic_cast<const ScopePlot*>(parentPlot()); plot && plot->partMisses(box))
+        return;
     const int shown = std::min(int(rows.size()) - first_, visibleRows());
     const QStringList& all = rowTexts();
     QStringList texts;
     texts.reserve(shown);
     for (int r = 0; r < shown; ++r)
         texts << all[first_ + r];
-    const QRect box = boxRect();
     if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
         // Printer and PDF: vector text and lines at the device's resolution, no screen-sized picture.
         painter->save();

@@ -42,6 +42,8 @@ public:
     // The layers this buffer holds (as the plot assigns them in a replot).
     void setLayers(std::vector<QPointer<QCPLayer>> layers) { layers_ = std::move(layers); }
     bool blank() const { return blank_; }
+    // A copy of the pixels within part (device pixels); none while every pixel is clear.
+    QImage pixels(const QRect& part) const { return blank_ ? QImage() : image_.copy(part); }
     void draw(QCPPainter* painter) const override
     {
         // A clear buffer adds nothing to what lies under it.
@@ -153,6 +155,8 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
         replotDue = false;
         prepareOwnPaintBuffers();
         setBufferClip(within_);
+        if (watchPart_)
+            keepPartBefore();
     });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         drawn_ = within_.isEmpty() ? QRegion(rect()) : within_;
@@ -177,8 +181,73 @@ void ScopePlot::replotWithin(const QRegion& part)
     const bool partial = !part.isEmpty() && !mOpenGl && viewport() == rect() &&
                          !(QRegion(rect()) - part).isEmpty();
     within_ = partial ? (part & rect()) : QRegion();
+    // A small part (a strip of a window under others) often shows what it showed: it is then not
+    // painted and sent to the screen again.
+    qint64 area = 0;
+    for (const QRect& r : within_)
+        area += qint64(r.width()) * r.height();
+    watchPart_ = partial && area * 4 <= qint64(width()) * height();
+    partBefore_.clear();
+    holdingRepaint_ = false;
     replot(rpRefreshHint);
+    if (holdingRepaint_) {
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (partChanged())
+            update(within_);
+    }
+    watchPart_ = holdingRepaint_ = false;
+    partBefore_.clear();
     within_ = QRegion();
+}
+
+QRegion ScopePlot::partInBuffers() const
+{
+    if (qFuzzyCompare(1.0, mBufferDevicePixelRatio))
+        return within_;
+    QRegion device;
+    for (const QRect& r : within_)
+        device += QTransform::fromScale(mBufferDevicePixelRatio, mBufferDevicePixelRatio).mapRect(QRectF(r)).toAlignedRect();
+    return device;
+}
+
+void ScopePlot::keepPartBefore()
+{
+    // Only our own buffers can be read back; with any other the part counts as changed.
+    const QRegion part = partInBuffers();
+    for (const auto& buffer : std::as_const(mPaintBuffers)) {
+        const auto* own = dynamic_cast<HugePagePaintBuffer*>(buffer.data());
+        if (!own) {
+            partBefore_.clear();
+            return;
+        }
+        for (const QRect& r : part)
+            partBefore_.push_back(own->pixels(r));
+    }
+    // The replot's own repaint of the whole chart is held back; the part is repainted after it when
+    // it changed. A chart whose updates are off stays as it is. The flag is set here, not through
+    // setUpdatesEnabled: turning updates on again that way asks for a paint of the whole widget (the
+    // chart has no child widgets the flag would have to reach).
+    if (updatesEnabled()) {
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        holdingRepaint_ = true;
+    }
+}
+
+bool ScopePlot::partChanged() const
+{
+    const QRegion part = partInBuffers();
+    if (partBefore_.size() != std::size_t(mPaintBuffers.size()) * std::size_t(part.rectCount()))
+        return true;
+    std::size_t k = 0;
+    for (const auto& buffer : std::as_const(mPaintBuffers)) {
+        const auto* own = dynamic_cast<HugePagePaintBuffer*>(buffer.data());
+        if (!own)
+            return true;
+        for (const QRect& r : part)
+            if (own->pixels(r) != partBefore_[k++])
+                return true;
+    }
+    return false;
 }
 
 void ScopePlot::prepareOwnPaintBuffers()

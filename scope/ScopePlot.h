@@ -2,13 +2,18 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
+
+#include <vector>
+
 // The chart widget. A resize does not redraw the chart at once: it asks for one replot when the
 // events of the moment are done, and a paint that comes first draws the chart then. A window that is
 // created, laid out, shown and maximised in one go so draws its chart once, at its final size, and the
 // paint buffers are made once for that size.
 // What no one sees is not drawn: a queued replot of a chart that other windows cover entirely waits
 // for the paint that shows it again, and one of a chart covered in part draws only the part that shows
-// (the rest of its buffers is drawn before a paint reaches it). (User-interface thread only.)
+// (the rest of its buffers is drawn before a paint reaches it); a small part that shows what it
+// showed is not painted again. (User-interface thread only.)
 class ScopePlot : public QCustomPlot {
 public:
     explicit ScopePlot(QWidget* parent = nullptr);
@@ -27,6 +32,9 @@ public:
     QRegion drawnRegion() const { return drawn_; }
     // While a part-replot draws: that part; else empty.
     QRegion partBeingDrawn() const { return within_; }
+    // Whether a part-replot is under way that draws nothing within area (what is drawn there is
+    // clipped away anyway, so it need not be drawn at all).
+    bool partMisses(const QRect& area) const { return !within_.isEmpty() && !within_.intersects(area); }
     // Whether a replot is waiting (asked for and not yet drawn).
     bool replotWaiting() const { return replotDue; }
 
@@ -40,9 +48,16 @@ private:
     // where the system has them (a buffer the size of the chart is thousands of fresh pages).
     void prepareOwnPaintBuffers();
     void setBufferClip(const QRegion& part);
+    // A small part-replot keeps the part's pixels before it and repaints only when they changed.
+    QRegion partInBuffers() const;
+    void keepPartBefore();
+    bool partChanged() const;
     bool replotDue = false;
     int holds_ = 0;
     bool heldDue_ = false;
+    bool watchPart_ = false;
+    bool holdingRepaint_ = false;
+    std::vector<QImage> partBefore_;
     QRegion within_;  // the part the replot under way draws; empty: all
     QRegion drawn_;   // the part the buffers hold of the last replot
 };

@@ -5,6 +5,7 @@
 //
 //   bench_window [--seconds N] [--runs N] [--windows N] [--listing] [--no-prefill] [--shot file.png]
 //                [--xserver-pid PID] [--arrange tiled,horizontal,vertical,cascaded,maximised | all]
+//                [--watched-devices]
 //
 // Steady state: each chart's 30-minute window is filled first (1,800 rows before the live ones), so a
 // tick costs what it costs after half an hour. Then N measured runs of --seconds each (default 3 x 20 s),
@@ -14,7 +15,9 @@
 // each thread name's share over all runs (numbered threads of one kind together, the user-interface
 // thread apart) and how often the user-interface thread was woken per second. The main
 // window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
-// as the window menu makes it, and measured in turn.
+// as the window menu makes it, and measured in turn. The simulated devices run detached, so the
+// user-interface thread watches none of their pipes (the real program has none); --watched-devices
+// starts them as child processes with pipes, as the tests do.
 
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
@@ -191,8 +194,10 @@ int main(int argc, char* argv[])
         QStringLiteral("arrange"),
         QStringLiteral("Arrangements measured in turn: tiled, horizontal, vertical, cascaded, maximised, or all."),
         QStringLiteral("list"), QStringLiteral("tiled"));
-    parser.addOptions(
-        {secondsOption, windowsOption, listingOption, runsOption, noPrefillOption, shotOption, xPidOption, arrangeOption});
+    const QCommandLineOption watchedOption(QStringLiteral("watched-devices"),
+                                           QStringLiteral("Simulated devices with pipes watched by the event loop."));
+    parser.addOptions({secondsOption, windowsOption, listingOption, runsOption, noPrefillOption, shotOption, xPidOption,
+                       arrangeOption, watchedOption});
     parser.addHelpOption();
     parser.process(app);
     const int seconds = std::max(1, parser.isSet(secondsOption) ? parser.value(secondsOption).toInt() : 20);
@@ -215,6 +220,7 @@ int main(int argc, char* argv[])
         o.manualTicks = false;
         o.recordRate = QStringLiteral("1");
         o.limitMs = 60000;
+        o.watchedDevice = parser.isSet(watchedOption);
         if (!parser.isSet(listingOption))
             o.simArguments = {QStringLiteral("--no-listing")};
         roads.push_back(std::make_unique<recordroad::Road>(program, o));
@@ -264,6 +270,8 @@ int main(int argc, char* argv[])
     std::printf("windows %d on %s, series %d in all (%.1f per window), %d runs of %d s, chart rows %d at the start%s\n",
                 windows, qPrintable(QGuiApplication::platformName()), series, double(series) / windows, runs, seconds,
                 rows0, parser.isSet(noPrefillOption) ? "" : " (30-minute window pre-filled)");
+    std::printf("simulated devices %s\n", parser.isSet(watchedOption) ? "with pipes watched by the event loop"
+                                                                       : "detached (no pipe in the event loop)");
     std::printf("load average at the start: %s\n", loadAverage().c_str());
 
     // The program's own event loop, as in a real run (no polling wait of a test).

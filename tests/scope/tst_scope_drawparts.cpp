@@ -103,6 +103,24 @@ struct CoveredChart {
     }
 };
 
+// The parts of a widget painted since the last look.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestScopeDrawParts : public QObject {
@@ -120,17 +138,28 @@ void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows_data()
 {
     QTest::addColumn<QRect>("cover");
     QTest::addColumn<int>("penWidth");
+    QTest::addColumn<int>("moving");  // ticks (of 60) at least whose part changed
+    // Whether some ticks change nothing in the part (no lines move there): those paint nothing.
+    QTest::addColumn<bool>("quiet");
     // Cascaded: a strip at the top and one at the left show; a corner; a band across the middle.
-    QTest::newRow("cascaded") << QRect(120, 90, 900, 700) << 1;
-    QTest::newRow("corner") << QRect(420, 260, 600, 400) << 1;
-    QTest::newRow("band") << QRect(0, 150, 1000, 200) << 1;
-    QTest::newRow("cascaded, wide lines") << QRect(120, 90, 900, 700) << 3;
+    QTest::newRow("cascaded") << QRect(120, 90, 900, 700) << 1 << 30 << false;
+    QTest::newRow("corner") << QRect(420, 260, 600, 400) << 1 << 30 << false;
+    QTest::newRow("band") << QRect(0, 150, 1000, 200) << 1 << 30 << false;
+    QTest::newRow("cascaded, wide lines") << QRect(120, 90, 900, 700) << 3 << 30 << false;
+    // Many windows cascaded: only a strip at the left of the chart shows (no legend, no series).
+    QTest::newRow("left strip") << QRect(30, 60, 1000, 700) << 1 << 10 << true;
+    // The legend, the right axis and the right of the plot covered.
+    QTest::newRow("right covered") << QRect(500, 0, 600, 760) << 1 << 30 << false;
+    // The left axis and the titles covered, the legend shows.
+    QTest::newRow("left covered") << QRect(0, 0, 300, 760) << 1 << 30 << false;
 }
 
 void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
 {
     QFETCH(QRect, cover);
     QFETCH(int, penWidth);
+    QFETCH(int, moving);
+    QFETCH(bool, quiet);
     CoveredChart c;
     // The same chart alone in a window of the same size: every replot of it is a full one.
     Chart reference;
@@ -172,14 +201,21 @@ void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
         },
     };
     QSignalSpy replots(c.plot(), &QCustomPlot::afterReplot);
+    PaintRecorder paints(c.plot());
     int changedTicks = 0;
+    int quietTicks = 0;
     QImage previous;
     for (int tick = 0; tick < 60; ++tick) {
         if (tick % 8 == 7)
             steps[size_t(tick / 8) % steps.size()]();
         both([](Chart& k) { k.feed(); });
         replots.clear();
+        paints.painted = QRegion();
+        paints.paints = 0;
         c.settle();
+        // What the tick painted (the looks below paint the chart again).
+        const QRegion painted = paints.painted;
+        const int paintCount = paints.paints;
         QCOMPARE(replots.count(), 1);
         QCOMPARE(reference.plot()->size(), c.plot()->size());
         const QRegion drawn = c.plot()->drawnRegion();
@@ -198,12 +234,23 @@ void TestScopeDrawParts::partReplotShowsWhatAFullReplotShows()
             painter.drawImage(r.topLeft(), image);
         }
         painter.end();
-        if (!previous.isNull() && previous != partShown)
+        if (!previous.isNull() && previous != partShown) {
             ++changedTicks;
+            // What changed reaches the screen.
+            QVERIFY2((drawn - painted).isEmpty(), qPrintable(QStringLiteral("tick %1: the part changed and was not painted").arg(tick)));
+        }
+        if (paintCount == 0)
+            ++quietTicks;
         previous = partShown;
     }
-    // The comparison saw a moving chart, not the same picture again and again.
-    QVERIFY2(changedTicks > 30, qPrintable(QString::number(changedTicks)));
+    // The comparison saw a moving chart, not the same picture again and again (a strip at the left
+    // changes with the axis only).
+    QVERIFY2(changedTicks > moving, qPrintable(QString::number(changedTicks)));
+    // A part that shows what it showed is not painted again; one with moving lines every tick.
+    if (quiet)
+        QVERIFY2(quietTicks > 0 && quietTicks <= 60 - changedTicks, qPrintable(QString::number(quietTicks)));
+    else
+        QCOMPARE(quietTicks, 0);
 }
 
 void TestScopeDrawParts::coveredChartWaitsForThePaintThatShowsIt()

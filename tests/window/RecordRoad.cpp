@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 
 namespace recordroad {
@@ -29,35 +31,35 @@ namespace {
 int nextPortOffset = 0;
 }
 
-SimDevice::SimDevice(Link kind, const QStringList& extra, int comNumber)
+SimDevice::SimDevice(Link kind, const QStringList& extra, int comNumber, bool watched)
     : link(kind)
     , com(comNumber)
 {
     process.setProgram(QStringLiteral(CALDI_BIN_DIR "/devicesim"));
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!watched) {
+        outputDir = std::make_unique<QTemporaryDir>();
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
     if (link == Link::Tcp) {
         // The tab's port field takes four digits: a free port below 10000, tried one after another.
         const int base = 8200 + int(QCoreApplication::applicationPid() % 1500) + 3 * int(nextPortOffset++ % 40);
         for (int attempt = 0; attempt < 40 && !ready; ++attempt) {
             const int port = base + attempt;
-            process.setArguments(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra);
-            process.start();
-            if (!process.waitForStarted(10000))
+            if (!startProcess(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra))
                 return;
             const QString first = readLine(5000);
             if (first == QStringLiteral("127.0.0.1:%1").arg(port)) {
                 tcpPort = port;
                 ready = true;
             } else {
-                process.kill();
-                process.waitForFinished(3000);
+                endProcess();
             }
         }
         return;
     }
-    process.setArguments(QStringList{QStringLiteral("--pty")} + extra);
-    process.start();
-    if (!process.waitForStarted(10000))
+    if (!startProcess(QStringList{QStringLiteral("--pty")} + extra))
         return;
     ptyPath = readLine(10000);
     if (!ptyPath.startsWith(QLatin1Char('/')))
@@ -71,9 +73,38 @@ SimDevice::SimDevice(Link kind, const QStringList& extra, int comNumber)
     ready = true;
 }
 
+bool SimDevice::startProcess(const QStringList& arguments)
+{
+    process.setArguments(arguments);
+    if (outputDir) {
+        // A fresh output file per start: the first line read is this start's.
+        static int starts = 0;
+        outputFile = outputDir->filePath(QStringLiteral("out%1.txt").arg(++starts));
+        process.setStandardOutputFile(outputFile);
+        outputRead = 0;
+        detachedPid = 0;
+        return outputDir->isValid() && process.startDetached(&detachedPid) && detachedPid > 0;
+    }
+    process.start();
+    return process.waitForStarted(10000);
+}
+
+void SimDevice::endProcess()
+{
+    if (outputDir) {
+        if (detachedPid > 0)
+            ::kill(pid_t(detachedPid), SIGTERM);
+        return;
+    }
+    process.kill();
+    process.waitForFinished(3000);
+}
+
 SimDevice::~SimDevice()
 {
-    if (process.state() != QProcess::NotRunning) {
+    if (outputDir)
+        endProcess();
+    else if (process.state() != QProcess::NotRunning) {
         process.write("quit\n");
         if (!process.waitForFinished(3000)) {
             process.kill();
@@ -92,6 +123,22 @@ QString SimDevice::readLine(int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
+    if (outputDir) {
+        // The detached program's output file, looked at until a whole line is there.
+        QFile output(outputFile);
+        while (clock.elapsed() < limitMs) {
+            if (output.isOpen() || output.open(QIODevice::ReadOnly)) {
+                output.seek(outputRead);
+                const QByteArray rest = output.readAll();
+                if (const qsizetype end = rest.indexOf('\n'); end >= 0) {
+                    outputRead += end + 1;
+                    return QString::fromUtf8(rest.left(end)).trimmed();
+                }
+            }
+            QThread::msleep(10);
+        }
+        return QString();
+    }
     while (!process.canReadLine() && clock.elapsed() < limitMs) {
         if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
             break;
@@ -101,6 +148,8 @@ QString SimDevice::readLine(int limitMs)
 
 QString SimDevice::control(const QByteArray& command)
 {
+    if (outputDir)
+        return QString();
     process.readAll(); // nothing stale before the reply
     process.write(command + '\n');
     process.waitForBytesWritten(3000);
@@ -124,7 +173,7 @@ double SimDevice::stateValue(const QString& key)
 Road::Road(windowtest::Program& p, Options o)
     : program(p)
     , options(std::move(o))
-    , device(options.link, options.simArguments, options.com)
+    , device(options.link, options.simArguments, options.com, options.watchedDevice)
 {
 }
 

@@ -41,10 +41,13 @@ using testlink::Link;
 
 // The devicesim program, ended with the object. Pty: the pseudo-terminal is named as COM<com> in a
 // ports table of this object (CALDIMOREX_PORTS points at it while the object lives).
+// Unwatched (for benches): the program runs detached, its output goes to a file and its input is
+// empty, so the calling thread's event loop watches no pipe and no end of it, as in the real program;
+// control() then has no one to ask.
 class SimDevice {
 public:
     // extra: further devicesim options, e.g. {"--no-listing"}, {"--mode", "O"}, {"--fault", "error"}.
-    SimDevice(Link link, const QStringList& extra = {}, int com = 5);
+    SimDevice(Link link, const QStringList& extra = {}, int com = 5, bool watched = true);
     ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
@@ -62,7 +65,14 @@ public:
 
 private:
     QString readLine(int limitMs);
+    bool startProcess(const QStringList& arguments);
+    void endProcess();
     QProcess process;
+    // Unwatched: the detached program's id, its output file and how far it was read.
+    std::unique_ptr<QTemporaryDir> outputDir;
+    QString outputFile;
+    qint64 detachedPid = 0;
+    qint64 outputRead = 0;
     std::unique_ptr<QTemporaryDir> portsDir;
     QByteArray previousPorts;
     bool hadPorts = false;
@@ -73,6 +83,7 @@ struct Options {
     Link link = Link::Tcp;
     int kind = WindowKind::dataRecord;    // dataRecord, serviceRecord or programmer
     QStringList simArguments;             // further devicesim options
+    bool watchedDevice = true;            // false: devicesim detached, no pipe in the event loop (benches)
     int com = 5;                          // COM number of the pty
     QString recordRate = QStringLiteral("1"); // the tab's "recordRate" item
     // The serial-number prompt's entry (when the prompt comes); none: the prompt is closed (0).
