@@ -193,7 +193,7 @@ void ScopePlot::replotWithin(const QRegion& part)
     if (holdingRepaint_) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
         if (partChanged())
-            update(within_);
+            repaint(within_);
     }
     watchPart_ = holdingRepaint_ = false;
     partBefore_.clear();
