@@ -77,17 +77,9 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// CPU seconds of another process (the X server), 0 when unknown.
-double processCpuSeconds(long pid)
+// User and system CPU seconds from a /proc stat line; close is the position of the ')' that ends the name.
+double statCpuSeconds(const std::string& line, size_t close)
 {
-    if (pid <= 0)
-        return 0.0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
     double utime = 0, stime = 0;
@@ -98,6 +90,20 @@ double processCpuSeconds(long pid)
             stime = std::stod(field);
     }
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of another process (the X server), 0 when unknown.
+double processCpuSeconds(long pid)
+{
+    if (pid <= 0)
+        return 0.0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size())
+        return 0.0;
+    return statCpuSeconds(line, close);
 }
 
 // CPU seconds per thread name of this process (threads of one name summed), from /proc/self/task.
@@ -123,16 +129,7 @@ std::map<std::string, double> threadNameSeconds()
         // Numbered threads of one kind count together.
         while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == ' '))
             name.pop_back();
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14)
-                utime = std::stod(field);
-            if (i == 15)
-                stime = std::stod(field);
-        }
-        byName[name] += (utime + stime) / double(sysconf(_SC_CLK_TCK));
+        byName[name] += statCpuSeconds(line, close);
     }
     closedir(dir);
     return byName;
