@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "FormatSettings.h"
+#include "ReadFile.h"
 #include "SafeFile.h"
 
 #include <QFile>
@@ -21,8 +22,9 @@ void IniFile::reload()
     sections_.clear();
     unreadable_ = false;
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Missing is empty; there but not to be read (a folder, no permission) is kept from writes.
+    if (!openRegularFile(file)) {
+        // Missing is empty; there but not to be read (a folder, a pipe, a device, no permission) is kept
+        // from writes.
         unreadable_ = QFileInfo::exists(path_);
         return;
     }
