@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <sys/stat.h>

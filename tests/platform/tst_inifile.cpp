@@ -141,17 +141,25 @@ private slots:
     // only the entries written now.
     void unreadableFileIsNeverWrittenOver_data()
     {
-        QTest::addColumn<bool>("tooLarge");
-        QTest::newRow("far too large") << true;
-        QTest::newRow("no permission to read") << false;
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("far too large") << QStringLiteral("17 MB");
+        QTest::newRow("over a megabyte") << QStringLiteral("2 MB");
+        QTest::newRow("too many lines") << QStringLiteral("lines");
+        QTest::newRow("no permission to read") << QStringLiteral("permission");
     }
     void unreadableFileIsNeverWrittenOver()
     {
-        QFETCH(bool, tooLarge);
+        QFETCH(QString, damage);
         writeBytes(path, "[A]\r\nx=1\r\ny=2\r\n");
         QFile file(path);
-        if (tooLarge) {
-            QVERIFY(file.resize(qint64(17) << 20));  // sparse: the entries, then a hole
+        if (damage.endsWith(QLatin1String("MB"))) {
+            // Sparse: the entries, then a hole.
+            QVERIFY(file.resize(qint64(damage.section(QLatin1Char(' '), 0, 0).toInt()) << 20));
+        } else if (damage == QLatin1String("lines")) {
+            // Small, but of more empty lines than any settings file has.
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(QByteArray(IniFile::maxLines, '\n')) == IniFile::maxLines);
+            file.close();
         } else {
             if (::geteuid() == 0)
                 QSKIP("root reads any file");
