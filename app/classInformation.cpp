@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
+#include "ReadFile.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -42,9 +43,10 @@ void TfrmInformation::loadAboutText()
 {
     // Looked up in the working folder, as the program always has.
     QFile file(aboutFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    if (!platform::openRegularFile(file, &why))
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(aboutFileName, file.errorString())
+                                     .arg(aboutFileName, why)
                                      .toStdString());
     QByteArray bytes;
     while (bytes.size() < maxAboutBytes) {

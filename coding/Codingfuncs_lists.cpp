@@ -4,6 +4,7 @@
 
 #include "ControlText.h"
 #include "Cp1252.h"
+#include "ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +53,7 @@ private:
 bool readWholeFile(const QString& path, QByteArray& content)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::openRegularFile(file))
         return false;
     const qint64 size = file.size();
     if (size > kMaxListFileSize)

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "FormatSettings.h"
+#include "ReadFile.h"
 #include "SafeFile.h"
 
 #include <QFile>
@@ -21,18 +22,21 @@ void IniFile::reload()
     sections_.clear();
     unreadable_ = false;
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Missing is empty; there but not to be read (a folder, no permission) is kept from writes.
+    if (!openRegularFile(file)) {
+        // Missing is empty; there but not to be read (a folder, a pipe, a device, no permission) is kept
+        // from writes.
         unreadable_ = QFileInfo::exists(path_);
         return;
     }
-    // A settings file is small; anything huge is not ours.
-    if (file.size() > 16 * 1024 * 1024) {
+    // A settings file is a few kilobytes of a few dozen lines; anything far larger is not ours. Each
+    // line costs some hundred bytes held, so a damaged file of megabytes of empty lines took gigabytes
+    // and seconds on the user-interface thread.
+    if (file.size() > maxFileBytes) {
         unreadable_ = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes || bytes.count('\n') >= maxLines) {
         unreadable_ = true;
         return;
     }

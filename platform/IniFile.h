@@ -10,10 +10,14 @@ namespace platform {
 // key=value lines, names matched without regard to case, no quoting or escaping, keys kept in file
 // order, unknown keys and sections preserved. Every write goes to disk at once, through a
 // temporary file and a rename. A missing or unreadable file reads as empty; one that is there but
-// could not be read whole (a folder, no permission, far too large, a read error) is never written
-// over: every write then returns false.
+// could not be read whole (a folder, a pipe or a device, no permission, far too large, a read error)
+// is never written over: every write then returns false.
 class IniFile {
 public:
+    // A file larger or longer than this is not a settings file: it counts as one that cannot be read.
+    static constexpr qint64 maxFileBytes = qint64(1) << 20;
+    static constexpr qsizetype maxLines = 65536;
+
     explicit IniFile(QString path);
 
     const QString& fileName() const { return path_; }

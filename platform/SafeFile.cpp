@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -20,6 +21,11 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
         return false;
     };
     auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // A pipe, a device or a folder under the name is never replaced by a file (nor written to).
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return fail(S_ISDIR(existing.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                              : QStringLiteral("Not a regular file"));
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size())

@@ -10,7 +10,8 @@ namespace platform {
 // file-size limit or a failing device leaves the previous file exactly as it was (never a shorter
 // or empty one) and no temporary file behind. Returns false on any failure, with the system's
 // reason in errorText when given. Runs on any thread; the sync can take a while on a slow disk, so
-// work that must not wait (the user interface) writes small files only.
+// work that must not wait (the user interface) writes small files only. A name that stands for a
+// pipe, a device or a folder is refused and left as it is.
 bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
 } // namespace platform

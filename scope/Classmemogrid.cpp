@@ -3,6 +3,7 @@
 #include "FileFilter.h"
 #include "Prompts.h"
 #include "SafeFile.h"
+#include "SaveFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,10 +141,10 @@ void TfrmMemoGrid::btnSaveClick()
     savedFileName.clear();
     QString path = platform::prompter().saveFileName(this, QString(), QDir(profileFolder()).filePath(defaultFileName),
                                                      platform::qtFileFilter(QStringLiteral("CSV-Dateien|*.csv")));
+    // The window's texts are German only.
+    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), true);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     savedFileName = path;
     saved = platform::writeFileSafely(path, gridFileBytes());
     if (!saved) {

@@ -2,6 +2,7 @@
 
 #include "Prompts.h"
 #include "SafeFile.h"
+#include "SaveFileName.h"
 #include "classFrameScope.h"
 
 #include <QApplication>
@@ -103,10 +104,9 @@ void ScopeExportDialog::chooseAndSave()
     const QString format = cmbFormat->currentData().toString();
     QString path = platform::prompter().saveFileName(this, windowTitle(), QString(),
                                                      format.toUpper() + QStringLiteral(" (*.") + format + QLatin1Char(')'));
+    path = saveFileNameWithSuffix(this, path, format, !copy_ || copy_->textTable()->language() == 0);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + format;
     saveTo(path, format, edWidth->value(), edHeight->value());
 }
 

@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "Prompts.h"
 #include "SafeFile.h"
+#include "SaveFileName.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -70,10 +71,9 @@ void TframeScope::export2file(bool readableTimes)
 {
     QString path = platform::prompter().saveFileName(this, QString(), exportFileName,
                                                      platform::qtFileFilter(QStringLiteral("csv-Dateien|*.csv")));
+    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), textTable()->language() == 0);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     exportFileName = path;
 
     std::vector<const ScopeSeries*> shown;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "Cp1252.h"
+#include "ReadFile.h"
 
 namespace operation {
 
@@ -100,7 +101,7 @@ ChartLabels parseChartLabels(QByteArrayView bytes)
 ChartLabels readChartLabels(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::openRegularFile(file))
         return {};
     // A labels file is a few kilobytes; a larger one is cut, never read whole into memory.
     const QByteArray bytes = file.read(maxLabelsFileBytes);

@@ -9,6 +9,7 @@
 #include "DateTime.h"
 #include "LargeBuffer.h"
 #include "ProcessInterface.h"
+#include "ReadFile.h"
 #include "RecordContent.h"
 
 namespace operation {
@@ -185,11 +186,8 @@ std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileNa
 std::shared_ptr<QFile> openDataFileForReading(const QString& fileName, QString* errorText)
 {
     auto file = std::make_shared<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = file->errorString();
+    if (!platform::openRegularFile(*file, errorText))
         return nullptr;
-    }
     if (file->size() > maxDataFileBytes) {
         if (errorText)
             *errorText = QStringLiteral("File too large: ") + fileName;

@@ -1,6 +1,7 @@
 #include "AppParameterFile.h"
 
 #include "XmlLite.h"
+#include "ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,11 @@ AppParameterRead loadAppParameterFile(const QString& tempFolder)
     if (!QFileInfo::exists(path))
         return result;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > xmllite::maxFileSize) {
+    if (!platform::openRegularFile(f, &result.detail)) {
+        result.status = AppParameterRead::Faulty;
+        return result;
+    }
+    if (f.size() > xmllite::maxFileSize) {
         result.status = AppParameterRead::Faulty;
         result.detail = f.errorString();
         return result;

@@ -2,6 +2,7 @@
 
 #include "Classprogrammer.h"
 #include "Cp1252.h"
+#include "ReadFile.h"
 
 #include <QFile>
 
@@ -57,9 +58,8 @@ ProgramFileData programFromStore(const Programmer& store, TreeNodeRef firstSegme
 bool readProgramBytes(const QString& path, qint64 limit, QByteArray& bytes, ProgramLoadResult& failure)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!platform::openRegularFile(f, &failure.detail)) {
         failure.textId = 152;
-        failure.detail = f.errorString();
         return false;
     }
     bytes = f.read(limit + 1);

@@ -231,7 +231,10 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
             break;
         const operation::RecordNames names =
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
-        if (QFileInfo::exists(names.firstPath)) {
+        // A service recording also writes the coded copy beside the first file: an earlier one of that
+        // name is not replaced unasked either.
+        if (QFileInfo::exists(names.firstPath)
+            || (isServiceRecord() && QFileInfo::exists(operation::codedCopyName(names.firstPath)))) {
             const bool overwrite = host_ ? host_->askYesNo(text(333))
                                                  : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
             if (!overwrite)

@@ -10,6 +10,8 @@
 #include "DataFileView.h"
 #include "DateTime.h"
 
+#include <sys/stat.h>
+
 using namespace operation;
 
 namespace {
@@ -528,6 +530,28 @@ private slots:
         const auto stream = loadDataFileStream(empty, &error);
         QVERIFY(stream.has_value());
         QCOMPARE((*stream)->size(), qint64(0));
+    }
+
+    // A record file name that is a pipe or a device is refused with a reason: the open of a pipe with no
+    // writer waited for ever, and /dev/urandom was read as a record file up to the size limit.
+    void loadRefusesPipeAndDevice_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe") << true;
+        QTest::newRow("endless device") << false;
+    }
+    void loadRefusesPipeAndDevice()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.csv"));
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
+        QString error;
+        QVERIFY(!openDataFileForReading(path, &error));
+        QVERIFY(!error.isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // Ini files: the operations the settings files rely on, and the control-character trim.
 #include "ControlText.h"
 #include "IniFile.h"
+#include "ReadFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -139,17 +141,25 @@ private slots:
     // only the entries written now.
     void unreadableFileIsNeverWrittenOver_data()
     {
-        QTest::addColumn<bool>("tooLarge");
-        QTest::newRow("far too large") << true;
-        QTest::newRow("no permission to read") << false;
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("far too large") << QStringLiteral("17 MB");
+        QTest::newRow("over a megabyte") << QStringLiteral("2 MB");
+        QTest::newRow("too many lines") << QStringLiteral("lines");
+        QTest::newRow("no permission to read") << QStringLiteral("permission");
     }
     void unreadableFileIsNeverWrittenOver()
     {
-        QFETCH(bool, tooLarge);
+        QFETCH(QString, damage);
         writeBytes(path, "[A]\r\nx=1\r\ny=2\r\n");
         QFile file(path);
-        if (tooLarge) {
-            QVERIFY(file.resize(qint64(17) << 20));  // sparse: the entries, then a hole
+        if (damage.endsWith(QLatin1String("MB"))) {
+            // Sparse: the entries, then a hole.
+            QVERIFY(file.resize(qint64(damage.section(QLatin1Char(' '), 0, 0).toInt()) << 20));
+        } else if (damage == QLatin1String("lines")) {
+            // Small, but of more empty lines than any settings file has.
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(QByteArray(IniFile::maxLines, '\n')) == IniFile::maxLines);
+            file.close();
         } else {
             if (::geteuid() == 0)
                 QSKIP("root reads any file");
@@ -162,6 +172,62 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), size);
         QVERIFY(fileBytes(path).startsWith("[A]\r\nx=1\r\ny=2\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+    }
+
+    // A settings name that is a pipe or a device is read as unreadable at once: the open of a pipe with
+    // no writer waited for ever, and a device such as /dev/zero was read into memory without end.
+    void pipeOrDeviceIsNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("endless device") << QStringLiteral("device");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void pipeOrDeviceIsNotRead()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+                QSKIP("no /dev/zero here");
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("settings.ini")));
+        }
+        QFile file(path);
+        QString why;
+        QVERIFY(!openRegularFile(file, &why));
+        QVERIFY(!file.isOpen());
+        QVERIFY(!why.isEmpty());
+
+        IniFile ini(path);
+        QVERIFY(ini.readSections().isEmpty());
+        if (kind != QLatin1String("device")) {
+            // Nor is it replaced by a file of the one entry written.
+            QVERIFY(!ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
+            QCOMPARE(QFileInfo(path).isFile(), false);
+        }
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(path).removeRecursively());
+        else
+            QVERIFY(QFile::remove(path));
+    }
+
+    // A regular file is opened, for reading only, with its name and size as QFile gives them.
+    void regularFileIsOpened()
+    {
+        writeBytes(path, "[A]\r\nx=1\r\n");
+        QFile file(path);
+        QString why;
+        QVERIFY2(openRegularFile(file, &why), qPrintable(why));
+        QCOMPARE(file.openMode(), QIODevice::OpenMode(QIODevice::ReadOnly));
+        QCOMPARE(file.fileName(), path);
+        QCOMPARE(file.size(), qint64(10));
+        QCOMPARE(file.readAll(), QByteArray("[A]\r\nx=1\r\n"));
+        QFile missing(dir.filePath(QStringLiteral("none.ini")));
+        QVERIFY(!openRegularFile(missing, &why));
+        QVERIFY(!why.isEmpty());
     }
 
     void trimControls_data()

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -130,6 +131,28 @@ private slots:
         QCOMPARE(serialDevicePath(4), QString("/dev/ttyS3"));
         QCOMPARE(serialDevicePath(0), QString());
         QVERIFY(!probeSerialPort(3));
+        qunsetenv("CALDIMOREX_PORTS");
+    }
+
+    // A ports table named as a pipe or an endless device (a slip in the environment) gives the
+    // default ports at once: every port probe waited on the pipe, or read /dev/zero without end.
+    void portsTableThatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe") << true;
+        QTest::newRow("endless device") << false;
+    }
+    void portsTableThatIsNoFile()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        QString table = QStringLiteral("/dev/zero");
+        if (pipe) {
+            table = dir.filePath("ports.ini");
+            QCOMPARE(::mkfifo(QFile::encodeName(table).constData(), 0600), 0);
+        }
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
+        QCOMPARE(serialDevicePath(3), QString("/dev/ttyS2"));
         qunsetenv("CALDIMOREX_PORTS");
     }
 

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestSafeFile : public QObject {
     Q_OBJECT
 private slots:
@@ -12,6 +14,8 @@ private slots:
     void fullDiskKeepsThePreviousFile_data();
     void fullDiskKeepsThePreviousFile();
     void missingFolderWritesNothing();
+    void pipeOrFolderIsNotReplaced_data();
+    void pipeOrFolderIsNotReplaced();
 };
 
 namespace {
@@ -80,6 +84,35 @@ void TestSafeFile::missingFolderWritesNothing()
     QVERIFY(!platform::writeFileSafely(dir.filePath(QStringLiteral("none/a.csv")), "x", &why));
     QVERIFY(!why.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+}
+
+// A name chosen in a file dialog that stands for a pipe or a folder: refused with a reason, and the pipe
+// is not replaced by a regular file under its name (as root a device node would have been).
+void TestSafeFile::pipeOrFolderIsNotReplaced_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("pipe") << true;
+    QTest::newRow("folder") << false;
+}
+
+void TestSafeFile::pipeOrFolderIsNotReplaced()
+{
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.csv")));
+    QString why;
+    QVERIFY(!platform::writeFileSafely(path, "x", &why));
+    QVERIFY(!why.isEmpty());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    // Nor is a temporary file left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("a.csv")});
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

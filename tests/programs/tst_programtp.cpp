@@ -6,11 +6,14 @@
 #include "ProgramTp.h"
 #include "ProgramValues.h"
 #include "ProgramXml.h"
+#include "AppParameterFile.h"
 #include "TestHandles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -34,6 +37,8 @@ private slots:
     void tpNames_data();
     void tpNames();
     void tpMissingFile();
+    void programFromPipeOrDevice_data();
+    void programFromPipeOrDevice();
     void addToStoreOnlyIntoFreeSlot();
 };
 
@@ -190,6 +195,35 @@ void TestProgramTp::tpMissingFile()
     QCOMPARE(programs::loadProgramXmlFile(dir.path() + QStringLiteral("/none.xml")).textId, 152);
     writeFile(dir.path() + QStringLiteral("/empty.tp"), QByteArray());
     QCOMPARE(programs::loadProgramTpFile(dir.path() + QStringLiteral("/empty.tp")).textId, 152);
+}
+
+// A program or application file name that is a pipe or a device is refused as a file that cannot be
+// opened: the open of a pipe with no writer waited for ever, and /dev/zero was read up to the size limit.
+void TestProgramTp::programFromPipeOrDevice_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("pipe") << true;
+    QTest::newRow("endless device") << false;
+}
+
+void TestProgramTp::programFromPipeOrDevice()
+{
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("/p.tp"), QStringLiteral("/p.xml"), QStringLiteral("/CaldimorexApp.xml")}) {
+        const QString path = dir.path() + name;
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    const ProgramLoadResult tp = programs::loadProgramTpFile(dir.path() + QStringLiteral("/p.tp"));
+    QCOMPARE(tp.textId, 152);
+    QVERIFY(!tp.detail.isEmpty());
+    const ProgramLoadResult xml = programs::loadProgramXmlFile(dir.path() + QStringLiteral("/p.xml"));
+    QCOMPARE(xml.textId, 152);
+    QVERIFY(!xml.detail.isEmpty());
+    QCOMPARE(programs::loadAppParameterFile(dir.path() + QLatin1Char('/')).status, programs::AppParameterRead::Faulty);
 }
 
 void TestProgramTp::addToStoreOnlyIntoFreeSlot()

@@ -545,6 +545,19 @@ void TestScopeCopies::exportFormatsAndSaving()
     });
     QVERIFY(QFile::exists(dir.path() + QStringLiteral("/picked.png")));
     QVERIFY(prompter.asked.size() == 1 && prompter.asked[0].kind == QStringLiteral("save"));
+    // The same name typed again: the picture it stands for is there, so the user is asked, and a No
+    // keeps it (the suffix was added after the dialog, and the file was replaced unasked).
+    const QString picked = dir.path() + QStringLiteral("/picked.png");
+    QVERIFY(QFile::resize(picked, 7));
+    prompter.fileAnswers.push_back({dir.path() + QStringLiteral("/picked")});
+    QMetaObject::invokeMethod(&dialog, [&] {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("Speichern")))
+                b->click();
+    });
+    QCOMPARE(prompter.asked.size(), std::size_t(3));
+    QCOMPARE(prompter.asked[2].kind, QStringLiteral("askYesNo"));
+    QCOMPARE(QFileInfo(picked).size(), qint64(7));
 }
 
 void TestScopeCopies::exportEachFormat_data()

@@ -62,6 +62,8 @@ private slots:
     void gridSizing();
     void gridSave();
     void gridSaveCancelledOrFailing();
+    void suffixedNameOfAnotherFileIsAskedFor_data();
+    void suffixedNameOfAnotherFileIsAskedFor();
     void searchDialog();
 
 private:
@@ -98,7 +100,8 @@ void TestScopeTextExport::exportReadableAndRaw()
     QFETCH(QByteArray, expected);
     ScopeFrames f(false);
     fillThree(f.frame);
-    const QString path = dir.filePath(QStringLiteral("export"));
+    // A name of its own per row: the name with the suffix added is asked about when it is there.
+    const QString path = dir.filePath(QStringLiteral("export-") + QLatin1String(QTest::currentDataTag()));
     prompter.fileAnswers.push_back({path});
     f.frame->export2file(readable);
     QCOMPARE(readAll(path + ".csv"), expected);
@@ -293,6 +296,63 @@ void TestScopeTextExport::gridSaveCancelledOrFailing()
     QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Fehler beim Schreiben der Ergebnisse!")});
     QCOMPARE(prompter.asked.back().caption, QStringLiteral("Fehler"));
     QCOMPARE(g.result(), int(QDialog::Rejected));  // stays open for another path
+}
+
+// A name typed without its suffix: the dialog asked only whether to overwrite that name, and the
+// suffix added after it made the export replace an existing file (a recording) without a word. Now
+// the user is asked; a No keeps the file and writes nothing.
+void TestScopeTextExport::suffixedNameOfAnotherFileIsAskedFor_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("series export, kept") << false << false;
+    QTest::newRow("series export, replaced") << false << true;
+    QTest::newRow("result grid, kept") << true << false;
+    QTest::newRow("result grid, replaced") << true << true;
+}
+
+void TestScopeTextExport::suffixedNameOfAnotherFileIsAskedFor()
+{
+    QFETCH(bool, grid);
+    QFETCH(bool, replace);
+    const QString typed = dir.filePath(QStringLiteral("run1"));
+    const QString existing = typed + QStringLiteral(".csv");
+    const QByteArray recording = "CALDIMOREX_DATA;a recording\r\n";
+    {
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(recording) == recording.size());
+    }
+    prompter.fileAnswers.push_back({typed});
+    prompter.yesNoAnswers.push_back(replace);
+    ScopeFrames f(false);
+    fillThree(f.frame);
+    TfrmMemoGrid g(nullptr);
+    g.setCell(0, 0, QStringLiteral("Mittelwert"));
+    if (grid)
+        g.btnSaveClick();
+    else
+        f.frame->export2file(true);
+    const auto question = std::find_if(prompter.asked.begin(), prompter.asked.end(),
+                                       [](const auto& a) { return a.kind == QLatin1String("askYesNo"); });
+    QVERIFY(question != prompter.asked.end());
+    QVERIFY2(question->text.startsWith(existing), qPrintable(question->text));
+    QVERIFY(question->text.endsWith(QStringLiteral("Die Datei existiert bereits. Soll sie überschrieben werden?")));
+    QCOMPARE(readAll(existing) == recording, !replace);
+    QVERIFY(!QFile::exists(typed));
+    QVERIFY(prompter.messages().isEmpty());
+    if (grid) {
+        QCOMPARE(g.saved, replace);
+        QCOMPARE(g.result(), replace ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    }
+    // A free name with the suffix added is written without a question.
+    prompter.asked.clear();
+    const QString fresh = dir.filePath(QStringLiteral("run2"));
+    prompter.fileAnswers.push_back({fresh});
+    f.frame->export2file(true);
+    QVERIFY(QFile::exists(fresh + QStringLiteral(".csv")));
+    QCOMPARE(prompter.asked.size(), std::size_t(1));
+    QVERIFY(QFile::remove(existing) && QFile::remove(fresh + QStringLiteral(".csv")));
 }
 
 void TestScopeTextExport::searchDialog()

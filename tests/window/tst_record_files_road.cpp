@@ -12,8 +12,10 @@
 
 #include "ChartStream.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -99,6 +101,48 @@ private slots:
         flushDeletes();
         QVERIFY(recordtest::dataRows(second) >= 1);
         QVERIFY(p.prompts.messages().isEmpty());
+    }
+
+    // A chosen name whose first file is free but whose coded copy is there from an earlier service
+    // recording: a service recording would replace that copy at its first save, so the user is asked
+    // (a No opens the dialog again); a data recording writes no coded copy and asks nothing.
+    void codedCopyOfTheChosenNameIsAskedFor_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("service recording") << int(WindowKind::serviceRecord);
+        QTest::newRow("data recording") << int(WindowKind::dataRecord);
+    }
+    void codedCopyOfTheChosenNameIsAskedFor()
+    {
+        QFETCH(int, kind);
+        const bool service = kind == WindowKind::serviceRecord;
+        Program p;
+        Options o;
+        o.kind = kind;
+        Road road(p, o);
+        QVERIFY(road.openWindow());
+        const QString chosen = QDir(road.recordsFolder()).filePath(QStringLiteral("rec"));
+        const QString first = operation::recordFileName(chosen, road.slot, 1);
+        const QString coded = operation::codedCopyName(first);
+        const QByteArray earlier = "an earlier service recording's coded copy";
+        {
+            QFile f(coded);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(earlier) == earlier.size());
+        }
+        p.prompts.yesNoAnswers = {false};
+        QVERIFY(road.pressStart());
+        QVERIFY(road.confirmIdentification());
+        QVERIFY(road.waitIdentified());
+        const auto asked = std::count_if(p.prompts.asked.begin(), p.prompts.asked.end(),
+                                         [](const auto& a) { return a.kind == QLatin1String("askYesNo"); });
+        const auto dialogs = std::count_if(p.prompts.asked.begin(), p.prompts.asked.end(),
+                                           [](const auto& a) { return a.kind == QLatin1String("save"); });
+        QCOMPARE(int(asked), service ? 1 : 0);
+        QCOMPARE(int(dialogs), service ? 2 : 1);
+        const QString taken = QFile::decodeName(road.window->recordFiles().firstPath());
+        QCOMPARE(taken == first, !service);
+        QCOMPARE(recordtest::readAll(coded), earlier);
     }
 
     // A programmer window's new file starts with a row at once: on a relative time axis at 00:00:00,

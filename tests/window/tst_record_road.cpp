@@ -212,6 +212,33 @@ private slots:
         QVERIFY(!QFile::decodeName(road.window->recordFiles().firstPath()).contains(QLatin1Char('\\')));
     }
 
+    // A cancelled save dialog with no usable per-user folder (not ours alone any more): the recording
+    // is refused, the user is told why, and Start can be pressed again.
+    void cancelledFileDialogWithoutSafeFolderIsReported()
+    {
+        Program p;
+        Options o;
+        o.fileAnswer = QString();
+        Road road(p, o);
+        QVERIFY(road.openWindow());
+        const QString folder = platform::userTempFolder();
+        QVERIFY(!folder.isEmpty());
+        QFile dir(folder);
+        const QFileDevice::Permissions mode = dir.permissions();
+        QVERIFY(dir.setPermissions(mode | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        QVERIFY(platform::userTempFolder().isEmpty());
+        const qsizetype before = p.prompts.messages().size();
+        QVERIFY(road.pressStart());
+        QVERIFY(road.confirmIdentification());
+        const bool told = road.serveUntil([&] { return p.prompts.messages().size() > before; });
+        QVERIFY(dir.setPermissions(mode));
+        QVERIFY(told);
+        QCOMPARE(p.prompts.messages().last(), QStringLiteral("No safe folder for the record files."));
+        QVERIFY(road.serveUntil([&] { return connectionTab(road.window).startRecord->isEnabled(); }));
+        QVERIFY(!road.window->recording().isConnected());
+        QVERIFY(road.window->recordFiles().firstPath().isEmpty());
+    }
+
     // A device that stays silent past the grace period: one report line, one mark at the row's
     // time, sending stopped until the message is confirmed.
     void silentDeviceReportedAfterGrace()
