@@ -67,6 +67,7 @@ void serve(int ms)
 // many threads that is.
 struct ThreadGroup {
     long switches = 0;
+    long preempted = 0; // of the switches, those where the thread was still runnable (not its own wait)
     double cpuNs = 0;
     int threads = 0;
 };
@@ -93,8 +94,13 @@ ThreadGroup threadGroup(Group group)
             continue;
         ++g.threads;
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                g.switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+            const bool preempted = line.startsWith("nonvoluntary_ctxt_switches:");
+            if (preempted || line.startsWith("voluntary_ctxt_switches:")) {
+                const long count = line.mid(line.indexOf(':') + 1).trimmed().toLong();
+                g.switches += count;
+                if (preempted)
+                    g.preempted += count;
+            }
         }
         QFile schedstat(tasks.filePath(id + QStringLiteral("/schedstat")));
         if (schedstat.open(QIODevice::ReadOnly))
@@ -246,6 +252,8 @@ int main(int argc, char* argv[])
     // Per thread group: wake-ups per second (per thread for the polling threads) and processor time in % of
     // one core (all polling threads together).
     std::vector<double> uiWakes, uiPercent, pollingPercent, otherWakes, otherPercent;
+    // Per polling thread and second: the switches where it was preempted (still runnable) rather than waiting.
+    std::vector<double> pollPreempted;
     long unanswered = 0;
     for (int run = 0; run < runs; ++run) {
         const ThreadGroup uiBefore = threadGroup(Group::Ui);
@@ -275,6 +283,8 @@ int main(int argc, char* argv[])
         uiWakes.push_back(double(uiAfter.switches - uiBefore.switches) / runWall);
         uiPercent.push_back((uiAfter.cpuNs - uiBefore.cpuNs) / 1e7 / runWall);
         pollingPercent.push_back((pollingAfter.cpuNs - pollingBefore.cpuNs) / 1e7 / runWall);
+        pollPreempted.push_back(double(pollingAfter.preempted - pollingBefore.preempted)
+                                / std::max(1, pollingAfter.threads) / runWall);
         otherWakes.push_back(double(othersAfter.switches - othersBefore.switches) / runWall);
         otherPercent.push_back((othersAfter.cpuNs - othersBefore.cpuNs) / 1e7 / runWall);
         const auto switchesAfter = pollingThreadSwitches();
@@ -356,6 +366,10 @@ int main(int argc, char* argv[])
                 idleWake.min, idleWake.median, idleWake.max);
     std::printf("polling thread wake-ups/s, polling  min %.1f  median %.1f  max %.1f   (before: 8.4 - 9.3)\n",
                 pollWake.min, pollWake.median, pollWake.max);
+    const Spread preempted = spread(pollPreempted);
+    std::printf("  of them preempted (still runnable; the rest are its own waits)  min %.2f  median %.2f  max %.2f "
+                "(before: 0.56 quiet, 1.89 with stress-ng --cpu 2 on the same two cores)\n",
+                preempted.min, preempted.median, preempted.max);
     const Spread uiWake = spread(uiWakes);
     const Spread uiCpu = spread(uiPercent);
     const Spread pollingCpu = spread(pollingPercent);

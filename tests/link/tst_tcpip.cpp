@@ -324,6 +324,75 @@ private slots:
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
     }
 
+    // A paced request's answer that is not whole at the first look is read on until its CR, and counts from
+    // the arrival of its last part; a device that goes away in the middle of it leaves nothing of it: no
+    // answer returned or reported, one time-out once the request is old enough, and the next request, on a
+    // new connection, gets its whole answer.
+    void pacedRequestWithAnAnswerInTwoParts_data()
+    {
+        QTest::addColumn<bool>("closeInside");
+        QTest::newRow("the rest after the first look") << false;
+        QTest::newRow("the device goes away after the first part") << true;
+    }
+
+    void pacedRequestWithAnAnswerInTwoParts()
+    {
+        QFETCH(bool, closeInside);
+        openLink(7, 500);
+        peerOnItsOwnThread();
+        std::atomic<qint64> requestSeenAt{0};
+        std::atomic<qint64> restWrittenAt{0};
+        onPeer([this, closeInside, &requestSeenAt, &restWrittenAt] {
+            peer->onRequest = [this, closeInside, &requestSeenAt, &restWrittenAt](const QByteArray&) {
+                if (peer->connections > 1) {
+                    peer->write(kAnswer);
+                    return;
+                }
+                requestSeenAt = platform::monotonicMs();
+                peer->write(kAnswer.left(7));
+                QTimer::singleShot(300, Qt::PreciseTimer, peer.get(), [this, closeInside, &restWrittenAt] {
+                    if (closeInside) {
+                        peer->client->abort();
+                        return;
+                    }
+                    restWrittenAt = platform::monotonicMs();
+                    peer->write(kAnswer.mid(7));
+                });
+            };
+        });
+        QStringList answers;
+        qint64 elapsedMs = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            link->sendRequest(7, kRequest, 20, &answers, &elapsedMs);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        if (!closeInside) {
+            QCOMPARE(answers, QStringList{"[S01V0CDevice7A"});
+            // Whole milliseconds of two threads' clock reads: one may round the other way.
+            QVERIFY2(elapsedMs >= restWrittenAt.load() - requestSeenAt.load() - 1,
+                     qPrintable(QStringLiteral("%1 < %2").arg(elapsedMs).arg(restWrittenAt - requestSeenAt)));
+            link->deliverReadAnswers(7);
+            QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});
+            QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+            return;
+        }
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(elapsedMs, qint64(-1));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        QVERIFY(!tcpip()->isConnected(7));
+        QCOMPARE(callback.messages(), QStringList());
+        QStringList next;
+        worker.reset(QThread::create([&] { link->sendRequest(7, kRequest, 20, &next, &elapsedMs); }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        // The first request of a new connection is written and watched on home.
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
+        QCOMPARE(peer->requestCount.load(), 2);
+    }
+
     // Answers held for home come before any report the link hands over by itself (here a time-out), in the
     // order the requests ended; a close drops what is still held.
     void heldAnswersComeFirstAndACloseDropsThem_data()
