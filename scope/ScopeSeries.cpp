@@ -17,6 +17,8 @@ ScopeSeries::ScopeSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlot
     setSelectable(QCP::stNone);
     setBrush(Qt::NoBrush);
     setColour(0);
+    // Made with the first series, so it sees the chart's next replot begin.
+    lines_ = FrameLines::of(parentPlot());
 }
 
 ScopeSeries::~ScopeSeries() = default;
@@ -123,12 +125,8 @@ void ScopeSeries::draw(QCPPainter* painter)
     applyDefaultAntialiasingHint(painter);
 
     const bool ui = onUiThread();
-    if (ui) {
-        if (!lines_)
-            lines_ = FrameLines::of(parentPlot());
-        if (lines_ && lines_->strokePrepared(painter, this, g))
-            return;
-    }
+    if (ui && lines_ && lines_->strokePrepared(painter, this, g))
+        return;
     // At most two points a pixel column, and a few beyond the edges: room for all of them at once.
     QVector<QPointF> own;
     QVector<QPointF>& buffer = ui ? uiLineBuffer() : own;

@@ -305,7 +305,7 @@ struct FrameLines::Work {
 
 FrameLines* FrameLines::of(QCustomPlot* plot)
 {
-    if (!plot)
+    if (!plot || plot->thread() != QThread::currentThread())
         return nullptr;
     if (auto* lines = plot->findChild<FrameLines*>(QString(), Qt::FindDirectChildrenOnly))
         return lines;

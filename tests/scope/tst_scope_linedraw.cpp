@@ -380,6 +380,23 @@ private slots:
         QVERIFY(drawn.image == reference.image);
         QCOMPARE(drawn.prepared, std::uint64_t(prepared));
     }
+
+    // A fresh chart's very first replot (a file just opened into a new window) is a big one too.
+    void firstReplotIsPrepared()
+    {
+        ScopePlot plot;
+        plot.resize(1000, 500);
+        const Points p = wave(86400);
+        plot.xAxis->setRange(p.xs.front(), p.xs.back());
+        plot.yAxis->setRange(10.0, 30.0);
+        for (int k = 0; k < 3; ++k) {
+            auto* s = new ScopeSeries(plot.xAxis, plot.yAxis);
+            s->points().append(p.xs.data(), p.ys.data(), p.xs.size());
+        }
+        const std::uint64_t before = FrameLines::preparedLinesDrawn();
+        plot.replot();
+        QCOMPARE(FrameLines::preparedLinesDrawn() - before, std::uint64_t(3));
+    }
 };
 
 QTEST_MAIN(TestScopeLineDraw)
