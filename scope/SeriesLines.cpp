@@ -153,10 +153,14 @@ bool anyNaN(const SeriesData& data, std::size_t from, std::size_t to)
 // The points [a, b) of one run, a pixel column at a time: the column's end is searched (columns follow
 // the times, which go on within a run), its extremes come from the block summaries. What the line gets
 // is what the points one by one would give it; a column that holds a NaN value goes point by point.
-void walkColumns(const SeriesData& data, LineReducer& line, std::size_t a, std::size_t b)
+// A walk for a helper ends early once stop is set (the line is then not used).
+void walkColumns(const SeriesData& data, LineReducer& line, std::size_t a, std::size_t b,
+                 const std::atomic<bool>* stop)
 {
     std::size_t i = a;
     while (i < b) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         const double col = line.column(data.x(i));
         if (std::isnan(col)) {
             line.point(data.x(i), data.y(i));
@@ -192,7 +196,7 @@ void walkColumns(const SeriesData& data, LineReducer& line, std::size_t a, std::
 // Every run's points within the key range and one beyond each edge (lines leaving the plot are drawn up
 // to the edge); in a part-replot only whole pixel columns from one left of the part to one right of it,
 // so every column drawn within the part, and the lines into and out of it, come out as in a full replot.
-void walkSeries(const SeriesData& data, const LineGeometry& g, LineReducer& line)
+void walkSeries(const SeriesData& data, const LineGeometry& g, LineReducer& line, const std::atomic<bool>* stop)
 {
     for (std::size_t r = 0; r < data.runCount(); ++r) {
         const std::size_t runBegin = data.runBegin(r), runEnd = data.runEnd(r);
@@ -216,11 +220,12 @@ void walkSeries(const SeriesData& data, const LineGeometry& g, LineReducer& line
             a = std::max(a, from);
             b = std::min(b, to);
         }
-        walkColumns(data, line, a, b);
+        walkColumns(data, line, a, b, stop);
     }
     line.finish();
 }
 
+std::atomic<std::uint64_t> linesHanded{0};
 std::atomic<std::uint64_t> linesFromPrepared{0};
 
 // A prepared replot is worth its hand-over only where the helpers save more than it costs: series
@@ -234,7 +239,7 @@ constexpr int kMaxHelpers = 3;
 void drawSeriesLine(QCPPainter* painter, const SeriesData& data, const LineGeometry& geometry, QVector<QPointF>& line)
 {
     LineReducer reducer(painter, line, nullptr, geometry);
-    walkSeries(data, geometry, reducer);
+    walkSeries(data, geometry, reducer, nullptr);
 }
 
 // The lines of one replot: items are taken in order by whoever comes (helpers and the user-interface
@@ -251,6 +256,7 @@ struct FrameLines::Work {
     };
     std::vector<Item> items;  // fixed before any helper starts
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable doneChanged;
     std::vector<char> done;  // under mutex
@@ -265,7 +271,7 @@ struct FrameLines::Work {
         Item& item = items[i];
         item.points.reserve(item.room);
         LineReducer reducer(nullptr, item.points, &item.ends, item.geometry);
-        walkSeries(*item.data, item.geometry, reducer);
+        walkSeries(*item.data, item.geometry, reducer, &stop);
         {
             std::lock_guard lock(mutex);
             done[i] = 1;
@@ -279,24 +285,27 @@ struct FrameLines::Work {
         while (takeOne()) {
         }
     }
-    // Takes items while item i is not done, then waits for it.
-    void await(std::size_t i)
+    // Takes items while item i is not done; false when a helper still works on it. A helper that is
+    // not waited for cannot keep the user-interface thread from going on when the machine is busy
+    // (its thread may wait for a processor): the line is then drawn there as usual.
+    bool await(std::size_t i)
     {
         for (;;) {
             {
                 std::lock_guard lock(mutex);
                 if (done[i])
-                    return;
+                    return true;
             }
             if (!takeOne())
                 break;
         }
-        std::unique_lock lock(mutex);
-        doneChanged.wait(lock, [&] { return done[i] != 0; });
+        std::lock_guard lock(mutex);
+        return done[i] != 0;
     }
     // No item is taken any more; waits for those taken to be done.
     void close()
     {
+        stop.store(true, std::memory_order_relaxed);
         const std::size_t taken = std::min(next.exchange(items.size()), items.size());
         std::unique_lock lock(mutex);
         doneChanged.wait(lock, [&] { return doneCount >= taken; });
@@ -331,6 +340,11 @@ FrameLines::~FrameLines()
     finish();
 }
 
+std::uint64_t FrameLines::linesHandedOut()
+{
+    return linesHanded.load(std::memory_order_relaxed);
+}
+
 std::uint64_t FrameLines::preparedLinesDrawn()
 {
     return linesFromPrepared.load(std::memory_order_relaxed);
@@ -355,6 +369,8 @@ void FrameLines::prepare()
             continue;
         const SeriesData& data = s->points();
         const double columns = std::abs((g.kUpper - g.kLower) * g.kScale);
+        if (!(double(data.size()) >= kDensePerColumn * columns))
+            continue;
         // The points the drawing walks: exact for a few runs, at most all of them for many.
         std::size_t walked = data.size();
         if (data.runCount() <= 16) {
@@ -375,6 +391,7 @@ void FrameLines::prepare()
     if (work->items.size() < kMinPreparedSeries)
         return;
     work->done.assign(work->items.size(), 0);
+    linesHanded.fetch_add(work->items.size(), std::memory_order_relaxed);
     work_ = work;
     for (int h = 0; h < helpers_.maxThreadCount(); ++h)
         helpers_.start([work] { work->helper(); });
@@ -397,7 +414,8 @@ bool FrameLines::strokePrepared(QCPPainter* painter, const ScopeSeries* series, 
     if (item.data != &series->points() || item.generation != series->points().generation() ||
         !(item.geometry == geometry))
         return false;
-    work_->await(i);
+    if (!work_->await(i))
+        return false;
     int from = 0;
     for (const int end : item.ends) {
         if (end - from == 1)

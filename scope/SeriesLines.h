@@ -47,7 +47,9 @@ public:
     // Strokes the prepared line of series if there is one for this geometry; false: draw it as usual.
     bool strokePrepared(QCPPainter* painter, const ScopeSeries* series, const LineGeometry& geometry);
 
-    // Lines drawn from prepared work so far, all charts together (for the tests).
+    // Lines handed to helpers so far, and lines drawn from their work, all charts together (for the
+    // tests).
+    static std::uint64_t linesHandedOut();
     static std::uint64_t preparedLinesDrawn();
 
     struct Work;

@@ -133,6 +133,7 @@ struct Points {
 
 constexpr quint32 kColour = 0x800000;  // TColor
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint64_t kMaxHelpers = 3;  // helper threads a chart uses at most
 
 // Rows at one second (as days), a slow wave with fast ripple.
 Points wave(int count, double step = 1.0 / 86400.0)
@@ -172,6 +173,7 @@ QImage render(const Points& p, Drawn what, const QCPRange& keys, bool reversed, 
 // one by one; hidden series stay in the chart. Also counts the lines that came from prepared work.
 struct Replotted {
     QImage image;
+    std::uint64_t handedOut = 0;
     std::uint64_t prepared = 0;
 };
 
@@ -222,9 +224,11 @@ Replotted replotted(const std::vector<Points>& all, bool sharedTimes, Drawn what
         plot.replot();
         fill(appendFrom, 1.0);
     }
+    const std::uint64_t handedBefore = FrameLines::linesHandedOut();
     const std::uint64_t before = FrameLines::preparedLinesDrawn();
     plot.replot();
     Replotted r;
+    r.handedOut = FrameLines::linesHandedOut() - handedBefore;
     r.prepared = FrameLines::preparedLinesDrawn() - before;
     r.image = plot.grab().toImage();
     return r;
@@ -323,7 +327,7 @@ private slots:
         QTest::addColumn<bool>("reversed");
         QTest::addColumn<int>("hidden");  // a series switched off, or -1
         QTest::addColumn<double>("appendFrom");  // the part of the points there at a first replot
-        QTest::addColumn<int>("prepared");  // lines drawn from prepared work
+        QTest::addColumn<int>("prepared");  // lines handed to helpers
         QTest::newRow("twenty series sharing one time column") << 0 << true << 0.0 << 1.0 << false << -1 << 1.0 << 20;
         QTest::newRow("gaps, a clock that steps back, equal times, a sparse one")
             << 1 << false << 0.0 << 1.0 << false << -1 << 1.0 << 4;
@@ -378,7 +382,10 @@ private slots:
         QVERIFY(!reference.image.isNull());
         QCOMPARE(drawn.image.size(), reference.image.size());
         QVERIFY(drawn.image == reference.image);
-        QCOMPARE(drawn.prepared, std::uint64_t(prepared));
+        QCOMPARE(drawn.handedOut, std::uint64_t(prepared));
+        // A line a helper is still at when its turn comes is drawn at once instead: at most one a helper.
+        QVERIFY2(drawn.prepared + kMaxHelpers >= drawn.handedOut, qPrintable(QString::number(drawn.prepared)));
+        QVERIFY(drawn.prepared <= drawn.handedOut);
     }
 
     // A fresh chart's very first replot (a file just opened into a new window) is a big one too.
@@ -393,9 +400,9 @@ private slots:
             auto* s = new ScopeSeries(plot.xAxis, plot.yAxis);
             s->points().append(p.xs.data(), p.ys.data(), p.xs.size());
         }
-        const std::uint64_t before = FrameLines::preparedLinesDrawn();
+        const std::uint64_t before = FrameLines::linesHandedOut();
         plot.replot();
-        QCOMPARE(FrameLines::preparedLinesDrawn() - before, std::uint64_t(3));
+        QCOMPARE(FrameLines::linesHandedOut() - before, std::uint64_t(3));
     }
 };
 
