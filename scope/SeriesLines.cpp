@@ -285,10 +285,8 @@ struct FrameLines::Work {
         while (takeOne()) {
         }
     }
-    // Takes items while item i is not done; false when a helper still works on it. A helper that is
-    // not waited for cannot keep the user-interface thread from going on when the machine is busy
-    // (its thread may wait for a processor): the line is then drawn there as usual.
-    bool await(std::size_t i)
+    // Takes items while item i is not done; false when a helper still works on it.
+    bool ready(std::size_t i)
     {
         for (;;) {
             {
@@ -302,7 +300,8 @@ struct FrameLines::Work {
         std::lock_guard lock(mutex);
         return done[i] != 0;
     }
-    // No item is taken any more; waits for those taken to be done.
+    // No item is taken any more; waits for those taken to be done (a helper's walk ends at its next
+    // column).
     void close()
     {
         stop.store(true, std::memory_order_relaxed);
@@ -414,7 +413,7 @@ bool FrameLines::strokePrepared(QCPPainter* painter, const ScopeSeries* series, 
     if (item.data != &series->points() || item.generation != series->points().generation() ||
         !(item.geometry == geometry))
         return false;
-    if (!work_->await(i))
+    if (!work_->ready(i))
         return false;
     int from = 0;
     for (const int end : item.ends) {

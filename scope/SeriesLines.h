@@ -31,11 +31,12 @@ void drawSeriesLine(QCPPainter* painter, const SeriesData& data, const LineGeome
 
 // The lines of a big replot worked out on helper threads: at the replot's first series drawing the
 // line of every visible series dense enough (many points a pixel column) is handed out, and each
-// series' drawing then strokes its prepared line, or takes a turn at the work while its own is not
-// done. The points only change on the user-interface thread, and it does not go on past the replot
-// before every line taken is done, so helpers read them safely. A prepared line is used only in the
-// replot it was made for, and only where series, points and geometry are still exactly the same.
-// (User-interface thread only; one per chart, a child of it.)
+// series' drawing strokes its prepared line. While its own is not done it takes lines itself; one a
+// helper is still at is drawn as usual rather than waited for (on a busy machine that helper may be
+// waiting for a processor). The points only change on the user-interface thread, and it does not go
+// on past the replot before every helper has left them, so helpers read them safely. A prepared line
+// is used only in the replot it was made for, and only where series, points and geometry are still
+// exactly the same. (User-interface thread only; one per chart, a child of it.)
 class FrameLines : public QObject {
     Q_OBJECT
 
