@@ -2,11 +2,13 @@
 
 #include "ScopeAxis.h"
 #include "SeriesData.h"
+#include "SeriesLines.h"
 
 #include <qcustomplot.h>
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QVector>
 #include <QString>
 
@@ -46,6 +48,8 @@ public:
     QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
     QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
+    // Where drawing puts the points now; false when it draws nothing.
+    bool lineGeometry(LineGeometry& g) const;
 
 protected:
     void draw(QCPPainter* painter) override;
@@ -55,4 +59,5 @@ private:
     SeriesData data_;
     quint32 colour_ = 0;
     int penWidth_ = 1;
+    QPointer<FrameLines> lines_;  // the chart's prepared lines
 };

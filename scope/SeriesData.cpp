@@ -138,6 +138,7 @@ void SeriesData::clear()
     // would otherwise stay with every series (megabytes per chart) until the next day fills them.
     std::vector<Chunk>().swap(chunks_);
     count_ = 0;
+    ++generation_;
     adopted_.reset();
     adoptedCount_ = 0;
     seriesstorage::Vector<std::size_t>().swap(runStarts_);
@@ -160,6 +161,8 @@ void SeriesData::swap(SeriesData& other) noexcept
     for (int k = 0; k < kLevels; ++k)
         levels_[k].swap(other.levels_[k]);
     nanBits_.swap(other.nanBits_);
+    // Each side holds other points now: a generation neither had before.
+    generation_ = other.generation_ = std::max(generation_, other.generation_) + 1;
     std::swap(haveX_, other.haveX_);
     std::swap(minX_, other.minX_);
     std::swap(maxX_, other.maxX_);
@@ -188,6 +191,7 @@ void SeriesData::noteAppended(std::size_t i, double xv, double yv)
         runStarts_.push_back(i);
     noteX(xv);
     ++count_;
+    ++generation_;
     updateSummaries(i, yv);
 }
 
@@ -388,6 +392,7 @@ void SeriesData::noteX(double xv)
 // the points one by one gives (ties keep the first value, as there).
 void SeriesData::rebuild()
 {
+    ++generation_;
     for (auto& l : levels_)
         l.clear();
     nanBits_.clear();

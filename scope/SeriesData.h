@@ -83,6 +83,9 @@ public:
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    // Changes with every change to the points: work done on them is known to still hold while it
+    // stays the same.
+    std::uint64_t generation() const { return generation_; }
     double x(std::size_t i) const { return chunks_[i >> kChunkBits].x[i & (kChunkSize - 1)]; }
     double y(std::size_t i) const { return chunks_[i >> kChunkBits].y[i & (kChunkSize - 1)]; }
 
@@ -206,6 +209,7 @@ private:
 
     std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
+    std::uint64_t generation_ = 0;
     std::shared_ptr<const void> adopted_;  // owner of the adopted arrays
     std::size_t adoptedCount_ = 0;
     seriesstorage::Vector<std::size_t> runStarts_;

@@ -3,7 +3,9 @@
 // the block summaries), the chart must come out pixel for pixel as walking every point one by one
 // does: dense and sparse data, gaps, a clock that steps back, equal times, a zoom, a reversed axis.
 #include "Colors.h"
+#include "ScopePlot.h"
 #include "ScopeSeries.h"
+#include "SeriesLines.h"
 
 #include <QImage>
 #include <QtTest>
@@ -131,6 +133,7 @@ struct Points {
 
 constexpr quint32 kColour = 0x800000;  // TColor
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint64_t kMaxHelpers = 3;  // helper threads a chart uses at most
 
 // Rows at one second (as days), a slow wave with fast ripple.
 Points wave(int count, double step = 1.0 / 86400.0)
@@ -164,6 +167,71 @@ QImage render(const Points& p, Drawn what, const QCPRange& keys, bool reversed, 
         s->points().append(p.xs.data(), p.ys.data(), p.xs.size());
     }
     return plot.toPixmap(1000, 500).toImage();
+}
+
+// A chart's replot of several series as a user sees it: the series' lines, or the same points drawn
+// one by one; hidden series stay in the chart. Also counts the lines that came from prepared work.
+struct Replotted {
+    QImage image;
+    std::uint64_t handedOut = 0;
+    std::uint64_t prepared = 0;
+};
+
+Replotted replotted(const std::vector<Points>& all, bool sharedTimes, Drawn what, const QCPRange& keys, bool reversed,
+                    int hidden, double appendFrom)
+{
+    ScopePlot plot;
+    plot.resize(1000, 500);
+    plot.xAxis->setRange(keys);
+    plot.xAxis->setRangeReversed(reversed);
+    plot.yAxis->setRange(10.0, 30.0);
+    std::vector<ScopeSeries*> series;
+    SeriesTimes times;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const quint32 colour = kColour + quint32(k) * 0x001830;
+        QCPAbstractPlottable* drawn = nullptr;
+        if (what == Drawn::pointByPoint) {
+            QPen pen(platform::toQColor(colour));
+            pen.setCosmetic(true);
+            drawn = new PointByPoint(plot.xAxis, plot.yAxis, all[k].xs, all[k].ys, pen);
+        } else {
+            auto* s = new ScopeSeries(plot.xAxis, plot.yAxis);
+            s->setColour(colour);
+            series.push_back(s);
+            drawn = s;
+        }
+        drawn->setVisible(int(k) != hidden);
+    }
+    // The points up to appendFrom (a part of each series) first, the rest after one replot.
+    auto fill = [&](double from, double to) {
+        const std::size_t rows = all.front().xs.size();
+        for (std::size_t i = std::size_t(from * double(rows)); i < std::size_t(to * double(rows)); ++i) {
+            if (sharedTimes)
+                times.append(all.front().xs[i]);
+            for (std::size_t k = 0; k < series.size(); ++k) {
+                if (sharedTimes)
+                    series[k]->points().append(times, all[k].ys[i]);
+                else if (i < all[k].xs.size())
+                    series[k]->points().append(all[k].xs[i], all[k].ys[i]);
+            }
+        }
+    };
+    fill(0.0, appendFrom);
+    plot.show();
+    if (!QTest::qWaitForWindowExposed(&plot))
+        return {};
+    if (appendFrom < 1.0) {
+        plot.replot();
+        fill(appendFrom, 1.0);
+    }
+    const std::uint64_t handedBefore = FrameLines::linesHandedOut();
+    const std::uint64_t before = FrameLines::preparedLinesDrawn();
+    plot.replot();
+    Replotted r;
+    r.handedOut = FrameLines::linesHandedOut() - handedBefore;
+    r.prepared = FrameLines::preparedLinesDrawn() - before;
+    r.image = plot.grab().toImage();
+    return r;
 }
 
 } // namespace
@@ -246,6 +314,95 @@ private slots:
             for (int x = 0; x < reference.width(); ++x)
                 linePixels += reference.pixel(x, y) != empty.pixel(x, y);
         QVERIFY2(linePixels > 200, qPrintable(QString::number(linePixels)));
+    }
+
+    // A big replot works the lines out on helper threads and strokes them after: the chart must come
+    // out as the points drawn one by one, and only dense series visible in a full replot take part.
+    void preparedLinesAsPointByPoint_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("sharedTimes");
+        QTest::addColumn<double>("from");  // the key range, as parts of the data's span
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<int>("hidden");  // a series switched off, or -1
+        QTest::addColumn<double>("appendFrom");  // the part of the points there at a first replot
+        QTest::addColumn<int>("prepared");  // lines handed to helpers
+        QTest::newRow("twenty series sharing one time column") << 0 << true << 0.0 << 1.0 << false << -1 << 1.0 << 20;
+        QTest::newRow("gaps, a clock that steps back, equal times, a sparse one")
+            << 1 << false << 0.0 << 1.0 << false << -1 << 1.0 << 4;
+        QTest::newRow("one series hidden") << 0 << true << 0.0 << 1.0 << false << 7 << 1.0 << 19;
+        QTest::newRow("reversed time axis, gaps") << 1 << false << 0.0 << 1.0 << true << 2 << 1.0 << 3;
+        QTest::newRow("a part of it") << 1 << false << 0.2 << 0.7 << false << -1 << 1.0 << 4;
+        QTest::newRow("appended after a replot") << 0 << true << 0.0 << 1.0 << false << -1 << 0.6 << 20;
+        QTest::newRow("zoomed in: few points a column, drawn as usual")
+            << 0 << true << 0.41 << 0.43 << false << -1 << 1.0 << 0;
+    }
+    void preparedLinesAsPointByPoint()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, sharedTimes);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, reversed);
+        QFETCH(int, hidden);
+        QFETCH(double, appendFrom);
+        QFETCH(int, prepared);
+        std::vector<Points> all;
+        if (kind == 0) {
+            for (int k = 0; k < 20; ++k) {
+                Points p = wave(86400);
+                for (double& y : p.ys)
+                    y += 0.9 * (k - 10);
+                all.push_back(std::move(p));
+            }
+        } else {
+            Points gaps = wave(86400);
+            for (int i = 500; i < 86400; i += 977)
+                gaps.ys[std::size_t(i)] = kNaN;
+            for (int i = 30000; i < 30300; ++i)
+                gaps.ys[std::size_t(i)] = kNaN;
+            Points back = wave(86400);
+            for (std::size_t i = 43200; i < back.xs.size(); ++i)
+                back.xs[i] -= 3600.0 / 86400.0;
+            Points bursts = wave(86400);
+            for (std::size_t i = 0; i < bursts.xs.size(); ++i)
+                bursts.xs[i] = bursts.xs[i - i % 40];
+            Points plain = wave(86400);
+            for (double& y : plain.ys)
+                y = 40.0 - y;
+            Points sparse = wave(700, 120.0 / 86400.0);
+            all = {gaps, back, bursts, sparse, plain};
+        }
+        const double first = all.front().xs.front(), span = all.front().xs.back() - first;
+        const QCPRange keys(first + from * span, first + to * span);
+        const Replotted reference =
+            replotted(all, sharedTimes, Drawn::pointByPoint, keys, reversed, hidden, appendFrom);
+        const Replotted drawn = replotted(all, sharedTimes, Drawn::series, keys, reversed, hidden, appendFrom);
+        QVERIFY(!reference.image.isNull());
+        QCOMPARE(drawn.image.size(), reference.image.size());
+        QVERIFY(drawn.image == reference.image);
+        QCOMPARE(drawn.handedOut, std::uint64_t(prepared));
+        // A line a helper is still at when its turn comes is drawn at once instead: at most one a helper.
+        QVERIFY2(drawn.prepared + kMaxHelpers >= drawn.handedOut, qPrintable(QString::number(drawn.prepared)));
+        QVERIFY(drawn.prepared <= drawn.handedOut);
+    }
+
+    // A fresh chart's very first replot (a file just opened into a new window) is a big one too.
+    void firstReplotIsPrepared()
+    {
+        ScopePlot plot;
+        plot.resize(1000, 500);
+        const Points p = wave(86400);
+        plot.xAxis->setRange(p.xs.front(), p.xs.back());
+        plot.yAxis->setRange(10.0, 30.0);
+        for (int k = 0; k < 3; ++k) {
+            auto* s = new ScopeSeries(plot.xAxis, plot.yAxis);
+            s->points().append(p.xs.data(), p.ys.data(), p.xs.size());
+        }
+        const std::uint64_t before = FrameLines::linesHandedOut();
+        plot.replot();
+        QCOMPARE(FrameLines::linesHandedOut() - before, std::uint64_t(3));
     }
 };
 
