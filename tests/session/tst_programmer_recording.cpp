@@ -85,8 +85,9 @@ private:
 // A programmer's recording: devicesim, the recording with its files and the run bound to it; the
 // test ticks.
 struct Programmer1 {
-    Programmer1()
-        : runHost(r.session, events)
+    explicit Programmer1(sessiontest::Link link = sessiontest::Link::Tcp)
+        : r(link)
+        , runHost(r.session, events)
         , run(store, runHost, *CLanguage::getInstance())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -399,6 +400,48 @@ private slots:
         // The timer runs again after the save; the test goes on ticking by hand.
         QVERIFY(p.r.recording.tickTimer().isActive());
         p.r.recording.tickTimer().stop();
+    }
+
+    // A temperature segment steps on only on a temperature read: while the device is silent its
+    // last value stands in the channel, at the target, but the segment waits; it steps on once the
+    // device answers again.
+    void targetWaitsForAReadTemperature()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Programmer1 p;
+        RecordingSession& session = p.r.session;
+        // The device idles at 20 degrees: the first segment's target is reached at once.
+        p.addProgram({seg(30, 20.0, false, 1), seg(300, 20.0)});
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QVERIFY(p.tick(2));
+        const QString secondEntered = text(278) + QStringLiteral("S2") + text(279);
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 0);
+        QVERIFY(!p.r.device.control("fault silent").isEmpty());
+        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+            if (!session.answersStopped())
+                QVERIFY(serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000));
+        }
+        QVERIFY(session.answersStopped());
+        // Well past the segment's ramp, within the time-out's grace: the run goes on, and waits.
+        for (int i = 0; i < 15; ++i)
+            p.r.recording.tick();
+        QVERIFY(p.run.isProgramRunning());
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 0);
+        QVERIFY(!p.r.device.control("fault none").isEmpty());
+        for (int i = 0; i < 20 && p.runHost.protocolCount(secondEntered) == 0; ++i) {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+            QVERIFY(serveUntil([&] {
+                const ChannelInterface* c = session.channel();
+                return c && (!c->timeoutFlag || !c->pollRequested);
+            }, 30000));
+        }
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 1);
+        QVERIFY(p.run.isProgramRunning());
     }
 
     // A device outage under a programmer's recording, as under a data recording: the record file's
