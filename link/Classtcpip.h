@@ -33,8 +33,8 @@ class QHostInfo;
 // sender reports, in the order the requests ended, and home hands them to the callback in that order. A
 // paced request (sendRequest) is first looked at after the sender's look time, and its answers are returned to
 // the sender, which may send its next request before home has reported them: such a report waits in the list
-// until home takes it (deliverReadAnswers) or a report that cannot wait (any other) is handed over; home
-// reports the list first before anything else of that channel.
+// until home takes it (deliverReadAnswers), a report that cannot wait (any other) is handed over, or the
+// list holds kHeldAnswersLimit of them; home reports the list first before anything else of that channel.
 // From then on that connection is read only by its sending thread, so an answer wakes no other thread. A
 // request sent on home, or while the connection is not up, is written and watched on home. closeDevice (and
 // the destructor) end a sending thread's wait at once, and closeDevice drops the reports not yet made. The
@@ -46,6 +46,9 @@ public:
     static constexpr int kReLookupMs = 3000;
     // A lookup that has not ended by then counts as failed; the next request starts another one.
     static constexpr int kLookupLimitMs = 5000;
+    // Answers held for home past this many are handed over without waiting to be asked, so a sender
+    // whose home never asks holds no more than this.
+    static constexpr std::size_t kHeldAnswersLimit = 64;
 
     TCPIP(int mode, int channel, const QString& host, int port, int responseTimeoutMs);
     ~TCPIP() override;

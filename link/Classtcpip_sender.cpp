@@ -134,9 +134,10 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     SenderReport report{ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes};
     const std::lock_guard lock(c.io);
     // Queued before letting go, so the destructor cannot take home_ away under it. Answers returned to their
-    // sender wait for home to take them, so they wake nobody; every other report is handed over now.
+    // sender wait for home to take them, so they wake nobody, until too many wait; every other report is
+    // handed over now.
     c.reports.push_back(std::move(report));
-    if (!readHere)
+    if (!readHere || c.reports.size() == kHeldAnswersLimit)
         QMetaObject::invokeMethod(&home_, [this, n] { deliverReports(n); }, Qt::QueuedConnection);
     c.senderBusy = false;
     c.senderFd = -1;

@@ -98,6 +98,8 @@ public:
         std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
     };
     AnswerNews takeAnswerNews();
+    // What came since the last take, left in place.
+    const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that
     // latestValues and the getters include them. User-interface thread; does nothing inside a report.
     void takeReadAnswers();

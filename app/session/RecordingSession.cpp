@@ -308,6 +308,9 @@ std::optional<double> RecordingSession::latestRowValue(int row) const
     if (slot < 0 || slot >= ChannelInterface::latestValueCount)
         return std::nullopt;
     channel_->takeReadAnswers();
+    // A value that stands from before answers stopped was not read: a program must not step on it.
+    if (!pollingStarted_ || (!slotRead_[std::size_t(slot)] && !channel_->pendingAnswerNews().latest[std::size_t(slot)]))
+        return std::nullopt;
     const double value = channel_->latestValues[std::size_t(slot)];
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
@@ -317,6 +320,9 @@ std::optional<double> RecordingSession::latestListValue(int index) const
     if (!channel_ || index < 0)
         return std::nullopt;
     const std::vector<double> values = channel_->getRecordedValues();
+    const ChannelInterface::AnswerNews& since = channel_->pendingAnswerNews();
+    if (!pollingStarted_ || !(since.recorded || (recordedRead_ && !since.recordedFailed)))
+        return std::nullopt;
     if (std::size_t(index) >= values.size() || !std::isfinite(values[std::size_t(index)]))
         return std::nullopt;
     return values[std::size_t(index)];

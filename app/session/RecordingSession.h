@@ -138,8 +138,9 @@ public:
     // stopped or a request timed out meanwhile, and until it is answered again.
     std::optional<std::vector<double>> tickValues() const;
     // The device's latest answer for a standard row (its value group's slot) or for an entry of its
-    // own list, whether a tick has taken it or not (a program's start and target watch read them);
-    // none without a channel, for an unknown row or entry, and for a value that is not finite.
+    // own list, whether a tick has taken it or not (a program's target watch reads them); none
+    // without a channel, for an unknown row or entry, for a value that is not finite, and for one
+    // the tick's row would not hold as read (it stands from before the answers stopped).
     std::optional<double> latestRowValue(int row) const;
     std::optional<double> latestListValue(int index) const;
     // The device answers no more (reported once until it answers again).

@@ -447,6 +447,56 @@ private slots:
         QCOMPARE(callback.events().size(), std::size_t(5));
     }
 
+    // A sender whose home never asks for its answers: they wait for home only up to the limit; the one
+    // that reaches it has home report them all, in order, by itself. One fewer waits for the asking.
+    void heldAnswersAreHandedOverAtTheLimit_data()
+    {
+        QTest::addColumn<int>("requests");
+        QTest::newRow("one below the limit") << int(TCPIP::kHeldAnswersLimit) - 1;
+        QTest::newRow("at the limit") << int(TCPIP::kHeldAnswersLimit);
+        QTest::newRow("past the limit") << int(TCPIP::kHeldAnswersLimit) + 5;
+    }
+
+    void heldAnswersAreHandedOverAtTheLimit()
+    {
+        QFETCH(int, requests);
+        openLink(3);
+        peerOnItsOwnThread();
+        std::atomic<int> answered{0};
+        onPeer([this, &answered] {
+            peer->onRequest = [this, &answered](const QByteArray&) {
+                const int n = answered++;
+                peer->write(QByteArray("[S01V0CDevice") + QByteArray::number(n % 10) + "\r");
+            };
+        });
+        int returned = 0;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            for (int i = 0; i < requests; ++i) {
+                QStringList answers;
+                qint64 elapsedMs = -1;
+                link->sendRequest(3, kRequest, 20, &answers, &elapsedMs);
+                returned += int(answers.size());
+            }
+        }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        QCOMPARE(returned, requests);
+        const std::size_t limit = TCPIP::kHeldAnswersLimit;
+        if (std::size_t(requests) < limit) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(callback.messages().isEmpty());
+            link->deliverReadAnswers(3);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), requests, 30000);
+        }
+        const QStringList messages = callback.messages();
+        QCOMPARE(messages.size(), requests);
+        for (int i = 0; i < requests; ++i)
+            QCOMPARE(messages[i], QStringLiteral("[S01V0CDevice%1").arg(i % 10));
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 0);
+    }
+
     // Until its first look a paced request waits for nothing but a close, which ends the wait at once;
     // nothing of the request is returned or reported.
     void closeEndsThePacedWait()

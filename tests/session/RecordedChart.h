@@ -161,8 +161,8 @@ private:
 
 // A recording over 127.0.0.1 with its record files in a temporary folder; the test ticks.
 struct Recording {
-    Recording()
-        : device(Link::Tcp, {})
+    explicit Recording(Link link = Link::Tcp)
+        : device(link, {})
         , host(folder.path())
         , recording(&host, host, *CLanguage::getInstance())
         , session(recording.session())

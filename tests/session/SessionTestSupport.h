@@ -76,6 +76,12 @@ public:
         }
     }
     bool started() const { return port > 0; }
+    // The device goes away: the program ends at once, its pseudo-terminal or its port with it.
+    bool kill()
+    {
+        process.kill();
+        return process.waitForFinished(10000);
+    }
     // The channel window's link settings for this device.
     ConnectionParameters parameters() const
     {

@@ -1,10 +1,11 @@
-// A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1,
-// its tick run by the real program run, which calls back the recording's steps; the rows go to a
-// chart of the test's own and the record files to a temporary folder. The first step at the
-// hand-over, one row per tick, a run's tick in its order (the row, the segment mark, then the
-// setpoint request, which reaches the device), a run's frames tick by tick to its end, the frames
-// of cycles and of setpoints beyond the device's limits, the hold when the polling thread ends on an error, and the record's restart at
-// a calendar start, with the rows kept when its save fails.
+// A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1
+// (or on a pseudo-terminal), its tick run by the real program run, which calls back the recording's
+// steps; the rows go to a chart of the test's own and the record files to a temporary folder. The
+// first step at the hand-over, one row per tick, a run's tick in its order (the row, the segment
+// mark, then the setpoint request, which reaches the device), a run's frames tick by tick to its
+// end, the frames of cycles and of setpoints beyond the device's limits, the hold when the polling
+// thread ends on an error, the record's restart at a calendar start, with the rows kept when its
+// save fails, a target that waits for a temperature read, and a device that goes away in a run.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 
@@ -85,8 +86,9 @@ private:
 // A programmer's recording: devicesim, the recording with its files and the run bound to it; the
 // test ticks.
 struct Programmer1 {
-    Programmer1()
-        : runHost(r.session, events)
+    explicit Programmer1(sessiontest::Link link = sessiontest::Link::Tcp)
+        : r(link)
+        , runHost(r.session, events)
         , run(store, runHost, *CLanguage::getInstance())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -399,6 +401,107 @@ private slots:
         // The timer runs again after the save; the test goes on ticking by hand.
         QVERIFY(p.r.recording.tickTimer().isActive());
         p.r.recording.tickTimer().stop();
+    }
+
+    // A temperature segment steps on only on a temperature read: while the device is silent its
+    // last value stands in the channel, at the target, but the segment waits; it steps on once the
+    // device answers again.
+    void targetWaitsForAReadTemperature()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Programmer1 p;
+        RecordingSession& session = p.r.session;
+        // The device idles at 20 degrees: the first segment's target is reached at once.
+        p.addProgram({seg(30, 20.0, false, 1), seg(300, 20.0)});
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QVERIFY(p.tick(2));
+        const QString secondEntered = text(278) + QStringLiteral("S2") + text(279);
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 0);
+        QVERIFY(!p.r.device.control("fault silent").isEmpty());
+        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+            if (!session.answersStopped())
+                QVERIFY(serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000));
+        }
+        QVERIFY(session.answersStopped());
+        // Well past the segment's ramp, within the time-out's grace: the run goes on, and waits.
+        for (int i = 0; i < 15; ++i)
+            p.r.recording.tick();
+        QVERIFY(p.run.isProgramRunning());
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 0);
+        QVERIFY(!p.r.device.control("fault none").isEmpty());
+        for (int i = 0; i < 20 && p.runHost.protocolCount(secondEntered) == 0; ++i) {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+            QVERIFY(serveUntil([&] {
+                const ChannelInterface* c = session.channel();
+                return c && (!c->timeoutFlag || !c->pollRequested);
+            }, 30000));
+        }
+        QCOMPARE(p.runHost.protocolCount(secondEntered), 1);
+        QVERIFY(p.run.isProgramRunning());
+    }
+
+    // The device goes away in the middle of a run (its program ends: the pseudo-terminal's other
+    // side or the port closes). The rows go on as gaps; once the time-out has lasted its grace the
+    // fault is reported once and the run is held; every row is saved and the recording closes.
+    void deviceGoesAwayDuringARun_data()
+    {
+        QTest::addColumn<sessiontest::Link>("link");
+        QTest::newRow("pty") << sessiontest::Link::Pty;
+        QTest::newRow("tcp") << sessiontest::Link::Tcp;
+    }
+    void deviceGoesAwayDuringARun()
+    {
+        QFETCH(sessiontest::Link, link);
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Programmer1 p(link);
+        RecordingSession& session = p.r.session;
+        QSignalSpy reports(&session, &RecordingSession::timeoutReported);
+        QSignalSpy faults(&session, &RecordingSession::threadFault);
+        p.addProgram({seg(300, 22.0)}, 1, true);
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QVERIFY(p.tick(2));
+        QVERIFY(p.run.isProgramRunning());
+        const std::size_t readRows = p.rows.size();
+        QVERIFY(p.r.device.kill());
+        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
+            clock->advanceSeconds(1);
+            p.r.recording.tick();
+            if (!session.answersStopped())
+                QVERIFY(serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000));
+        }
+        QVERIFY(session.answersStopped());
+        QVERIFY(p.run.isProgramRunning());
+        QCOMPARE(reports.count(), 0);
+        // The grace runs out: one report, the run held.
+        clock->advanceSeconds(61);
+        p.r.recording.tick();
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(p.run.isSegmentHeld());
+        QVERIFY(!p.run.isProgramRunning());
+        for (int i = 0; i < 3; ++i) {
+            clock->advanceSeconds(3);
+            p.r.recording.tick();
+        }
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(faults.count(), 0);
+        // A row per tick; from the first tick without an answer on, gaps only.
+        QVERIFY(p.rows.size() > readRows + 4);
+        for (std::size_t i = readRows + 1; i < p.rows.size(); ++i) {
+            for (double v : p.rows[i])
+                QVERIFY2(std::isnan(v), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(p.r.host.points(), p.rows.size());
+        QCOMPARE(p.r.keeper.saveBeforeClose([] {}), std::optional<QString>());
+        QCOMPARE(dataRows(p.r.file(p.r.keeper.counter())), int(p.rows.size()));
+        p.r.recording.closeChannel();
+        QVERIFY(!session.channel());
     }
 
     // A device outage under a programmer's recording, as under a data recording: the record file's

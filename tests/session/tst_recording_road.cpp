@@ -203,6 +203,38 @@ private slots:
         QVERIFY(!road.session.latestListValue(0));
     }
 
+    // Once the answers stop, the temperatures a program watches are unknown, as the rows have gaps:
+    // the last ones read are not the device's now. They are known again with the next answer.
+    void latestValuesUnknownWhileTheDeviceIsSilent_data() { latestValuesForAProgram_data(); }
+    void latestValuesUnknownWhileTheDeviceIsSilent()
+    {
+        QFETCH(bool, listing);
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
+        if (!listing)
+            arguments << QStringLiteral("--no-listing");
+        Road road(Link::Tcp, arguments);
+        QVERIFY(road.startAndIdentify());
+        QVERIFY(road.tick(2));
+        const int ti = listing ? seriesIndex(road.host, QStringLiteral("TI")) : -1;
+        const auto internal = [&] {
+            return listing ? road.session.latestListValue(ti) : road.session.latestRowValue(0);
+        };
+        QVERIFY(internal());
+        QVERIFY(!road.device.control("fault silent").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        QVERIFY(!internal());
+        QVERIFY(!road.session.latestRowValue(1));
+        // Still unknown at the next silent tick.
+        road.session.tick();
+        QVERIFY(!internal());
+        QVERIFY(!road.device.control("fault none").isEmpty());
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        QVERIFY(road.tick(1));
+        QVERIFY(internal());
+    }
+
     // A row that does not fit the live series is not recorded; the fault watch still runs.
     void rowOfAnotherLengthIsSkipped()
     {
