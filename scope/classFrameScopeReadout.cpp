@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -353,7 +354,23 @@ QString TframeScope::legendText(ScopeSeries* s) const
     const auto it = currentValueNumbers.find(s->tag);
     if (it == currentValueNumbers.end())
         return name;
-    return withValue(name, legendNameWidth_, platform::floatToStr(it->second));
+    const quint64 bits = std::bit_cast<quint64>(it->second);
+    const QChar separator = platform::formatSettings().decimalSeparator;
+    LegendRowText& row = legendRows_[s];
+    if (row.text.isNull() || row.valueBits != bits || row.width != legendNameWidth_ || row.separator != separator
+        || row.name != name) {
+        // Rows of series gone long ago are dropped now and then (a row is remade from what it shows).
+        if (legendRows_.size() > 2 * chartSeries.size() + 16) {
+            legendRows_.clear();
+            return legendText(s);
+        }
+        row.text = withValue(name, legendNameWidth_, platform::floatToStr(it->second));
+        row.name = name;
+        row.width = legendNameWidth_;
+        row.valueBits = bits;
+        row.separator = separator;
+    }
+    return row.text;
 }
 
 QString TframeScope::exportLegendText(ScopeSeries* copySeries) const
