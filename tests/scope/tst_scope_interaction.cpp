@@ -296,6 +296,22 @@ void TestScopeInteraction::legendTextColumns()
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(2)), QStringLiteral("Old F"));
     w.frame->setMultiplier(2, 2.5);
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    // A row asked for again reads the same; the decimal separator and the name width change it.
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    {
+        struct Restore {
+            platform::FormatSettings saved = platform::formatSettings();
+            ~Restore() { platform::formatSettings() = saved; }
+        } restore;
+        platform::formatSettings().decimalSeparator = QLatin1Char('.');
+        QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2.5:      20.25"));
+    }
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    w.frame->setLegendNameWidth(14);
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T:                      3"));
+    w.frame->setLegendNameWidth(12);
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T:                    3"));
     // The export copy's rows: values only with the print-values flag.
     w.frame->setPrintValues(false);
     QCOMPARE(w.frame->exportLegendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5"));
