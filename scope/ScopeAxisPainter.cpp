@@ -246,11 +246,12 @@ private:
             painter->drawText(box, flags, label);
             return;
         }
-        // Where the text can reach: its lines' box within box, with room for what stands out of
-        // them; a picture of the title is kept only when its outermost pixels stayed as they were.
-        const QFontMetrics metrics = painter->fontMetrics();
-        const int room = 3;
-        const QRect lines = metrics.boundingRect(box, flags, label) | box;
+        // Where the text can reach: its lines' box (measured, centred in box) and box, with a few
+        // pixels' room for what stands out of them; a picture of the title is kept only when its
+        // outermost pixels stayed as they were.
+        constexpr int room = 3;
+        const QSize text = titleBounds(painter).size();
+        const QRect lines = QRect(box.center() - QPoint(text.width() / 2, text.height() / 2), text) | box;
         const QTransform to = painter->transform();
         const QRect area = to.mapRect(QRectF(lines.adjusted(-room, -room, room, room))).toAlignedRect() & image->rect();
         const QPainter::RenderHints hints = painter->renderHints();
