@@ -582,6 +582,7 @@ private:
         int width = 0;
         quint64 valueBits = 0;
         QChar separator;
+        QString namePart;  // the text before the value
         QString text;
     };
     mutable std::unordered_map<const ScopeSeries*, LegendRowText> legendRows_;

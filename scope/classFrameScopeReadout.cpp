@@ -342,6 +342,25 @@ QString withValue(const QString& name, int width, const QString& value)
 {
     return QString::asprintf("%-*s %*s", width, qPrintable(name + QLatin1Char(':')), 10, qPrintable(value));
 }
+
+// The name's part of withValue's text (what stands before the value).
+QString namePart(const QString& name, int width)
+{
+    return QString::asprintf("%-*s ", width, qPrintable(name + QLatin1Char(':')));
+}
+
+// withValue's text from its name part: the value right-aligned in ten places (plain ASCII is one
+// byte a character, so it pads alike).
+QString withValue(const QString& namePart, const QString& value)
+{
+    for (const QChar c : value)
+        if (c.unicode() >= 0x80)
+            return namePart + QString::asprintf("%*s", 10, qPrintable(value));
+    QString text = namePart;
+    if (value.size() < 10)
+        text += QString(10 - value.size(), QLatin1Char(' '));
+    return text + value;
+}
 } // namespace
 
 QString TframeScope::legendText(ScopeSeries* s) const
@@ -364,7 +383,9 @@ QString TframeScope::legendText(ScopeSeries* s) const
             legendRows_.clear();
             return legendText(s);
         }
-        row.text = withValue(name, legendNameWidth_, platform::floatToStr(it->second));
+        if (row.namePart.isNull() || row.width != legendNameWidth_ || row.name != name)
+            row.namePart = namePart(name, legendNameWidth_);
+        row.text = withValue(row.namePart, platform::floatToStr(it->second));
         row.name = name;
         row.width = legendNameWidth_;
         row.valueBits = bits;

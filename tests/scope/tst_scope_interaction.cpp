@@ -305,6 +305,12 @@ void TestScopeInteraction::legendTextColumns()
         } restore;
         platform::formatSettings().decimalSeparator = QLatin1Char('.');
         QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2.5:      20.25"));
+        // A separator beyond ASCII: the columns as one formatted line gives them.
+        platform::formatSettings().decimalSeparator = QChar(0x00B7);
+        const QString name = QStringLiteral("Bath temp.x x2") + QChar(0x00B7) + QStringLiteral("5:");
+        const QString value = QStringLiteral("20") + QChar(0x00B7) + QStringLiteral("25");
+        QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)),
+                 QString::asprintf("%-*s %*s", 12, qPrintable(name), 10, qPrintable(value)));
     }
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
     w.frame->setLegendNameWidth(14);
