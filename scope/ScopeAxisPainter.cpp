@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -211,21 +212,23 @@ private:
                 return false;
         return true;
     }
-    // Whether the outermost pixels of two pictures of one area are the same.
-    static bool sameBorder(const QImage& a, const QImage& b)
+    // Whether the outermost pixels of two pictures of one area are the same; open: the sides of the
+    // area that lie on the edge of the picture it was cut from, beyond which nothing is drawn (left,
+    // top, right, bottom).
+    static bool sameBorder(const QImage& a, const QImage& b, const std::array<bool, 4>& open)
     {
         const int w = a.width();
         const int h = a.height();
         if (w < 3 || h < 3 || b.size() != a.size())
             return false;
         const size_t row = size_t(w) * 4;
-        if (std::memcmp(a.constScanLine(0), b.constScanLine(0), row) != 0
-            || std::memcmp(a.constScanLine(h - 1), b.constScanLine(h - 1), row) != 0)
+        if ((!open[1] && std::memcmp(a.constScanLine(0), b.constScanLine(0), row) != 0)
+            || (!open[3] && std::memcmp(a.constScanLine(h - 1), b.constScanLine(h - 1), row) != 0))
             return false;
-        for (int y = 1; y < h - 1; ++y) {
+        for (int y = 0; y < h; ++y) {
             const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
             const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-            if (la[0] != lb[0] || la[w - 1] != lb[w - 1])
+            if ((!open[0] && la[0] != lb[0]) || (!open[2] && la[w - 1] != lb[w - 1]))
                 return false;
         }
         return true;
@@ -253,7 +256,8 @@ private:
         const QSize text = titleBounds(painter).size();
         const QRect lines = QRect(box.center() - QPoint(text.width() / 2, text.height() / 2), text) | box;
         const QTransform to = painter->transform();
-        const QRect area = to.mapRect(QRectF(lines.adjusted(-room, -room, room, room))).toAlignedRect() & image->rect();
+        const QRect reach = to.mapRect(QRectF(lines.adjusted(-room, -room, room, room))).toAlignedRect();
+        const QRect area = reach & image->rect();
         const QPainter::RenderHints hints = painter->renderHints();
         TitleMemo& m = titleMemo_;
         const bool sameTitle = m.valid && m.text == label && m.font == labelFont && m.colour == labelColor
@@ -275,7 +279,10 @@ private:
         QImage before = image->copy(area);
         painter->drawText(box, flags, label);
         QImage after = image->copy(area);
-        if (!sameBorder(before, after))
+        const QRect all = image->rect();
+        const std::array<bool, 4> open{reach.left() < all.left(), reach.top() < all.top(), reach.right() > all.right(),
+                                       reach.bottom() > all.bottom()};
+        if (!sameBorder(before, after, open))
             return;
         m = TitleMemo{true, label, labelFont, labelColor, box, to, hints, area, clip, std::move(before), std::move(after)};
     }

@@ -155,6 +155,12 @@ void TestScopeAxisPainter::titlesDrawAsTheLibraryDrawsThem()
     }
     pair.each([&](QCustomPlot& p) { p.resize(p.size() - QSize(37, 23)); });
     pair.compare("resized");
+    // So low that the titles stand over the chart's edges, cut there.
+    pair.each([&](QCustomPlot& p) { p.resize(p.width(), 64); });
+    for (int tick = 6; tick <= 7; ++tick) {
+        pair.each([&](QCustomPlot& p) { p.xAxis->setRange(21.0 + tick * 1e-6, 1821.0 + tick * 1e-6); });
+        pair.compare("low, titles cut at the edges");
+    }
 }
 
 void TestScopeAxisPainter::titleFollowsItsTextFontAndColour()
