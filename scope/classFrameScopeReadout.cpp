@@ -3,6 +3,7 @@
 
 #include "ControlText.h"
 #include "DateTime.h"
+#include "FloatText.h"
 #include "FormatSettings.h"
 
 #include <algorithm>
@@ -349,6 +350,16 @@ QString namePart(const QString& name, int width)
     return QString::asprintf("%-*s ", width, qPrintable(name + QLatin1Char(':')));
 }
 
+// floatToStr's text of a value, from the byte formatter while the separator is plain ASCII.
+QString valueText(double value, QChar separator)
+{
+    if (separator.unicode() >= 0x80)
+        return platform::floatToStr(value);
+    char buf[32];
+    const int n = platform::floatToChars(value, buf, char(separator.unicode()));
+    return QString::fromLatin1(buf, n);
+}
+
 // withValue's text from its name part: the value right-aligned in ten places (plain ASCII is one
 // byte a character, so it pads alike).
 QString withValue(const QString& namePart, const QString& value)
@@ -385,7 +396,7 @@ QString TframeScope::legendText(ScopeSeries* s) const
         }
         if (row.namePart.isNull() || row.width != legendNameWidth_ || row.name != name)
             row.namePart = namePart(name, legendNameWidth_);
-        row.text = withValue(row.namePart, platform::floatToStr(it->second));
+        row.text = withValue(row.namePart, valueText(it->second, separator));
         row.name = name;
         row.width = legendNameWidth_;
         row.valueBits = bits;
