@@ -55,6 +55,7 @@ private slots:
     void rightButtonPans();
     void legendCheckBoxAndRightClick();
     void legendTextColumns();
+    void liveLegendWidthFollowsItsRows();
     void liveLegendShowsAGap();
     void legendScrolls();
     void legendValueRowsRepaintAsAWhole_data();
@@ -278,6 +279,29 @@ void TestScopeInteraction::liveLegendShowsAGap()
     }
     w.feed(46000 + 2 * kMinute, {21.5, 8});
     QVERIFY(w.frame->legendText(w.frame->seriesAt(0)).endsWith(QStringLiteral("21,5")));
+}
+
+// The legend's width follows its rows as they change, row by row, to what a legend that saw only the
+// last row gives.
+void TestScopeInteraction::liveLegendWidthFollowsItsRows()
+{
+    Window w(true);
+    Window fresh(true);
+    std::vector<series> list{makeSeries("T", 1), makeSeries("Bath", 2)};
+    w.frame->setupSeries(&list);
+    w.frame->computeLegendNameWidth();
+    w.feed(46000, {20.25, 7.5});
+    const int narrow = w.frame->chartLegend()->minimumOuterSizeHint().width();
+    w.feed(46000 + kMinute, {20.25, -123456789.012345});
+    const int wide = w.frame->chartLegend()->minimumOuterSizeHint().width();
+    QVERIFY2(wide > narrow, qPrintable(QStringLiteral("%1 %2").arg(narrow).arg(wide)));
+    std::vector<series> again{makeSeries("T", 1), makeSeries("Bath", 2)};
+    fresh.frame->setupSeries(&again);
+    fresh.frame->computeLegendNameWidth();
+    fresh.feed(46000 + kMinute, {20.25, -123456789.012345});
+    QCOMPARE(fresh.frame->chartLegend()->minimumOuterSizeHint().width(), wide);
+    w.feed(46000 + 2 * kMinute, {21.5, 8});
+    QCOMPARE(w.frame->chartLegend()->minimumOuterSizeHint().width(), narrow);
 }
 
 void TestScopeInteraction::legendTextColumns()
