@@ -186,17 +186,18 @@ private:
     {
         QPaintDevice* device = painter->device();
         if (!device || device->devType() != QInternal::Image || !painter->paintEngine()
-            || painter->paintEngine()->type() != QPaintEngine::Raster || !painter->deviceTransform().isIdentity())
+            || painter->paintEngine()->type() != QPaintEngine::Raster)
             return nullptr;
         auto* image = static_cast<QImage*>(device);
         if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0)
             return nullptr;
         return image;
     }
+    // Called where the painter draws in device pixels (no transform at all): else empty.
     static QRegion drawnClip(QCPPainter* painter)
     {
         const QImage* image = plainImage(painter);
-        if (!image || !painter->transform().isIdentity())
+        if (!image || !painter->deviceTransform().isIdentity())
             return QRegion();
         QRegion clip = painter->hasClipping() ? painter->clipRegion() : QRegion(image->rect());
         const QRegion system = painter->paintEngine()->systemClip();
@@ -255,7 +256,8 @@ private:
         constexpr int room = 3;
         const QSize text = titleBounds(painter).size();
         const QRect lines = QRect(box.center() - QPoint(text.width() / 2, text.height() / 2), text) | box;
-        const QTransform to = painter->transform();
+        // The clip was taken with no transform: the title's own is all there is to device pixels.
+        const QTransform to = painter->deviceTransform();
         const QRect reach = to.mapRect(QRectF(lines.adjusted(-room, -room, room, room))).toAlignedRect();
         const QRect area = reach & image->rect();
         const QPainter::RenderHints hints = painter->renderHints();
