@@ -1,6 +1,11 @@
 #include "Clock.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <QDateTime>
 
 #include "MonotonicClock.h"
 
@@ -29,9 +34,38 @@ const std::shared_ptr<const Clock>& systemClock()
 
 } // namespace
 
+namespace {
+
+// The local time's offset from UTC in seconds at msSinceEpoch. Working it out (the time zone's rules)
+// costs more than the rest of a reading of the clock; each thread keeps it for the minute it was
+// worked out in (the zones change their offsets on whole minutes) while the zone named in TZ stays.
+int localOffsetSeconds(qint64 msSinceEpoch)
+{
+    struct Kept {
+        qint64 minute = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        bool zoneSet = false;
+        std::string zone;
+    };
+    thread_local Kept kept;
+    const qint64 minute = msSinceEpoch >= 0 ? msSinceEpoch / 60000 : (msSinceEpoch - 59999) / 60000;
+    const char* zone = std::getenv("TZ");
+    if (kept.minute == minute && kept.zoneSet == (zone != nullptr) && (!zone || kept.zone == zone))
+        return kept.offset;
+    kept.offset = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).offsetFromUtc();
+    kept.minute = minute;
+    kept.zoneSet = zone != nullptr;
+    kept.zone = zone ? zone : "";
+    return kept.offset;
+}
+
+} // namespace
+
 TDateTime SystemClock::now() const
 {
-    return fromQDateTime(QDateTime::currentDateTime());
+    // The local date and time are the UTC ones of the moment moved by the local offset.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    return fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms + qint64(localOffsetSeconds(ms)) * 1000, Qt::UTC));
 }
 
 qint64 SystemClock::elapsedMs() const

@@ -5,10 +5,14 @@
 #include <qcustomplot.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -86,25 +90,24 @@ public:
         case QCPAxis::atTop: origin = axisRect.topLeft() + QPoint(0, -offset); break;
         case QCPAxis::atBottom: origin = axisRect.bottomLeft() + QPoint(0, +offset); break;
         }
+        // The clip the title is drawn under, in device pixels, before the title's own transform.
+        const QRegion clip = drawnClip(painter);
+        const QTransform oldTransform = painter->transform();
         if (type == QCPAxis::atLeft) {
-            const QTransform oldTransform = painter->transform();
             painter->translate((origin.x() - margin - labelBounds.height()), origin.y());
             painter->rotate(-90);
-            painter->drawText(0, 0, axisRect.height(), labelBounds.height(), Qt::TextDontClip | Qt::AlignCenter, label);
-            painter->setTransform(oldTransform);
+            drawTitle(painter, QRect(0, 0, axisRect.height(), labelBounds.height()), clip);
         } else if (type == QCPAxis::atRight) {
-            const QTransform oldTransform = painter->transform();
             painter->translate((origin.x() + margin + labelBounds.height()), origin.y() - axisRect.height());
             painter->rotate(90);
-            painter->drawText(0, 0, axisRect.height(), labelBounds.height(), Qt::TextDontClip | Qt::AlignCenter, label);
-            painter->setTransform(oldTransform);
+            drawTitle(painter, QRect(0, 0, axisRect.height(), labelBounds.height()), clip);
         } else if (type == QCPAxis::atTop) {
-            painter->drawText(origin.x(), origin.y() - margin - labelBounds.height(), axisRect.width(),
-                              labelBounds.height(), Qt::TextDontClip | Qt::AlignCenter, label);
+            drawTitle(painter, QRect(origin.x(), origin.y() - margin - labelBounds.height(), axisRect.width(),
+                                     labelBounds.height()), clip);
         } else {
-            painter->drawText(origin.x(), origin.y() + margin, axisRect.width(), labelBounds.height(),
-                              Qt::TextDontClip | Qt::AlignCenter, label);
+            drawTitle(painter, QRect(origin.x(), origin.y() + margin, axisRect.width(), labelBounds.height()), clip);
         }
+        painter->setTransform(oldTransform);
         // The title's selection box, as the base would have set it.
         const int size = labelBounds.height();
         const int at = tickOut + (!tickLabels.isEmpty() && tickLabelSide == QCPAxis::lsOutside
@@ -177,6 +180,115 @@ protected:
     }
 
 private:
+    // The image a painter draws on when its pixels can be read and written one to one (a raster
+    // image at one device pixel per pixel, as the chart's own buffers are); else null.
+    static QImage* plainImage(QCPPainter* painter)
+    {
+        QPaintDevice* device = painter->device();
+        if (!device || device->devType() != QInternal::Image || !painter->paintEngine()
+            || painter->paintEngine()->type() != QPaintEngine::Raster)
+            return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0)
+            return nullptr;
+        return image;
+    }
+    // Called where the painter draws in device pixels (no transform at all): else empty.
+    static QRegion drawnClip(QCPPainter* painter)
+    {
+        const QImage* image = plainImage(painter);
+        if (!image || !painter->deviceTransform().isIdentity())
+            return QRegion();
+        QRegion clip = painter->hasClipping() ? painter->clipRegion() : QRegion(image->rect());
+        const QRegion system = painter->paintEngine()->systemClip();
+        return system.isEmpty() ? clip : clip & system;
+    }
+    static bool samePixels(const QImage& image, const QRect& area, const QImage& pixels)
+    {
+        if (pixels.size() != area.size())
+            return false;
+        const size_t bytes = size_t(area.width()) * 4;
+        for (int y = 0; y < area.height(); ++y)
+            if (std::memcmp(image.constScanLine(area.top() + y) + size_t(area.left()) * 4, pixels.constScanLine(y), bytes) != 0)
+                return false;
+        return true;
+    }
+    // Whether the outermost pixels of two pictures of one area are the same; open: the sides of the
+    // area that lie on the edge of the picture it was cut from, beyond which nothing is drawn (left,
+    // top, right, bottom).
+    static bool sameBorder(const QImage& a, const QImage& b, const std::array<bool, 4>& open)
+    {
+        const int w = a.width();
+        const int h = a.height();
+        if (w < 3 || h < 3 || b.size() != a.size())
+            return false;
+        const size_t row = size_t(w) * 4;
+        if ((!open[1] && std::memcmp(a.constScanLine(0), b.constScanLine(0), row) != 0)
+            || (!open[3] && std::memcmp(a.constScanLine(h - 1), b.constScanLine(h - 1), row) != 0))
+            return false;
+        for (int y = 0; y < h; ++y) {
+            const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            if ((!open[0] && la[0] != lb[0]) || (!open[2] && la[w - 1] != lb[w - 1]))
+                return false;
+        }
+        return true;
+    }
+
+    // The title as drawText draws it within box (current coordinates). A live chart draws the same
+    // title onto the same pixels at every tick: the pixels it made are kept with the pixels it was
+    // drawn on, and while the same title meets the same pixels under the same clip they are put
+    // back as they were, with no text laid out. clip: where the painter draws (device pixels),
+    // empty when unknown.
+    void drawTitle(QCPPainter* painter, const QRect& box, const QRegion& clip)
+    {
+        constexpr int flags = Qt::TextDontClip | Qt::AlignCenter;
+        QImage* image = plainImage(painter);
+        if (!image || clip.isEmpty() || painter->opacity() != 1.0
+            || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+            titleMemo_.valid = false;
+            painter->drawText(box, flags, label);
+            return;
+        }
+        // Where the text can reach: its lines' box (measured, centred in box) and box, with a few
+        // pixels' room for what stands out of them; a picture of the title is kept only when its
+        // outermost pixels stayed as they were.
+        constexpr int room = 3;
+        const QSize text = titleBounds(painter).size();
+        const QRect lines = QRect(box.center() - QPoint(text.width() / 2, text.height() / 2), text) | box;
+        // The clip was taken with no transform: the title's own is all there is to device pixels.
+        const QTransform to = painter->deviceTransform();
+        const QRect reach = to.mapRect(QRectF(lines.adjusted(-room, -room, room, room))).toAlignedRect();
+        const QRect area = reach & image->rect();
+        const QPainter::RenderHints hints = painter->renderHints();
+        TitleMemo& m = titleMemo_;
+        const bool sameTitle = m.valid && m.text == label && m.font == labelFont && m.colour == labelColor
+                               && m.box == box && m.transform == to && m.hints == hints && m.area == area
+                               && m.clip == clip;
+        if (sameTitle && samePixels(*image, area, m.before)) {
+            painter->save();
+            painter->resetTransform();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(area.topLeft(), m.after);
+            painter->restore();
+            return;
+        }
+        m.valid = false;
+        if (area.width() < 3 || area.height() < 3) {
+            painter->drawText(box, flags, label);
+            return;
+        }
+        QImage before = image->copy(area);
+        painter->drawText(box, flags, label);
+        QImage after = image->copy(area);
+        const QRect all = image->rect();
+        const std::array<bool, 4> open{reach.left() < all.left(), reach.top() < all.top(), reach.right() > all.right(),
+                                       reach.bottom() > all.bottom()};
+        if (!sameBorder(before, after, open))
+            return;
+        m = TitleMemo{true, label, labelFont, labelColor, box, to, hints, area, clip, std::move(before), std::move(after)};
+    }
+
     QRect titleBounds(QCPPainter* painter)
     {
         const QPaintDevice* device = painter->device();
@@ -194,6 +306,20 @@ private:
         return bounds_;
     }
 
+    struct TitleMemo {
+        bool valid = false;
+        QString text;
+        QFont font;
+        QColor colour;
+        QRect box;
+        QTransform transform;
+        QPainter::RenderHints hints;
+        QRect area;    // device pixels
+        QRegion clip;  // device pixels
+        QImage before; // the area before the title was drawn, and after
+        QImage after;
+    };
+    TitleMemo titleMemo_;
     QSize drawnTickLabels_;
     bool boundsValid_ = false;
     QString boundsText_;

@@ -128,37 +128,54 @@ QSize ScopeLegend::minimumOuterSizeHint() const
     const auto limited = [this](QSize s) { return QSize(std::min(s.width(), widthLimit_), s.height()); };
     if (hintFresh_ && inReplot_)
         return limited(hint_);
-    // Measuring text is slow next to a repaint of a live chart: measure again only when a row changed.
-    QString key = fontKey_ + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
+    // Measuring text is slow next to a repaint of a live chart: only rows whose text changed are
+    // measured again.
+    const QString key = fontKey_ + (forPaper ? QLatin1Char('p') : QLatin1Char('s'));
     const QStringList& texts = rowTexts();
-    for (const QString& t : texts)
-        key += QLatin1Char('\x1e') + t;
-    if (key != widthKey_) {
-        const QFontMetrics fm(font_);
-        int w = fm.horizontalAdvance(QLatin1Char('W')) * 8;
-        if (!forPaper)
-            glyphs_.setFont(font_);
-        for (const QString& t : texts) {
-            const qreal fromGlyphs = forPaper ? -1 : glyphs_.width(t);
-            w = std::max(w, fromGlyphs >= 0 ? int(std::ceil(fromGlyphs)) : fm.horizontalAdvance(t));
-        }
-        if (forPaper) {
-            // A printer draws the font unhinted: its texts can come out wider than the screen measures.
-            QFont unhinted = font_;
-            unhinted.setHintingPreference(QFont::PreferNoHinting);
-            const QFontMetricsF exact(unhinted);
-            for (const QString& t : texts)
-                w = std::max(w, int(std::ceil(exact.horizontalAdvance(t))) + 1);
-        }
+    if (key != widthKey_ || texts.size() != measuredTexts_.size()) {
         widthKey_ = key;
-        textWidth_ = w;
+        measuredTexts_ = QStringList();
+        rowWidths_.clear();
+        const QFontMetrics fm(font_);
+        baseWidth_ = fm.horizontalAdvance(QLatin1Char('W')) * 8;
     }
+    bool changed = rowWidths_.empty();
+    for (qsizetype r = 0; r < texts.size(); ++r) {
+        if (r < measuredTexts_.size() && texts[r] == measuredTexts_[r])
+            continue;
+        const int w = measuredWidth(texts[r]);
+        if (r < measuredTexts_.size()) {
+            measuredTexts_[r] = texts[r];
+            rowWidths_[size_t(r)] = w;
+        } else {
+            measuredTexts_ << texts[r];
+            rowWidths_.push_back(w);
+        }
+        changed = true;
+    }
+    if (changed)
+        textWidth_ = std::max(baseWidth_, rowWidths_.empty() ? 0 : *std::max_element(rowWidths_.begin(), rowWidths_.end()));
     const int textWidth = textWidth_;
     const int w = kPad + (checkBoxes ? kBox + 4 : 0) + kIcon + 4 + textWidth + kPad + scrollBarSize
                   + (forPaper ? paperMargin : 0);
     hint_ = QSize(w, rowHeight() + 2 * kPad);
     hintFresh_ = inReplot_;
     return limited(hint_);
+}
+
+int ScopeLegend::measuredWidth(const QString& text) const
+{
+    const QFontMetrics fm(font_);
+    if (!forPaper) {
+        glyphs_.setFont(font_);
+        const qreal fromGlyphs = glyphs_.width(text);
+        return fromGlyphs >= 0 ? int(std::ceil(fromGlyphs)) : fm.horizontalAdvance(text);
+    }
+    // A printer draws the font unhinted: its texts can come out wider than the screen measures.
+    QFont unhinted = font_;
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF exact(unhinted);
+    return std::max(fm.horizontalAdvance(text), int(std::ceil(exact.horizontalAdvance(text))) + 1);
 }
 
 QSize ScopeLegend::maximumOuterSizeHint() const

@@ -80,7 +80,12 @@ private:
     std::vector<qint64> look_;
     QFont cacheFont_;
     QStringList cacheTexts_;
+    // The width each row's text was measured at, with the font (and device kind) it was measured for.
+    int measuredWidth(const QString& text) const;
     mutable QString widthKey_;
+    mutable QStringList measuredTexts_;
+    mutable std::vector<int> rowWidths_;
+    mutable int baseWidth_ = 0;
     mutable int textWidth_ = 0;
     mutable LegendGlyphs glyphs_;
     bool inReplot_ = false;

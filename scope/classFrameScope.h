@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -574,6 +575,17 @@ private:
     QPointF panLast;
     QRubberBand* rubberBand = nullptr;
     std::map<int, double> currentValueNumbers;  // tag -> latest value, text made on demand
+    // A legend row's text with what it was made from: a live chart asks for every row at every
+    // tick, and most rows read as they did (a value that did not change).
+    struct LegendRowText {
+        QString name;
+        int width = 0;
+        quint64 valueBits = 0;
+        QChar separator;
+        QString namePart;  // the text before the value
+        QString text;
+    };
+    mutable std::unordered_map<const ScopeSeries*, LegendRowText> legendRows_;
     QList<TColorLineTool*> tools;               // every tool the frame made
     friend class TColorLineTool;
 };

@@ -3,9 +3,11 @@
 
 #include "ControlText.h"
 #include "DateTime.h"
+#include "FloatText.h"
 #include "FormatSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -341,6 +343,35 @@ QString withValue(const QString& name, int width, const QString& value)
 {
     return QString::asprintf("%-*s %*s", width, qPrintable(name + QLatin1Char(':')), 10, qPrintable(value));
 }
+
+// The name's part of withValue's text (what stands before the value).
+QString namePart(const QString& name, int width)
+{
+    return QString::asprintf("%-*s ", width, qPrintable(name + QLatin1Char(':')));
+}
+
+// floatToStr's text of a value, from the byte formatter while the separator is plain ASCII.
+QString valueText(double value, QChar separator)
+{
+    if (separator.unicode() >= 0x80)
+        return platform::floatToStr(value);
+    char buf[32];
+    const int n = platform::floatToChars(value, buf, char(separator.unicode()));
+    return QString::fromLatin1(buf, n);
+}
+
+// withValue's text from its name part: the value right-aligned in ten places (plain ASCII is one
+// byte a character, so it pads alike).
+QString withValue(const QString& namePart, const QString& value)
+{
+    for (const QChar c : value)
+        if (c.unicode() >= 0x80)
+            return namePart + QString::asprintf("%*s", 10, qPrintable(value));
+    QString text = namePart;
+    if (value.size() < 10)
+        text += QString(10 - value.size(), QLatin1Char(' '));
+    return text + value;
+}
 } // namespace
 
 QString TframeScope::legendText(ScopeSeries* s) const
@@ -353,7 +384,25 @@ QString TframeScope::legendText(ScopeSeries* s) const
     const auto it = currentValueNumbers.find(s->tag);
     if (it == currentValueNumbers.end())
         return name;
-    return withValue(name, legendNameWidth_, platform::floatToStr(it->second));
+    const quint64 bits = std::bit_cast<quint64>(it->second);
+    const QChar separator = platform::formatSettings().decimalSeparator;
+    LegendRowText& row = legendRows_[s];
+    if (row.text.isNull() || row.valueBits != bits || row.width != legendNameWidth_ || row.separator != separator
+        || row.name != name) {
+        // Rows of series gone long ago are dropped now and then (a row is remade from what it shows).
+        if (legendRows_.size() > 2 * chartSeries.size() + 16) {
+            legendRows_.clear();
+            return legendText(s);
+        }
+        if (row.namePart.isNull() || row.width != legendNameWidth_ || row.name != name)
+            row.namePart = namePart(name, legendNameWidth_);
+        row.text = withValue(row.namePart, valueText(it->second, separator));
+        row.name = name;
+        row.width = legendNameWidth_;
+        row.valueBits = bits;
+        row.separator = separator;
+    }
+    return row.text;
 }
 
 QString TframeScope::exportLegendText(ScopeSeries* copySeries) const

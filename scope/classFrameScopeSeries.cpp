@@ -110,7 +110,8 @@ void TframeScope::updateChart(datarecord* row)
     // A row without a value for every live series is refused whole, so the series stay in step.
     if (first < seriesCount() && row->values.size() < std::size_t(seriesCount() - first))
         return;
-    currentValueNumbers.clear();
+    if (!recordMode)
+        currentValueNumbers.clear();
     if (first < seriesCount()) {
         // The row's time goes once into the column; series in step with it share it. After a clear,
         // a load or a series added, the column starts again where the first live series stands.
@@ -126,8 +127,17 @@ void TframeScope::updateChart(datarecord* row)
         if (recordMode)
             currentValueNumbers[s->tag] = v;
     }
-    if (recordMode)
+    if (recordMode) {
+        // The table holds this row's values alone. The same series come every row, so their entries
+        // were written over rather than made anew; those of tags no live series has go.
+        for (auto it = currentValueNumbers.begin(); it != currentValueNumbers.end();) {
+            const int tag = it->first;
+            const bool live = std::any_of(chartSeries.begin() + std::min<std::ptrdiff_t>(first, seriesCount()), chartSeries.end(),
+                                          [tag](const ScopeSeries* s) { return s->tag == tag; });
+            it = live ? std::next(it) : currentValueNumbers.erase(it);
+        }
         autoScaleAxes();
+    }
     requestReplot();
 }
 

@@ -1,4 +1,5 @@
 // The stand-in layer: ini files, code page, number and date texts, ports table, folders.
+#include "Clock.h"
 #include "Cp1252.h"
 #include "DateTime.h"
 #include "EndRequests.h"
@@ -25,6 +26,45 @@ using namespace platform;
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
+    // The system clock's reading lies between two readings of the local time taken around it, on
+    // many readings in a row (most of them from the offset it kept).
+    void systemClockReadsLocalTime()
+    {
+        const SystemClock clock;
+        for (int i = 0; i < 2000; ++i) {
+            const TDateTime before = fromQDateTime(QDateTime::currentDateTime());
+            const TDateTime now = clock.now();
+            const TDateTime after = fromQDateTime(QDateTime::currentDateTime());
+            QVERIFY2(before <= now && now <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before, 0, 'f', 12)
+                                                                  .arg(now, 0, 'f', 12).arg(after, 0, 'f', 12)));
+        }
+    }
+    // Another zone named in TZ is followed at once, not at the next minute.
+    void systemClockFollowsTheZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("east") << QByteArray("XST-9");
+        QTest::newRow("west, half hours") << QByteArray("YST+3:30");
+        QTest::newRow("summer time all year") << QByteArray("ZST-2ZDT,J1/0,J365/25");
+    }
+    void systemClockFollowsTheZone()
+    {
+        QFETCH(QByteArray, zone);
+        const bool had = qEnvironmentVariableIsSet("TZ");
+        const QByteArray old = qgetenv("TZ");
+        const SystemClock clock;
+        clock.now();  // the offset of the zone before
+        qputenv("TZ", zone);
+        const TDateTime before = fromQDateTime(QDateTime::currentDateTime());
+        const TDateTime now = clock.now();
+        const TDateTime after = fromQDateTime(QDateTime::currentDateTime());
+        if (had)
+            qputenv("TZ", old);
+        else
+            qunsetenv("TZ");
+        QVERIFY2(before <= now && now <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before, 0, 'f', 12)
+                                                              .arg(now, 0, 'f', 12).arg(after, 0, 'f', 12)));
+    }
     void cp1252RoundTripsEveryByte()
     {
         QByteArray all;

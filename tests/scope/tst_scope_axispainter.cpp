@@ -5,6 +5,7 @@
 // outside or off.
 #include "ScopeAxis.h"
 #include "ScopeAxisPainter.h"
+#include "ScopePlot.h"
 #include "FormatSettings.h"
 #include "ScopeTestSupport.h"
 #include "classFrameScope.h"
@@ -18,10 +19,11 @@
 
 namespace {
 
-// Two plots set up alike; only the second draws through the caching painters.
+// Two charts set up alike, each drawing into the chart's own paint buffers; only the second draws
+// through the caching painters.
 struct PlotPair {
-    QCustomPlot plain;
-    QCustomPlot cached;
+    ScopePlot plain;
+    ScopePlot cached;
 
     PlotPair()
     {
@@ -51,16 +53,23 @@ struct PlotPair {
         change(plain);
         change(cached);
     }
-    static QImage shown(QCustomPlot& p)
+    // What a chart shows after a replot, and again after a second one (a title that meets the pixels
+    // it was drawn on is put back from the first); the two must be the same.
+    static QImage shown(QCustomPlot& p, const char* what)
     {
         p.replot(QCustomPlot::rpImmediateRefresh);
-        return p.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage first = p.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        p.replot(QCustomPlot::rpImmediateRefresh);
+        const QImage second = p.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (first != second)
+            qWarning("%s: a second replot shows something else", what);
+        return first == second ? first : QImage();
     }
     // The same pixels and, at every point, the same part of every axis under a click.
     void compare(const char* what)
     {
-        const QImage a = shown(plain);
-        const QImage b = shown(cached);
+        const QImage a = shown(plain, what);
+        const QImage b = shown(cached, what);
         QVERIFY2(!a.isNull() && a.size() == b.size(), what);
         QRect differ;
         for (int y = 0; y < a.height(); ++y)
@@ -138,6 +147,19 @@ void TestScopeAxisPainter::titlesDrawAsTheLibraryDrawsThem()
             p.yAxis->setRange(-20.0 - tick * 900.0, 250.0 + tick * 1000.0);
         });
         pair.compare("tick");
+    }
+    // Ticks whose labels stay, then a resize that moves every title and the tick labels under them.
+    for (int tick = 4; tick <= 5; ++tick) {
+        pair.each([&](QCustomPlot& p) { p.xAxis->setRange(21.0 + tick * 1e-6, 1821.0 + tick * 1e-6); });
+        pair.compare("tick, same labels");
+    }
+    pair.each([&](QCustomPlot& p) { p.resize(p.size() - QSize(37, 23)); });
+    pair.compare("resized");
+    // So low that the titles stand over the chart's edges, cut there.
+    pair.each([&](QCustomPlot& p) { p.resize(p.width(), 64); });
+    for (int tick = 6; tick <= 7; ++tick) {
+        pair.each([&](QCustomPlot& p) { p.xAxis->setRange(21.0 + tick * 1e-6, 1821.0 + tick * 1e-6); });
+        pair.compare("low, titles cut at the edges");
     }
 }
 

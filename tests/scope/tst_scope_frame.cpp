@@ -437,6 +437,12 @@ void TestScopeFrame::currentValuesOnlyInRecordMode()
     QCOMPARE(texts.at(7), QStringLiteral("1,5"));
     QCOMPARE(texts.at(8), QStringLiteral("-2"));
     QVERIFY(vis.frame->currentValueTexts().empty());
+    // Each row's values replace the last; a series taken away takes its value along.
+    rec.feed(kMinute, {2.25, 0});
+    QCOMPARE(rec.frame->currentValueTexts(), (std::map<int, QString>{{7, QStringLiteral("2,25")}, {8, QStringLiteral("0")}}));
+    rec.frame->removeSeries(rec.frame->seriesAt(0));
+    rec.feed(2 * kMinute, {4});
+    QCOMPARE(rec.frame->currentValueTexts(), (std::map<int, QString>{{8, QStringLiteral("4")}}));
 }
 
 void TestScopeFrame::activateSeries_data()

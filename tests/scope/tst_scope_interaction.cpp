@@ -55,6 +55,7 @@ private slots:
     void rightButtonPans();
     void legendCheckBoxAndRightClick();
     void legendTextColumns();
+    void liveLegendWidthFollowsItsRows();
     void liveLegendShowsAGap();
     void legendScrolls();
     void legendValueRowsRepaintAsAWhole_data();
@@ -280,6 +281,29 @@ void TestScopeInteraction::liveLegendShowsAGap()
     QVERIFY(w.frame->legendText(w.frame->seriesAt(0)).endsWith(QStringLiteral("21,5")));
 }
 
+// The legend's width follows its rows as they change, row by row, to what a legend that saw only the
+// last row gives.
+void TestScopeInteraction::liveLegendWidthFollowsItsRows()
+{
+    Window w(true);
+    Window fresh(true);
+    std::vector<series> list{makeSeries("T", 1), makeSeries("Bath", 2)};
+    w.frame->setupSeries(&list);
+    w.frame->computeLegendNameWidth();
+    w.feed(46000, {20.25, 7.5});
+    const int narrow = w.frame->chartLegend()->minimumOuterSizeHint().width();
+    w.feed(46000 + kMinute, {20.25, -123456789.012345});
+    const int wide = w.frame->chartLegend()->minimumOuterSizeHint().width();
+    QVERIFY2(wide > narrow, qPrintable(QStringLiteral("%1 %2").arg(narrow).arg(wide)));
+    std::vector<series> again{makeSeries("T", 1), makeSeries("Bath", 2)};
+    fresh.frame->setupSeries(&again);
+    fresh.frame->computeLegendNameWidth();
+    fresh.feed(46000 + kMinute, {20.25, -123456789.012345});
+    QCOMPARE(fresh.frame->chartLegend()->minimumOuterSizeHint().width(), wide);
+    w.feed(46000 + 2 * kMinute, {21.5, 8});
+    QCOMPARE(w.frame->chartLegend()->minimumOuterSizeHint().width(), narrow);
+}
+
 void TestScopeInteraction::legendTextColumns()
 {
     Window w(false);
@@ -296,6 +320,28 @@ void TestScopeInteraction::legendTextColumns()
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(2)), QStringLiteral("Old F"));
     w.frame->setMultiplier(2, 2.5);
     QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    // A row asked for again reads the same; the decimal separator and the name width change it.
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    {
+        struct Restore {
+            platform::FormatSettings saved = platform::formatSettings();
+            ~Restore() { platform::formatSettings() = saved; }
+        } restore;
+        platform::formatSettings().decimalSeparator = QLatin1Char('.');
+        QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2.5:      20.25"));
+        // A separator beyond ASCII: the columns as one formatted line gives them.
+        platform::formatSettings().decimalSeparator = QChar(0x00B7);
+        const QString name = QStringLiteral("Bath temp.x x2") + QChar(0x00B7) + QStringLiteral("5:");
+        const QString value = QStringLiteral("20") + QChar(0x00B7) + QStringLiteral("25");
+        QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)),
+                 QString::asprintf("%-*s %*s", 12, qPrintable(name), 10, qPrintable(value)));
+    }
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    w.frame->setLegendNameWidth(14);
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5:      20,25"));
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T:                      3"));
+    w.frame->setLegendNameWidth(12);
+    QCOMPARE(w.frame->legendText(w.frame->seriesAt(0)), QStringLiteral("T:                    3"));
     // The export copy's rows: values only with the print-values flag.
     w.frame->setPrintValues(false);
     QCOMPARE(w.frame->exportLegendText(w.frame->seriesAt(1)), QStringLiteral("Bath temp.x x2,5"));
