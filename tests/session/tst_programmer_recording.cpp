@@ -165,6 +165,22 @@ struct Programmer1 {
         return f;
     }
 
+    // Ticks the recording (and with it the run), each a second later on clock, until the session
+    // has seen the device's answers stop; between ticks it waits for the link to give up on a
+    // request. False when they never stopped.
+    bool tickUntilAnswersStopped(platform::SettableClock& clock)
+    {
+        RecordingSession& session = r.session;
+        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
+            clock.advanceSeconds(1);
+            r.recording.tick();
+            if (!session.answersStopped()
+                && !serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000))
+                return false;
+        }
+        return session.answersStopped();
+    }
+
     Recording r;
     QStringList events;
     std::vector<std::vector<double>> rows;
@@ -420,13 +436,7 @@ private slots:
         const QString secondEntered = text(278) + QStringLiteral("S2") + text(279);
         QCOMPARE(p.runHost.protocolCount(secondEntered), 0);
         QVERIFY(!p.r.device.control("fault silent").isEmpty());
-        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
-            clock->advanceSeconds(1);
-            p.r.recording.tick();
-            if (!session.answersStopped())
-                QVERIFY(serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000));
-        }
-        QVERIFY(session.answersStopped());
+        QVERIFY(p.tickUntilAnswersStopped(*clock));
         // Well past the segment's ramp, within the time-out's grace: the run goes on, and waits.
         for (int i = 0; i < 15; ++i)
             p.r.recording.tick();
@@ -470,13 +480,7 @@ private slots:
         QVERIFY(p.run.isProgramRunning());
         const std::size_t readRows = p.rows.size();
         QVERIFY(p.r.device.kill());
-        for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
-            clock->advanceSeconds(1);
-            p.r.recording.tick();
-            if (!session.answersStopped())
-                QVERIFY(serveUntil([&] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000));
-        }
-        QVERIFY(session.answersStopped());
+        QVERIFY(p.tickUntilAnswersStopped(*clock));
         QVERIFY(p.run.isProgramRunning());
         QCOMPARE(reports.count(), 0);
         // The grace runs out: one report, the run held.
