@@ -575,8 +575,7 @@ private:
     QPointF panLast;
     QRubberBand* rubberBand = nullptr;
     std::map<int, double> currentValueNumbers;  // tag -> latest value, text made on demand
-    // A legend row's text with what it was made from: a live chart asks for every row at every
-    // tick, and most rows read as they did (a value that did not change).
+    // A legend row's text with what it was made from: a live chart asks for every row each tick.
     struct LegendRowText {
         QString name;
         int width = 0;
