@@ -1,5 +1,7 @@
 #include "ScopePlot.h"
 
+#include "SeriesLines.h"
+
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPointer>
@@ -163,6 +165,9 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
         // A layer replotted on its own (the overlay) draws its whole buffer.
         setBufferClip(QRegion());
     });
+    // The helpers for a big replot's lines belong to the chart from its start, not from its first
+    // series: a chart emptied again holds what it held before.
+    FrameLines::of(this);
 }
 
 void ScopePlot::setBufferClip(const QRegion& part)
