@@ -18,6 +18,11 @@ QString systemText(int error)
 
 } // namespace
 
+QString notRegularFileText(bool folder)
+{
+    return folder ? systemText(EISDIR) : QStringLiteral("Not a regular file");
+}
+
 bool openRegularFile(QFile& file, QString* errorText)
 {
     auto fail = [&](const QString& why) {
@@ -26,7 +31,7 @@ bool openRegularFile(QFile& file, QString* errorText)
         return false;
     };
     auto kindFault = [&](mode_t mode) {
-        return fail(S_ISDIR(mode) ? systemText(EISDIR) : QStringLiteral("Not a regular file"));
+        return fail(notRegularFileText(S_ISDIR(mode)));
     };
     if (file.isOpen())
         file.close();

@@ -11,4 +11,8 @@ namespace platform {
 // A folder is refused too. Returns false with the reason in errorText when given.
 bool openRegularFile(QFile& file, QString* errorText = nullptr);
 
+// Why a name that is there but no regular file is refused: a folder's system text, else one text for
+// a pipe, a device or a socket.
+QString notRegularFileText(bool folder);
+
 } // namespace platform

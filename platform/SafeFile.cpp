@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "ReadFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -24,8 +26,7 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     // A pipe, a device or a folder under the name is never replaced by a file (nor written to).
     struct stat existing {};
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return fail(S_ISDIR(existing.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                              : QStringLiteral("Not a regular file"));
+        return fail(notRegularFileText(S_ISDIR(existing.st_mode)));
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size())

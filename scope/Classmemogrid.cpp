@@ -1,5 +1,6 @@
 #include "Classmemogrid.h"
 
+#include "Classlanguage.h"
 #include "FileFilter.h"
 #include "Prompts.h"
 #include "SafeFile.h"
@@ -141,8 +142,8 @@ void TfrmMemoGrid::btnSaveClick()
     savedFileName.clear();
     QString path = platform::prompter().saveFileName(this, QString(), QDir(profileFolder()).filePath(defaultFileName),
                                                      platform::qtFileFilter(QStringLiteral("CSV-Dateien|*.csv")));
-    // The window's texts are German only.
-    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), true);
+    // The window's texts are German only (a new table's language).
+    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), CLanguage());
     if (path.isEmpty())
         return;
     savedFileName = path;

@@ -71,7 +71,7 @@ void TframeScope::export2file(bool readableTimes)
 {
     QString path = platform::prompter().saveFileName(this, QString(), exportFileName,
                                                      platform::qtFileFilter(QStringLiteral("csv-Dateien|*.csv")));
-    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), textTable()->language() == 0);
+    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), *textTable());
     if (path.isEmpty())
         return;
     exportFileName = path;
