@@ -194,7 +194,9 @@ void ScopePlot::replotWithin(const QRegion& part)
     watchPart_ = partial && area * 4 <= qint64(width()) * height();
     partBefore_.clear();
     holdingRepaint_ = false;
-    replot(rpRefreshHint);
+    // A chart drawn whole is shown with the main window's next paint, not painted and sent to the
+    // screen on its own: the live windows that replot at one tick then reach the screen together.
+    replot(partial ? rpRefreshHint : rpQueuedRefresh);
     if (holdingRepaint_) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
         if (partChanged())
