@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -131,6 +133,7 @@ private slots:
     void partReplotShowsWhatAFullReplotShows();
     void coveredChartWaitsForThePaintThatShowsIt();
     void uncoveredChartDrawsEverything();
+    void chartsOfOneTickShowInOnePaint();
     void overlayToolComesAndGoes();
 };
 
@@ -290,6 +293,53 @@ void TestScopeDrawParts::uncoveredChartDrawsEverything()
     c.settle();
     QCOMPARE(c.plot()->drawnRegion(), QRegion(c.plot()->rect()));
     QVERIFY(!c.plot()->replotWaiting());
+}
+
+// Live windows side by side replot at one tick: the main window paints them in one pass and sends
+// them to the screen once, not once per chart.
+void TestScopeDrawParts::chartsOfOneTickShowInOnePaint()
+{
+    QMdiArea area;
+    area.resize(1200, 500);
+    std::vector<std::unique_ptr<Chart>> charts;
+    for (int i = 0; i < 3; ++i) {
+        charts.push_back(std::make_unique<Chart>());
+        area.addSubWindow(charts.back()->page)->setGeometry(i * 400, 0, 400, 480);
+    }
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const auto settle = [&area] {
+        bool done = false;
+        QMetaObject::invokeMethod(&area, [&done] { done = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
+    };
+    settle();
+    QVERIFY(QTest::qWaitFor([&] { return std::none_of(charts.begin(), charts.end(), [](const auto& c) {
+        return c->plot()->replotWaiting(); }); }, 60000));
+
+    std::vector<std::unique_ptr<PaintRecorder>> paints;
+    for (const auto& c : charts)
+        paints.push_back(std::make_unique<PaintRecorder>(c->plot()));
+    struct UpdateRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::UpdateRequest;
+            return false;
+        }
+    } requests;
+    area.installEventFilter(&requests);
+    for (const auto& c : charts)
+        c->feed();
+    QVERIFY(QTest::qWaitFor([&] { return std::all_of(paints.begin(), paints.end(), [](const auto& p) {
+        return p->paints > 0; }); }, 60000));
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        QCOMPARE(charts[i]->plot()->drawnRegion(), QRegion(charts[i]->plot()->rect()));
+        QCOMPARE(paints[i]->painted, QRegion(charts[i]->plot()->rect()));
+        QCOMPARE(paints[i]->paints, 1);
+    }
+    QCOMPARE(requests.count, 1);
+    area.removeEventFilter(&requests);
 }
 
 // The overlay holds nothing most of the time; a tool that shows on it and goes again leaves the chart
