@@ -13,7 +13,8 @@
 // Xvfb) for the figure that counts; the X server's own CPU is not in it (given its process id, it is
 // printed apart). The user-interface thread's own share is printed under the program's, and beside it
 // each thread name's share over all runs (numbered threads of one kind together, the user-interface
-// thread apart) and how often the user-interface thread was woken per second. The main
+// thread apart), how often the user-interface thread was woken per second and how often the main
+// window was painted and sent to the screen (ten windows that tick together: once). The main
 // window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
 // as the window menu makes it, and measured in turn. The simulated devices run detached, so the
 // user-interface thread watches none of their pipes (the real program has none); --watched-devices
@@ -160,6 +161,20 @@ void printSpread(const char* label, std::vector<double> v, const char* unit, con
     std::printf("%s: %.2f / %.2f / %.2f %s (min / median / max; goal %s)\n", label, v.front(), v[v.size() / 2],
                 v.back(), unit, goal);
 }
+
+// The main window's paints, each sent to the screen (an update request: asked for at once by a
+// repaint, or posted by updates and served together).
+class ScreenUpdates : public QObject {
+public:
+    long count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::UpdateRequest;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -324,6 +339,8 @@ int main(int argc, char* argv[])
         double measured = 0.0;
         const auto threads0 = threadNameSeconds();
         const long wakeUps0 = uiThreadWakeUps();
+        ScreenUpdates screenUpdates;
+        program.main->installEventFilter(&screenUpdates);
         for (int r = 0; r < runs; ++r) {
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
@@ -351,8 +368,10 @@ int main(int argc, char* argv[])
             if (share >= 0.01)
                 std::printf(" %s %.2f;", name.c_str(), share);
         }
-        std::printf("\n  user-interface thread woken %.1f times a second\n",
-                    double(uiThreadWakeUps() - wakeUps0) / measured);
+        program.main->removeEventFilter(&screenUpdates);
+        std::printf("\n  user-interface thread woken %.1f times a second; the main window painted and sent to the "
+                    "screen %.1f times a second\n",
+                    double(uiThreadWakeUps() - wakeUps0) / measured, double(screenUpdates.count) / measured);
         printSpread("CPU of the program, all windows", load, "% of one core", "<= 1.5 %");
         printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
