@@ -2,13 +2,13 @@
 // record files on a file system of their own, the test clock half an hour on per tick, over four 12 h
 // files, while the world misbehaves again and again: the device stops answering for a while, goes
 // away and comes back on the same port (also across a rotation), the record folder's file system
-// fills up and is freed again (at an hourly save, also with room for half a file, at a rotation's
-// save, which is retried, and at the stop), the current file is cut short. After the normal stop
-// and its final save every file is read back with the record-file library: every row the recording
-// emitted is in exactly one file, in time order, with its values; a tick after which the device said
-// nothing holds gaps, a value read holds the setpoint the device had then; every fault was reported;
-// no temporary file is left. The ticks are the test's; every wait is for an event (an answer, the
-// polling cycle's end, the link's time-out, the save's result).
+// fills up and is freed again (at an hourly save, also with room for half a file or while the device
+// is silent, at a rotation's save, which is retried, and at the stop), the current file is cut
+// short. After the normal stop and its final save every file is read back with the record-file
+// library: every row the recording emitted is in exactly one file, in time order, with its values; a
+// tick after which the device said nothing holds gaps, a value read holds the setpoint the device had
+// then; every fault was reported; no temporary file is left. The ticks are the test's; every wait is
+// for an event (an answer, the polling cycle's end, the link's time-out, the save's result).
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -306,9 +306,16 @@ private slots:
             const double toRotation =
                 double(r.keeper.maxRecordSpan()) - (clock->now() - r.keeper.fileStart()) * 86400.0;
             const bool rotationNext = toRotation <= tickSeconds + 1;
-            if (ticksInFile == 8 && (file == 1 || file == 2)) {
-                // Answers stop for a while; the device goes away and comes back.
-                QVERIFY2(outage(file == 2, 2), qPrintable(failure));
+            if (ticksInFile == 8 && file == 1) {
+                // Answers stop for a while, and the hourly save meanwhile finds no room.
+                QVERIFY(fill(0));
+                QVERIFY2(outage(false, 2), qPrintable(failure));
+                release();
+                ++outages;
+                ++fullEpisodes;
+            } else if (ticksInFile == 8 && file == 2) {
+                // The device goes away and comes back.
+                QVERIFY2(outage(true, 2), qPrintable(failure));
                 ++outages;
             } else if (ticksInFile == 15 && (file == 1 || file == 3)) {
                 // The file system fills before an hourly save, which fails and is retried; in file 3
@@ -462,7 +469,7 @@ private slots:
         QCOMPARE(timeouts, outages);
         QCOMPARE(timeoutMessages.size(), outages);
         // The stop's failure is the close's question, not a message of its own.
-        QCOMPARE(fullEpisodes, 4);
+        QCOMPARE(fullEpisodes, 5);
         const QString saveFailure = r.host.text(150) + QLatin1Char('|') + r.host.text(151);
         QCOMPARE(r.host.messages.count(saveFailure), fullEpisodes - 1);
         QCOMPARE(r.host.messages.size(), fullEpisodes - 1);
