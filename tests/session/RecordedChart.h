@@ -159,11 +159,12 @@ private:
     QString folder_;
 };
 
-// A recording over 127.0.0.1 with its record files in a temporary folder; the test ticks.
+// A recording over 127.0.0.1 with its record files in a temporary folder (or in filesFolder); the
+// test ticks.
 struct Recording {
-    explicit Recording(Link link = Link::Tcp)
-        : device(link, {})
-        , host(folder.path())
+    explicit Recording(Link link = Link::Tcp, const QStringList& simArguments = {}, const QString& filesFolder = {})
+        : device(link, simArguments)
+        , host(filesFolder.isEmpty() ? folder.path() : filesFolder)
         , recording(&host, host, *CLanguage::getInstance())
         , session(recording.session())
         , keeper(recording.files())

@@ -82,6 +82,19 @@ public:
         process.kill();
         return process.waitForFinished(10000);
     }
+    // The device that went away comes back on the same port of 127.0.0.1, started with extra as
+    // its options (its state is that of a device switched on anew). TCP only: a new pseudo-terminal
+    // would have another name.
+    bool restart(const QStringList& extra)
+    {
+        if (link != Link::Tcp || port <= 0 || process.state() != QProcess::NotRunning)
+            return false;
+        process.setArguments(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra);
+        process.start();
+        if (!process.waitForStarted(10000))
+            return false;
+        return readLine(10000) == QStringLiteral("127.0.0.1:%1").arg(port);
+    }
     // The channel window's link settings for this device.
     ConnectionParameters parameters() const
     {
