@@ -12,8 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
