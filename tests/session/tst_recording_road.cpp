@@ -69,6 +69,16 @@ std::vector<double> rowValues(const QSignalSpy& rows, int i)
     return rows.at(i).at(1).value<std::vector<double>>();
 }
 
+// A device switched off at ambient temperature (its values stand still between poll and check),
+// listing its variables or with the fixed value groups.
+QStringList switchedOffDevice(bool listing, const QStringList& more = {})
+{
+    QStringList arguments = QStringList{QStringLiteral("--mode"), QStringLiteral("O")} + more;
+    if (!listing)
+        arguments << QStringLiteral("--no-listing");
+    return arguments;
+}
+
 // The event lines that end with text.
 int linesEndingWith(const QSignalSpy& lines, const QString& text)
 {
@@ -106,11 +116,7 @@ private slots:
     {
         QFETCH(Link, link);
         QFETCH(bool, listing);
-        // Switched off and at ambient temperature: the values stand still between poll and check.
-        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O"), QStringLiteral("--setpoint"), QStringLiteral("31.5")};
-        if (!listing)
-            arguments << QStringLiteral("--no-listing");
-        Road road(link, arguments);
+        Road road(link, switchedOffDevice(listing, {QStringLiteral("--setpoint"), QStringLiteral("31.5")}));
         QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy marks(&road.session, &RecordingSession::errorMark);
@@ -164,10 +170,7 @@ private slots:
     void latestValuesForAProgram()
     {
         QFETCH(bool, listing);
-        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
-        if (!listing)
-            arguments << QStringLiteral("--no-listing");
-        Road road(Link::Tcp, arguments);
+        Road road(Link::Tcp, switchedOffDevice(listing));
         QVERIFY(!road.session.latestRowValue(0));
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(2));
@@ -211,10 +214,7 @@ private slots:
         QFETCH(bool, listing);
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
-        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
-        if (!listing)
-            arguments << QStringLiteral("--no-listing");
-        Road road(Link::Tcp, arguments);
+        Road road(Link::Tcp, switchedOffDevice(listing));
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(2));
         const int ti = listing ? seriesIndex(road.host, QStringLiteral("TI")) : -1;
@@ -404,10 +404,7 @@ private slots:
         QFETCH(bool, listing);
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
-        QStringList arguments = {QStringLiteral("--mode"), QStringLiteral("O")};
-        if (!listing)
-            arguments << QStringLiteral("--no-listing");
-        Road road(link, arguments);
+        Road road(link, switchedOffDevice(listing));
         QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
