@@ -72,6 +72,14 @@ struct Chart {
     QImage shown(const QRect& r) const { return plot()->grab(r).toImage(); }
 };
 
+// Until what is posted now has run: a queued replot asked for before it has then been made or left.
+void settleEvents(QObject* at)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(at, [&done] { done = true; }, Qt::QueuedConnection);
+    QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
+}
+
 // A chart in one window of an MDI area and a second, empty window that can cover it.
 struct CoveredChart {
     QMdiArea area;
@@ -96,13 +104,7 @@ struct CoveredChart {
     }
     ScopePlot* plot() const { return chart.plot(); }
     TframeScope* frame() const { return chart.frame; }
-    // Until what is posted now has run: a queued replot asked for before it has then been made or left.
-    void settle()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(&area, [&done] { done = true; }, Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
-    }
+    void settle() { settleEvents(&area); }
 };
 
 // The parts of a widget painted since the last look.
@@ -308,12 +310,7 @@ void TestScopeDrawParts::chartsOfOneTickShowInOnePaint()
     }
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
-    const auto settle = [&area] {
-        bool done = false;
-        QMetaObject::invokeMethod(&area, [&done] { done = true; }, Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
-    };
-    settle();
+    settleEvents(&area);
     QVERIFY(QTest::qWaitFor([&] { return std::none_of(charts.begin(), charts.end(), [](const auto& c) {
         return c->plot()->replotWaiting(); }); }, 60000));
 
