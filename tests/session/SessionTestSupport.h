@@ -49,13 +49,9 @@ public:
         : link(kind)
     {
         process.setProgram(QStringLiteral(CALDI_BIN_DIR "/devicesim"));
-        process.setArguments((link == Link::Tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")}
-                                                : QStringList{QStringLiteral("--pty")})
-                             + extra);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return;
-        const QString endpoint = readLine(10000);
+        const QString endpoint = launch((link == Link::Tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")}
+                                                           : QStringList{QStringLiteral("--pty")})
+                                        + extra);
         if (link == Link::Tcp) {
             if (endpoint.startsWith(QLatin1String("127.0.0.1:")))
                 port = endpoint.mid(10).toInt();
@@ -89,11 +85,8 @@ public:
     {
         if (link != Link::Tcp || port <= 0 || process.state() != QProcess::NotRunning)
             return false;
-        process.setArguments(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return false;
-        return readLine(10000) == QStringLiteral("127.0.0.1:%1").arg(port);
+        return launch(QStringList{QStringLiteral("--tcp"), QString::number(port)} + extra)
+            == QStringLiteral("127.0.0.1:%1").arg(port);
     }
     // The channel window's link settings for this device.
     ConnectionParameters parameters() const
@@ -134,6 +127,13 @@ public:
     int port = 0;
 
 private:
+    // Starts the program with arguments; the endpoint it says it serves, empty when it did not start.
+    QString launch(const QStringList& arguments)
+    {
+        process.setArguments(arguments);
+        process.start();
+        return process.waitForStarted(10000) ? readLine(10000) : QString();
+    }
     QString readLine(int limitMs)
     {
         QElapsedTimer waited;
