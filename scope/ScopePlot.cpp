@@ -194,13 +194,13 @@ void ScopePlot::replotWithin(const QRegion& part)
     watchPart_ = partial && area * 4 <= qint64(width()) * height();
     partBefore_.clear();
     holdingRepaint_ = false;
-    // A chart drawn whole is shown with the main window's next paint, not painted and sent to the
-    // screen on its own: the live windows that replot at one tick then reach the screen together.
-    replot(partial ? rpRefreshHint : rpQueuedRefresh);
+    // What was drawn is shown with the main window's next paint, not painted and sent to the screen
+    // on its own: the live windows that replot at one tick then reach the screen together.
+    replot(rpQueuedRefresh);
     if (holdingRepaint_) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
         if (partChanged())
-            repaint(within_);
+            update(within_);
     }
     watchPart_ = holdingRepaint_ = false;
     partBefore_.clear();
@@ -230,8 +230,8 @@ void ScopePlot::keepPartBefore()
         for (const QRect& r : part)
             partBefore_.push_back(own->pixels(r));
     }
-    // The replot's own repaint of the whole chart is held back; the part is repainted after it when
-    // it changed. A chart whose updates are off stays as it is. The flag is set here, not through
+    // The replot's own update of the whole chart is held back; the part is updated after it when it
+    // changed. A chart whose updates are off stays as it is. The flag is set here, not through
     // setUpdatesEnabled: turning updates on again that way asks for a paint of the whole widget (the
     // chart has no child widgets the flag would have to reach).
     if (updatesEnabled()) {

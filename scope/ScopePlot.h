@@ -13,7 +13,8 @@
 // What no one sees is not drawn: a queued replot of a chart that other windows cover entirely waits
 // for the paint that shows it again, and one of a chart covered in part draws only the part that shows
 // (the rest of its buffers is drawn before a paint reaches it); a small part that shows what it
-// showed is not painted again. (User-interface thread only.)
+// showed is not painted again. What a queued replot drew reaches the screen with the main window's
+// next paint, together with the other charts of the moment. (User-interface thread only.)
 class ScopePlot : public QCustomPlot {
 public:
     explicit ScopePlot(QWidget* parent = nullptr);
@@ -48,7 +49,7 @@ private:
     // where the system has them (a buffer the size of the chart is thousands of fresh pages).
     void prepareOwnPaintBuffers();
     void setBufferClip(const QRegion& part);
-    // A small part-replot keeps the part's pixels before it and repaints only when they changed.
+    // A small part-replot keeps the part's pixels before it and is painted again only when they changed.
     QRegion partInBuffers() const;
     void keepPartBefore();
     bool partChanged() const;

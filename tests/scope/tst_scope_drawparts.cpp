@@ -72,12 +72,25 @@ struct Chart {
     QImage shown(const QRect& r) const { return plot()->grab(r).toImage(); }
 };
 
-// Until what is posted now has run: a queued replot asked for before it has then been made or left.
+// Until what is posted now has run, and the paints it asks for: a queued replot asked for before it
+// has then been made or left, and what it drew is on the screen. Paints are posted at low priority,
+// after every other event, so the look is posted at low priority once the replots have run.
 void settleEvents(QObject* at)
 {
-    bool done = false;
-    QMetaObject::invokeMethod(at, [&done] { done = true; }, Qt::QueuedConnection);
-    QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
+    struct Look : QObject {
+        bool done = false;
+        bool event(QEvent* event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            done = true;
+            return true;
+        }
+    } look;
+    QMetaObject::invokeMethod(at, [&look] {
+        QCoreApplication::postEvent(&look, new QEvent(QEvent::User), Qt::LowEventPriority);
+    }, Qt::QueuedConnection);
+    QVERIFY(QTest::qWaitFor([&look] { return look.done; }, 60000));
 }
 
 // A chart in one window of an MDI area and a second, empty window that can cover it.
@@ -135,6 +148,7 @@ private slots:
     void partReplotShowsWhatAFullReplotShows();
     void coveredChartWaitsForThePaintThatShowsIt();
     void uncoveredChartDrawsEverything();
+    void chartsOfOneTickShowInOnePaint_data();
     void chartsOfOneTickShowInOnePaint();
     void overlayToolComesAndGoes();
 };
@@ -297,16 +311,28 @@ void TestScopeDrawParts::uncoveredChartDrawsEverything()
     QVERIFY(!c.plot()->replotWaiting());
 }
 
-// Live windows side by side replot at one tick: the main window paints them in one pass and sends
-// them to the screen once, not once per chart.
+void TestScopeDrawParts::chartsOfOneTickShowInOnePaint_data()
+{
+    QTest::addColumn<QPoint>("step");  // from one window to the next
+    QTest::addColumn<QSize>("size");   // of each window
+    QTest::newRow("side by side") << QPoint(400, 0) << QSize(400, 480);
+    // Each window covers the lower part of the one before, as windows arranged one under the other
+    // that do not fit do: all but the last chart are covered in part.
+    QTest::newRow("overlapping") << QPoint(0, 120) << QSize(1200, 260);
+}
+
+// Live windows replot at one tick: the main window paints them in one pass and sends them to the
+// screen once, not once per chart, whether each shows whole or in part.
 void TestScopeDrawParts::chartsOfOneTickShowInOnePaint()
 {
+    QFETCH(QPoint, step);
+    QFETCH(QSize, size);
     QMdiArea area;
     area.resize(1200, 500);
     std::vector<std::unique_ptr<Chart>> charts;
     for (int i = 0; i < 3; ++i) {
         charts.push_back(std::make_unique<Chart>());
-        area.addSubWindow(charts.back()->page)->setGeometry(i * 400, 0, 400, 480);
+        area.addSubWindow(charts.back()->page)->setGeometry(QRect(step * i, size));
     }
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
@@ -331,8 +357,12 @@ void TestScopeDrawParts::chartsOfOneTickShowInOnePaint()
     QVERIFY(QTest::qWaitFor([&] { return std::all_of(paints.begin(), paints.end(), [](const auto& p) {
         return p->paints > 0; }); }, 60000));
     for (std::size_t i = 0; i < charts.size(); ++i) {
-        QCOMPARE(charts[i]->plot()->drawnRegion(), QRegion(charts[i]->plot()->rect()));
-        QCOMPARE(paints[i]->painted, QRegion(charts[i]->plot()->rect()));
+        const QRegion drawn = charts[i]->plot()->drawnRegion();
+        // What shows of it: all of the last one; of the others all side by side, a part overlapped.
+        const bool inPart = step.x() == 0 && i + 1 < charts.size();
+        QVERIFY(!drawn.isEmpty());
+        QCOMPARE(drawn == QRegion(charts[i]->plot()->rect()), !inPart);
+        QCOMPARE(paints[i]->painted, drawn);
         QCOMPARE(paints[i]->paints, 1);
     }
     QCOMPARE(requests.count, 1);
