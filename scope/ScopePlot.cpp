@@ -193,16 +193,16 @@ void ScopePlot::replotWithin(const QRegion& part)
         area += qint64(r.width()) * r.height();
     watchPart_ = partial && area * 4 <= qint64(width()) * height();
     partBefore_.clear();
-    holdingRepaint_ = false;
+    holdingUpdate_ = false;
     // What was drawn is shown with the main window's next paint, not painted and sent to the screen
     // on its own: the live windows that replot at one tick then reach the screen together.
     replot(rpQueuedRefresh);
-    if (holdingRepaint_) {
+    if (holdingUpdate_) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
         if (partChanged())
             update(within_);
     }
-    watchPart_ = holdingRepaint_ = false;
+    watchPart_ = holdingUpdate_ = false;
     partBefore_.clear();
     within_ = QRegion();
 }
@@ -236,7 +236,7 @@ void ScopePlot::keepPartBefore()
     // chart has no child widgets the flag would have to reach).
     if (updatesEnabled()) {
         setAttribute(Qt::WA_UpdatesDisabled, true);
-        holdingRepaint_ = true;
+        holdingUpdate_ = true;
     }
 }
 

@@ -57,7 +57,7 @@ private:
     int holds_ = 0;
     bool heldDue_ = false;
     bool watchPart_ = false;
-    bool holdingRepaint_ = false;
+    bool holdingUpdate_ = false;
     std::vector<QImage> partBefore_;
     QRegion within_;  // the part the replot under way draws; empty: all
     QRegion drawn_;   // the part the buffers hold of the last replot

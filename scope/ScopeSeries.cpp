@@ -108,13 +108,13 @@ bool ScopeSeries::lineGeometry(LineGeometry& g) const
     // Of the part, only what lies in the plot area can show a line: the drawing is clipped to it (a
     // pixel beyond it either way, to be safe). A part without any (a strip of titles or an axis of a
     // window under others) draws no line at all.
-    const QRegion shown = plot->partBeingDrawn() & clipRect().adjusted(-1, -1, 1, 1);
-    if (shown.isEmpty())
+    const QRect area = clipRect().adjusted(-1, -1, 1, 1);
+    if (plot->partMisses(area))
         return false;
     if (data_.runCount() == 1 && g.kScale > 0.0 && kAx->orientation() == Qt::Horizontal) {
         // Wider by what a stroke, its joins and their smoothing reach beyond a point.
         const double reach = penWidth_ + 3.0;
-        const QRect r = shown.boundingRect();
+        const QRect r = (plot->partBeingDrawn() & area).boundingRect();
         g.part = true;
         g.partFrom = kr.lower + (r.left() - reach - g.k0) / g.kScale;
         g.partTo = kr.lower + (r.right() + 1 + reach - g.k0) / g.kScale;
