@@ -103,9 +103,11 @@ private:
     {
         const std::size_t line = std::size_t(pixels.width()) * 4;
         // Whole huge pages from a boundary of one: what is mapped beyond the image goes back at once.
-        // A small chart keeps to ordinary memory, which a huge page would only blow up.
+        // From half a huge page on: the strip of a window under others, drawn every tick, reaches down
+        // hundreds of rows, each a page of its own in ordinary memory (each a miss of the address
+        // cache); a smaller chart keeps to ordinary memory, which a huge page would more than double.
         constexpr std::size_t huge = std::size_t(1) << 21;
-        if (pixels.isEmpty() || line * std::size_t(pixels.height()) < huge)
+        if (pixels.isEmpty() || line * std::size_t(pixels.height()) < huge / 2)
             return QImage();
         const std::size_t bytes = (line * std::size_t(pixels.height()) + huge - 1) & ~(huge - 1);
         void* raw = ::mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -329,13 +329,15 @@ void TestScopeScreens::ownPaintBuffersDrawAsPixmapsDo()
     const QImage b = library.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(a.size(), b.size());
     QVERIFY(a == b);
-    // Resized, the buffers follow (small ones in ordinary memory).
-    own.resize(500, 300);
-    library.resize(500, 300);
-    own.replot();
-    library.replot();
-    QVERIFY(own.grab().toImage().convertToFormat(QImage::Format_ARGB32)
-            == library.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+    // Resized, the buffers follow: one huge page, only partly used; small ones in ordinary memory.
+    for (const QSize size : {QSize(800, 500), QSize(500, 300)}) {
+        own.resize(size);
+        library.resize(size);
+        own.replot();
+        library.replot();
+        QVERIFY(own.grab().toImage().convertToFormat(QImage::Format_ARGB32)
+                == library.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 QTEST_MAIN(TestScopeScreens)
