@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include <cmath>
 #include <exception>
 #include <future>
 #include <system_error>
@@ -282,8 +283,21 @@ void RecordFileKeeper::addProtocolEntry(double time, const QString& text)
         heldEntries_.emplace_back(time, text);
         return;
     }
-    if (const auto record = host_.recordObject())
+    const auto record = host_.recordObject();
+    if (!record)
+        return;
+    // The file keeps one text per row: a second entry at one row's time (a fault and a link change
+    // at one tick) joins the first rather than taking its place.
+    if (std::isnan(time)) {
         record->setDataProtocolEntry(time, text);
+        return;
+    }
+    QString& given = givenEntries_[time];
+    if (given.isEmpty())
+        given = text;
+    else if (!text.isEmpty())
+        given += QStringLiteral(" | ") + text;
+    record->setDataProtocolEntry(time, given);
 }
 
 void RecordFileKeeper::forgetSavedProtocol()
@@ -292,6 +306,7 @@ void RecordFileKeeper::forgetSavedProtocol()
     // the next file too, at each of its rows that comes at the same chart time: on a relative time
     // axis every file's times start again at the same time of day. Each save sets the header and the
     // memo again; the host's tables stay.
+    givenEntries_.clear();
     if (const auto record = host_.recordObject())
         record->clear();
 }

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -187,4 +188,6 @@ private:
     bool waiting_ = false;           // a caller waits for the running save's result
     std::shared_ptr<ProcessInterface> busyRecord_;  // the worker's while it runs
     std::vector<std::pair<double, QString>> heldEntries_;
+    // The texts the record-file object holds for the current file, by time.
+    std::map<double, QString> givenEntries_;
 };

@@ -298,6 +298,36 @@ private slots:
         QVERIFY(readAll(f.file(1)).contains("Error: pump"));
     }
 
+    // Two entries at one row's time (a fault and a link change at one tick) both reach the file, in
+    // the order they came, also when the second waited for a save; entries at other times stay apart.
+    void protocolEntriesAtOneTimeJoin_data()
+    {
+        QTest::addColumn<bool>("secondDuringASave");
+        QTest::newRow("at once") << false;
+        QTest::newRow("second during a save") << true;
+    }
+    void protocolEntriesAtOneTimeJoin()
+    {
+        QFETCH(bool, secondDuringASave);
+        Fixture f;
+        f.feed(59);
+        const std::vector<double>& times = f.host.chart.series.at(0).x;
+        const double rowTime = times.back();
+        f.keeper.addProtocolEntry(times.at(times.size() - 2), QStringLiteral("Error: pump"));
+        f.keeper.addProtocolEntry(rowTime, QStringLiteral("Error: Timeout!"));
+        if (secondDuringASave) {
+            f.feed(1, false);
+            QVERIFY(f.keeper.saving());
+        }
+        f.keeper.addProtocolEntry(rowTime, QStringLiteral("Error: Device answers again!"));
+        f.keeper.waitForSave();
+        QVERIFY(f.keeper.saveNow());
+        const QByteArray text = readAll(f.file(1));
+        QVERIFY2(text.contains(";Error: Timeout! | Error: Device answers again!\r\n"), text.right(400).constData());
+        QCOMPARE(text.count("Error: Timeout!"), 1);
+        QVERIFY2(text.contains(";Error: pump\r\n"), text.right(400).constData());
+    }
+
     // A calendar start's new file takes none of the saved file's protocol entries, also where its
     // rows come at the same chart times again (a relative time axis).
     void calendarRestartLeavesTheProtocolInTheSavedFile()
