@@ -15,7 +15,8 @@
 // each thread name's share over all runs (numbered threads of one kind together, the user-interface
 // thread apart), how often the user-interface thread was woken per second and how often the main
 // window was painted and sent to the screen (ten windows that tick together: once). The main
-// window's size is printed before and after tiling. Each arrangement given (tiled by default) is made
+// window's size is printed before and after tiling. Where the kernel runs a memory-access monitor
+// (kdamond), each run's figure is printed beside the monitor's CPU in that run. Each arrangement given (tiled by default) is made
 // as the window menu makes it, and measured in turn. The simulated devices run detached, so the
 // user-interface thread watches none of their pipes (the real program has none); --watched-devices
 // starts them as child processes with pipes, as the tests do.
@@ -105,6 +106,32 @@ double processCpuSeconds(long pid)
     if (close == std::string::npos || close + 2 > line.size())
         return 0.0;
     return statCpuSeconds(line, close);
+}
+
+// CPU seconds of the kernel's memory-access monitors (DAMON's kdamond threads) together, 0 without any.
+// Some virtual machines run one over all their memory: while it samples, every page table it walks
+// costs the programs here more, so a run beside its busy spells reads high.
+double memoryMonitorCpuSeconds()
+{
+    double seconds = 0.0;
+    DIR* dir = opendir("/proc");
+    if (!dir)
+        return seconds;
+    while (dirent* e = readdir(dir)) {
+        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
+            continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+            continue;
+        if (line.compare(open + 1, 7, "kdamond") == 0)
+            seconds += statCpuSeconds(line, close);
+    }
+    closedir(dir);
+    return seconds;
 }
 
 // CPU seconds per thread name of this process (threads of one name summed), from /proc/self/task.
@@ -335,6 +362,7 @@ int main(int argc, char* argv[])
         std::vector<double> load;
         std::vector<double> uiLoad;
         std::vector<double> xLoad;
+        std::vector<double> monitorLoad;
         double rssGrowth = 0.0;
         double measured = 0.0;
         const auto threads0 = threadNameSeconds();
@@ -345,6 +373,7 @@ int main(int argc, char* argv[])
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
             const double x0 = processCpuSeconds(xPid);
+            const double monitor0 = memoryMonitorCpuSeconds();
             const double rss0 = residentMb();
             QElapsedTimer wall;
             wall.start();
@@ -354,6 +383,7 @@ int main(int argc, char* argv[])
             uiLoad.push_back(100.0 * (threadCpuSeconds() - ui0) / elapsed);
             if (xPid > 0)
                 xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
+            monitorLoad.push_back(100.0 * (memoryMonitorCpuSeconds() - monitor0) / elapsed);
             rssGrowth += residentMb() - rss0;
             measured += elapsed;
         }
@@ -376,6 +406,13 @@ int main(int argc, char* argv[])
         printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
             printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
+        if (std::any_of(monitorLoad.begin(), monitorLoad.end(), [](double v) { return v > 0.0; })) {
+            // Run by run, so a run that met the monitor's busy spell can be told apart.
+            std::printf("  each run, the program beside the kernel's memory monitor (kdamond, %% of one core):");
+            for (std::size_t r = 0; r < load.size(); ++r)
+                std::printf(" %.2f / %.2f;", load[r], monitorLoad[r]);
+            std::printf("\n");
+        }
         std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,
                     rssGrowth / windows / (measured / 3600.0));
         std::fflush(stdout);
