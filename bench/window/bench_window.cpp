@@ -16,7 +16,8 @@
 // thread apart), how often the user-interface thread was woken per second and how often the main
 // window was painted and sent to the screen (ten windows that tick together: once). The main
 // window's size is printed before and after tiling. Where the kernel runs a memory-access monitor
-// (kdamond), each run's figure is printed beside the monitor's CPU in that run. Each arrangement given (tiled by default) is made
+// (kdamond), its CPU is printed apart: some virtual machines run one over all their memory, and the
+// figures then read higher and spread wider. Each arrangement given (tiled by default) is made
 // as the window menu makes it, and measured in turn. The simulated devices run detached, so the
 // user-interface thread watches none of their pipes (the real program has none); --watched-devices
 // starts them as child processes with pipes, as the tests do.
@@ -108,29 +109,36 @@ double processCpuSeconds(long pid)
     return statCpuSeconds(line, close);
 }
 
-// CPU seconds of the kernel's memory-access monitors (DAMON's kdamond threads) together, 0 without any.
-// Some virtual machines run one over all their memory: while it samples, every page table it walks
-// costs the programs here more, so a run beside its busy spells reads high.
-double memoryMonitorCpuSeconds()
+// Each entry of a /proc folder (the processes, or one process's threads): its id, name and CPU seconds.
+template <typename Visit>
+void forEachStat(const std::string& folder, Visit visit)
 {
-    double seconds = 0.0;
-    DIR* dir = opendir("/proc");
+    DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return seconds;
+        return;
     while (dirent* e = readdir(dir)) {
         if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
             continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::ifstream stat(folder + "/" + e->d_name + "/stat");
         std::string line;
         std::getline(stat, line);
         const size_t open = line.find('(');
         const size_t close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
             continue;
-        if (line.compare(open + 1, 7, "kdamond") == 0)
-            seconds += statCpuSeconds(line, close);
+        visit(std::atoi(e->d_name), line.substr(open + 1, close - open - 1), statCpuSeconds(line, close));
     }
     closedir(dir);
+}
+
+// CPU seconds of the kernel's memory-access monitors (DAMON's kdamond threads) together, 0 without any.
+double memoryMonitorCpuSeconds()
+{
+    double seconds = 0.0;
+    forEachStat("/proc", [&](int, const std::string& name, double cpu) {
+        if (name.rfind("kdamond", 0) == 0)
+            seconds += cpu;
+    });
     return seconds;
 }
 
@@ -138,28 +146,14 @@ double memoryMonitorCpuSeconds()
 std::map<std::string, double> threadNameSeconds()
 {
     std::map<std::string, double> byName;
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir)
-        return byName;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
-            continue;
-        std::string name = line.substr(open + 1, close - open - 1);
-        if (std::atoi(e->d_name) == int(getpid()))
+    forEachStat("/proc/self/task", [&](int id, std::string name, double cpu) {
+        if (id == int(getpid()))
             name = "user-interface";
         // Numbered threads of one kind count together.
         while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == ' '))
             name.pop_back();
-        byName[name] += statCpuSeconds(line, close);
-    }
-    closedir(dir);
+        byName[name] += cpu;
+    });
     return byName;
 }
 
@@ -406,13 +400,10 @@ int main(int argc, char* argv[])
         printSpread("  of it the user-interface thread", uiLoad, "% of one core", "part of the above");
         if (!xLoad.empty())
             printSpread("CPU of the X server, apart", xLoad, "% of one core", "not counted");
-        if (std::any_of(monitorLoad.begin(), monitorLoad.end(), [](double v) { return v > 0.0; })) {
-            // Run by run, so a run that met the monitor's busy spell can be told apart.
-            std::printf("  each run, the program beside the kernel's memory monitor (kdamond, %% of one core):");
-            for (std::size_t r = 0; r < load.size(); ++r)
-                std::printf(" %.2f / %.2f;", load[r], monitorLoad[r]);
-            std::printf("\n");
-        }
+        // A memory monitor that samples the pages of the whole machine makes every figure above read
+        // higher and spread wider on some virtual machines: where one runs, it is named.
+        if (std::any_of(monitorLoad.begin(), monitorLoad.end(), [](double v) { return v > 0.0; }))
+            printSpread("the kernel's memory monitor (kdamond) beside it", monitorLoad, "% of one core", "not counted");
         std::printf("resident memory: %+.2f MB over the runs, %+.2f MB per channel-hour\n", rssGrowth,
                     rssGrowth / windows / (measured / 3600.0));
         std::fflush(stdout);
