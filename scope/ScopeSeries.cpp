@@ -92,6 +92,14 @@ bool ScopeSeries::lineGeometry(LineGeometry& g) const
     const QCPRange vr = vAx->range();
     if (!(kr.size() > 0.0))
         return false;
+    // A replot of a part of the chart: of the part, only what lies in the plot area can show a line
+    // (the drawing is clipped to it, a pixel beyond it either way to be safe). A part without any (a
+    // strip of titles or an axis of a window under others) draws no line at all.
+    const auto* plot = dynamic_cast<const ScopePlot*>(parentPlot());
+    const QRegion part = plot ? plot->partBeingDrawn() : QRegion();
+    const QRect area = clipRect().adjusted(-1, -1, 1, 1);
+    if (plot && plot->partMisses(area))
+        return false;
     g = LineGeometry();
     g.kLower = kr.lower;
     g.kUpper = kr.upper;
@@ -100,21 +108,12 @@ bool ScopeSeries::lineGeometry(LineGeometry& g) const
     g.vLower = vr.lower;
     g.v0 = vAx->coordToPixel(vr.lower);
     g.vScale = vr.size() > 0.0 ? (vAx->coordToPixel(vr.upper) - g.v0) / vr.size() : 0.0;
-    // A replot of a part of the chart: only the columns near that part are walked (one ordered run,
-    // left to right on the screen; else all of them).
-    const auto* plot = dynamic_cast<const ScopePlot*>(parentPlot());
-    if (!plot || plot->partBeingDrawn().isEmpty())
-        return true;
-    // Of the part, only what lies in the plot area can show a line: the drawing is clipped to it (a
-    // pixel beyond it either way, to be safe). A part without any (a strip of titles or an axis of a
-    // window under others) draws no line at all.
-    const QRect area = clipRect().adjusted(-1, -1, 1, 1);
-    if (plot->partMisses(area))
-        return false;
-    if (data_.runCount() == 1 && g.kScale > 0.0 && kAx->orientation() == Qt::Horizontal) {
+    // Only the columns near the part are walked (one ordered run, left to right on the screen; else
+    // all of them).
+    if (!part.isEmpty() && data_.runCount() == 1 && g.kScale > 0.0 && kAx->orientation() == Qt::Horizontal) {
         // Wider by what a stroke, its joins and their smoothing reach beyond a point.
         const double reach = penWidth_ + 3.0;
-        const QRect r = (plot->partBeingDrawn() & area).boundingRect();
+        const QRect r = (part & area).boundingRect();
         g.part = true;
         g.partFrom = kr.lower + (r.left() - reach - g.k0) / g.kScale;
         g.partTo = kr.lower + (r.right() + 1 + reach - g.k0) / g.kScale;
