@@ -40,6 +40,7 @@
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 #include <algorithm>
 #include <cctype>
@@ -95,18 +96,27 @@ double statCpuSeconds(const std::string& line, size_t close)
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The name and CPU seconds in a /proc stat file; false when it cannot be read.
+bool readStat(const std::string& path, std::string& name, double& cpu)
+{
+    std::ifstream stat(path);
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+        return false;
+    name = line.substr(open + 1, close - open - 1);
+    cpu = statCpuSeconds(line, close);
+    return true;
+}
+
 // CPU seconds of another process (the X server), 0 when unknown.
 double processCpuSeconds(long pid)
 {
-    if (pid <= 0)
-        return 0.0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 > line.size())
-        return 0.0;
-    return statCpuSeconds(line, close);
+    std::string name;
+    double cpu = 0.0;
+    return pid > 0 && readStat("/proc/" + std::to_string(pid) + "/stat", name, cpu) ? cpu : 0.0;
 }
 
 // Each entry of a /proc folder (the processes, or one process's threads): its id, name and CPU seconds.
@@ -117,16 +127,11 @@ void forEachStat(const std::string& folder, Visit visit)
     if (!dir)
         return;
     while (dirent* e = readdir(dir)) {
-        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
-            continue;
-        std::ifstream stat(folder + "/" + e->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
-            continue;
-        visit(std::atoi(e->d_name), line.substr(open + 1, close - open - 1), statCpuSeconds(line, close));
+        std::string name;
+        double cpu = 0.0;
+        if (std::isdigit(static_cast<unsigned char>(e->d_name[0]))
+            && readStat(folder + "/" + e->d_name + "/stat", name, cpu))
+            visit(std::atoi(e->d_name), std::move(name), cpu);
     }
     closedir(dir);
 }
