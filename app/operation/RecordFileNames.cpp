@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <climits>
 
@@ -106,6 +107,13 @@ std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QStrin
         return names;
     }
     return std::nullopt;
+}
+
+QString recordFolderProblem(const QString& basePath)
+{
+    // A hidden name no recording uses, removed when the probe goes.
+    QTemporaryFile probe(QDir(QFileInfo(basePath).absolutePath()).filePath(QStringLiteral(".caldimorex-XXXXXX")));
+    return probe.open() ? QString() : probe.errorString();
 }
 
 std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy)

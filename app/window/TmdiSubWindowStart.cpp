@@ -29,6 +29,7 @@
 #include "ReentryGuard.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -231,6 +232,17 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
             break;
         const operation::RecordNames names =
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
+        // A folder the files cannot be written in is told now, not at the first save an hour on.
+        if (const QString problem = operation::recordFolderProblem(names.basePath); !problem.isEmpty()) {
+            const QString folder = QDir::toNativeSeparators(QFileInfo(names.basePath).absolutePath());
+            platform::prompter().message(this, text(125),
+                                         (language_.getLanguage() == CLanguage::German
+                                              ? QStringLiteral("In diesem Ordner können keine Aufzeichnungsdateien angelegt werden:")
+                                              : QStringLiteral("No record file can be made in this folder:"))
+                                             + QLatin1Char('\n') + folder + QLatin1Char('\n') + problem,
+                                         platform::MessageIcon::Error);
+            continue;
+        }
         // A service recording also writes the coded copy beside the first file: an earlier one of that
         // name is not replaced unasked either.
         if (QFileInfo::exists(names.firstPath)

@@ -36,6 +36,7 @@ private slots:
     void namesFromChoice();
     void cancelledDialogTakesAFreeName();
     void cancelledDialogWithoutSafeFolder();
+    void folderProblemFromAProbe();
     void rotationSkipsExistingFiles_data();
     void rotationSkipsExistingFiles();
     void sizeIndexes();
@@ -185,6 +186,18 @@ void TestRecordFiles::cancelledDialogWithoutSafeFolder()
     QVERIFY(!freeRecordNamesIn(QString(), QStringLiteral("default"), 3).has_value());
     QTemporaryDir dir;
     QVERIFY(!freeRecordNamesIn(dir.path() + QStringLiteral("/missing/"), QStringLiteral("default"), 3).has_value());
+}
+
+// The probe of a chosen folder makes a file there as a save would, and leaves nothing behind.
+void TestRecordFiles::folderProblemFromAProbe()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(recordFolderProblem(dir.filePath(QStringLiteral("rec"))), QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // A folder that is not there, and one that no one may write in (root included).
+    QVERIFY(!recordFolderProblem(dir.filePath(QStringLiteral("missing/rec"))).isEmpty());
+    QVERIFY(!recordFolderProblem(QStringLiteral("/proc/rec")).isEmpty());
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -237,6 +238,33 @@ private slots:
         QVERIFY(road.serveUntil([&] { return connectionTab(road.window).startRecord->isEnabled(); }));
         QVERIFY(!road.window->recording().isConnected());
         QVERIFY(road.window->recordFiles().firstPath().isEmpty());
+    }
+
+    // A folder no record file can be made in (root may not write in /proc either) is told at the
+    // start, with the folder and the reason, and the save dialog asks again; the next folder is taken.
+    // Until now the start went on, and the first hourly save was the first to fail.
+    void unwritableFolderIsToldAndAskedAgain()
+    {
+        Program p;
+        Options o;
+        o.fileAnswer = QStringLiteral("/proc/rec");
+        Road road(p, o);
+        QVERIFY(road.openWindow());
+        const qsizetype before = p.prompts.messages().size();
+        QVERIFY(road.pressStart());
+        p.prompts.fileAnswers.push_back({road.recordsFolder() + QStringLiteral("/rec")});
+        QVERIFY(road.confirmIdentification());
+        QVERIFY(road.waitIdentified());
+        QCOMPARE(p.prompts.messages().size(), before + 1);
+        const QStringList told = p.prompts.messages().last().split(QLatin1Char('\n'));
+        QCOMPARE(told.size(), 3);
+        QCOMPARE(told[0], QStringLiteral("No record file can be made in this folder:"));
+        QCOMPARE(told[1], QStringLiteral("/proc"));
+        QVERIFY(!told[2].isEmpty());
+        QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
+                 road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
+        // Nothing of the probe stays behind.
+        QCOMPARE(QDir(road.recordsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A device that stays silent past the grace period: one report line, one mark at the row's
