@@ -109,10 +109,10 @@ std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QStrin
     return std::nullopt;
 }
 
-QString recordFolderProblem(const QString& basePath)
+QString recordFolderProblem(const QString& folder)
 {
     // A hidden name no recording uses, removed when the probe goes.
-    QTemporaryFile probe(QDir(QFileInfo(basePath).absolutePath()).filePath(QStringLiteral(".caldimorex-XXXXXX")));
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".caldimorex-XXXXXX")));
     return probe.open() ? QString() : probe.errorString();
 }
 

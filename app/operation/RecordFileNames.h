@@ -43,9 +43,9 @@ bool recordBaseInUse(const QString& basePath, int channel);
 // place) or no free base was found within a bounded number of tries.
 std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QString& proposal, int channel);
 
-// Why no record file can be made in the folder of basePath, as a save makes its temporary file there
-// (one is made and removed again); empty when one can.
-QString recordFolderProblem(const QString& basePath);
+// Why no record file can be made in folder, as a save makes its temporary file there (one is made and
+// removed again); empty when one can.
+QString recordFolderProblem(const QString& folder);
 
 // The number of the next file of a rotation: the smallest number above current whose record file
 // (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites

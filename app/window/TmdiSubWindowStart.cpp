@@ -233,13 +233,13 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         const operation::RecordNames names =
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
         // A folder the files cannot be written in is told now, not at the first save an hour on.
-        if (const QString problem = operation::recordFolderProblem(names.basePath); !problem.isEmpty()) {
-            const QString folder = QDir::toNativeSeparators(QFileInfo(names.basePath).absolutePath());
+        const QString folder = QFileInfo(names.basePath).absolutePath();
+        if (const QString problem = operation::recordFolderProblem(folder); !problem.isEmpty()) {
             platform::prompter().message(this, text(125),
                                          (language_.getLanguage() == CLanguage::German
                                               ? QStringLiteral("In diesem Ordner können keine Aufzeichnungsdateien angelegt werden:")
                                               : QStringLiteral("No record file can be made in this folder:"))
-                                             + QLatin1Char('\n') + folder + QLatin1Char('\n') + problem,
+                                             + QLatin1Char('\n') + QDir::toNativeSeparators(folder) + QLatin1Char('\n') + problem,
                                          platform::MessageIcon::Error);
             continue;
         }

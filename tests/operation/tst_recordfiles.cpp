@@ -193,11 +193,11 @@ void TestRecordFiles::folderProblemFromAProbe()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(recordFolderProblem(dir.filePath(QStringLiteral("rec"))), QString());
+    QCOMPARE(recordFolderProblem(dir.path()), QString());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     // A folder that is not there, and one that no one may write in (root included).
-    QVERIFY(!recordFolderProblem(dir.filePath(QStringLiteral("missing/rec"))).isEmpty());
-    QVERIFY(!recordFolderProblem(QStringLiteral("/proc/rec")).isEmpty());
+    QVERIFY(!recordFolderProblem(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    QVERIFY(!recordFolderProblem(QStringLiteral("/proc")).isEmpty());
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

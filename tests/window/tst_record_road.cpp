@@ -241,8 +241,8 @@ private slots:
     }
 
     // A folder no record file can be made in (root may not write in /proc either) is told at the
-    // start, with the folder and the reason, and the save dialog asks again; the next folder is taken.
-    // Until now the start went on, and the first hourly save was the first to fail.
+    // start, not at the first save an hour on, with the folder and the reason; the save dialog asks
+    // again and the next folder is taken.
     void unwritableFolderIsToldAndAskedAgain()
     {
         Program p;
