@@ -136,14 +136,24 @@ void forEachStat(const std::string& folder, Visit visit)
     closedir(dir);
 }
 
-// CPU seconds of the kernel's memory-access monitors (DAMON's kdamond threads) together, 0 without any.
-double memoryMonitorCpuSeconds()
+// The kernel's memory-access monitors (DAMON's kdamond threads), found once in one walk of /proc: a
+// walk inside a run would be counted as the program's own work.
+std::vector<long> memoryMonitorPids()
+{
+    std::vector<long> pids;
+    forEachStat("/proc", [&](int id, const std::string& name, double) {
+        if (name.rfind("kdamond", 0) == 0)
+            pids.push_back(id);
+    });
+    return pids;
+}
+
+// CPU seconds of those monitors together, 0 without any.
+double memoryMonitorCpuSeconds(const std::vector<long>& pids)
 {
     double seconds = 0.0;
-    forEachStat("/proc", [&](int, const std::string& name, double cpu) {
-        if (name.rfind("kdamond", 0) == 0)
-            seconds += cpu;
-    });
+    for (const long pid : pids)
+        seconds += processCpuSeconds(pid);
     return seconds;
 }
 
@@ -368,11 +378,12 @@ int main(int argc, char* argv[])
         const long wakeUps0 = uiThreadWakeUps();
         ScreenUpdates screenUpdates;
         program.main->installEventFilter(&screenUpdates);
+        const std::vector<long> monitors = memoryMonitorPids();
         for (int r = 0; r < runs; ++r) {
+            const double monitor0 = memoryMonitorCpuSeconds(monitors);
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
             const double x0 = processCpuSeconds(xPid);
-            const double monitor0 = memoryMonitorCpuSeconds();
             const double rss0 = residentMb();
             QElapsedTimer wall;
             wall.start();
@@ -382,7 +393,7 @@ int main(int argc, char* argv[])
             uiLoad.push_back(100.0 * (threadCpuSeconds() - ui0) / elapsed);
             if (xPid > 0)
                 xLoad.push_back(100.0 * (processCpuSeconds(xPid) - x0) / elapsed);
-            monitorLoad.push_back(100.0 * (memoryMonitorCpuSeconds() - monitor0) / elapsed);
+            monitorLoad.push_back(100.0 * (memoryMonitorCpuSeconds(monitors) - monitor0) / elapsed);
             rssGrowth += residentMb() - rss0;
             measured += elapsed;
         }
