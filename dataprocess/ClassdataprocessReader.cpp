@@ -119,6 +119,13 @@ int DataProcess::readCSVLines(const Stream& stream)
         const char* cr = static_cast<const char*>(std::memchr(data + begin, '\r', size_t(lfAt - begin)));
         const qsizetype end = cr ? cr - data : lfAt;
         const QByteArrayView line(data + begin, end - begin);
+        // No record line is this long: whatever follows is not read (the program reads no more of
+        // such a file than this).
+        if (line.size() > maxRecordLineBytes) {
+            if (stream && stream->isOpen())
+                stream->seek(end);
+            return DataValueInvalid;
+        }
         // Every line the writer writes ends with its line end: a last line without one was cut
         // short, and its last cell may be a number cut to a wrong one ("60" of "6000"). One with a
         // zero byte is bad input whatever follows it.
@@ -192,11 +199,8 @@ int DataProcess::parseCSVLine()
         if (conversionMode)
             return TypeWhileConverting;
         reading.tagSeen[TagType] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileType = v;
-        }
+        if (!appendMode)
+            fileType = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[VERSION]")) {
@@ -205,17 +209,13 @@ int DataProcess::parseCSVLine()
     }
     if (c0 == QLatin1String("[TITLE]")) {
         reading.tagSeen[TagTitle] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileTitle = v;
-        }
+        if (!appendMode)
+            fileTitle = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[DATE]")) {
         reading.tagSeen[TagDate] = true;
-        if (!cellAt(f, 1, v))
-            return abandonLine;
+        v = f.value(1);
         if (v.size() != 10)
             return DateInvalid;
         (appendMode ? reading.appendDate : layout.fileDate) = v;
@@ -225,17 +225,14 @@ int DataProcess::parseCSVLine()
         return parseTime(f);
     if (c0 == QLatin1String("[DEVICE]")) {
         reading.tagSeen[TagDevice] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            layout.fileDevice = v;
-        }
+        if (!appendMode)
+            layout.fileDevice = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[SERIALNO]")) {
         reading.tagSeen[TagSerialNo] = true;
-        if (!cellAt(f, 1, v))
-            return abandonLine;
+        // Without a number the last file's would stay: say so instead.
+        v = f.value(1);
         int serial = 0;
         if (!toInt(v, serial))
             return SerialNoInvalid;
@@ -247,14 +244,11 @@ int DataProcess::parseCSVLine()
     }
     if (!appendMode) {
         if (c0 == QLatin1String("[INTERFACE]")) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileInterface = v;
+            fileInterface = f.value(1);
             return Ok;
         }
         if (c0 == QLatin1String("[AUFNR]") || c0 == QLatin1String("[ELMNR]")) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
+            v = f.value(1);
             const bool aufnr = c0 == QLatin1String("[AUFNR]");
             int n = 0;
             if (!toInt(v, n))
@@ -299,9 +293,8 @@ void DataProcess::sendTitle(const QString& serialText)
 int DataProcess::parseTime(const QStringList& f)
 {
     reading.tagSeen[TagTime] = true;
-    QString t;
-    if (!cellAt(f, 1, t))
-        return abandonLine;
+    // Without a time the rows would be timed from the last file's start.
+    const QString t = f.value(1);
     (appendMode ? reading.appendTime : layout.fileTime) = t;
     if (t.size() != 8 && t.size() != 10)
         return DateTimeInvalid;
@@ -353,8 +346,9 @@ int DataProcess::parseProtocolLine(const QStringList& f)
         return Ok;
     }
     int tenths = 0;
+    // An entry that cannot be placed in time would leave the event report without a word.
     if (!toInt(f[1], tenths))
-        return abandonLine;
+        return DateTimeInvalid;
     const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
     // Older writers left a ';' in the text as it was.
     const QString text = f.size() == 3 ? f[2] : f.mid(2).join(QLatin1Char(';'));
@@ -374,17 +368,48 @@ std::optional<int> DataProcess::signalId(qsizetype column) const
     return columns.signalIdValues[size_t(column)];
 }
 
+int DataProcess::missingColumnCode() const
+{
+    return reading.tagSeen[TagSignal] ? int(SignalIdInvalid) : int(SignalTagMissing);
+}
+
+// Cell k (from 2) of an attribute line kept by id: its column's id, or none for a blank cell past the
+// ids (a trailing ';'). Any other cell past the ids belongs to no column, and one that gives a
+// repeated id another value than its first column would give both columns one of the two.
+int DataProcess::attributeCell(const QStringList& f, qsizetype k, CellKind kind, std::optional<int>& id) const
+{
+    id = signalId(k - 2);
+    if (!id)
+        return f[k].trimmed().isEmpty() ? int(Ok) : missingColumnCode();
+    const int before = columns.sameIdBefore[size_t(k - 2)];
+    if (before < 0 || before + 2 >= f.size())
+        return Ok;
+    const QString& first = f[before + 2];
+    bool same = first == f[k];
+    if (kind == CellKind::Integer) {
+        int a = 0, b = 0;
+        same = toInt(first, a) && toInt(f[k], b) && a == b;
+    } else if (kind == CellKind::Flag) {
+        same = (first == QLatin1String("1")) == (f[k] == QLatin1String("1"));
+    }
+    return same ? int(Ok) : int(SignalIdInvalid);
+}
+
 int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
 {
+    std::optional<int> id;
     if (tag == QLatin1String("[SIGNAL]")) {
         reading.protocolMode = reading.memoMode = false;
         reading.tagSeen[TagSignal] = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
-            int id = 0;
-            if (!toInt(f[k], id))
+            int value = 0;
+            if (!toInt(f[k], value))
                 return SignalIdInvalid;
+            const int column = int(columns.signalIdValues.size());
+            const auto [first, added] = columns.firstColumnOfId.try_emplace(value, column);
+            columns.sameIdBefore.push_back(added ? -1 : first->second);
             columns.signalIds.append(f[k]);
-            columns.signalIdValues.push_back(id);
+            columns.signalIdValues.push_back(value);
             ++fileSeriesCount;
         }
         if (appendMode && !layout.fileSeries.empty())
@@ -394,10 +419,10 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     if (tag == QLatin1String("[UNIT]")) {
         reading.tagSeen[TagUnit] = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
-            const std::optional<int> id = signalId(k - 2);
-            if (!id)
-                return abandonLine;
-            tables.fileUnits[*id] = f[k];
+            if (const int code = attributeCell(f, k, CellKind::Text, id); code != Ok)
+                return code;
+            if (id)
+                tables.fileUnits[*id] = f[k];
         }
         if (unitsCallback)
             unitsCallback(&tables.fileUnits);
@@ -405,18 +430,16 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     }
     if (tag == QLatin1String("[EXPONENT]")) {
         reading.tagSeen[TagExponent] = true;
-        QString c1;
-        if (!cellAt(f, 1, c1))
-            return abandonLine;
-        if (!toInt(c1, tables.timeExponent))
+        if (!toInt(f.value(1), tables.timeExponent))
             return ExponentInvalid;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int e = 0;
-            if (!toInt(f[k], e))
+            if (!toInt(f[k], e) && !(k - 2 >= qsizetype(columns.signalIdValues.size()) && f[k].trimmed().isEmpty()))
                 return ExponentInvalid;
-            const std::optional<int> id = signalId(k - 2);
+            if (const int code = attributeCell(f, k, CellKind::Integer, id); code != Ok)
+                return code;
             if (!id)
-                return abandonLine;
+                continue;
             tables.fileExponents[*id] = e;
             if (const auto slot = columns.slotOfId.find(*id); slot != columns.slotOfId.end())
                 columns.slotExponent[size_t(slot->second)] = e;
@@ -426,10 +449,10 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     bitfieldMode = false;
     if (tag == QLatin1String("[DESCRIPTION]")) {
         for (qsizetype k = 2; k < f.size(); ++k) {
-            const std::optional<int> id = signalId(k - 2);
-            if (!id)
-                return abandonLine;
-            fileDescriptions[*id] = f[k];
+            if (const int code = attributeCell(f, k, CellKind::Text, id); code != Ok)
+                return code;
+            if (id)
+                fileDescriptions[*id] = f[k];
         }
         if (descriptionsCallback)
             descriptionsCallback(&fileDescriptions);
@@ -459,10 +482,10 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     }
     // [ACTIVE_DEFAULT]
     for (qsizetype k = 2; k < f.size(); ++k) {
-        const std::optional<int> id = signalId(k - 2);
-        if (!id)
-            return abandonLine;
-        layout.fileActiveDefault[*id] = f[k] == QLatin1String("1");
+        if (const int code = attributeCell(f, k, CellKind::Flag, id); code != Ok)
+            return code;
+        if (id)
+            layout.fileActiveDefault[*id] = f[k] == QLatin1String("1");
     }
     return Ok;
 }
@@ -477,6 +500,10 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
     std::vector<BitGroup> groups;
     // A value has 16 bits: more groups than that describe nothing, and would multiply the series.
     constexpr size_t maxGroups = 16;
+    // The groups are taken while they lie within bits 0 to 15: one that reaches past them (or has a
+    // width below zero) describes no bits of the value, and neither do the groups behind it. The
+    // rows keep their values and the groups that fit.
+    qint64 at = 0;
     for (qsizetype k = 2; k < f.size() && groups.size() < maxGroups; ++k) {
         const qsizetype colon = f[k].indexOf(QLatin1Char(':'));
         if (colon < 0)
@@ -486,6 +513,13 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
             continue;
         if (colon > 0)
             g.name = f[k].left(colon);
+        if (g.name && g.width <= 0) {
+            groups.push_back(std::move(g));
+            continue;
+        }
+        at += g.width;
+        if (g.width < 0 || at > 16)
+            break;
         groups.push_back(std::move(g));
     }
     if (!groups.empty()) {
@@ -517,14 +551,15 @@ int DataProcess::setUpSeries(const QStringList& f)
                 }
             return false;
         };
+        // Without its time heading the line sets up no series, and the rows would show nowhere.
         if (!removeFirst(QStringLiteral("time")) || !removeFirst(QStringLiteral("[DATA]")))
-            return abandonLine;
+            return DataTagMissing;
     }
 
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const std::optional<int> id = signalId(i);
         if (!id)
-            return abandonLine;
+            return missingColumnCode();
         series s;
         s.title = titles[i];
         s.tag = *id;
