@@ -325,6 +325,8 @@ private slots:
         QTest::newRow("a trailing separator") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;45;") << 0 << 3;
         QTest::newRow("zero bytes after the file") << base + QByteArray(70000, '\0') << 1 << 3;
         QTest::newRow("zero bytes, then a line end") << base + QByteArray(100, '\0') + "\r\n" << 1 << 3;
+        QTest::newRow("a line longer than any record line")
+            << base + QByteArray(ProcessInterface::maxRecordLineBytes + 1, '7') + "\r\n;300;1;2\r\n" << 1 << 3;
         QTest::newRow("zero bytes inside the last row")
             << head + ";200;206" + QByteArray(5000, '\0') << 1 << 2;
     }
