@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,10 @@ private:
     int parseMemoLine(const QStringList& f);
     int parseProtocolLine(const QStringList& f);
     int parseAttributeLine(const QString& tag, const QStringList& f);
+    // How two cells of one id in one attribute line are alike.
+    enum class CellKind { Text, Integer, Flag };
+    int attributeCell(const QStringList& f, qsizetype k, CellKind kind, std::optional<int>& id) const;
+    int missingColumnCode() const;
     int parseBitfieldLine(const QStringList& f);
     int setUpSeries(const QStringList& f);
     int parseDataRow(QByteArrayView line);
@@ -198,6 +203,10 @@ private:
     struct Columns {
         QStringList signalIds;
         std::vector<int> signalIdValues;  // signalIds as numbers, for the data rows
+        // Per column the first earlier column of the same id, or -1: an attribute line must give both
+        // the same cell, as every attribute but colour, axis and active is kept by id.
+        std::vector<int> sameIdBefore;
+        std::unordered_map<int, int> firstColumnOfId;
         std::vector<int> columnSlot;
         std::map<int, int> slotOfId;
         std::vector<int> slotExponent;

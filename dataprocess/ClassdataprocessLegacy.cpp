@@ -149,8 +149,9 @@ int DataProcess::parseLegacyDataRow(const QStringList& all)
     row.values.clear();
     for (qsizetype k = 3; k < f.size(); ++k) {
         double v = 0.0;
+        // Leaving the row out would lose its other values unseen.
         if (!legacyNumber(f[k], v))
-            return abandonLine;
+            return DataValueInvalid;
         row.values.push_back(v);
     }
     row.time = time;

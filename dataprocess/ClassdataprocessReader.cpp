@@ -14,7 +14,6 @@ using dataprocess::toMs;
 namespace {
 
 constexpr double msPerDay = 86400000.0;
-const QString degreeCelsius = QStringLiteral("\u00B0C");
 
 bool cellAt(const QStringList& f, qsizetype i, QString& out)
 {
@@ -29,25 +28,6 @@ bool toInt(const QString& text, int& value)
     return platform::tryStrToInt(text, value);
 }
 
-// Hexadecimal cell of a [COLOR] line: digits only.
-bool hexCell(const QString& text, quint32& value)
-{
-    if (text.isEmpty() || text.size() > 8)
-        return false;
-    quint32 v = 0;
-    for (QChar c : text) {
-        const int d = QChar::isDigit(c.unicode()) && c.unicode() < 128 ? c.unicode() - '0'
-                      : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
-                      : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
-                                                                     : -1;
-        if (d < 0)
-            return false;
-        v = v * 16 + quint32(d);
-    }
-    value = v;
-    return true;
-}
-
 // Blanks and line-break leftovers after the last line end: nothing that was cut.
 bool isBlankTail(QByteArrayView bytes)
 {
@@ -55,15 +35,6 @@ bool isBlankTail(QByteArrayView bytes)
         if (quint8(c) > 32)
             return false;
     return true;
-}
-
-quint8 axisFromCode(const QString& code)
-{
-    if (code == QLatin1String("1"))
-        return 0;
-    if (code == QLatin1String("3"))
-        return 3;
-    return 1;
 }
 
 } // namespace
@@ -119,6 +90,13 @@ int DataProcess::readCSVLines(const Stream& stream)
         const char* cr = static_cast<const char*>(std::memchr(data + begin, '\r', size_t(lfAt - begin)));
         const qsizetype end = cr ? cr - data : lfAt;
         const QByteArrayView line(data + begin, end - begin);
+        // No record line is this long: whatever follows is not read (the program reads no more of
+        // such a file than this).
+        if (line.size() > maxRecordLineBytes) {
+            if (stream && stream->isOpen())
+                stream->seek(end);
+            return DataValueInvalid;
+        }
         // Every line the writer writes ends with its line end: a last line without one was cut
         // short, and its last cell may be a number cut to a wrong one ("60" of "6000"). One with a
         // zero byte is bad input whatever follows it.
@@ -192,11 +170,8 @@ int DataProcess::parseCSVLine()
         if (conversionMode)
             return TypeWhileConverting;
         reading.tagSeen[TagType] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileType = v;
-        }
+        if (!appendMode)
+            fileType = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[VERSION]")) {
@@ -205,17 +180,13 @@ int DataProcess::parseCSVLine()
     }
     if (c0 == QLatin1String("[TITLE]")) {
         reading.tagSeen[TagTitle] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileTitle = v;
-        }
+        if (!appendMode)
+            fileTitle = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[DATE]")) {
         reading.tagSeen[TagDate] = true;
-        if (!cellAt(f, 1, v))
-            return abandonLine;
+        v = f.value(1);
         if (v.size() != 10)
             return DateInvalid;
         (appendMode ? reading.appendDate : layout.fileDate) = v;
@@ -225,17 +196,14 @@ int DataProcess::parseCSVLine()
         return parseTime(f);
     if (c0 == QLatin1String("[DEVICE]")) {
         reading.tagSeen[TagDevice] = true;
-        if (!appendMode) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            layout.fileDevice = v;
-        }
+        if (!appendMode)
+            layout.fileDevice = f.value(1);
         return Ok;
     }
     if (c0 == QLatin1String("[SERIALNO]")) {
         reading.tagSeen[TagSerialNo] = true;
-        if (!cellAt(f, 1, v))
-            return abandonLine;
+        // Without a number the last file's would stay: say so instead.
+        v = f.value(1);
         int serial = 0;
         if (!toInt(v, serial))
             return SerialNoInvalid;
@@ -247,14 +215,11 @@ int DataProcess::parseCSVLine()
     }
     if (!appendMode) {
         if (c0 == QLatin1String("[INTERFACE]")) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
-            fileInterface = v;
+            fileInterface = f.value(1);
             return Ok;
         }
         if (c0 == QLatin1String("[AUFNR]") || c0 == QLatin1String("[ELMNR]")) {
-            if (!cellAt(f, 1, v))
-                return abandonLine;
+            v = f.value(1);
             const bool aufnr = c0 == QLatin1String("[AUFNR]");
             int n = 0;
             if (!toInt(v, n))
@@ -299,9 +264,8 @@ void DataProcess::sendTitle(const QString& serialText)
 int DataProcess::parseTime(const QStringList& f)
 {
     reading.tagSeen[TagTime] = true;
-    QString t;
-    if (!cellAt(f, 1, t))
-        return abandonLine;
+    // Without a time the rows would be timed from the last file's start.
+    const QString t = f.value(1);
     (appendMode ? reading.appendTime : layout.fileTime) = t;
     if (t.size() != 8 && t.size() != 10)
         return DateTimeInvalid;
@@ -353,8 +317,9 @@ int DataProcess::parseProtocolLine(const QStringList& f)
         return Ok;
     }
     int tenths = 0;
+    // An entry that cannot be placed in time would leave the event report without a word.
     if (!toInt(f[1], tenths))
-        return abandonLine;
+        return DateTimeInvalid;
     const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
     // Older writers left a ';' in the text as it was.
     const QString text = f.size() == 3 ? f[2] : f.mid(2).join(QLatin1Char(';'));
@@ -364,221 +329,5 @@ int DataProcess::parseProtocolLine(const QStringList& f)
     } else if (markCallback) {
         markCallback(text, dataprocess::markType(text), true, time);
     }
-    return Ok;
-}
-
-std::optional<int> DataProcess::signalId(qsizetype column) const
-{
-    if (column < 0 || size_t(column) >= columns.signalIdValues.size())
-        return std::nullopt;
-    return columns.signalIdValues[size_t(column)];
-}
-
-int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
-{
-    if (tag == QLatin1String("[SIGNAL]")) {
-        reading.protocolMode = reading.memoMode = false;
-        reading.tagSeen[TagSignal] = true;
-        for (qsizetype k = 2; k < f.size(); ++k) {
-            int id = 0;
-            if (!toInt(f[k], id))
-                return SignalIdInvalid;
-            columns.signalIds.append(f[k]);
-            columns.signalIdValues.push_back(id);
-            ++fileSeriesCount;
-        }
-        if (appendMode && !layout.fileSeries.empty())
-            return appendSeriesDiffer();
-        return Ok;
-    }
-    if (tag == QLatin1String("[UNIT]")) {
-        reading.tagSeen[TagUnit] = true;
-        for (qsizetype k = 2; k < f.size(); ++k) {
-            const std::optional<int> id = signalId(k - 2);
-            if (!id)
-                return abandonLine;
-            tables.fileUnits[*id] = f[k];
-        }
-        if (unitsCallback)
-            unitsCallback(&tables.fileUnits);
-        return Ok;
-    }
-    if (tag == QLatin1String("[EXPONENT]")) {
-        reading.tagSeen[TagExponent] = true;
-        QString c1;
-        if (!cellAt(f, 1, c1))
-            return abandonLine;
-        if (!toInt(c1, tables.timeExponent))
-            return ExponentInvalid;
-        for (qsizetype k = 2; k < f.size(); ++k) {
-            int e = 0;
-            if (!toInt(f[k], e))
-                return ExponentInvalid;
-            const std::optional<int> id = signalId(k - 2);
-            if (!id)
-                return abandonLine;
-            tables.fileExponents[*id] = e;
-            if (const auto slot = columns.slotOfId.find(*id); slot != columns.slotOfId.end())
-                columns.slotExponent[size_t(slot->second)] = e;
-        }
-        return Ok;
-    }
-    bitfieldMode = false;
-    if (tag == QLatin1String("[DESCRIPTION]")) {
-        for (qsizetype k = 2; k < f.size(); ++k) {
-            const std::optional<int> id = signalId(k - 2);
-            if (!id)
-                return abandonLine;
-            fileDescriptions[*id] = f[k];
-        }
-        if (descriptionsCallback)
-            descriptionsCallback(&fileDescriptions);
-        return Ok;
-    }
-    if (tag == QLatin1String("[COLOR]")) {
-        layout.colorsPresent = true;
-        for (qsizetype k = 2; k < f.size(); ++k) {
-            quint32 c = 0;
-            if (!hexCell(f[k], c))
-                return abandonLine;
-            layout.fileColors.push_back(c);
-        }
-        return Ok;
-    }
-    if (tag == QLatin1String("[AXIS]")) {
-        layout.axesPresent = true;
-        for (qsizetype k = 2; k < f.size(); ++k)
-            layout.fileAxes.push_back(axisFromCode(f[k]));
-        return Ok;
-    }
-    if (tag == QLatin1String("[ACTIVE]")) {
-        layout.activePresent = true;
-        for (qsizetype k = 2; k < f.size(); ++k)
-            layout.fileActive.push_back(f[k] == QLatin1String("1"));
-        return Ok;
-    }
-    // [ACTIVE_DEFAULT]
-    for (qsizetype k = 2; k < f.size(); ++k) {
-        const std::optional<int> id = signalId(k - 2);
-        if (!id)
-            return abandonLine;
-        layout.fileActiveDefault[*id] = f[k] == QLatin1String("1");
-    }
-    return Ok;
-}
-
-int DataProcess::parseBitfieldLine(const QStringList& f)
-{
-    if (f.value(0) == QLatin1String("[BITFIELD]"))
-        bitfieldMode = true;
-    int id = 0;
-    if (f.size() < 2 || !toInt(f[1], id))
-        return Ok;
-    std::vector<BitGroup> groups;
-    // A value has 16 bits: more groups than that describe nothing, and would multiply the series.
-    constexpr size_t maxGroups = 16;
-    for (qsizetype k = 2; k < f.size() && groups.size() < maxGroups; ++k) {
-        const qsizetype colon = f[k].indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        BitGroup g;
-        if (!toInt(f[k].mid(colon + 1), g.width))
-            continue;
-        if (colon > 0)
-            g.name = f[k].left(colon);
-        groups.push_back(std::move(g));
-    }
-    if (!groups.empty()) {
-        std::vector<BitGroup>& kept = layout.fileBitfields[id];
-        kept = std::move(groups);
-        if (const auto slot = columns.slotOfId.find(id); slot != columns.slotOfId.end())
-            columns.slotBits[size_t(slot->second)] = &kept;
-    }
-    return Ok;
-}
-
-int DataProcess::setUpSeries(const QStringList& f)
-{
-    QStringList titles;
-    if (f.size() >= 2 && f[1].compare(QLatin1String("time"), Qt::CaseInsensitive) == 0) {
-        // The layout as written: titles keep their columns, empty ones included.
-        titles = f.mid(2);
-        while (titles.size() > qsizetype(columns.signalIdValues.size()) && titles.last().isEmpty())
-            titles.removeLast();
-    } else {
-        for (const QString& c : f)
-            if (!c.isEmpty())
-                titles.append(c);
-        const auto removeFirst = [&titles](const QString& word) {
-            for (qsizetype i = 0; i < titles.size(); ++i)
-                if (titles[i].compare(word, Qt::CaseInsensitive) == 0) {
-                    titles.removeAt(i);
-                    return true;
-                }
-            return false;
-        };
-        if (!removeFirst(QStringLiteral("time")) || !removeFirst(QStringLiteral("[DATA]")))
-            return abandonLine;
-    }
-
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const std::optional<int> id = signalId(i);
-        if (!id)
-            return abandonLine;
-        series s;
-        s.title = titles[i];
-        s.tag = *id;
-        // Attribute lines shorter than the title list fall back to the defaults.
-        s.active = layout.activePresent && size_t(i) < layout.fileActive.size() ? bool(layout.fileActive[size_t(i)]) : true;
-        s.colour = 0xFFFFFF;
-        if (layout.colorsPresent && size_t(i) < layout.fileColors.size()) {
-            s.colour = layout.fileColors[size_t(i)];
-        } else if (const auto it = metaColors.find(*id); it != metaColors.end()) {
-            int c = 0;
-            if (platform::tryStrToInt(it->second, c))
-                s.colour = quint32(c);
-        }
-        if (layout.axesPresent && size_t(i) < layout.fileAxes.size()) {
-            s.axis = layout.fileAxes[size_t(i)];
-        } else {
-            const auto it = metaAxes.find(*id);
-            const QString code = it != metaAxes.end() ? it->second : QString();
-            if (code == QLatin1String("1") || code == QLatin1String("2") || code == QLatin1String("3"))
-                s.axis = axisFromCode(code);
-            else
-                s.axis = tables.fileUnits.count(*id) && tables.fileUnits[*id] == degreeCelsius ? 0 : 1;
-        }
-        layout.fileSeries.push_back(s);
-        if (const auto bf = layout.fileBitfields.find(*id); bf != layout.fileBitfields.end()) {
-            for (const BitGroup& g : bf->second) {
-                if (!g.name)
-                    continue;
-                series b = s;
-                b.title = *g.name;
-                b.bitfield = true;
-                b.active = false;
-                layout.fileSeries.push_back(std::move(b));
-            }
-        }
-    }
-    if (seriesCallback)
-        seriesCallback(&layout.fileSeries);
-    return Ok;
-}
-
-int DataProcess::appendSeriesDiffer()
-{
-    size_t bitSeries = columns.appendCheckedBits;
-    for (size_t i = columns.appendCheckedSeries; i < layout.fileSeries.size(); ++i) {
-        if (layout.fileSeries[i].bitfield) {
-            ++bitSeries;
-            continue;
-        }
-        const qsizetype j = qsizetype(i - bitSeries);
-        if (j >= columns.signalIds.size() || columns.signalIds[j] != QString::number(layout.fileSeries[i].tag))
-            return AppendSeriesDiffer;
-    }
-    columns.appendCheckedSeries = layout.fileSeries.size();
-    columns.appendCheckedBits = bitSeries;
     return Ok;
 }

@@ -85,6 +85,15 @@ inline bool plainCell(const char*& p, const char* end, int scale, double& value)
     return true;
 }
 
+// Nothing but separators and blanks: a line of no cell at all.
+bool onlySeparators(QByteArrayView rest)
+{
+    for (const char c : rest)
+        if (c != ';' && quint8(c) > 32)
+            return false;
+    return true;
+}
+
 } // namespace
 
 qsizetype DataProcess::readPlainRows(const char* data, qsizetype at, qsizetype size)
@@ -128,7 +137,8 @@ qsizetype DataProcess::readPlainRows(const char* data, qsizetype at, qsizetype s
             values.push_back(value);
             ++column;
         }
-        if (!plain)
+        // The general rows refuse a line longer than any record line.
+        if (!plain || p - line > maxRecordLineBytes)
             break;
         // p is at the line's CR or LF: CR LF ends it as one.
         const char* next = p + 1;
@@ -177,8 +187,10 @@ int DataProcess::parseDataRow(QByteArrayView line)
     double ms = 0.0;
     // The exponent is any int the file gave; beyond a few hundred every time is out of range anyway.
     const int timeScale = int(qBound(qint64(-100000), qint64(tables.timeExponent) + 3, qint64(100000)));
+    // A row without a time cannot be placed: unless it holds nothing at all, the file is refused
+    // rather than read with a row left out.
     if (dataprocess::isBlank(timeCell))
-        return abandonLine;
+        return onlySeparators(QByteArrayView(p, end - p)) ? abandonLine : int(DateTimeInvalid);
     // A time that does not read (a letter O for a zero) would lose the row and the mark after it unseen.
     if (!dataprocess::parseNumber(timeCell, timeScale, ms) || !std::isfinite(ms) || std::fabs(ms) > 9.0e15)
         return DateTimeInvalid;
@@ -193,38 +205,36 @@ int DataProcess::parseDataRow(QByteArrayView line)
                 continue;  // a trailing ';'
             // A value without a series: dropping the row for it would lose the row's other values
             // unseen. Before any [SIGNAL] line no row has series: the missing tag is the fault.
-            return reading.tagSeen[TagSignal] ? int(DataValueInvalid) : abandonLine;
+            return reading.tagSeen[TagSignal] ? int(DataValueInvalid) : int(SignalTagMissing);
         }
-        double value = std::numeric_limits<double>::quiet_NaN();
+        constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+        double value = gap;
         const bool blank = cell.isEmpty() || dataprocess::isBlank(cell);
         if (!blank && !dataprocess::parseNumber(cell, columns.slotExponent[size_t(columns.columnSlot[column])], value))
             return DataValueInvalid;
-        row.values.push_back(value);
-        if (const std::vector<BitGroup>* groups = columns.slotBits[size_t(columns.columnSlot[column])]) {
-            qint64 raw = 0;
-            const bool readable = !blank && dataprocess::parseInteger(cell, raw);
-            if (!blank && !readable)
-                return abandonLine;
-            const quint32 bits = quint32(raw) & 0xFFFFu;
-            qint64 at = 0;  // widths come from the file: any int, so no int sums
-            for (const BitGroup& g : *groups) {
-                if (!g.name) {
-                    at += g.width;
-                    if (at < 0 || at > 16)
-                        return abandonLine;
-                    continue;
-                }
-                if (g.width <= 0) {
-                    row.values.push_back(0.0);
-                    continue;
-                }
-                if (at + g.width > 16)
-                    return abandonLine;
-                const double part = blank ? std::numeric_limits<double>::quiet_NaN()
-                                          : double((bits >> at) & ((1u << g.width) - 1u));
-                row.values.push_back(part);
+        const std::vector<BitGroup>* groups = columns.slotBits[size_t(columns.columnSlot[column])];
+        if (!groups) {
+            row.values.push_back(value);
+            continue;
+        }
+        // A bit-field cell that is no integer ("12,5", "2e3") is no status word: a gap, with its bit
+        // series, and the row's other values stay.
+        qint64 raw = 0;
+        const bool readable = !blank && dataprocess::parseInteger(cell, raw);
+        row.values.push_back(readable ? value : gap);
+        const quint32 bits = quint32(raw) & 0xFFFFu;
+        int at = 0;  // the [BITFIELD] line kept only groups within bits 0 to 15
+        for (const BitGroup& g : *groups) {
+            if (!g.name) {
                 at += g.width;
+                continue;
             }
+            if (g.width <= 0) {
+                row.values.push_back(0.0);
+                continue;
+            }
+            row.values.push_back(readable ? double((bits >> at) & ((1u << g.width) - 1u)) : gap);
+            at += g.width;
         }
     }
     // Every series gets its value, also when the row ends early.

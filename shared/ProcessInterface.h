@@ -63,6 +63,10 @@ public:
         TypeWhileConverting = 32,
     };
 
+    // Far longer than any line a recording writes (a data row of ten thousand series is half a
+    // megabyte): a longer line is no record line, and a file is read no further than into it.
+    static constexpr qint64 maxRecordLineBytes = qint64(16) << 20;
+
     // Layout of the file parsed last.
     enum CSVFormat : int { Current = 0, LegacyRecord = 1, LegacyService = 2 };
 

@@ -205,10 +205,12 @@ std::optional<std::shared_ptr<QBuffer>> readDataFileStream(QFile& file, QString*
     QByteArray bytes(expected, Qt::Uninitialized);
     platform::preferHugePages(bytes.data(), std::size_t(bytes.size()));
     qint64 got = 0;
+    qint64 lineStart = 0;  // where the line read last began
     bool zeroSeen = false;
+    bool lineTooLong = false;
     bool failed = false;
     // A file that grew meanwhile is read to its end, as a read of the whole file would.
-    while (!zeroSeen && got <= maxDataFileBytes) {
+    while (!zeroSeen && !lineTooLong && got <= maxDataFileBytes) {
         if (got == bytes.size()) {
             if (file.atEnd())
                 break;
@@ -222,10 +224,18 @@ std::optional<std::shared_ptr<QBuffer>> readDataFileStream(QFile& file, QString*
         if (n == 0)
             break;
         zeroSeen = std::memchr(bytes.constData() + got, 0, std::size_t(n)) != nullptr;
+        const char* const read = bytes.constData();
+        for (qint64 i = got + n; i > got; --i)
+            if (read[i - 1] == '\n' || read[i - 1] == '\r') {
+                lineStart = i;
+                break;
+            }
         got += n;
+        // No record line is that long either: the reader refuses the file at this line.
+        lineTooLong = got - lineStart > ProcessInterface::maxRecordLineBytes;
     }
     bytes.truncate(got);
-    if (zeroSeen && bytes.capacity() > 2 * got)
+    if ((zeroSeen || lineTooLong) && bytes.capacity() > 2 * got)
         bytes.squeeze();
     if (failed || file.error() != QFileDevice::NoError || bytes.size() > maxDataFileBytes) {
         if (errorText)

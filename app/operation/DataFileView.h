@@ -123,8 +123,9 @@ std::optional<std::shared_ptr<QBuffer>> loadDataFileStream(const QString& fileNa
 std::shared_ptr<QFile> openDataFileForReading(const QString& fileName, QString* errorText = nullptr);
 
 // Reads an opened data file into a stream, dataFileChunkBytes at a time, and stops after the piece
-// that holds the first zero byte: no record line holds one, so the reader stops at that line and
-// whatever follows it need not be read (a valid head before gigabytes of zeros costs one piece).
+// that holds the first zero byte, or that makes a line longer than any record line: the reader stops
+// at that line and whatever follows it need not be read (a valid head before gigabytes of zeros, or a
+// gigabyte in one line, costs no more than such a line).
 // Safe on any thread that owns file. nullopt with errorText on a read failure.
 constexpr qint64 dataFileChunkBytes = qint64(1) << 20;
 std::optional<std::shared_ptr<QBuffer>> readDataFileStream(QFile& file, QString* errorText = nullptr);

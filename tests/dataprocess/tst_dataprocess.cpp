@@ -739,8 +739,12 @@ private slots:
         QCOMPARE(s[3].title, QStringLiteral("b"));
         QVERIFY(s[2].bitfield && !s[2].active && s[3].tag == 5);
         QCOMPARE(got.rows[0].values, (std::vector<double>{20.5, 45, 1, 5}));
-        // 455e-1 is no integer: that row is left out.
-        QCOMPARE(got.rows.size(), size_t(2));
+        // 455e-1 is no integer: a gap in its column and bit series, the row's other value as it is.
+        QCOMPARE(got.rows.size(), size_t(3));
+        QCOMPARE(got.rows[2].values.size(), size_t(4));
+        QCOMPARE(got.rows[2].values[0], 20.6);
+        for (size_t k = 1; k < 4; ++k)
+            QVERIFY(std::isnan(got.rows[2].values[k]));
     }
 
     void hostileWidthsAndExponentsStayInRange_data()
@@ -749,9 +753,9 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("rows");
         const QByteArray base = fixture("base.csv");
-        // A group this wide reaches far beyond bit 15: every row with a readable cell is left out.
-        QTest::newRow("huge named width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;b:2147483647\r\n[SIGNAL];;1;5") << 0 << 0;
-        QTest::newRow("huge unnamed width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2147483647;b:1\r\n[SIGNAL];;1;5") << 0 << 0;
+        // A group this wide reaches far beyond bit 15: the line drops it, and every row is read.
+        QTest::newRow("huge named width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;b:2147483647\r\n[SIGNAL];;1;5") << 0 << 3;
+        QTest::newRow("huge unnamed width") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2147483647;b:1\r\n[SIGNAL];;1;5") << 0 << 3;
         // Time cells of 10^2147483647 tenths lie beyond any date: the row at 0 comes, the next is refused.
         QTest::newRow("huge time exponent") << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];2147483647;-1;0") << 19 << 1;
     }

@@ -82,6 +82,69 @@ double dayOf(int year, int month, int day)
 
 const QByteArray legacyHead("$;Caldimorex;1.0;a;b;OLDDEV\r\nDate|Time;Error;TimeStep;T1;T2\r\nx;y\r\nFF0000;0000FF\r\n;R\r\n");
 
+// The example file with the columns T1, T2 (both id 1) and P (id 100) and one row.
+QByteArray repeatedIdFile(const QByteArray& units, const QByteArray& exponents, const QByteArray& rest = QByteArray())
+{
+    QByteArray bytes = fixture("base.csv");
+    bytes.truncate(bytes.indexOf("[SIGNAL]"));
+    return bytes + "[SIGNAL];;1;1;100\r\n[UNIT];s;" + units + "\r\n[EXPONENT];-1;" + exponents + "\r\n" + rest +
+           "[COLOR];;0000FF;00FF00;008000\r\n[AXIS];;1;1;2\r\n[ACTIVE];;1;1;1\r\n[DATA];time;T1;T2;P\r\n"
+           ";0;2050;206;4500\r\n";
+}
+
+// Bytes written to a real file and read back from it, as the program opens a record file.
+QByteArray throughFile(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        qFatal("no temporary folder");
+    QFile f(dir.filePath(QStringLiteral("record.csv")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write the record file");
+    f.close();
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read the record file");
+    return f.readAll();
+}
+
+using Rows = QList<QList<double>>;
+
+bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+QString rowsText(const std::vector<datarecord>& rows)
+{
+    QStringList out;
+    for (const datarecord& r : rows) {
+        QStringList cells;
+        for (double v : r.values)
+            cells << QString::number(v);
+        out << cells.join(QLatin1Char(' '));
+    }
+    return out.join(QLatin1String(" | "));
+}
+
+// The column series of a read (no bit-field series) as the view's chart holds them.
+ChartStreamData chartOf(const std::vector<series>& list, const std::vector<datarecord>& rows)
+{
+    ChartStreamData c;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].bitfield)
+            continue;
+        ChartStreamSeries s;
+        s.tag = list[i].tag;
+        s.title = list[i].title;
+        for (const datarecord& r : rows) {
+            s.x.push_back(r.time);
+            s.y.push_back(r.values.at(i));
+        }
+        c.series.push_back(s);
+    }
+    return c;
+}
+
 } // namespace
 
 class TestRecordFaults : public QObject {
@@ -103,6 +166,110 @@ private slots:
         QCOMPARE(got.marks, (QStringList{QStringLiteral("Error; pump;off"), QStringLiteral("Segment 3")}));
     }
 
+    // Cells the reader cannot use: the row is kept with a gap where the cell cannot say anything, or
+    // the file is refused with a code; never a row left out unseen, never a value of another column.
+    void unusableCellsGiveGapsOrRefuseTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("seriesCount");  // -1: no series set up
+        QTest::addColumn<Rows>("rows");
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const QByteArray base = fixture("base.csv");
+        const Rows baseRows = {{20.5, 45}, {20.55, 45}, {20.6, 45.5}};
+
+        // One id in two columns: attributes are kept by id, so both columns would share the last one.
+        QTest::newRow("repeated id, other exponents") << repeatedIdFile("\u00B0C;\u00B0C;%", "-2;-1;-2") << 14 << -1 << Rows{};
+        QTest::newRow("repeated id, other units") << repeatedIdFile("\u00B0C;K;%", "-2;-2;-2") << 14 << -1 << Rows{};
+        QTest::newRow("repeated id, other descriptions")
+            << repeatedIdFile("\u00B0C;\u00B0C;%", "-2;-2;-2", "[DESCRIPTION];;inlet;outlet;pump\r\n") << 14 << -1 << Rows{};
+        QTest::newRow("repeated id, same attributes")
+            << repeatedIdFile("\u00B0C;\u00B0C;%", "-2;-02;-2", "[DESCRIPTION];;bath;bath;pump\r\n") << 0 << 3
+            << Rows{{20.5, 2.06, 45}};
+        QTest::newRow("exponents before the ids")
+            << QByteArray(base).replace("[EXPONENT];-1;-1;0\r\n", "").replace("[SIGNAL]", "[EXPONENT];-1;-1;0\r\n[SIGNAL]")
+            << 28 << -1 << Rows{};
+        QTest::newRow("an exponent past the ids")
+            << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];-1;-1;0;-1") << 14 << -1 << Rows{};
+        QTest::newRow("a blank exponent cell past the ids")
+            << QByteArray(base).replace("[EXPONENT];-1;-1;0", "[EXPONENT];-1;-1;0;") << 0 << 2 << baseRows;
+
+        // Bit groups past bit 15 describe no bits: the line keeps the groups that fit, rows keep their values.
+        QTest::newRow("group past bit 15") << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];3;a:8;b:9\r\n[SIGNAL];;1;3")
+                                           << 0 << 3 << Rows{{20.5, 45, 45}, {20.55, 45, 45}, {20.6, gap, gap}};
+        QTest::newRow("unnamed group past bit 15")
+            << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;:17;a:1\r\n[SIGNAL];;1;5") << 0 << 2 << baseRows;
+        QTest::newRow("unnamed group before bit 0")
+            << QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:2;:-1;b:1\r\n[SIGNAL];;1;5") << 0 << 3
+            << Rows{{20.5, 45, 1}, {20.55, 45, 1}, {20.6, gap, gap}};
+
+        // A bit-field cell that is no integer: a gap there and in its bit series, the rest as it is.
+        QByteArray bits = QByteArray(base).replace("[SIGNAL];;1;5", "[BITFIELD];5;a:1;:2;b:3\r\n[SIGNAL];;1;5");
+        bits.replace(";100;2055e-1;45", ";100;2055e-1;12,5").replace(";200;206;455e-1", ";200;206;2e3");
+        QTest::newRow("bit-field cell no integer")
+            << bits << 0 << 4 << Rows{{20.5, 45, 1, 5}, {20.55, gap, gap, gap}, {20.6, gap, gap, gap}};
+
+        // A row without its time cannot be placed: the file is refused at it.
+        QTest::newRow("blank time cell") << QByteArray(base).replace(";100;2055e-1;45", "; ;2055e-1;45") << 19 << 2 << Rows{{20.5, 45}};
+        QTest::newRow("rows before the ids")
+            << QByteArray(base).replace("[SIGNAL];;1;5\r\n", "").replace(";200;206;455e-1\r\n", ";200;206;455e-1\r\n[SIGNAL];;1;5\r\n")
+            << 28 << -1 << Rows{};
+        QTest::newRow("a title past the ids")
+            << QByteArray(base).replace("[DATA];time;Temperature;Pump", "[DATA];time;Temperature;Pump;Flow") << 14 << -1 << Rows{};
+        QTest::newRow("no time heading")
+            << QByteArray(base).replace("[DATA];time;Temperature;Pump", "[DATA];Temperature;Pump") << 31 << -1 << Rows{};
+        QTest::newRow("protocol time no integer")
+            << QByteArray(base).replace("\r\n\r\n[SIGNAL]", "\r\n\r\n[PROTOCOL];1,5;Segment 2\r\n\r\n\r\n[SIGNAL]") << 19 << -1 << Rows{};
+        QTest::newRow("serial number without its cell") << QByteArray(base).replace("[SERIALNO];815", "[SERIALNO]") << 17 << -1 << Rows{};
+        QTest::newRow("time without its cell") << QByteArray(base).replace("[TIME];14:03:07.1", "[TIME]") << 19 << -1 << Rows{};
+        QTest::newRow("legacy value unreadable")
+            << legacyHead + "45000,5;0;1;20,5;1\r\n45000,6;0;1;2x;1\r\n" << 1 << 2 << Rows{{20.5, 1}};
+    }
+
+    void unusableCellsGiveGapsOrRefuseTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(int, seriesCount);
+        QFETCH(Rows, rows);
+        DataProcess p;
+        // Another file's values must not show through a refused one.
+        QCOMPARE(read(p, fixture("base.csv")), 0);
+        Received got;
+        got.attach(p);
+        QCOMPARE(p.convertCSVToChart(bufferOf(throughFile(bytes)), false), code);
+        QCOMPARE(got.seriesCalls.empty() ? -1 : int(got.seriesCalls.back().size()), seriesCount);
+        QVERIFY2(got.rows.size() == size_t(rows.size()), qPrintable(rowsText(got.rows)));
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QVERIFY2(got.rows[size_t(r)].values.size() == size_t(rows[r].size()), qPrintable(rowsText(got.rows)));
+            for (qsizetype k = 0; k < rows[r].size(); ++k)
+                QVERIFY2(sameValue(got.rows[size_t(r)].values[size_t(k)], rows[r][k]), qPrintable(rowsText(got.rows)));
+        }
+        if (code != 0 || rows.isEmpty())
+            return;
+        // File > Save writes back what was read: the same columns with the same values.
+        p.setDataChart(bufferOf(encodeChartStream(chartOf(got.seriesCalls.back(), got.rows))));
+        p.setHeaderDevice(p.readHeaderDevice());
+        p.setHeaderSerialNo(p.readHeaderSerialNo());
+        auto saved = bufferOf();
+        QCOMPARE(p.writeCSVMemoryStream(saved), 0);
+        DataProcess back;
+        Received again;
+        again.attach(back);
+        QCOMPARE(back.convertCSVToChart(bufferOf(throughFile(saved->buffer())), false), 0);
+        QCOMPARE(again.rows.size(), got.rows.size());
+        const std::vector<series>& columns = got.seriesCalls.back();
+        for (size_t r = 0; r < got.rows.size(); ++r) {
+            size_t column = 0;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                if (columns[k].bitfield)
+                    continue;
+                QVERIFY2(sameValue(again.rows[r].values.at(column), got.rows[r].values[k]), qPrintable(rowsText(again.rows)));
+                ++column;
+            }
+        }
+    }
+
     void unreadableRowTimeIsReported_data()
     {
         QTest::addColumn<QByteArray>("row");
@@ -111,7 +278,12 @@ private slots:
         QTest::newRow("letter O for a zero") << QByteArray(";1O0;2055e-1;45") << 19 << 1;
         QTest::newRow("not a number") << QByteArray(";NAN;2055e-1;45") << 19 << 1;
         QTest::newRow("beyond any time") << QByteArray(";1e300;2055e-1;45") << 19 << 1;
-        QTest::newRow("blank time: no row") << QByteArray(";  ;2055e-1;45") << 0 << 2;
+        // A row that cannot be placed in time refuses the file: it is never left out unseen.
+        QTest::newRow("blank time") << QByteArray(";  ;2055e-1;45") << 19 << 1;
+        QTest::newRow("no time cell") << QByteArray(";;2055e-1;45") << 19 << 1;
+        QTest::newRow("blank time, blank values") << QByteArray(";;;45") << 19 << 1;
+        // Separators alone hold no value to lose.
+        QTest::newRow("separators only") << QByteArray(";;;") << 0 << 2;
     }
 
     void unreadableRowTimeIsReported()
@@ -153,6 +325,8 @@ private slots:
         QTest::newRow("a trailing separator") << QByteArray(base).replace(";100;2055e-1;45", ";100;2055e-1;45;") << 0 << 3;
         QTest::newRow("zero bytes after the file") << base + QByteArray(70000, '\0') << 1 << 3;
         QTest::newRow("zero bytes, then a line end") << base + QByteArray(100, '\0') + "\r\n" << 1 << 3;
+        QTest::newRow("a line longer than any record line")
+            << base + QByteArray(ProcessInterface::maxRecordLineBytes + 1, '7') + "\r\n;300;1;2\r\n" << 1 << 3;
         QTest::newRow("zero bytes inside the last row")
             << head + ";200;206" + QByteArray(5000, '\0') << 1 << 2;
     }

@@ -513,6 +513,64 @@ private slots:
         }
     }
 
+    // A gigabyte in one line without a zero byte: the read stops in the first line longer than any
+    // record line, not at the file's end, and the reader refuses the file at that line.
+    void readStopsInALineLongerThanARecordLine_data()
+    {
+        QTest::addColumn<bool>("withHead");
+        QTest::addColumn<qint64>("lineBytes");  // of the last line; then a hole up to 1 GiB
+        QTest::addColumn<int>("code");
+        const qint64 limit = ProcessInterface::maxRecordLineBytes;
+        QTest::newRow("one line of 1 GiB") << false << limit + 3 * dataFileChunkBytes << 1;
+        QTest::newRow("a valid head, then 1 GiB in one line") << true << limit + 3 * dataFileChunkBytes << 1;
+        QTest::newRow("a long memo line reads whole") << true << limit - 2 * dataFileChunkBytes << 0;
+    }
+    void readStopsInALineLongerThanARecordLine()
+    {
+        QFETCH(bool, withHead);
+        QFETCH(qint64, lineBytes);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        const QByteArray head = withHead ? recordFile(RecordSample{}) : QByteArray();
+        const bool whole = code == 0;
+        qint64 size = qint64(1) << 30;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray line(lineBytes, 'x');
+            if (whole) {
+                // A memo line as long as that, in front of the rows, and nothing after the file.
+                line = head.left(head.indexOf("[SIGNAL]")) + "[MEMO];" + line + "\r\n\r\n\r\n" + head.mid(head.indexOf("[SIGNAL]"));
+                size = line.size();
+            } else {
+                line.prepend(head);
+            }
+            QVERIFY(f.write(line) == line.size());
+            QVERIFY(f.resize(size));  // the rest a hole: no disk, and zeros if it were ever read
+        }
+        QString error;
+        const auto file = openDataFileForReading(path, &error);
+        QVERIFY2(file, qPrintable(error));
+        const auto stream = readDataFileStream(*file, &error);
+        QVERIFY2(stream, qPrintable(error));
+        const qint64 got = (*stream)->size();
+        QVERIFY(!(*stream)->buffer().contains('\0'));
+        if (whole)
+            QCOMPARE(got, size);
+        else
+            QVERIFY2(got <= head.size() + ProcessInterface::maxRecordLineBytes + dataFileChunkBytes,
+                     qPrintable(QString::number(got)));
+        View v;
+        QCOMPARE(v.open((*stream)->buffer(), false), code);
+        QCOMPARE(v.message.has_value(), !whole);
+        if (!whole)
+            QCOMPARE(v.message->text, QStringLiteral("Faulty file!"));
+        else
+            QCOMPARE(qint64(v.memo.count(QLatin1Char('x'))), lineBytes);
+    }
+
     void loadReportsMissingAndEmptyFiles()
     {
         QTemporaryDir dir;
