@@ -397,12 +397,11 @@ QStringList RecordingSession::watchAnswers()
         recordedRead_ = false;
         return {};
     }
-    // A value not answered since the last tick is repeated only while answers go on without a
-    // time-out: a polling cycle may end after the tick. Once answers stop, it is read again first.
-    const bool lost = news.timedOut || !news.answered;
-    for (std::size_t slot = 0; slot < slotRead_.size(); ++slot)
-        slotRead_[slot] = news.latest[slot] || (slotRead_[slot] && !lost);
-    recordedRead_ = news.recorded || (recordedRead_ && !lost && !news.recordedFailed);
+    // A value is read when its own request was answered within the last polling cycle; answers of
+    // any other kind (unprompted frames among them) keep no value current.
+    const ValueFreshness::Reading read = channel_->takeFreshValues();
+    slotRead_ = read.latest;
+    recordedRead_ = read.recorded;
 
     QStringList changes;
     if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {

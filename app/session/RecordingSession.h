@@ -246,8 +246,7 @@ private:
     bool timeoutReportArmed_ = false;
     bool configErrorReported_ = false;
     qint64 timeoutGraceStartMs_ = 0;
-    // Values that may be recorded: answered since the last tick, or earlier while answers went on
-    // without a time-out (a polling cycle may span two ticks).
+    // Values that may be recorded: each answered within the last polling cycle for its own request.
     std::array<bool, 20> slotRead_{};
     bool recordedRead_ = false;
     bool answersStopped_ = false;
