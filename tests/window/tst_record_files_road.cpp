@@ -180,7 +180,6 @@ private slots:
         // A slow tick: the timer runs, yet only the test ticks.
         w->channelRecording().setRecordRate(30);
         w->recordFiles().setMaxRecordSpan(7200);
-        const double start = w->recordFiles().fileStart();
         const QString base = QFile::decodeName(w->recordFiles().basePath());
         const QString first = operation::recordFileName(base, road.slot, 1);
         const QString second = operation::recordFileName(base, road.slot, 2);
