@@ -2,6 +2,9 @@
 
 #include <QStringView>
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 struct TextRow {
@@ -570,6 +573,16 @@ constexpr TextRow languageTable[CLanguage::textCount] = {
 
 static_assert(sizeof(languageTable) / sizeof(languageTable[0]) == 553);
 
+// The texts by name, in the order of CLanguage::Added.
+constexpr TextRow addedTable[] = {
+    /* clockChanged */ {u"Uhrzeit geändert von %1 auf %2", u"Clock changed from %1 to %2"},
+};
+
+QString textOf(const TextRow& row, int language)
+{
+    return QStringView(language == CLanguage::German ? row.german : row.english).toString();
+}
+
 } // namespace
 
 CLanguage* CLanguage::getInstance()
@@ -594,6 +607,13 @@ QString CLanguage::getTextForLanguage(int language, int id)
     // No caller passes anything else; an id outside the table gives an empty text rather than a crash.
     if (id < 0 || id >= textCount)
         return QString();
-    const TextRow& row = languageTable[id];
-    return QStringView(language == German ? row.german : row.english).toString();
+    return textOf(languageTable[id], language);
+}
+
+QString CLanguage::getTextForLanguage(int language, Added which)
+{
+    const auto index = std::size_t(which);
+    if (index >= std::size(addedTable))
+        return QString();
+    return textOf(addedTable[index], language);
 }

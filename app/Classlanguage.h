@@ -26,6 +26,13 @@ public:
     // The text of row id in the given language; the stored language is not read.
     static QString getTextForLanguage(int language, int id);
 
+    // Texts the program needs beyond the table's ids, by name ("%1", "%2": the caller's arguments).
+    enum class Added {
+        clockChanged,  // a step of the wall clock during a recording: from, to
+    };
+    QString getText(Added which) const { return getTextForLanguage(getLanguage(), which); }
+    static QString getTextForLanguage(int language, Added which);
+
     CLanguage(const CLanguage&) = delete;
     CLanguage& operator=(const CLanguage&) = delete;
 

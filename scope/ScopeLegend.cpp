@@ -71,6 +71,14 @@ void ScopeLegend::setFirstRow(int row)
     first_ = std::clamp(row, 0, std::max(0, rows - visibleRows()));
 }
 
+QStringList ScopeLegend::texts() const
+{
+    QStringList out;
+    for (ScopeSeries* s : entries())
+        out << rowText(s);
+    return out;
+}
+
 QString ScopeLegend::rowText(ScopeSeries* s) const
 {
     return textOf ? textOf(s) : frame_->legendText(s);

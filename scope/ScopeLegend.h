@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ class TframeScope;
 // it changes, so a live chart pays for the legend only when a text or state changes.
 class ScopeLegend : public QCPLayoutElement {
     Q_OBJECT
+    // The texts of the rows, as the legend shows them (names and current values).
+    Q_PROPERTY(QStringList rowTexts READ texts)
 
 public:
     explicit ScopeLegend(TframeScope* frame);
@@ -36,6 +39,7 @@ public:
     std::function<QString(ScopeSeries*)> textOf;
 
     std::vector<ScopeSeries*> entries() const;  // the series shown in the legend, in chart order
+    QStringList texts() const;                  // the texts of entries(), made now
     int firstRow() const { return first_; }
     void setFirstRow(int row);                  // scroll position, kept within the rows
     int visibleRows() const;

@@ -124,7 +124,10 @@ void TframeScope::updateChart(datarecord* row)
         ScopeSeries* s = chartSeries[size_t(i)];
         const double v = row->values[size_t(i - first)];
         s->points().append(liveTimes, v);
-        if (recordMode)
+        // A value not read (a gap) is shown as not read, never as the last one read.
+        if (recordMode && std::isnan(v))
+            currentValueNumbers.erase(s->tag);
+        else if (recordMode)
             currentValueNumbers[s->tag] = v;
     }
     if (recordMode) {

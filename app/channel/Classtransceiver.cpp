@@ -299,13 +299,15 @@ bool Transceiver::cycleDone() const
     return commandIndex >= commandList.size() && sendQueue.empty();
 }
 
-void Transceiver::resetCycle()
+bool Transceiver::resetCycle()
 {
     std::lock_guard lock(queueMutex);
     if (commandIndex >= commandList.size() && sendQueue.empty()) {
         commandIndex = 0;
         flags->pollRequested = false;
+        return true;
     }
+    return false;
 }
 
 void Transceiver::execute()
@@ -338,7 +340,8 @@ bool Transceiver::runPass()
             QMetaObject::invokeMethod(&uiHome, [this] {
                 resetPosted = false;
                 deliverReadAnswers();
-                resetCycle();
+                if (resetCycle() && cycleDoneHandler)
+                    cycleDoneHandler();
             }, Qt::QueuedConnection);
         }
         if (terminateRequested)

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,6 +98,9 @@ public:
     void deliverReadAnswers();
 
     void setCommandList(const std::vector<QString>& list);
+    // Called on the user-interface thread each time a polling cycle is through, after the reports of
+    // its answers. Set before resume().
+    void setCycleDoneHandler(std::function<void()> handler) { cycleDoneHandler = std::move(handler); }
     // False (nothing queued) for an empty frame or a full queue; a refused non-empty frame is reported
     // as dropped.
     bool queueMessage(const QString& frame);
@@ -127,7 +131,8 @@ private:
     void execute();
     bool runPass();
     QString nextMessage(bool& queued);
-    void resetCycle();
+    // True when the cycle was through and starts again.
+    bool resetCycle();
     bool cycleDone() const;
     // Sends on the link; an answer the link read and returned here sets the answer flag.
     void sendText(const QString& frame, qint64 passStart);
@@ -154,6 +159,7 @@ private:
     bool answerReceived = true;
     std::optional<qint64> readAfterMs; // the answer was returned to sendText: its time from the write
     std::atomic<bool> resetPosted{false}; // resetCycle is on its way to the user-interface thread
+    std::function<void()> cycleDoneHandler; // user-interface thread
 
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate
     std::condition_variable gateChanged;

@@ -171,8 +171,10 @@ void ChannelInterface::startPolling()
 {
     if (identification)
         identification->terminate();
+    freshness.reset();
     if (transceiver) {
         transceiver->setCommandList(commandList);
+        transceiver->setCycleDoneHandler([this] { freshness.cycleDone(); });
         transceiver->resume();
     }
 }
@@ -226,6 +228,7 @@ bool ChannelInterface::queueCommand(const QString& frame)
 
 void ChannelInterface::requestPoll()
 {
+    freshness.cycleArmed();
     pollRequested = true;
     if (transceiver)
         transceiver->wake();
@@ -323,6 +326,13 @@ void ChannelInterface::receiveTimeout(unsigned)
 {
     timeoutFlag = true;
     news.timedOut = true;
+    freshness.lost();
+}
+
+ValueFreshness::Reading ChannelInterface::takeFreshValues()
+{
+    takeReadAnswers();
+    return freshness.takeTick();
 }
 
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()

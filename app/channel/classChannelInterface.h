@@ -23,6 +23,7 @@
 #include "ChannelOwner.h"
 #include "ConnectionParameters.h"
 #include "IdentificationPort.h"
+#include "ValueFreshness.h"
 
 #include <CCallback.h>
 #include <Classcommandinterpreter.h>
@@ -98,6 +99,9 @@ public:
         std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
     };
     AnswerNews takeAnswerNews();
+    // At a tick: the values its row may hold as read (each answered within the last polling cycle
+    // for its own request); starts the next tick's watch.
+    ValueFreshness::Reading takeFreshValues();
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that
@@ -142,6 +146,7 @@ private:
     int reportDepth = 0;             // inside a report of the link
     QThread* const homeThread;       // the user-interface thread
     AnswerNews news;
+    ValueFreshness freshness;
 
 public:
     // Members in the order of the channel object's description.

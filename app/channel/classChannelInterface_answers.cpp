@@ -158,6 +158,7 @@ void ChannelInterface::handleControlState(const QString& text)
     for (std::size_t i = 0; i < gSlots.size(); ++i) {
         latestValues[std::size_t(gSlots[i])] = *g.values[i];
         news.latest[std::size_t(gSlots[i])] = true;
+        freshness.answered(std::size_t(gSlots[i]));
     }
     owner->setDeviceControlState(platform::toCp1252(g.controlState));
 }
@@ -176,6 +177,7 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
             for (int slot : group->fieldSlots) {
                 latestValues[std::size_t(slot)] = (*values)[i++];
                 news.latest[std::size_t(slot)] = true;
+                freshness.answered(std::size_t(slot));
             }
         }
     } else if (code == QLatin1String("L")) {
@@ -198,6 +200,7 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
         if (answer.status == DataAnswer::errorAnswer) {
             errorAnswer = true;
             news.recordedFailed = true;
+            freshness.recordedFailed();
         } else {
             takeRecordedValues(answer);
         }
@@ -223,6 +226,7 @@ void ChannelInterface::takeRecordedValues(const DataAnswer& answer)
     for (std::size_t i = first; i < answer.values.size(); ++i)
         recordedValues.push_back(answer.values[i].value_or(std::numeric_limits<double>::quiet_NaN()));
     news.recorded = true;
+    freshness.recordedAnswered();
 }
 
 void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)

@@ -39,12 +39,12 @@ RecordSchedule::RecordSchedule()
 {
 }
 
-// A span has passed when the wall clock says so, or the elapsed time does: a wall clock set back
-// (a wrong date corrected) would otherwise hold off every save and rotation until it caught up.
-bool RecordSchedule::passed(platform::TDateTime since, qint64 sinceMs, platform::TDateTime now, qint64 nowMs,
-                            int seconds)
+// A span has passed when the elapsed time says so. The wall clock may step (a wrong date corrected,
+// a clock set forward): a step back would hold off every save and rotation until it caught up, a step
+// forward would bring them early. The elapsed clock never steps.
+bool RecordSchedule::passed(qint64 sinceMs, qint64 nowMs, int seconds)
 {
-    return wholeSecondsBetween(since, now) >= seconds || (nowMs - sinceMs) / 1000 >= seconds;
+    return (nowMs - sinceMs) / 1000 >= seconds;
 }
 
 void RecordSchedule::start(platform::TDateTime now)
@@ -57,19 +57,19 @@ void RecordSchedule::start(platform::TDateTime now)
     failed_ = false;
 }
 
-RecordAction RecordSchedule::due(platform::TDateTime now) const
+RecordAction RecordSchedule::due(platform::TDateTime) const
 {
     if (saving_)
         return RecordAction::None;
     const qint64 nowMs = platform::clockElapsedMs();
     if (failed_) {
         // A clock that went back (end of summer time) is no reason to retry on every tick.
-        if (!passed(failedAt_, failedAtMs_, now, nowMs, retryDelay))
+        if (!passed(failedAtMs_, nowMs, retryDelay))
             return RecordAction::None;
     }
-    if (passed(fileStart_, fileStartMs_, now, nowMs, maxRecordSpan_))
+    if (passed(fileStartMs_, nowMs, maxRecordSpan_))
         return RecordAction::Rotate;
-    if (failed_ || passed(lastSave_, lastSaveMs_, now, nowMs, saveInterval))
+    if (failed_ || passed(lastSaveMs_, nowMs, saveInterval))
         return RecordAction::Save;
     return RecordAction::None;
 }
@@ -95,7 +95,6 @@ bool RecordSchedule::endSave(bool ok, platform::TDateTime now, bool hourly)
     }
     const bool report = !failed_;
     failed_ = true;
-    failedAt_ = now;
     failedAtMs_ = platform::clockElapsedMs();
     return report;
 }

@@ -8,9 +8,9 @@
 
 // When a running recording saves its record file and when it moves on to the next numbered file.
 // A plain value the channel window keeps per recording; every "now" comes from the caller
-// (platform::clockNow()), so tests drive a day of recording in a moment. Each span also counts on
-// the elapsed time of platform::clockElapsedMs(), so a wall clock set back delays no save. UI thread
-// only.
+// (platform::clockNow()), so tests drive a day of recording in a moment. Each span counts on the
+// elapsed time of platform::clockElapsedMs() alone, so a step of the wall clock brings no save or
+// rotation early and delays none. UI thread only.
 namespace operation {
 
 enum class RecordAction {
@@ -71,11 +71,10 @@ public:
     bool lastSaveFailed() const { return failed_; }
 
 private:
-    static bool passed(platform::TDateTime since, qint64 sinceMs, platform::TDateTime now, qint64 nowMs, int seconds);
+    static bool passed(qint64 sinceMs, qint64 nowMs, int seconds);
 
     platform::TDateTime fileStart_ = 0;
     platform::TDateTime lastSave_ = 0;
-    platform::TDateTime failedAt_ = 0;
     // The same moments on the elapsed-time clock.
     qint64 fileStartMs_ = 0;
     qint64 lastSaveMs_ = 0;

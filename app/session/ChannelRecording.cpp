@@ -59,6 +59,9 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
         files_.addProtocolEntry(now - (host_ ? host_->timeBase() : 0), QStringLiteral("Error: ") + line);
     });
+    // A step of the wall clock, in the protocol at the tick's row.
+    connect(&session_, &RecordingSession::clockStepped, this,
+            [this](double now, const QString& text) { addProtocolEntry(now - (host_ ? host_->timeBase() : 0), text); });
 }
 
 ChannelRecording::~ChannelRecording()
@@ -116,6 +119,7 @@ void ChannelRecording::applyRequestedRate()
 
 void ChannelRecording::recordFileBegun(double fileStart)
 {
+    session_.restartRowClock(fileStart);
     if (!host_ || !host_->programRun() || !host_->rowLayout().chart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
@@ -192,7 +196,7 @@ QString ChannelRecording::armPollingAndCheckFaults()
 
 void ChannelRecording::recordSample(const QString& faultText)
 {
-    sampleTime_ = platform::clockNow() - (host_ ? host_->timeBase() : 0);
+    sampleTime_ = session_.tickTime() - (host_ ? host_->timeBase() : 0);
     const QStringList linkChanges = session_.takeLinkChanges();
     if (!host_ || !host_->rowLayout().chart)
         return;
@@ -230,8 +234,10 @@ void ChannelRecording::restartRecord(const QString& faultText)
     // What was recorded before the calendar start goes to its file first; the run is recorded into
     // the next number. A failed save keeps the chart: its data is in no file yet.
     tickTimer_.stop();
-    if (files_.restartAtCalendarStart() && host_)
-        host_->recordRestarted(platform::clockNow());
+    if (files_.restartAtCalendarStart() && host_) {
+        session_.restartRowClock(files_.fileStart());
+        host_->recordRestarted(files_.fileStart());
+    }
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (host_)

@@ -97,6 +97,7 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     serialCheckPending_ = false;
     pendingLinkTexts_.clear();
     tickLinkChanges_.clear();
+    rowClock_ = {};
     channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
     if (!channel_->createConnection(parameters)) {
         channel_.reset();
@@ -338,7 +339,7 @@ void RecordingSession::tick()
         reportLinkChange(change);
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
-    const platform::TDateTime now = platform::now();
+    const platform::TDateTime now = readRowClock();
     if (channel_ && host_ && host_->rowLayout().chart) {
         // Before polling has started nothing has been read for this acquisition yet.
         const std::optional<std::vector<double>> values = pollingStarted_ ? tickValues() : std::nullopt;
@@ -382,6 +383,7 @@ QString RecordingSession::pollAndCheckFaults()
         reportLinkChange(change);
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
+    readRowClock();
     reportDroppedCommands();
     return mark;
 }
@@ -395,12 +397,11 @@ QStringList RecordingSession::watchAnswers()
         recordedRead_ = false;
         return {};
     }
-    // A value not answered since the last tick is repeated only while answers go on without a
-    // time-out: a polling cycle may end after the tick. Once answers stop, it is read again first.
-    const bool lost = news.timedOut || !news.answered;
-    for (std::size_t slot = 0; slot < slotRead_.size(); ++slot)
-        slotRead_[slot] = news.latest[slot] || (slotRead_[slot] && !lost);
-    recordedRead_ = news.recorded || (recordedRead_ && !lost && !news.recordedFailed);
+    // A value is read when its own request was answered within the last polling cycle; answers of
+    // any other kind (unprompted frames among them) keep no value current.
+    const ValueFreshness::Reading read = channel_->takeFreshValues();
+    slotRead_ = read.latest;
+    recordedRead_ = read.recorded;
 
     QStringList changes;
     if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
@@ -421,6 +422,25 @@ QStringList RecordingSession::watchAnswers()
 void RecordingSession::reportLinkChange(const QString& text)
 {
     emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
+}
+
+double RecordingSession::readRowClock()
+{
+    const operation::RecordClock::Reading reading = rowClock_.read(platform::clockNow(), platform::clockElapsedMs());
+    tickTime_ = reading.time;
+    if (reading.step) {
+        const QString text =
+            language_.getText(CLanguage::Added::clockChanged).arg(stampText(reading.step->from), stampText(reading.step->to));
+        emit eventLine(stampText(reading.step->to) + QLatin1Char(' ') + text);
+        emit clockStepped(tickTime_, text);
+    }
+    return tickTime_;
+}
+
+void RecordingSession::restartRowClock(double fileStart)
+{
+    rowClock_.restart(fileStart, platform::clockElapsedMs());
+    tickTime_ = fileStart;
 }
 
 QString RecordingSession::checkChannelFaults()

@@ -10,6 +10,7 @@
 // channel's hand-overs, which run on that thread too.
 
 #include "ChannelOwner.h"
+#include "RecordClock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -131,6 +132,10 @@ public:
     // The link changes the last pollAndCheckFaults found, for the record file's protocol at the
     // tick's row (taken once).
     QStringList takeLinkChanges() { return std::exchange(tickLinkChanges_, {}); }
+    // The row time the last tick read (the clock's time that passed since the file's start; see
+    // operation::RecordClock). A new record file starts the rows on the wall clock at its start.
+    double tickTime() const { return tickTime_; }
+    void restartRowClock(double fileStart);
     // Counts a tick that the programmer recorded.
     void countTick() { ++tickCount_; }
     // The values of this tick in live-series order, or none when they do not fit the live series.
@@ -189,6 +194,9 @@ signals:
     // The link's state changed at the row of time `now` (answers stopped, came back, another device
     // answers): a line for the record file's protocol, "Error: " being the receiver's as for errorMark.
     void linkProtocolLine(double now, const QString& text);
+    // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
+    // the row of time `now`.
+    void clockStepped(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
     // The fault watch's messages, to be shown outside the tick.
@@ -205,6 +213,8 @@ private:
     // Takes what the device answered since the last tick; the texts of link changes to report.
     QStringList watchAnswers();
     void reportLinkChange(const QString& text);
+    // Reads the row clock for this tick; a step of the wall clock is told here.
+    double readRowClock();
     void reportThreadFault();
     void timeoutGraceOver();
     QString text(int id) const;
@@ -236,8 +246,7 @@ private:
     bool timeoutReportArmed_ = false;
     bool configErrorReported_ = false;
     qint64 timeoutGraceStartMs_ = 0;
-    // Values that may be recorded: answered since the last tick, or earlier while answers went on
-    // without a time-out (a polling cycle may span two ticks).
+    // Values that may be recorded: each answered within the last polling cycle for its own request.
     std::array<bool, 20> slotRead_{};
     bool recordedRead_ = false;
     bool answersStopped_ = false;
@@ -246,6 +255,8 @@ private:
     bool serialCheckPending_ = false;
     QStringList pendingLinkTexts_;
     QStringList tickLinkChanges_;  // the programmer tick's, until its row takes them
+    operation::RecordClock rowClock_;
+    double tickTime_ = 0;
     // The channel whose polling thread ended on an error and has been reported (once per channel).
     const ChannelInterface* threadFaultReported_ = nullptr;
 };

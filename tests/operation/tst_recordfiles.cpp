@@ -50,6 +50,8 @@ private slots:
     void clockGoingBackSavesNothing();
     void clockSetBackDelaysNoSave_data();
     void clockSetBackDelaysNoSave();
+    void clockSetForwardBringsNothingEarly_data();
+    void clockSetForwardBringsNothingEarly();
     void chartTimeBaseByAxis();
     void folderNamedDataCsvOnDisk();
     void memoEntries_data();
@@ -265,9 +267,13 @@ void TestRecordFiles::scheduleBoundaries()
 
     // A start at an odd time of day: the day fractions must still give whole seconds exactly.
     const TDateTime start = platform::encodeDate(2026, 12, 12) + platform::encodeTime(15, 20, 7, 0);
+    auto clock = std::make_shared<platform::SettableClock>(start);
+    platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
     schedule.setMaxRecordSpan(maxSpan);
     schedule.start(start);
+    // The time passes on both clocks: the schedule counts on the elapsed one.
+    clock->advanceSeconds(double(secondsSinceStart));
     const TDateTime now = start + double(secondsSinceStart) / 86400.0;
     QCOMPARE(wholeSecondsBetween(start, now), secondsSinceStart);
     QCOMPARE(int(schedule.due(now)), expected);
@@ -377,9 +383,12 @@ void TestRecordFiles::failedSaveKeepsTheFileAndRetries()
 
 void TestRecordFiles::spanChangedDuringRecording()
 {
+    auto clock = std::make_shared<platform::SettableClock>(1000.0);
+    platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
     schedule.setMaxRecordSpan(86400);
     schedule.start(1000.0);
+    clock->advanceHours(13);
     const TDateTime thirteenHours = 1000.0 + 13.0 / 24.0;
     QCOMPARE(schedule.due(thirteenHours), RecordAction::Save);
     schedule.setMaxRecordSpan(*maxRecordSpanForSizeIndex(0));
@@ -388,8 +397,11 @@ void TestRecordFiles::spanChangedDuringRecording()
 
 void TestRecordFiles::noSaveNestedInASave()
 {
+    auto clock = std::make_shared<platform::SettableClock>(1000.0);
+    platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
     schedule.start(1000.0);
+    clock->advanceHours(2);
     const TDateTime later = 1000.0 + 2.0 / 24.0;
     QCOMPARE(schedule.due(later), RecordAction::Save);
     QVERIFY(schedule.beginSave());
@@ -425,6 +437,40 @@ void TestRecordFiles::clockGoingBackSavesNothing()
     clock->advanceHours(1);
     clock->advanceSeconds(RecordSchedule::retryDelay);
     QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+}
+
+void TestRecordFiles::clockSetForwardBringsNothingEarly_data()
+{
+    QTest::addColumn<double>("forwardHours");
+    QTest::newRow("an hour (summer time begins)") << 1.0;
+    QTest::newRow("110 min") << 110.0 / 60.0;
+    QTest::newRow("13 h") << 13.0;
+}
+
+// The wall clock set forward during a recording: the hourly save and the rotation still come when
+// their time has passed, not at once.
+void TestRecordFiles::clockSetForwardBringsNothingEarly()
+{
+    QFETCH(double, forwardHours);
+    auto clock = std::make_shared<platform::SettableClock>(46000.5, 5000);
+    platform::ScopedClock scoped(clock);
+    RecordSchedule schedule;
+    schedule.start(platform::clockNow());
+    clock->advanceSeconds(600);
+    clock->set(platform::clockNow() + forwardHours / 24.0);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(RecordSchedule::saveInterval - 601);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow()));
+    clock->advanceSeconds(RecordSchedule::defaultMaxRecordSpan - RecordSchedule::saveInterval - 1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow()));
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
 }
 
 void TestRecordFiles::clockSetBackDelaysNoSave_data()

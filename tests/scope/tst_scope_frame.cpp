@@ -55,6 +55,7 @@ private slots:
     void timeStepsBackKeepArrivalOrder();
     void shortAndMissingRows();
     void currentValuesOnlyInRecordMode();
+    void gapShowsAsNotRead();
     void activateSeries_data();
     void activateSeries();
     void showAllSeriesKeepsHidden();
@@ -443,6 +444,27 @@ void TestScopeFrame::currentValuesOnlyInRecordMode()
     rec.frame->removeSeries(rec.frame->seriesAt(0));
     rec.feed(2 * kMinute, {4});
     QCOMPARE(rec.frame->currentValueTexts(), (std::map<int, QString>{{8, QStringLiteral("4")}}));
+}
+
+// A row's gap (a value not read) shows in the legend as not read, the name alone, from that row on;
+// a value read again shows again.
+void TestScopeFrame::gapShowsAsNotRead()
+{
+    Page rec;
+    rec.frame->setupDataRecord();
+    std::vector<series> list{makeSeries("A", 7), makeSeries("B", 8)};
+    rec.frame->setupSeries(&list);
+    rec.feed(0, {1.5, -2});
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    rec.feed(kMinute, {gap, 3});
+    QCOMPARE(rec.frame->currentValueTexts(), (std::map<int, QString>{{8, QStringLiteral("3")}}));
+    QCOMPARE(rec.frame->legendText(rec.frame->seriesAt(0)), QStringLiteral("A"));
+    QVERIFY(rec.frame->legendText(rec.frame->seriesAt(1)).endsWith(QStringLiteral(" 3")));
+    rec.feed(2 * kMinute, {gap, gap});
+    QVERIFY(rec.frame->currentValueTexts().empty());
+    QCOMPARE(rec.frame->legendText(rec.frame->seriesAt(1)), QStringLiteral("B"));
+    rec.feed(3 * kMinute, {4, gap});
+    QCOMPARE(rec.frame->currentValueTexts(), (std::map<int, QString>{{7, QStringLiteral("4")}}));
 }
 
 void TestScopeFrame::activateSeries_data()

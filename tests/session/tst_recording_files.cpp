@@ -42,7 +42,8 @@ private slots:
     // the final save writes the second file.
     void hourlySaveAndRotation()
     {
-        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        // The test clock moves the time that passed, the wall time with it; the link's time-outs keep
+        // counting real milliseconds.
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Recording r;
@@ -54,7 +55,7 @@ private slots:
         QVERIFY(r.tick(3));
         QVERIFY(!QFile::exists(first));
 
-        clock->set(start + 3600.0 / 86400.0);
+        clock->advanceSeconds(3600);
         QVERIFY(r.tick(1));
         QVERIFY(QFile::exists(first));
         const int rows = int(r.host.points());
@@ -63,7 +64,7 @@ private slots:
         QCOMPARE(r.keeper.lastSave(), start + 3600.0 / 86400.0);
 
         QVERIFY(r.tick(2));
-        clock->set(start + 0.5);
+        clock->advanceSeconds(11 * 3600);
         QVERIFY(r.tick(1));
         QCOMPARE(r.keeper.counter(), 2);
         QCOMPARE(r.host.newFiles, std::vector<int>({2}));

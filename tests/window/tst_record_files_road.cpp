@@ -42,7 +42,8 @@ private slots:
     void hourlySaveAndRotation()
     {
         QFETCH(int, kind);
-        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        // The test clock moves the time that passed, the wall time with it; the link's time-outs keep
+        // counting real milliseconds.
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Program p;
@@ -59,7 +60,7 @@ private slots:
         QVERIFY(road.tick(3));
         QVERIFY(!QFile::exists(first));
 
-        clock->set(start + 3600.0 / 86400.0);
+        clock->advanceSeconds(3600);
         QVERIFY(road.tick(1));
         QVERIFY(QFile::exists(first));
         const int rows = w->scope()->getValueCount();
@@ -86,7 +87,7 @@ private slots:
         }
 
         QVERIFY(road.tick(2));
-        clock->set(start + 0.5);
+        clock->advanceSeconds(11 * 3600);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 2);
         QCOMPARE(recordtest::dataRows(first), rows + 3);
@@ -156,7 +157,8 @@ private slots:
     void programmerRotationStartsWithARow()
     {
         QFETCH(bool, listing);
-        // Only the wall time moves: the link's time-outs keep counting real milliseconds.
+        // The test clock moves the time that passed, the wall time with it; the link's time-outs keep
+        // counting real milliseconds.
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Program p;
@@ -178,19 +180,18 @@ private slots:
         // A slow tick: the timer runs, yet only the test ticks.
         w->channelRecording().setRecordRate(30);
         w->recordFiles().setMaxRecordSpan(7200);
-        const double start = w->recordFiles().fileStart();
         const QString base = QFile::decodeName(w->recordFiles().basePath());
         const QString first = operation::recordFileName(base, road.slot, 1);
         const QString second = operation::recordFileName(base, road.slot, 2);
         QVERIFY(road.tick(2));
         QCOMPARE(w->channelRecording().recordRate(), 30);
         w->channelRecording().tickTimer().start();
-        clock->set(start + 3600.0 / 86400.0);
+        clock->advanceSeconds(3600);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 1);
         const int saved = w->scope()->getValueCount();
 
-        clock->set(start + 7200.0 / 86400.0);
+        clock->advanceSeconds(3600);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 2);
         QVERIFY(w->channelRecording().tickTimer().isActive());

@@ -1,0 +1,64 @@
+#include "ValueFreshness.h"
+
+void ValueFreshness::Marks::add(const Marks& other)
+{
+    for (std::size_t i = 0; i < slotCount; ++i)
+        latest[i] = latest[i] || other.latest[i];
+    recorded = recorded || other.recorded;
+}
+
+void ValueFreshness::answered(std::size_t slot)
+{
+    if (slot >= slotCount)
+        return;
+    sinceTick_.latest[slot] = true;
+    running_.latest[slot] = true;
+}
+
+void ValueFreshness::recordedAnswered()
+{
+    sinceTick_.recorded = true;
+    running_.recorded = true;
+}
+
+void ValueFreshness::recordedFailed()
+{
+    sinceTick_.recorded = false;
+    running_.recorded = false;
+    finished_.recorded = false;
+}
+
+void ValueFreshness::lost()
+{
+    finished_ = {};
+}
+
+void ValueFreshness::cycleArmed()
+{
+    if (cycleRunning_)
+        return;
+    cycleRunning_ = true;
+    polling_ = true;
+}
+
+void ValueFreshness::cycleDone()
+{
+    finished_ = running_;
+    running_ = {};
+    cycleRunning_ = false;
+    polling_ = true;
+}
+
+ValueFreshness::Reading ValueFreshness::takeTick()
+{
+    Marks read = sinceTick_;
+    // A cycle may end after the tick: while polling goes on, a value of the last cycles stays read
+    // until its request comes round again.
+    if (polling_) {
+        read.add(running_);
+        read.add(finished_);
+    }
+    sinceTick_ = {};
+    polling_ = false;
+    return Reading{read.latest, read.recorded};
+}
