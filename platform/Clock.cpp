@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include <time.h>
+
 #include <QDateTime>
 
 #include "MonotonicClock.h"
@@ -70,7 +72,12 @@ TDateTime SystemClock::now() const
 
 qint64 SystemClock::elapsedMs() const
 {
-    return monotonicMs();
+    // The boot-time clock also counts a suspended machine's sleep: rows and saves after a wake-up
+    // lie at the time that really passed, not as if the sleep had not been.
+    timespec t{};
+    if (clock_gettime(CLOCK_BOOTTIME, &t) != 0)
+        return monotonicMs();
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 SettableClock::SettableClock(TDateTime start, qint64 startMs) : wallBase_(start), ms_(startMs) {}
