@@ -11,6 +11,8 @@
 #include "Prompts.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <set>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 using platform::ScriptedPrompter;
 
@@ -396,6 +399,72 @@ private slots:
         }
         // Released by its new owner, or still the damaged one: the next start sees the same.
         QCOMPARE(SingleInstance(folderOf(dir)).state(), expected);
+    }
+
+    // Anything under the lock's name that is no regular file was made by no start and is held by no
+    // live one: the start takes the lock over, and a link is removed, never written through.
+    void foreignLockIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling symlink") << "dangling";
+        QTest::newRow("symlink to a file") << "file link";
+        QTest::newRow("symlink to a lock held") << "held link";
+        QTest::newRow("symlink to a folder") << "folder link";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("empty folder") << "folder";
+        QTest::newRow("folder with a file") << "full folder";
+    }
+    void foreignLockIsTakenOver()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath("Caldimorex.lock");
+        const QString target = elsewhere.filePath("target");
+        const QByteArray targetBytes = "12345\nsomething else\n";
+        QFile holder(target);
+        if (kind == "file link" || kind == "held link") {
+            writeFile(target, targetBytes);
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+            if (kind == "held link")
+                QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        if (kind == "folder link")
+            QVERIFY(QDir().mkpath(target));
+        if (kind.endsWith("link") || kind == "dangling")
+            QVERIFY(QFile::link(target + (kind == "dangling" ? "-gone" : ""), path));
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind.endsWith("folder") && !kind.contains("link"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == "full folder")
+            writeFile(path + "/kept", "kept");
+
+        {
+            const SingleInstance instance(folderOf(dir));
+            QCOMPARE(instance.state(), SingleInstance::State::First);
+            const QFileInfo lock(path);
+            QVERIFY(!lock.isSymLink());
+            QVERIFY(lock.isFile());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+            // A second start in the same folder meets a live holder.
+            QCOMPARE(SingleInstance(folderOf(dir)).state(), SingleInstance::State::AlreadyRunning);
+        }
+        QCOMPARE(SingleInstance(folderOf(dir)).state(), SingleInstance::State::First);
+        if (kind == "file link" || kind == "held link") {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), targetBytes);
+        }
+        if (kind == "folder link")
+            QVERIFY(QFileInfo(target).isDir());
+        if (kind == "full folder") {
+            QFile kept(path + ".stale-1/kept");
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept"));
+        }
     }
 
     void noSafeFolderMeansGoOn()
