@@ -12,6 +12,13 @@ public:
     static constexpr int German = 0;
     static constexpr int English = 1;
     static constexpr int textCount = 553;
+    // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
+    static constexpr int addedTextFirst = 600;
+    static constexpr int addedTextCount = 4;
+    static constexpr int textParameterFileRewritten = 600;  // %1 the file
+    static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
+    static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
+    static constexpr int textTcpPortOutOfRange = 603;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

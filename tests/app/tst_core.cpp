@@ -158,6 +158,19 @@ private slots:
         }
         QCOMPARE(rows, 553);
         QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, 553).isEmpty());
+        // The program's own texts: both languages, the same places to fill in.
+        for (int id = CLanguage::addedTextFirst; id < CLanguage::addedTextFirst + CLanguage::addedTextCount; ++id) {
+            const QString de = CLanguage::getTextForLanguage(CLanguage::German, id);
+            const QString en = CLanguage::getTextForLanguage(CLanguage::English, id);
+            const QByteArray where = QByteArray::number(id);
+            QVERIFY2(!de.isEmpty() && !en.isEmpty(), where);
+            QVERIFY2(platform::fitsCp1252(de) && platform::fitsCp1252(en), where);
+            for (const char* mark : {"%1", "%2", "%3"})
+                QVERIFY2(de.contains(QLatin1String(mark)) == en.contains(QLatin1String(mark)), where);
+        }
+        QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, CLanguage::addedTextFirst - 1).isEmpty());
+        QVERIFY(CLanguage::getTextForLanguage(CLanguage::English,
+                                              CLanguage::addedTextFirst + CLanguage::addedTextCount).isEmpty());
         QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, -1).isEmpty());
     }
 
