@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Classlanguage.h"
 #include "IniFile.h"
 
 namespace {
@@ -125,6 +126,28 @@ QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItem
                                        "Please choose 1 or 2 stop bits.");
     return german ? QStringLiteral("Bitte wählen Sie 1 oder 2 Stoppbits.")
                   : QStringLiteral("Please choose 1 or 2 stop bits.");
+}
+
+std::optional<int> tcpPortNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return std::nullopt;
+    int port = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        port = port * 10 + (c.unicode() - '0');
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QString tcpPortRefusal(int interfacePage, const QString& portText, int language)
+{
+    if (interfacePage != 0 || tcpPortNumber(portText))
+        return QString();
+    return CLanguage::getTextForLanguage(language, CLanguage::textTcpPortOutOfRange);
 }
 
 QStringList rs485ClientItems(const QString& port, const std::vector<BusClient>& running)

@@ -53,6 +53,12 @@ std::optional<int> stopBitsForItem(const QString& itemText);
 // else the message to show (language 0 German, otherwise English).
 QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItemText, int language);
 
+// The TCP/IP port of the connection tab: a whole number from 1 to 65535 in decimal digits, else empty.
+std::optional<int> tcpPortNumber(const QString& text);
+// The check of the port a start on the TCP/IP page (page 0) dials: empty when it can be used, else the
+// message to show. Other pages dial no port.
+QString tcpPortRefusal(int interfacePage, const QString& portText, int language);
+
 // A running channel as the RS485 client list sees it.
 struct BusClient {
     QString port;       // "COM" + number

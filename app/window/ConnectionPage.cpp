@@ -141,8 +141,9 @@ void ConnectionPage::createControls()
     ipHost->setObjectName(QStringLiteral("ipHost"));
     ipPort = new QLineEdit(defaults.ipPort, tcpipPage);
     ipPort->setObjectName(QStringLiteral("ipPort"));
-    ipPort->setMaxLength(4);
-    ipPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ipPort));
+    // Ports 1 to 65535; a start checks the range.
+    ipPort->setMaxLength(5);
+    ipPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), ipPort));
     tcpip->addRow(QStringLiteral("IP"), ipHost);
     tcpip->addRow(QStringLiteral("Port"), ipPort);
     interfaceControl->addTab(tcpipPage, QStringLiteral("TCP/IP"));
@@ -354,7 +355,9 @@ bool ConnectionPage::storeSettings(int n)
     const int page = interfaceControl->currentIndex();
     const QComboBox* stopBits = page == 2 ? rs485Stopbits : serialStopbits;
     const int lang = language_.getLanguage();
-    const QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
+    QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
+    if (refusal.isEmpty())
+        refusal = tcpPortRefusal(page, ipPort->text(), lang);
     if (!refusal.isEmpty()) {
         platform::prompter().message(this, lang == CLanguage::German ? QStringLiteral("Fehler") : QStringLiteral("Error"),
                                      refusal, platform::MessageIcon::Error);

@@ -38,6 +38,8 @@ private slots:
     void slaveIndexCountsTheFullClientList();
     void stopBits_data();
     void stopBits();
+    void tcpPort_data();
+    void tcpPort();
     void unwritableFileIsReported();
     void missingFolderWritesNothing();
     void clientRule_data();
@@ -240,6 +242,43 @@ void TestChannelSettings::stopBits()
     }
     QCOMPARE(stopBitsForItem(QStringLiteral("2")), std::optional<int>(2));
     QVERIFY(!stopBitsForItem(QStringLiteral("1.5")).has_value());
+}
+
+void TestChannelSettings::tcpPort_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");  // 0: refused
+    QTest::newRow("stored default") << 0 << "8101" << 8101;
+    QTest::newRow("lowest") << 0 << "1" << 1;
+    QTest::newRow("device server") << 0 << "10001" << 10001;
+    QTest::newRow("highest") << 0 << "65535" << 65535;
+    QTest::newRow("leading zeros") << 0 << "00080" << 80;
+    QTest::newRow("zero") << 0 << "0" << 0;
+    QTest::newRow("one past the highest") << 0 << "65536" << 0;
+    QTest::newRow("five nines") << 0 << "99999" << 0;
+    QTest::newRow("empty") << 0 << "" << 0;
+    QTest::newRow("six digits") << 0 << "100001" << 0;
+    QTest::newRow("not a number") << 0 << "80a" << 0;
+    QTest::newRow("sign") << 0 << "+80" << 0;
+    QTest::newRow("blank") << 0 << " 80" << 0;
+    QTest::newRow("RS232 dials no port") << 1 << "" << 0;
+    QTest::newRow("RS485 dials no port") << 2 << "99999" << 0;
+}
+
+void TestChannelSettings::tcpPort()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    QCOMPARE(tcpPortNumber(text), port ? std::optional<int>(port) : std::nullopt);
+    const bool refused = page == 0 && port == 0;
+    QCOMPARE(tcpPortRefusal(page, text, 0).isEmpty(), !refused);
+    QCOMPARE(tcpPortRefusal(page, text, 1).isEmpty(), !refused);
+    if (refused) {
+        QCOMPARE(tcpPortRefusal(page, text, 1), QStringLiteral("The TCP/IP port must be a whole number from 1 to 65535."));
+        QCOMPARE(tcpPortRefusal(page, text, 0), QStringLiteral("Der TCP/IP-Port muss eine ganze Zahl von 1 bis 65535 sein."));
+    }
 }
 
 void TestChannelSettings::unwritableFileIsReported()

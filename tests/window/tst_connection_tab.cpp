@@ -473,6 +473,49 @@ private slots:
         QVERIFY(QFile::exists(settingsPath(*p.main, 1)));
     }
 
+    // The port field takes every TCP port as typed; a start refuses one outside 1..65535 with its
+    // message and stores nothing, and the settings file keeps the port as its text.
+    void tcpPortField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("device server") << "10001" << "10001" << true;
+        QTest::newRow("highest") << "65535" << "65535" << true;
+        QTest::newRow("stored default") << "8101" << "8101" << true;
+        QTest::newRow("one past the highest") << "65536" << "65536" << false;
+        QTest::newRow("zero") << "0" << "0" << false;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("no more than five digits") << "1000123" << "10001" << true;
+        QTest::newRow("no letters") << "8x1" << "81" << true;
+    }
+    void tcpPortField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, started);
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
+        QLineEdit* field = connectionTab(w).ipPort;
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(w->storeChannelSettings(), started);
+        const platform::IniFile ini(settingsPath(*p.main, 1));
+        if (started) {
+            QVERIFY(p.prompts.asked.empty());
+            QCOMPARE(ini.readString(QStringLiteral("Communication Parameters"), QStringLiteral("IPPort"), QString()), shown);
+        } else {
+            QCOMPARE(p.prompts.asked.size(), size_t(1));
+            QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Error"));
+            QCOMPARE(p.prompts.asked.front().text, QStringLiteral("The TCP/IP port must be a whole number from 1 to 65535."));
+            QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+        }
+    }
+
     // A settings file that cannot be written is reported, and the start goes on.
     void unwritableSettingsFileIsReported()
     {
