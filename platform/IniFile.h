@@ -21,6 +21,8 @@ public:
     explicit IniFile(QString path);
 
     const QString& fileName() const { return path_; }
+    // There, but not read: it reads as empty and every write returns false.
+    bool unreadable() const { return unreadable_; }
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     int readInteger(const QString& section, const QString& key, int defaultValue) const;

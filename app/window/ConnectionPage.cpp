@@ -350,6 +350,20 @@ ChannelSettings ConnectionPage::settings() const
     return s;
 }
 
+namespace {
+
+// A COM port whose table could not be read would mean /dev/ttyS<n-1>, which may be another device.
+QString portsTableRefusal(const QString& port, int language)
+{
+    const QString table = platform::unreadablePortsTable();
+    if (table.isEmpty())
+        return QString();
+    return CLanguage::getTextForLanguage(language, CLanguage::textPortsTableUnreadable)
+        .arg(QDir::toNativeSeparators(table), port);
+}
+
+} // namespace
+
 bool ConnectionPage::storeSettings(int n)
 {
     const int page = interfaceControl->currentIndex();
@@ -358,6 +372,8 @@ bool ConnectionPage::storeSettings(int n)
     QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
     if (refusal.isEmpty())
         refusal = tcpPortRefusal(page, ipPort->text(), lang);
+    if (refusal.isEmpty() && page != 0)
+        refusal = portsTableRefusal(page == 2 ? rs485Port->currentText() : serialPort->currentText(), lang);
     if (!refusal.isEmpty()) {
         platform::prompter().message(this, lang == CLanguage::German ? QStringLiteral("Fehler") : QStringLiteral("Error"),
                                      refusal, platform::MessageIcon::Error);

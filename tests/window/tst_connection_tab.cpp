@@ -473,6 +473,57 @@ private slots:
         QVERIFY(QFile::exists(settingsPath(*p.main, 1)));
     }
 
+    // A start on a COM port whose ports table is there but cannot be read names the table and the port
+    // and does not start: the port would mean /dev/ttyS<n-1>, which may be another device.
+    void unreadablePortsTableRefusesAComStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder, RS232") << "folder" << 1 << true;
+        QTest::newRow("folder, RS485") << "folder" << 2 << true;
+        QTest::newRow("over 1 MiB, RS232") << "large" << 1 << true;
+        QTest::newRow("folder, TCP/IP uses no port") << "folder" << 0 << false;
+        QTest::newRow("missing table") << "missing" << 1 << false;
+    }
+    void unreadablePortsTableRefusesAComStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, page);
+        QFETCH(bool, refused);
+        QTemporaryDir tables;
+        const QString table = tables.filePath(QStringLiteral("ports.ini"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(table));
+        if (kind == QLatin1String("large")) {
+            QFile f(table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("[Ports]\r\nCOM3=" + QFile::encodeName(pty3.slavePath) + "\r\n") > 0);
+            QVERIFY(f.write(QByteArray(platform::IniFile::maxFileBytes, ';')) > 0);
+        }
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        connectionTab(w).interfaceControl->setCurrentIndex(page);
+        QComboBox* port = page == 2 ? connectionTab(w).rs485Port : connectionTab(w).serialPort;
+        port->setCurrentText(QStringLiteral("COM3"));
+        const QByteArray kept = qgetenv("CALDIMOREX_PORTS");
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
+        const bool started = w->storeChannelSettings();
+        qputenv("CALDIMOREX_PORTS", kept);
+        QCOMPARE(started, !refused);
+        if (!refused) {
+            QVERIFY(p.prompts.asked.empty());
+            return;
+        }
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Error"));
+        QCOMPARE(p.prompts.asked.front().text,
+                 QStringLiteral("The ports table '%1' could not be read: the device of port COM3 is not known.").arg(table));
+        QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+    }
+
     // The port field takes every TCP port as typed; a start refuses one outside 1..65535 with its
     // message and stores nothing, and the settings file keeps the port as its text.
     void tcpPortField_data()
