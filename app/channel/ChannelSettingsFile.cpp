@@ -3,12 +3,39 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+#include <type_traits>
+#include <variant>
+
 #include "Classlanguage.h"
 #include "IniFile.h"
 
 namespace {
 
 const QString section = QStringLiteral("Communication Parameters");
+
+// The thirteen keys in their file order, each with its field: one list for reading and writing, so a
+// key cannot be named one way on one side and another way on the other.
+using Field = std::variant<int ChannelSettings::*, QString ChannelSettings::*, bool ChannelSettings::*>;
+struct Key {
+    const char* name;
+    Field field;
+};
+const std::array<Key, 13> keys{{
+    {"Interface", &ChannelSettings::interfacePage},
+    {"Port", &ChannelSettings::port},
+    {"Baudrate", &ChannelSettings::baudrateIndex},
+    {"Databits", &ChannelSettings::databitsIndex},
+    {"Stopbits", &ChannelSettings::stopbitsIndex},
+    {"Parity", &ChannelSettings::parityIndex},
+    {"Update", &ChannelSettings::update},
+    {"TimeAxis", &ChannelSettings::timeAxis},
+    {"SlaveNumber", &ChannelSettings::slaveIndex},
+    {"IPAddress", &ChannelSettings::ipAddress},
+    {"IPPort", &ChannelSettings::ipPort},
+    {"FileSize", &ChannelSettings::fileSize},
+    {"Log", &ChannelSettings::log},
+}};
 
 } // namespace
 
@@ -30,19 +57,21 @@ ChannelSettings readChannelSettingsFile(const QString& path, const QString& defa
         return s;
 
     const platform::IniFile ini(path);
-    s.interfacePage = ini.readInteger(section, QStringLiteral("Interface"), s.interfacePage);
-    s.port = ini.readString(section, QStringLiteral("Port"), s.port);
-    s.baudrateIndex = ini.readInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex);
-    s.databitsIndex = ini.readInteger(section, QStringLiteral("Databits"), s.databitsIndex);
-    s.stopbitsIndex = ini.readInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex);
-    s.parityIndex = ini.readInteger(section, QStringLiteral("Parity"), s.parityIndex);
-    s.update = ini.readString(section, QStringLiteral("Update"), s.update);
-    s.timeAxis = ini.readInteger(section, QStringLiteral("TimeAxis"), s.timeAxis);
-    s.slaveIndex = ini.readInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex);
-    s.ipAddress = ini.readString(section, QStringLiteral("IPAddress"), s.ipAddress);
-    s.ipPort = ini.readString(section, QStringLiteral("IPPort"), s.ipPort);
-    s.fileSize = ini.readString(section, QStringLiteral("FileSize"), s.fileSize);
-    s.log = ini.readBool(section, QStringLiteral("Log"), s.log);
+    for (const Key& key : keys) {
+        const QString name = QLatin1String(key.name);
+        std::visit(
+            [&](auto member) {
+                auto& value = s.*member;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, int>)
+                    value = ini.readInteger(section, name, value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    value = ini.readBool(section, name, value);
+                else
+                    value = ini.readString(section, name, value);
+            },
+            key.field);
+    }
     return s;
 }
 
@@ -52,19 +81,22 @@ bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QSt
     if (path.isEmpty() || !QFileInfo(path).dir().exists())
         return true;
     platform::IniFile ini(path);
-    const bool ok = ini.writeInteger(section, QStringLiteral("Interface"), s.interfacePage) &&
-                    ini.writeString(section, QStringLiteral("Port"), s.port) &&
-                    ini.writeInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Databits"), s.databitsIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Parity"), s.parityIndex) &&
-                    ini.writeString(section, QStringLiteral("Update"), s.update) &&
-                    ini.writeInteger(section, QStringLiteral("TimeAxis"), s.timeAxis) &&
-                    ini.writeInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex) &&
-                    ini.writeString(section, QStringLiteral("IPAddress"), s.ipAddress) &&
-                    ini.writeString(section, QStringLiteral("IPPort"), s.ipPort) &&
-                    ini.writeString(section, QStringLiteral("FileSize"), s.fileSize) &&
-                    ini.writeBool(section, QStringLiteral("Log"), s.log);
+    bool ok = true;
+    for (const Key& key : keys) {
+        const QString name = QLatin1String(key.name);
+        ok = ok && std::visit(
+                       [&](auto member) {
+                           const auto& value = s.*member;
+                           using T = std::decay_t<decltype(value)>;
+                           if constexpr (std::is_same_v<T, int>)
+                               return ini.writeInteger(section, name, value);
+                           else if constexpr (std::is_same_v<T, bool>)
+                               return ini.writeBool(section, name, value);
+                           else
+                               return ini.writeString(section, name, value);
+                       },
+                       key.field);
+    }
     if (!ok && error)
         *error = QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path));
     return ok;
