@@ -1,6 +1,7 @@
 #include "ChannelSettingsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -36,6 +37,18 @@ const std::array<Key, 13> keys{{
     {"FileSize", &ChannelSettings::fileSize},
     {"Log", &ChannelSettings::log},
 }};
+
+// A file that is no ini file is moved to the first free "<name>.kept", "<name>.kept-2", ...; never
+// over another file.
+QString keepAside(const QString& path)
+{
+    for (int n = 1; n <= 99; ++n) {
+        const QString aside = path + QStringLiteral(".kept") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink() && QFile::rename(path, aside))
+            return aside;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -75,12 +88,21 @@ ChannelSettings readChannelSettingsFile(const QString& path, const QString& defa
     return s;
 }
 
-bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QString* error)
+bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QString* error, QString* keptAs)
 {
     // Without the temporary folder nothing is kept, and that is not worth a message.
     if (path.isEmpty() || !QFileInfo(path).dir().exists())
         return true;
     platform::IniFile ini(path);
+    if (ini.notIniFile()) {
+        // Not ours to overwrite: it is kept under another name and the settings start anew.
+        const QString aside = keepAside(path);
+        if (!aside.isEmpty()) {
+            if (keptAs)
+                *keptAs = aside;
+            ini.reload();
+        }
+    }
     bool ok = true;
     for (const Key& key : keys) {
         const QString name = QLatin1String(key.name);

@@ -23,8 +23,11 @@ ChannelSettings readChannelSettingsFile(const QString& path, const QString& defa
 
 // Writes the thirteen keys in their fixed order; other keys and sections of the file stay. False
 // with a message in error when the file could not be written. Without a folder (path empty or its
-// folder missing) nothing is written and the result is true: there is nothing to report.
-bool writeChannelSettingsFile(const QString& path, const ChannelSettings& settings, QString* error = nullptr);
+// folder missing) nothing is written and the result is true: there is nothing to report. A file that
+// is no ini file (binary bytes) is not written over: it is renamed, keptAs gets its new name, and the
+// settings are written to a new file.
+bool writeChannelSettingsFile(const QString& path, const ChannelSettings& settings, QString* error = nullptr,
+                              QString* keptAs = nullptr);
 
 // The items of the connection tab's lists.
 QStringList baudrateItems();

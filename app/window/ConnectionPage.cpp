@@ -386,9 +386,15 @@ bool ConnectionPage::storeSettings(int n)
         return true;
     const QString path = channelSettingsPath(folder, host_->versionMajor(), host_->versionMinor(), n);
     QString error;
-    if (!writeChannelSettingsFile(path, settings(), &error))
+    QString keptAs;
+    if (!writeChannelSettingsFile(path, settings(), &error, &keptAs))
         // Not stored is not a reason to keep the recording from starting.
         platform::prompter().message(this, QStringLiteral("Fehler"), error, platform::MessageIcon::Error);
+    if (!keptAs.isEmpty())
+        platform::prompter().message(this, language_.getText(265),
+                                     language_.getText(CLanguage::textSettingsFileKeptAside)
+                                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(keptAs)),
+                                     platform::MessageIcon::Warning);
     return true;
 }
 

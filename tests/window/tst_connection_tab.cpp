@@ -567,6 +567,42 @@ private slots:
         }
     }
 
+    // A settings file that is no ini file is not written over at the start: it is kept under another
+    // name, that is said once, and the settings go to a new file.
+    void settingsFileThatIsNoIniFileIsKeptAside()
+    {
+        Program p;
+        const QString path = settingsPath(*p.main, 1);
+        const QByteArray garbage("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xe4[Communication Parameters]\nIPPort=7\n", 54);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(garbage), garbage.size());
+        }
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        // Nothing of it was read as settings.
+        QCOMPARE(connectionTab(w).ipPort->text(), QStringLiteral("8101"));
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Warning"));
+        QCOMPARE(p.prompts.asked.front().text,
+                 QStringLiteral("The settings file '%1' is not a settings file of this program. It was kept as '%2' and "
+                                "is being written anew.").arg(path, path + QStringLiteral(".kept")));
+        QFile kept(path + QStringLiteral(".kept"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+        QCOMPARE(platform::IniFile(path).readString(QStringLiteral("Communication Parameters"), QStringLiteral("IPPort"),
+                                                    QString()),
+                 QStringLiteral("8101"));
+        // Said once: the next start finds the program's own file.
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".kept-2")));
+    }
+
     // A settings file that cannot be written is reported, and the start goes on.
     void unwritableSettingsFileIsReported()
     {
