@@ -573,15 +573,14 @@ constexpr TextRow languageTable[CLanguage::textCount] = {
 
 static_assert(sizeof(languageTable) / sizeof(languageTable[0]) == 553);
 
-// The texts by name, in the order of CLanguage::Added.
-constexpr TextRow addedTable[] = {
-    /* clockChanged */ {u"Uhrzeit geändert von %1 auf %2", u"Clock changed from %1 to %2"},
+// Row id = CLanguage::addedTextFirst + index. "%1" and "%2" are filled in by the caller.
+constexpr TextRow addedTable[CLanguage::addedTextCount] = {
+    /* 600 */ {u"Die Parameterdatei '%1' enthält fehlerhafte Daten und wird neu geschrieben.", u"The parameter file '%1' contains faulty data and is being rewritten."},
+    /* 601 */ {u"Die Einstellungsdatei '%1' ist keine Einstellungsdatei dieses Programms. Sie wurde als '%2' aufbewahrt und wird neu geschrieben.", u"The settings file '%1' is not a settings file of this program. It was kept as '%2' and is being written anew."},
+    /* 602 */ {u"Die Schnittstellentabelle '%1' konnte nicht gelesen werden: das Gerät der Schnittstelle %2 ist nicht bekannt.", u"The ports table '%1' could not be read: the device of port %2 is not known."},
+    /* 603 */ {u"Der TCP/IP-Port muss eine ganze Zahl von 1 bis 65535 sein.", u"The TCP/IP port must be a whole number from 1 to 65535."},
+    /* 604 */ {u"Uhrzeit geändert von %1 auf %2", u"Clock changed from %1 to %2"},
 };
-
-QString textOf(const TextRow& row, int language)
-{
-    return QStringView(language == CLanguage::German ? row.german : row.english).toString();
-}
 
 } // namespace
 
@@ -605,15 +604,9 @@ QString CLanguage::getText(int id) const
 QString CLanguage::getTextForLanguage(int language, int id)
 {
     // No caller passes anything else; an id outside the table gives an empty text rather than a crash.
-    if (id < 0 || id >= textCount)
+    const bool added = id >= addedTextFirst && id < addedTextFirst + addedTextCount;
+    if (!added && (id < 0 || id >= textCount))
         return QString();
-    return textOf(languageTable[id], language);
-}
-
-QString CLanguage::getTextForLanguage(int language, Added which)
-{
-    const auto index = std::size_t(which);
-    if (index >= std::size(addedTable))
-        return QString();
-    return textOf(addedTable[index], language);
+    const TextRow& row = added ? addedTable[id - addedTextFirst] : languageTable[id];
+    return QStringView(language == German ? row.german : row.english).toString();
 }

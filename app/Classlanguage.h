@@ -12,6 +12,14 @@ public:
     static constexpr int German = 0;
     static constexpr int English = 1;
     static constexpr int textCount = 553;
+    // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
+    static constexpr int addedTextFirst = 600;
+    static constexpr int addedTextCount = 5;
+    static constexpr int textParameterFileRewritten = 600;  // %1 the file
+    static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
+    static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
+    static constexpr int textTcpPortOutOfRange = 603;
+    static constexpr int textClockChanged = 604;            // %1 from, %2 to: a step of the wall clock
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.
@@ -25,13 +33,6 @@ public:
     QString getText(int id) const;
     // The text of row id in the given language; the stored language is not read.
     static QString getTextForLanguage(int language, int id);
-
-    // Texts the program needs beyond the table's ids, by name ("%1", "%2": the caller's arguments).
-    enum class Added {
-        clockChanged,  // a step of the wall clock during a recording: from, to
-    };
-    QString getText(Added which) const { return getTextForLanguage(getLanguage(), which); }
-    static QString getTextForLanguage(int language, Added which);
 
     CLanguage(const CLanguage&) = delete;
     CLanguage& operator=(const CLanguage&) = delete;

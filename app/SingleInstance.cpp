@@ -3,10 +3,39 @@
 #include "LanguageId.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// A lock file is a regular file that the lock makes itself. Anything else under its name (a symlink,
+// dangling or not, a folder, a pipe, a socket) was made by no start and is held by no live one: it is
+// cleared so the lock can be made anew. A link is removed, never followed; the open of a pipe would
+// wait for ever. A folder that is not empty is moved aside, not emptied.
+void clearForeignLock(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(name.constData());
+        return;
+    }
+    if (::rmdir(name.constData()) == 0)
+        return;
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = path + QStringLiteral(".stale-%1").arg(n);
+        struct stat taken {};
+        if (::lstat(QFile::encodeName(aside).constData(), &taken) != 0)
+            if (::rename(name.constData(), QFile::encodeName(aside).constData()) == 0)
+                return;
+    }
+}
 
 // A lock file whose holder cannot be read (emptied or cut by a power failure, damaged otherwise) never
 // turns stale by its process id and would keep every later start out. It is taken over when no process
@@ -18,7 +47,10 @@ bool takeOverDamagedLock(QLockFile& lock)
     QString application;
     if (lock.getLockInfo(&pid, &host, &application))
         return false;
-    const QDateTime written = QFileInfo(lock.fileName()).lastModified();
+    QFileInfo file(lock.fileName());
+    if (file.isSymLink())
+        return false;
+    const QDateTime written = file.lastModified();
     if (!written.isValid() || qAbs(written.msecsTo(QDateTime::currentDateTime())) < 2000)
         return false;
     return lock.removeStaleLockFile() && lock.tryLock(0);
@@ -30,7 +62,9 @@ SingleInstance::SingleInstance(const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("Caldimorex.lock"));
+    const QString path = folder + QStringLiteral("Caldimorex.lock");
+    clearForeignLock(path);
+    lock_ = std::make_unique<QLockFile>(path);
     // Held for the whole run: only a dead holder makes the file stale, never its age.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0) || (lock_->error() == QLockFile::LockFailedError && takeOverDamagedLock(*lock_)))

@@ -9,7 +9,20 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace platform {
+namespace {
+
+// False when bytes are no UTF-8.
+bool decodeUtf8(QByteArrayView bytes, QString& text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+} // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path))
 {
@@ -21,6 +34,8 @@ void IniFile::reload()
     preamble_.clear();
     sections_.clear();
     unreadable_ = false;
+    notIniFile_ = false;
+    encoding_ = Encoding::Utf8;
     QFile file(path_);
     if (!openRegularFile(file)) {
         // Missing is empty; there but not to be read (a folder, a pipe, a device, no permission) is kept
@@ -40,10 +55,21 @@ void IniFile::reload()
         unreadable_ = true;
         return;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
+    // Text has no control characters but tab and line ends: such a file is not a settings file, and
+    // read as one and written back it would lose its bytes.
+    if (std::any_of(bytes.cbegin(), bytes.cend(),
+                    [](char c) { return uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n'; })) {
+        unreadable_ = true;
+        notIniFile_ = true;
+        return;
+    }
+    QString text;
+    if (!decodeUtf8(bytes, text)) {
         text = fromCp1252(bytes);  // files written by older tools are ANSI
+        encoding_ = Encoding::Cp1252;
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = Encoding::Utf8WithMark;  // the decoder has left the mark out
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
@@ -209,7 +235,23 @@ bool IniFile::save() const
         for (const Line& l : s.lines)
             emitLine(l);
     }
-    return writeFileSafely(path_, text.toUtf8());
+    return writeFileSafely(path_, encoded(text));
+}
+
+QByteArray IniFile::encoded(const QString& text) const
+{
+    if (encoding_ == Encoding::Cp1252 && fitsCp1252(text)) {
+        // An ANSI file stays ANSI, unless its bytes would read back as UTF-8 (and so as another
+        // text); a character the code page lacks is never written as '?'.
+        const QByteArray ansi = toCp1252(text);
+        QString asUtf8;
+        if (!decodeUtf8(ansi, asUtf8))
+            return ansi;
+    }
+    QByteArray bytes = text.toUtf8();
+    if (encoding_ == Encoding::Utf8WithMark)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
 }
 
 } // namespace platform

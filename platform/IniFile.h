@@ -11,7 +11,9 @@ namespace platform {
 // order, unknown keys and sections preserved. Every write goes to disk at once, through a
 // temporary file and a rename. A missing or unreadable file reads as empty; one that is there but
 // could not be read whole (a folder, a pipe or a device, no permission, far too large, a read error)
-// is never written over: every write then returns false.
+// or that holds bytes no ini file holds (control characters other than tab and line ends) is never
+// written over: every write then returns false. A file is written in the encoding it was read in:
+// UTF-8 (with its byte order mark, where it had one) or the ANSI code page.
 class IniFile {
 public:
     // A file larger or longer than this is not a settings file: it counts as one that cannot be read.
@@ -21,6 +23,10 @@ public:
     explicit IniFile(QString path);
 
     const QString& fileName() const { return path_; }
+    // There, but not read (or not an ini file): it reads as empty and every write returns false.
+    bool unreadable() const { return unreadable_; }
+    // There and read, but no ini file: binary bytes. Part of unreadable().
+    bool notIniFile() const { return notIniFile_; }
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -55,11 +61,16 @@ private:
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     bool save() const;
+    QByteArray encoded(const QString& text) const;
+
+    enum class Encoding { Utf8, Utf8WithMark, Cp1252 };
 
     QString path_;
     std::vector<Line> preamble_;  // lines before the first section
     std::vector<Section> sections_;
     bool unreadable_ = false;  // there, but not read: writes would replace what could not be read
+    bool notIniFile_ = false;
+    Encoding encoding_ = Encoding::Utf8;  // of the file as read; a new file is UTF-8
 };
 
 

@@ -43,12 +43,21 @@ QString serialDevicePath(int comNumber)
 {
     if (comNumber < 1 || comNumber > 20)
         return QString();
-    QString table = qEnvironmentVariable("CALDIMOREX_PORTS");
-    if (table.isEmpty())
-        table = QDir::homePath() + QStringLiteral("/.config/caldimorex/ports.ini");
-    const IniFile ini(table);
+    const IniFile ini(portsTablePath());
     const QString path = ini.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comNumber), QString());
     return path.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(comNumber - 1) : path;
+}
+
+QString portsTablePath()
+{
+    const QString table = qEnvironmentVariable("CALDIMOREX_PORTS");
+    return table.isEmpty() ? QDir::homePath() + QStringLiteral("/.config/caldimorex/ports.ini") : table;
+}
+
+QString unreadablePortsTable()
+{
+    const IniFile ini(portsTablePath());
+    return ini.unreadable() ? ini.fileName() : QString();
 }
 
 bool probeSerialPort(int comNumber)

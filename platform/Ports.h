@@ -9,6 +9,13 @@ namespace platform {
 // /dev/ttyS<n-1>. Numbers outside 1..20 give the empty text.
 QString serialDevicePath(int comNumber);
 
+// The ports table's file: CALDIMOREX_PORTS, else ~/.config/caldimorex/ports.ini.
+QString portsTablePath();
+// The ports table's file when it is there but could not be read (a folder, over 1 MiB, no permission):
+// every COM number then falls back to /dev/ttyS<n-1>, which may be another device. Empty when the
+// table was read or is missing.
+QString unreadablePortsTable();
+
 // Whether the port can be opened now: opens the device exclusively and closes it at once. A port that
 // this deliverable's links hold, or that anyone holds in exclusive mode, is not offered; its exclusive
 // mode is left as it is (root could otherwise open it and clear its holder's exclusive mode).

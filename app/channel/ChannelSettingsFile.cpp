@@ -1,13 +1,54 @@
 #include "ChannelSettingsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <array>
+#include <type_traits>
+#include <variant>
+
+#include "Classlanguage.h"
 #include "IniFile.h"
 
 namespace {
 
 const QString section = QStringLiteral("Communication Parameters");
+
+// The thirteen keys in their file order, each with its field: one list for reading and writing, so a
+// key cannot be named one way on one side and another way on the other.
+using Field = std::variant<int ChannelSettings::*, QString ChannelSettings::*, bool ChannelSettings::*>;
+struct Key {
+    const char* name;
+    Field field;
+};
+const std::array<Key, 13> keys{{
+    {"Interface", &ChannelSettings::interfacePage},
+    {"Port", &ChannelSettings::port},
+    {"Baudrate", &ChannelSettings::baudrateIndex},
+    {"Databits", &ChannelSettings::databitsIndex},
+    {"Stopbits", &ChannelSettings::stopbitsIndex},
+    {"Parity", &ChannelSettings::parityIndex},
+    {"Update", &ChannelSettings::update},
+    {"TimeAxis", &ChannelSettings::timeAxis},
+    {"SlaveNumber", &ChannelSettings::slaveIndex},
+    {"IPAddress", &ChannelSettings::ipAddress},
+    {"IPPort", &ChannelSettings::ipPort},
+    {"FileSize", &ChannelSettings::fileSize},
+    {"Log", &ChannelSettings::log},
+}};
+
+// A file that is no ini file is moved to the first free "<name>.kept", "<name>.kept-2", ...; never
+// over another file.
+QString keepAside(const QString& path)
+{
+    for (int n = 1; n <= 99; ++n) {
+        const QString aside = path + QStringLiteral(".kept") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink() && QFile::rename(path, aside))
+            return aside;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -29,41 +70,55 @@ ChannelSettings readChannelSettingsFile(const QString& path, const QString& defa
         return s;
 
     const platform::IniFile ini(path);
-    s.interfacePage = ini.readInteger(section, QStringLiteral("Interface"), s.interfacePage);
-    s.port = ini.readString(section, QStringLiteral("Port"), s.port);
-    s.baudrateIndex = ini.readInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex);
-    s.databitsIndex = ini.readInteger(section, QStringLiteral("Databits"), s.databitsIndex);
-    s.stopbitsIndex = ini.readInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex);
-    s.parityIndex = ini.readInteger(section, QStringLiteral("Parity"), s.parityIndex);
-    s.update = ini.readString(section, QStringLiteral("Update"), s.update);
-    s.timeAxis = ini.readInteger(section, QStringLiteral("TimeAxis"), s.timeAxis);
-    s.slaveIndex = ini.readInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex);
-    s.ipAddress = ini.readString(section, QStringLiteral("IPAddress"), s.ipAddress);
-    s.ipPort = ini.readString(section, QStringLiteral("IPPort"), s.ipPort);
-    s.fileSize = ini.readString(section, QStringLiteral("FileSize"), s.fileSize);
-    s.log = ini.readBool(section, QStringLiteral("Log"), s.log);
+    for (const Key& key : keys) {
+        const QString name = QLatin1String(key.name);
+        std::visit(
+            [&](auto member) {
+                auto& value = s.*member;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, int>)
+                    value = ini.readInteger(section, name, value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    value = ini.readBool(section, name, value);
+                else
+                    value = ini.readString(section, name, value);
+            },
+            key.field);
+    }
     return s;
 }
 
-bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QString* error)
+bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QString* error, QString* keptAs)
 {
     // Without the temporary folder nothing is kept, and that is not worth a message.
     if (path.isEmpty() || !QFileInfo(path).dir().exists())
         return true;
     platform::IniFile ini(path);
-    const bool ok = ini.writeInteger(section, QStringLiteral("Interface"), s.interfacePage) &&
-                    ini.writeString(section, QStringLiteral("Port"), s.port) &&
-                    ini.writeInteger(section, QStringLiteral("Baudrate"), s.baudrateIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Databits"), s.databitsIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Stopbits"), s.stopbitsIndex) &&
-                    ini.writeInteger(section, QStringLiteral("Parity"), s.parityIndex) &&
-                    ini.writeString(section, QStringLiteral("Update"), s.update) &&
-                    ini.writeInteger(section, QStringLiteral("TimeAxis"), s.timeAxis) &&
-                    ini.writeInteger(section, QStringLiteral("SlaveNumber"), s.slaveIndex) &&
-                    ini.writeString(section, QStringLiteral("IPAddress"), s.ipAddress) &&
-                    ini.writeString(section, QStringLiteral("IPPort"), s.ipPort) &&
-                    ini.writeString(section, QStringLiteral("FileSize"), s.fileSize) &&
-                    ini.writeBool(section, QStringLiteral("Log"), s.log);
+    if (ini.notIniFile()) {
+        // Not ours to overwrite: it is kept under another name and the settings start anew.
+        const QString aside = keepAside(path);
+        if (!aside.isEmpty()) {
+            if (keptAs)
+                *keptAs = aside;
+            ini.reload();
+        }
+    }
+    bool ok = true;
+    for (const Key& key : keys) {
+        const QString name = QLatin1String(key.name);
+        ok = ok && std::visit(
+                       [&](auto member) {
+                           const auto& value = s.*member;
+                           using T = std::decay_t<decltype(value)>;
+                           if constexpr (std::is_same_v<T, int>)
+                               return ini.writeInteger(section, name, value);
+                           else if constexpr (std::is_same_v<T, bool>)
+                               return ini.writeBool(section, name, value);
+                           else
+                               return ini.writeString(section, name, value);
+                       },
+                       key.field);
+    }
     if (!ok && error)
         *error = QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path));
     return ok;
@@ -125,6 +180,28 @@ QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItem
                                        "Please choose 1 or 2 stop bits.");
     return german ? QStringLiteral("Bitte wählen Sie 1 oder 2 Stoppbits.")
                   : QStringLiteral("Please choose 1 or 2 stop bits.");
+}
+
+std::optional<int> tcpPortNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return std::nullopt;
+    int port = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        port = port * 10 + (c.unicode() - '0');
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QString tcpPortRefusal(int interfacePage, const QString& portText, int language)
+{
+    if (interfacePage != 0 || tcpPortNumber(portText))
+        return QString();
+    return CLanguage::getTextForLanguage(language, CLanguage::textTcpPortOutOfRange);
 }
 
 QStringList rs485ClientItems(const QString& port, const std::vector<BusClient>& running)

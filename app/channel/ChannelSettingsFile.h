@@ -23,8 +23,11 @@ ChannelSettings readChannelSettingsFile(const QString& path, const QString& defa
 
 // Writes the thirteen keys in their fixed order; other keys and sections of the file stay. False
 // with a message in error when the file could not be written. Without a folder (path empty or its
-// folder missing) nothing is written and the result is true: there is nothing to report.
-bool writeChannelSettingsFile(const QString& path, const ChannelSettings& settings, QString* error = nullptr);
+// folder missing) nothing is written and the result is true: there is nothing to report. A file that
+// is no ini file (binary bytes) is not written over: it is renamed, keptAs gets its new name, and the
+// settings are written to a new file.
+bool writeChannelSettingsFile(const QString& path, const ChannelSettings& settings, QString* error = nullptr,
+                              QString* keptAs = nullptr);
 
 // The items of the connection tab's lists.
 QStringList baudrateItems();
@@ -52,6 +55,12 @@ std::optional<int> stopBitsForItem(const QString& itemText);
 // The check a start makes before it creates anything: empty when the chosen values can be used,
 // else the message to show (language 0 German, otherwise English).
 QString connectionSettingsRefusal(int interfacePage, const QString& stopBitsItemText, int language);
+
+// The TCP/IP port of the connection tab: a whole number from 1 to 65535 in decimal digits, else empty.
+std::optional<int> tcpPortNumber(const QString& text);
+// The check of the port a start on the TCP/IP page (page 0) dials: empty when it can be used, else the
+// message to show. Other pages dial no port.
+QString tcpPortRefusal(int interfacePage, const QString& portText, int language);
 
 // A running channel as the RS485 client list sees it.
 struct BusClient {

@@ -2,6 +2,7 @@
 
 #include "XmlLite.h"
 #include "ReadFile.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,18 @@ AppParameterRead loadAppParameterFile(const QString& tempFolder)
         return result;
     }
     return readAppParametersXml(f.readAll());
+}
+
+bool writeAppParameterFile(const QString& tempFolder, const QString& version, const AppParameters& parameters,
+                           QString* errorText)
+{
+    if (tempFolder.isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("No private temporary folder is available.");
+        return false;
+    }
+    return platform::writeFileSafely(tempFolder + appParameterFileName(), writeAppParametersXml(version, parameters),
+                                     errorText);
 }
 
 } // namespace programs

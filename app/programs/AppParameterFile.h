@@ -30,4 +30,10 @@ AppParameterRead readAppParametersXml(const QByteArray& bytes);
 // Absent when the file does not exist.
 AppParameterRead loadAppParameterFile(const QString& tempFolder);
 
+// Writes the file in tempFolder (ending with a separator) through a temporary file: after a program
+// save, and over a faulty file, which a load replaces with the flags in force. False with the reason
+// in errorText when it could not be written.
+bool writeAppParameterFile(const QString& tempFolder, const QString& version, const AppParameters& parameters,
+                           QString* errorText);
+
 } // namespace programs

@@ -300,15 +300,10 @@ ProgramSaveResult saveProgramXML(Programmer& store, TreeNodeRef firstSegment, co
         return result;
     result.programWritten = true;
     store.markProgramSaved(slot);
-    if (tempFolder.isEmpty()) {
-        result.errorText = QStringLiteral("No private temporary folder is available.");
-        return result;
-    }
     AppParameters app;
     app.pokoEnabled = settings.contactUsed;
     app.aifEnabled = settings.analogueOutUsed;
-    result.appFileWritten = writeFileSafely(tempFolder + appParameterFileName(),
-                                            writeAppParametersXml(data.version, app), &result.errorText);
+    result.appFileWritten = writeAppParameterFile(tempFolder, data.version, app, &result.errorText);
     return result;
 }
 

@@ -430,7 +430,7 @@ double RecordingSession::readRowClock()
     tickTime_ = reading.time;
     if (reading.step) {
         const QString text =
-            language_.getText(CLanguage::Added::clockChanged).arg(stampText(reading.step->from), stampText(reading.step->to));
+            language_.getText(CLanguage::textClockChanged).arg(stampText(reading.step->from), stampText(reading.step->to));
         emit eventLine(stampText(reading.step->to) + QLatin1Char(' ') + text);
         emit clockStepped(tickTime_, text);
     }

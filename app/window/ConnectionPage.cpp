@@ -141,8 +141,9 @@ void ConnectionPage::createControls()
     ipHost->setObjectName(QStringLiteral("ipHost"));
     ipPort = new QLineEdit(defaults.ipPort, tcpipPage);
     ipPort->setObjectName(QStringLiteral("ipPort"));
-    ipPort->setMaxLength(4);
-    ipPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ipPort));
+    // Ports 1 to 65535; a start checks the range.
+    ipPort->setMaxLength(5);
+    ipPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), ipPort));
     tcpip->addRow(QStringLiteral("IP"), ipHost);
     tcpip->addRow(QStringLiteral("Port"), ipPort);
     interfaceControl->addTab(tcpipPage, QStringLiteral("TCP/IP"));
@@ -349,12 +350,30 @@ ChannelSettings ConnectionPage::settings() const
     return s;
 }
 
+namespace {
+
+// A COM port whose table could not be read would mean /dev/ttyS<n-1>, which may be another device.
+QString portsTableRefusal(const QString& port, int language)
+{
+    const QString table = platform::unreadablePortsTable();
+    if (table.isEmpty())
+        return QString();
+    return CLanguage::getTextForLanguage(language, CLanguage::textPortsTableUnreadable)
+        .arg(QDir::toNativeSeparators(table), port);
+}
+
+} // namespace
+
 bool ConnectionPage::storeSettings(int n)
 {
     const int page = interfaceControl->currentIndex();
     const QComboBox* stopBits = page == 2 ? rs485Stopbits : serialStopbits;
     const int lang = language_.getLanguage();
-    const QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
+    QString refusal = connectionSettingsRefusal(page, stopBits->currentText(), lang);
+    if (refusal.isEmpty())
+        refusal = tcpPortRefusal(page, ipPort->text(), lang);
+    if (refusal.isEmpty() && page != 0)
+        refusal = portsTableRefusal(page == 2 ? rs485Port->currentText() : serialPort->currentText(), lang);
     if (!refusal.isEmpty()) {
         platform::prompter().message(this, lang == CLanguage::German ? QStringLiteral("Fehler") : QStringLiteral("Error"),
                                      refusal, platform::MessageIcon::Error);
@@ -367,9 +386,15 @@ bool ConnectionPage::storeSettings(int n)
         return true;
     const QString path = channelSettingsPath(folder, host_->versionMajor(), host_->versionMinor(), n);
     QString error;
-    if (!writeChannelSettingsFile(path, settings(), &error))
+    QString keptAs;
+    if (!writeChannelSettingsFile(path, settings(), &error, &keptAs))
         // Not stored is not a reason to keep the recording from starting.
         platform::prompter().message(this, QStringLiteral("Fehler"), error, platform::MessageIcon::Error);
+    if (!keptAs.isEmpty())
+        platform::prompter().message(this, language_.getText(265),
+                                     language_.getText(CLanguage::textSettingsFileKeptAside)
+                                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(keptAs)),
+                                     platform::MessageIcon::Warning);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "ProgramValues.h"
 #include "ProgramXml.h"
 #include "ChannelWindowHost.h"
+#include "Classlanguage.h"
 
 #include "Cp1252.h"
 #include "Prompts.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QDir>
 #include <QTreeWidget>
 
 using namespace editorpanel;
@@ -58,6 +60,18 @@ namespace {
 QString tempFolderOfHost(const ChannelPageHost& w)
 {
     return w.host() ? w.host()->temporaryFolder() : QString();
+}
+
+// Said once: the file written now reads without a fault at the next load.
+void rewriteFaultyAppFile(ChannelPageHost& w, const QString& version, const programs::AppParameters& inForce)
+{
+    const QString folder = tempFolderOfHost(w);
+    QString text = w.language().getText(CLanguage::textParameterFileRewritten)
+                       .arg(QDir::toNativeSeparators(folder + programs::appParameterFileName()));
+    QString error;
+    if (!programs::writeAppParameterFile(folder, version, inForce, &error))
+        text += QStringLiteral("\r\n") + error;
+    platform::prompter().message(w.widget(), w.language().getText(265), text, platform::MessageIcon::None);
 }
 
 } // namespace
@@ -207,10 +221,10 @@ bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
     ProgramFileData data = read.program;
     if (!tp) {
         const programs::AppParameterRead app = programs::loadAppParameterFile(tempFolderOfHost(w_));
-        if (app.status == programs::AppParameterRead::Faulty) {
-            warn(*this, 153);
-            return false;
-        }
+        if (app.status == programs::AppParameterRead::Faulty)
+            // No reason to refuse the program: it keeps the editor's choices, and the file is made anew
+            // from them.
+            rewriteFaultyAppFile(w_, data.version, {cmbPoko_->currentIndex() > 0, cmbStirrer_->currentIndex() > 0});
         // The parameter file decides the output flags of every loaded XML program.
         if (app.status == programs::AppParameterRead::Loaded && app.hasParameters) {
             data.contactUsed = app.parameters.pokoEnabled;

@@ -11,6 +11,8 @@
 #include "Prompts.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <set>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 using platform::ScriptedPrompter;
 
@@ -155,6 +158,19 @@ private slots:
         }
         QCOMPARE(rows, 553);
         QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, 553).isEmpty());
+        // The program's own texts: both languages, the same places to fill in.
+        for (int id = CLanguage::addedTextFirst; id < CLanguage::addedTextFirst + CLanguage::addedTextCount; ++id) {
+            const QString de = CLanguage::getTextForLanguage(CLanguage::German, id);
+            const QString en = CLanguage::getTextForLanguage(CLanguage::English, id);
+            const QByteArray where = QByteArray::number(id);
+            QVERIFY2(!de.isEmpty() && !en.isEmpty(), where);
+            QVERIFY2(platform::fitsCp1252(de) && platform::fitsCp1252(en), where);
+            for (const char* mark : {"%1", "%2", "%3"})
+                QVERIFY2(de.contains(QLatin1String(mark)) == en.contains(QLatin1String(mark)), where);
+        }
+        QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, CLanguage::addedTextFirst - 1).isEmpty());
+        QVERIFY(CLanguage::getTextForLanguage(CLanguage::English,
+                                              CLanguage::addedTextFirst + CLanguage::addedTextCount).isEmpty());
         QVERIFY(CLanguage::getTextForLanguage(CLanguage::English, -1).isEmpty());
     }
 
@@ -396,6 +412,72 @@ private slots:
         }
         // Released by its new owner, or still the damaged one: the next start sees the same.
         QCOMPARE(SingleInstance(folderOf(dir)).state(), expected);
+    }
+
+    // Anything under the lock's name that is no regular file was made by no start and is held by no
+    // live one: the start takes the lock over, and a link is removed, never written through.
+    void foreignLockIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling symlink") << "dangling";
+        QTest::newRow("symlink to a file") << "file link";
+        QTest::newRow("symlink to a lock held") << "held link";
+        QTest::newRow("symlink to a folder") << "folder link";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("empty folder") << "folder";
+        QTest::newRow("folder with a file") << "full folder";
+    }
+    void foreignLockIsTakenOver()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath("Caldimorex.lock");
+        const QString target = elsewhere.filePath("target");
+        const QByteArray targetBytes = "12345\nsomething else\n";
+        QFile holder(target);
+        if (kind == "file link" || kind == "held link") {
+            writeFile(target, targetBytes);
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+            if (kind == "held link")
+                QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        if (kind == "folder link")
+            QVERIFY(QDir().mkpath(target));
+        if (kind.endsWith("link") || kind == "dangling")
+            QVERIFY(QFile::link(target + (kind == "dangling" ? "-gone" : ""), path));
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind.endsWith("folder") && !kind.contains("link"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == "full folder")
+            writeFile(path + "/kept", "kept");
+
+        {
+            const SingleInstance instance(folderOf(dir));
+            QCOMPARE(instance.state(), SingleInstance::State::First);
+            const QFileInfo lock(path);
+            QVERIFY(!lock.isSymLink());
+            QVERIFY(lock.isFile());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+            // A second start in the same folder meets a live holder.
+            QCOMPARE(SingleInstance(folderOf(dir)).state(), SingleInstance::State::AlreadyRunning);
+        }
+        QCOMPARE(SingleInstance(folderOf(dir)).state(), SingleInstance::State::First);
+        if (kind == "file link" || kind == "held link") {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), targetBytes);
+        }
+        if (kind == "folder link")
+            QVERIFY(QFileInfo(target).isDir());
+        if (kind == "full folder") {
+            QFile kept(path + ".stale-1/kept");
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept"));
+        }
     }
 
     void noSafeFolderMeansGoOn()

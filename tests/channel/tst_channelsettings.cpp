@@ -38,6 +38,10 @@ private slots:
     void slaveIndexCountsTheFullClientList();
     void stopBits_data();
     void stopBits();
+    void tcpPort_data();
+    void tcpPort();
+    void rewriteKeepsTheFile_data();
+    void rewriteKeepsTheFile();
     void unwritableFileIsReported();
     void missingFolderWritesNothing();
     void clientRule_data();
@@ -240,6 +244,95 @@ void TestChannelSettings::stopBits()
     }
     QCOMPARE(stopBitsForItem(QStringLiteral("2")), std::optional<int>(2));
     QVERIFY(!stopBitsForItem(QStringLiteral("1.5")).has_value());
+}
+
+void TestChannelSettings::tcpPort_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");  // 0: refused
+    QTest::newRow("stored default") << 0 << "8101" << 8101;
+    QTest::newRow("lowest") << 0 << "1" << 1;
+    QTest::newRow("device server") << 0 << "10001" << 10001;
+    QTest::newRow("highest") << 0 << "65535" << 65535;
+    QTest::newRow("leading zeros") << 0 << "00080" << 80;
+    QTest::newRow("zero") << 0 << "0" << 0;
+    QTest::newRow("one past the highest") << 0 << "65536" << 0;
+    QTest::newRow("five nines") << 0 << "99999" << 0;
+    QTest::newRow("empty") << 0 << "" << 0;
+    QTest::newRow("six digits") << 0 << "100001" << 0;
+    QTest::newRow("not a number") << 0 << "80a" << 0;
+    QTest::newRow("sign") << 0 << "+80" << 0;
+    QTest::newRow("blank") << 0 << " 80" << 0;
+    QTest::newRow("RS232 dials no port") << 1 << "" << 0;
+    QTest::newRow("RS485 dials no port") << 2 << "99999" << 0;
+}
+
+void TestChannelSettings::tcpPort()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    QCOMPARE(tcpPortNumber(text), port ? std::optional<int>(port) : std::nullopt);
+    const bool refused = page == 0 && port == 0;
+    QCOMPARE(tcpPortRefusal(page, text, 0).isEmpty(), !refused);
+    QCOMPARE(tcpPortRefusal(page, text, 1).isEmpty(), !refused);
+    if (refused) {
+        QCOMPARE(tcpPortRefusal(page, text, 1), QStringLiteral("The TCP/IP port must be a whole number from 1 to 65535."));
+        QCOMPARE(tcpPortRefusal(page, text, 0), QStringLiteral("Der TCP/IP-Port muss eine ganze Zahl von 1 bis 65535 sein."));
+    }
+}
+
+// A rewrite at a start keeps an ANSI file ANSI and a UTF-8 file UTF-8; a file that is no ini file is
+// renamed, with its bytes, and the settings go to a new file. The next rewrite has nothing to keep.
+void TestChannelSettings::rewriteKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");      // a line the rewrite keeps as it stood; empty: none
+    QTest::addColumn<bool>("aside");
+    QTest::addColumn<QString>("fileSizeRead");  // what the file gave before the rewrite
+    QTest::newRow("ANSI") << QByteArray("[Communication Parameters]\r\nFileSize=12 Stunden\r\nBemerkung=K\xfchler\r\n")
+                          << QByteArray("Bemerkung=K\xfchler\r\n") << false << "12 Stunden";
+    QTest::newRow("UTF-8") << QByteArray("[Communication Parameters]\r\nFileSize=12 Stunden\r\nBemerkung=K\xc3\xbchler\r\n")
+                           << QByteArray("Bemerkung=K\xc3\xbchler\r\n") << false << "12 Stunden";
+    QTest::newRow("binary") << QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\xff[Communication Parameters]\nFileSize=x\xe4\n", 49)
+                            << QByteArray() << true << "12 hours";
+    QTest::newRow("text with a control byte") << QByteArray("[Communication Parameters]\r\nFileSize=24 hours\x1a\r\n")
+                                              << QByteArray() << true << "12 hours";
+}
+
+void TestChannelSettings::rewriteKeepsTheFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, aside);
+    QFETCH(QString, fileSizeRead);
+    QTemporaryDir dir;
+    const QString path = channelSettingsPath(dir.path(), QStringLiteral("1"), QStringLiteral("0"), 2);
+    QVERIFY(writeBytes(path, before));
+    // "kept" is there already: the file goes to the next free name, never over another file.
+    QVERIFY(writeBytes(path + QStringLiteral(".kept"), "earlier"));
+    QCOMPARE(readChannelSettingsFile(path, hours12).fileSize, fileSizeRead);
+
+    ChannelSettings s;
+    s.ipPort = QStringLiteral("10001");
+    QString error;
+    QString keptAs;
+    QVERIFY2(writeChannelSettingsFile(path, s, &error, &keptAs), qPrintable(error));
+    QCOMPARE(keptAs, aside ? path + QStringLiteral(".kept-2") : QString());
+    QCOMPARE(fileBytes(path + QStringLiteral(".kept")), QByteArray("earlier"));
+    if (aside)
+        QCOMPARE(fileBytes(keptAs), before);
+    const QByteArray now = fileBytes(path);
+    if (!kept.isEmpty())
+        QVERIFY2(now.contains(kept), now.constData());
+    QVERIFY(now.contains("IPPort=10001\r\n"));
+    QCOMPARE(readChannelSettingsFile(path, hours12).ipPort, QStringLiteral("10001"));
+
+    keptAs.clear();
+    QVERIFY(writeChannelSettingsFile(path, s, &error, &keptAs));
+    QVERIFY(keptAs.isEmpty());
+    QCOMPARE(fileBytes(path), now);
 }
 
 void TestChannelSettings::unwritableFileIsReported()

@@ -146,6 +146,8 @@ private slots:
         QTest::newRow("over a megabyte") << QStringLiteral("2 MB");
         QTest::newRow("too many lines") << QStringLiteral("lines");
         QTest::newRow("no permission to read") << QStringLiteral("permission");
+        QTest::newRow("binary bytes") << QStringLiteral("binary");
+        QTest::newRow("one control byte") << QStringLiteral("control");
     }
     void unreadableFileIsNeverWrittenOver()
     {
@@ -160,6 +162,12 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             QVERIFY(file.write(QByteArray(IniFile::maxLines, '\n')) == IniFile::maxLines);
             file.close();
+        } else if (damage == QLatin1String("binary") || damage == QLatin1String("control")) {
+            // Bytes no ini file holds: read as one and written back, they would be lost.
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(damage == QLatin1String("binary") ? QByteArray("\x00\x01\xff\xfe\x1b[Z", 7)
+                                                                  : QByteArray("z=\x1a\r\n")) > 0);
+            file.close();
         } else {
             if (::geteuid() == 0)
                 QSKIP("root reads any file");
@@ -167,11 +175,54 @@ private slots:
         }
         const qint64 size = QFileInfo(path).size();
         IniFile ini(path);
+        QVERIFY(ini.unreadable());
+        QCOMPARE(ini.notIniFile(), damage == QLatin1String("binary") || damage == QLatin1String("control"));
         QVERIFY(!ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("3")));
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(QFileInfo(path).size(), size);
         QVERIFY(fileBytes(path).startsWith("[A]\r\nx=1\r\ny=2\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+    }
+
+    // A file is written in the encoding it was read in, so an ANSI file keeps its bytes; a value the
+    // code page lacks, or ANSI bytes that would read back as UTF-8, make it UTF-8, never '?'.
+    void encodingIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("before");   // empty: no file
+        QTest::addColumn<QString>("value");       // written to [A] x
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("ANSI stays ANSI") << QByteArray("[A]\r\nname=M\xfcller\r\n") << "1"
+                                         << QByteArray("[A]\r\nname=M\xfcller\r\nx=1\r\n");
+        QTest::newRow("ANSI takes an umlaut in ANSI") << QByteArray("[A]\r\nname=M\xfcller\r\n") << QString::fromUtf8("\xc3\xa4")
+                                                      << QByteArray("[A]\r\nname=M\xfcller\r\nx=\xe4\r\n");
+        QTest::newRow("ANSI, a character outside the code page") << QByteArray("[A]\r\nname=M\xfcller\r\n")
+                                                                 << QString::fromUtf8("\xd0\x96")
+                                                                 << QByteArray("[A]\r\nname=M\xc3\xbcller\r\nx=\xd0\x96\r\n");
+        // The no-break space that made the file ANSI is trimmed off its value.
+        QTest::newRow("ANSI that would read as UTF-8") << QByteArray("[A]\r\nk=v\xa0\r\nname=M\xc3\xbcller\r\n") << "1"
+                                                       << QByteArray("[A]\r\nk=v\r\nname=M\xc3\x83\xc2\xbcller\r\nx=1\r\n");
+        QTest::newRow("UTF-8 stays UTF-8") << QByteArray("[A]\r\nname=M\xc3\xbcller\r\n") << "1"
+                                           << QByteArray("[A]\r\nname=M\xc3\xbcller\r\nx=1\r\n");
+        QTest::newRow("UTF-8 keeps its mark") << QByteArray("\xef\xbb\xbf[A]\r\nname=M\xc3\xbcller\r\n") << "1"
+                                              << QByteArray("\xef\xbb\xbf[A]\r\nname=M\xc3\xbcller\r\nx=1\r\n");
+        QTest::newRow("new file is UTF-8") << QByteArray() << QString::fromUtf8("\xc3\xa4")
+                                           << QByteArray("[A]\r\nx=\xc3\xa4\r\n");
+    }
+    void encodingIsKept()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty())
+            writeBytes(path, before);
+        const QString name = IniFile(path).readString(QStringLiteral("A"), QStringLiteral("name"), QString());
+        IniFile ini(path);
+        QVERIFY(!ini.unreadable());
+        QVERIFY(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), value));
+        QCOMPARE(fileBytes(path), after);
+        const IniFile again(path);
+        QCOMPARE(again.readString(QStringLiteral("A"), QStringLiteral("name"), QString()), name);
+        QCOMPARE(again.readString(QStringLiteral("A"), QStringLiteral("x"), QString()), value);
     }
 
     // A settings name that is a pipe or a device is read as unreadable at once: the open of a pipe with

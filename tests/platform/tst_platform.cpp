@@ -9,6 +9,7 @@
 #include "Ports.h"
 #include "Prompts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -194,6 +195,43 @@ private slots:
         qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
         QCOMPARE(serialDevicePath(3), QString("/dev/ttyS2"));
         qunsetenv("CALDIMOREX_PORTS");
+    }
+
+    // A ports table that is there but cannot be read is named, so a start on a COM port can say so;
+    // a missing table is no fault (every port then has its default device).
+    void unreadablePortsTableIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("read") << "file" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("folder") << "folder" << true;
+        QTest::newRow("over 1 MiB") << "large" << true;
+        QTest::newRow("pipe") << "pipe" << true;
+    }
+    void unreadablePortsTableIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, named);
+        QTemporaryDir dir;
+        const QString table = dir.filePath("ports.ini");
+        if (kind == "file")
+            QVERIFY(IniFile(table).writeString("Ports", "COM3", "/dev/pts/77"));
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(table));
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(table).constData(), 0600), 0);
+        if (kind == "large") {
+            QFile f(table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray head = "[Ports]\r\nCOM3=/dev/pts/77\r\n";
+            QCOMPARE(f.write(head + QByteArray(IniFile::maxFileBytes, ';')), head.size() + IniFile::maxFileBytes);
+        }
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
+        QCOMPARE(portsTablePath(), table);
+        QCOMPARE(unreadablePortsTable(), named ? table : QString());
+        qunsetenv("CALDIMOREX_PORTS");
+        QCOMPARE(portsTablePath(), QDir::homePath() + "/.config/caldimorex/ports.ini");
     }
 
     void tempFolderIsPrivate()

@@ -473,6 +473,136 @@ private slots:
         QVERIFY(QFile::exists(settingsPath(*p.main, 1)));
     }
 
+    // A start on a COM port whose ports table is there but cannot be read names the table and the port
+    // and does not start: the port would mean /dev/ttyS<n-1>, which may be another device.
+    void unreadablePortsTableRefusesAComStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder, RS232") << "folder" << 1 << true;
+        QTest::newRow("folder, RS485") << "folder" << 2 << true;
+        QTest::newRow("over 1 MiB, RS232") << "large" << 1 << true;
+        QTest::newRow("folder, TCP/IP uses no port") << "folder" << 0 << false;
+        QTest::newRow("missing table") << "missing" << 1 << false;
+    }
+    void unreadablePortsTableRefusesAComStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, page);
+        QFETCH(bool, refused);
+        QTemporaryDir tables;
+        const QString table = tables.filePath(QStringLiteral("ports.ini"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(table));
+        if (kind == QLatin1String("large")) {
+            QFile f(table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("[Ports]\r\nCOM3=" + QFile::encodeName(pty3.slavePath) + "\r\n") > 0);
+            QVERIFY(f.write(QByteArray(platform::IniFile::maxFileBytes, ';')) > 0);
+        }
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        connectionTab(w).interfaceControl->setCurrentIndex(page);
+        QComboBox* port = page == 2 ? connectionTab(w).rs485Port : connectionTab(w).serialPort;
+        port->setCurrentText(QStringLiteral("COM3"));
+        const QByteArray kept = qgetenv("CALDIMOREX_PORTS");
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
+        const bool started = w->storeChannelSettings();
+        qputenv("CALDIMOREX_PORTS", kept);
+        QCOMPARE(started, !refused);
+        if (!refused) {
+            QVERIFY(p.prompts.asked.empty());
+            return;
+        }
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Error"));
+        QCOMPARE(p.prompts.asked.front().text,
+                 QStringLiteral("The ports table '%1' could not be read: the device of port COM3 is not known.").arg(table));
+        QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+    }
+
+    // The port field takes every TCP port as typed; a start refuses one outside 1..65535 with its
+    // message and stores nothing, and the settings file keeps the port as its text.
+    void tcpPortField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("device server") << "10001" << "10001" << true;
+        QTest::newRow("highest") << "65535" << "65535" << true;
+        QTest::newRow("stored default") << "8101" << "8101" << true;
+        QTest::newRow("one past the highest") << "65536" << "65536" << false;
+        QTest::newRow("zero") << "0" << "0" << false;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("no more than five digits") << "1000123" << "10001" << true;
+        QTest::newRow("no letters") << "8x1" << "81" << true;
+    }
+    void tcpPortField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, started);
+        Program p;
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
+        QLineEdit* field = connectionTab(w).ipPort;
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(w->storeChannelSettings(), started);
+        const platform::IniFile ini(settingsPath(*p.main, 1));
+        if (started) {
+            QVERIFY(p.prompts.asked.empty());
+            QCOMPARE(ini.readString(QStringLiteral("Communication Parameters"), QStringLiteral("IPPort"), QString()), shown);
+        } else {
+            QCOMPARE(p.prompts.asked.size(), size_t(1));
+            QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Error"));
+            QCOMPARE(p.prompts.asked.front().text, QStringLiteral("The TCP/IP port must be a whole number from 1 to 65535."));
+            QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+        }
+    }
+
+    // A settings file that is no ini file is not written over at the start: it is kept under another
+    // name, that is said once, and the settings go to a new file.
+    void settingsFileThatIsNoIniFileIsKeptAside()
+    {
+        Program p;
+        const QString path = settingsPath(*p.main, 1);
+        const QByteArray garbage("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xe4[Communication Parameters]\nIPPort=7\n", 54);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(garbage), garbage.size());
+        }
+        p.main->actDataRecordExecute();
+        TmdiSubWindow* w = channelWindow(1);
+        QVERIFY(w);
+        // Nothing of it was read as settings.
+        QCOMPARE(connectionTab(w).ipPort->text(), QStringLiteral("8101"));
+        connectionTab(w).interfaceControl->setCurrentIndex(0);
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Warning"));
+        QCOMPARE(p.prompts.asked.front().text,
+                 QStringLiteral("The settings file '%1' is not a settings file of this program. It was kept as '%2' and "
+                                "is being written anew.").arg(path, path + QStringLiteral(".kept")));
+        QFile kept(path + QStringLiteral(".kept"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+        QCOMPARE(platform::IniFile(path).readString(QStringLiteral("Communication Parameters"), QStringLiteral("IPPort"),
+                                                    QString()),
+                 QStringLiteral("8101"));
+        // Said once: the next start finds the program's own file.
+        QVERIFY(w->storeChannelSettings());
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".kept-2")));
+    }
+
     // A settings file that cannot be written is reported, and the start goes on.
     void unwritableSettingsFileIsReported()
     {

@@ -2,6 +2,7 @@
 // program loads and saves; the mouse on the tree; refusals while a run exists.
 #include "ProgramEditorSupport.h"
 
+#include "AppParameterFile.h"
 #include "ProgramXml.h"
 
 #include <QDir>
@@ -252,6 +253,92 @@ private slots:
         QCOMPARE(p.prompts.messages().size(), 1);
         QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 2);
         verifyInStep(w);
+    }
+
+    // A faulty parameter file does not keep a valid program from loading: the program loads with the
+    // editor's choices, the file is written anew from them, and that is said once.
+    void faultyParameterFileIsRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: a folder in its place
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("not XML") << QByteArray("garbage") << true;
+        QTest::newRow("cut off") << QByteArray("<Application><Parameters>") << true;
+        QTest::newRow("a flag holding an element")
+            << QByteArray("<Application><Parameters><PokoEnabled><x/></PokoEnabled></Parameters></Application>") << true;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe<", 4) << true;
+        QTest::newRow("a folder in its place") << QByteArray() << false;
+    }
+    void faultyParameterFileIsRewritten()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, rewritten);
+        Program p;
+        TmdiSubWindow* w = openEditor(p);
+        QVERIFY(w);
+        const QString appFile = p.main->temporaryFolder() + QStringLiteral("CaldimorexApp.xml");
+        QDir(appFile).removeRecursively();
+        QFile::remove(appFile);
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkpath(appFile));
+        } else {
+            QFile f(appFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(content), content.size());
+        }
+        // The editor's choices: the floating contact set, analogue output 1 left alone.
+        choose(w, part<QComboBox>(*w, "cmbPoko"), 1);
+        choose(w, part<QComboBox>(*w, "cmbStirrer"), 0);
+        const QByteArray program =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Program version=\"2.0\">\r\n  <Header>\r\n"
+            "    <ProgramStatus>n_times_stop</ProgramStatus>\r\n    <ProgramName>Heat</ProgramName>\r\n"
+            "    <ProgramCycles>1</ProgramCycles>\r\n  </Header>\r\n  <Segments>\r\n    <Segment>\r\n"
+            "      <Caption>Up</Caption>\r\n      <EndTemperature>25500</EndTemperature>\r\n"
+            "      <Time>600</Time>\r\n      <AnalogueOut>0</AnalogueOut>\r\n      <AnalogueState>off</AnalogueState>\r\n"
+            "      <TemperatureControlMode>internal</TemperatureControlMode>\r\n      <Type>time</Type>\r\n"
+            "      <POKOState>unchanged</POKOState>\r\n      <SetpointChange>linear</SetpointChange>\r\n"
+            "      <TimeConstant>60</TimeConstant>\r\n    </Segment>\r\n  </Segments>\r\n</Program>\r\n";
+        const QString programs = temp.filePath(QStringLiteral("faulty-app"));
+        QVERIFY(QDir().mkpath(programs));
+        for (const char* name : {"/heat.xml", "/again.xml"}) {
+            QFile f(programs + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(program), program.size());
+        }
+
+        p.prompts.fileAnswers.push_back({programs + QStringLiteral("/heat.xml")});
+        w->editorPage().actProgLoadExecute();
+        QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
+        QCOMPARE(childNames(root(w, 0)), QStringList{QStringLiteral("Up")});
+        QVERIFY(w->editorPage().programmer()->isContactUsed(0));
+        QVERIFY(!w->editorPage().programmer()->isAnalogueOutUsed(0));
+        const QStringList told = p.prompts.messages();
+        QCOMPARE(told.size(), 1);
+        const QString expected = QStringLiteral("The parameter file '%1' contains faulty data and is being rewritten.")
+                                     .arg(appFile);
+        if (rewritten)
+            QCOMPARE(told.front(), expected);
+        else
+            QVERIFY2(told.front().startsWith(expected + QStringLiteral("\r\n")) && told.front().size() > expected.size() + 2,
+                     qPrintable(told.front()));
+        const programs::AppParameterRead app = programs::loadAppParameterFile(p.main->temporaryFolder());
+        QCOMPARE(app.status, rewritten ? programs::AppParameterRead::Loaded : programs::AppParameterRead::Faulty);
+        if (rewritten) {
+            QVERIFY(app.hasParameters);
+            QVERIFY(app.parameters.pokoEnabled);
+            QVERIFY(!app.parameters.aifEnabled);
+            QVERIFY(readAll(appFile).contains("<Application version=\"2.0\">"));
+        }
+
+        // The next load reads the file written: nothing more to say.
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({programs + QStringLiteral("/again.xml")});
+        w->editorPage().actProgLoadExecute();
+        QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 2);
+        QCOMPARE(p.prompts.messages().size(), rewritten ? 0 : 1);
+        QVERIFY(w->editorPage().programmer()->isContactUsed(1));
+        verifyInStep(w);
+        QDir(appFile).removeRecursively();
+        QFile::remove(appFile);
     }
 
     // The dialog asked about "Ramp.xml"; "ramp.xml" is written, and it is another file.
