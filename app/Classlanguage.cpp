@@ -2,6 +2,9 @@
 
 #include <QStringView>
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 struct TextRow {
@@ -570,6 +573,13 @@ constexpr TextRow languageTable[CLanguage::textCount] = {
 
 static_assert(sizeof(languageTable) / sizeof(languageTable[0]) == 553);
 
+// By CLanguage::LinkText.
+constexpr TextRow linkTextTable[] = {
+    {u"Keine Antwort vom Gerät!", u"No answer from the device!"},
+    {u"Gerät antwortet wieder!", u"Device answers again!"},
+    {u"Ein anderes Gerät antwortet (Seriennummer %1)!", u"Another device answers (serial number %1)!"},
+};
+
 } // namespace
 
 CLanguage* CLanguage::getInstance()
@@ -595,5 +605,19 @@ QString CLanguage::getTextForLanguage(int language, int id)
     if (id < 0 || id >= textCount)
         return QString();
     const TextRow& row = languageTable[id];
+    return QStringView(language == German ? row.german : row.english).toString();
+}
+
+QString CLanguage::getText(LinkText which) const
+{
+    return getTextForLanguage(getLanguage(), which);
+}
+
+QString CLanguage::getTextForLanguage(int language, LinkText which)
+{
+    const auto id = std::size_t(which);
+    if (id >= std::size(linkTextTable))
+        return QString();
+    const TextRow& row = linkTextTable[id];
     return QStringView(language == German ? row.german : row.english).toString();
 }

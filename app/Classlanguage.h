@@ -26,6 +26,12 @@ public:
     // The text of row id in the given language; the stored language is not read.
     static QString getTextForLanguage(int language, int id);
 
+    // Texts of this program beside the numbered rows: the link's changes in the event report and
+    // the record file's protocol ("%1" in otherDevice is the serial number that answered).
+    enum class LinkText { noAnswer, answersAgain, otherDevice };
+    QString getText(LinkText which) const;
+    static QString getTextForLanguage(int language, LinkText which);
+
     CLanguage(const CLanguage&) = delete;
     CLanguage& operator=(const CLanguage&) = delete;
 

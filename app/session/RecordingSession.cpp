@@ -35,24 +35,6 @@ void deleteChannel(ChannelInterface* channel)
     delete channel;
 }
 
-// The link's changes in the event report and the record file's protocol, German and English.
-enum class LinkText { noAnswer, answersAgain, otherDevice };
-
-QString linkText(LinkText which, const CLanguage& language)
-{
-    const bool german = language.getLanguage() == CLanguage::German;
-    switch (which) {
-    case LinkText::noAnswer:
-        return german ? QString::fromUtf8("Keine Antwort vom Gerät!") : QStringLiteral("No answer from the device!");
-    case LinkText::answersAgain:
-        return german ? QString::fromUtf8("Gerät antwortet wieder!") : QStringLiteral("Device answers again!");
-    case LinkText::otherDevice:
-        return german ? QString::fromUtf8("Ein anderes Gerät antwortet (Seriennummer %1)!")
-                      : QStringLiteral("Another device answers (serial number %1)!");
-    }
-    return {};
-}
-
 constexpr int timeoutTimerInterval = 60000;
 
 } // namespace
@@ -164,7 +146,7 @@ void RecordingSession::setDeviceSerialNumber(int serialNumber)
         // The answer to the question after an outage: the recording keeps its device's number.
         serialCheckPending_ = false;
         if (serialNumber != deviceSerialNumber_)
-            pendingLinkTexts_ << linkText(LinkText::otherDevice, language_).arg(serialNumber);
+            pendingLinkTexts_ << language_.getText(CLanguage::LinkText::otherDevice).arg(serialNumber);
         return;
     }
     deviceSerialNumber_ = serialNumber;
@@ -405,10 +387,10 @@ QStringList RecordingSession::watchAnswers()
     QStringList changes;
     if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
         answersStopped_ = true;
-        changes << linkText(LinkText::noAnswer, language_);
+        changes << language_.getText(CLanguage::LinkText::noAnswer);
     } else if (answersStopped_ && news.answered) {
         answersStopped_ = false;
-        changes << linkText(LinkText::answersAgain, language_);
+        changes << language_.getText(CLanguage::LinkText::answersAgain);
         // Another device may have been plugged in: its serial number tells.
         if (serialFromDevice_ && !serialCheckPending_)
             serialCheckPending_ = channel_->queueCommand(CommandInterpreter::buildCommandF(channel_->getAddress()));

@@ -129,6 +129,19 @@ private slots:
         QCOMPARE(sentence(CLanguage::English), QStringLiteral("The device was identified as KT 40"));
     }
 
+    // The link's changes: German and English, the serial number's place in both.
+    void linkTextsInBothLanguages()
+    {
+        using L = CLanguage::LinkText;
+        QCOMPARE(CLanguage::getTextForLanguage(CLanguage::English, L::noAnswer), QStringLiteral("No answer from the device!"));
+        QCOMPARE(CLanguage::getTextForLanguage(CLanguage::German, L::answersAgain), QString::fromUtf8("Gerät antwortet wieder!"));
+        for (int language : {CLanguage::German, CLanguage::English}) {
+            const QString other = CLanguage::getTextForLanguage(language, L::otherDevice);
+            QCOMPARE(other.count(QStringLiteral("%1")), 1);
+            QVERIFY(platform::fitsCp1252(other));
+        }
+    }
+
     // The marks callers rely on are the same in both languages, except where the table says otherwise.
     void everyRowKeepsItsMarks()
     {
