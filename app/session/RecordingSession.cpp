@@ -315,30 +315,33 @@ void RecordingSession::tick()
     if (!channel_ || tickRunning_)
         return;
     tickRunning_ = true;
-    const QStringList linkChanges = watchAnswers();
-    for (const QString& change : linkChanges)
-        reportLinkChange(change);
-    channel_->requestPoll();
-    const QString mark = checkChannelFaults();
-    const platform::TDateTime now = platform::now();
-    if (channel_ && host_ && host_->rowLayout().chart) {
-        // Before polling has started nothing has been read for this acquisition yet.
-        const std::optional<std::vector<double>> values = pollingStarted_ ? tickValues() : std::nullopt;
-        if (values)
-            emit rowRecorded(now, *values);
-        else
-            ++skippedRows_;
-        if (!mark.isEmpty())
-            emit errorMark(now, mark);
-        // At the row's time, so that the record file's protocol keeps them.
-        if (values) {
-            for (const QString& change : linkChanges)
-                emit linkProtocolLine(now, change);
-        }
-    }
-    reportDroppedCommands();
+    const QString mark = pollAndCheckFaults();
+    takeRow(platform::now(), mark, false);
     ++tickCount_;
     tickRunning_ = false;
+}
+
+bool RecordingSession::takeRow(double now, const QString& mark, bool gapsBeforePolling)
+{
+    const QStringList linkChanges = std::exchange(tickLinkChanges_, {});
+    if (!channel_ || !host_ || !host_->rowLayout().chart)
+        return false;
+    // Before polling has started nothing has been read for this acquisition yet: a row of gaps
+    // where one is wanted, else none.
+    const std::optional<std::vector<double>> values =
+        pollingStarted_ || gapsBeforePolling ? tickValues() : std::nullopt;
+    if (values)
+        emit rowTaken(now, *values);
+    else
+        ++skippedRows_;
+    if (!mark.isEmpty())
+        emit errorMark(now, mark);
+    // At the row's time, so that the record file's protocol keeps them.
+    if (values) {
+        for (const QString& change : linkChanges)
+            emit linkProtocolLine(now, change);
+    }
+    return values.has_value();
 }
 
 void RecordingSession::reportDroppedCommands()

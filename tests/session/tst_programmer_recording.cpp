@@ -1,12 +1,12 @@
 // A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1
-// (or on a pseudo-terminal), its tick run by the real program run, which calls back the recording's
-// steps; the rows go to a chart of the test's own and the record files to a temporary folder. The
+// (or on a pseudo-terminal), its tick running the real program run's steps in its order; the rows go to a chart of the test's own and the record files to a temporary folder. The
 // first step at the hand-over, one row per tick, a run's tick in its order (the row, the segment
 // mark, then the setpoint request, which reaches the device), a run's frames tick by tick to its
 // end, the frames of cycles and of setpoints beyond the device's limits, the hold when the polling
 // thread ends on an error, the record's restart at a calendar start, with the rows kept when its
 // save fails, a target that waits for a temperature read, and a device that goes away in a run.
 #include "ChannelRecording.h"
+#include "ProgramSession.h"
 #include "RecordFileKeeper.h"
 
 #include "ChannelTestSupport.h"
@@ -44,22 +44,18 @@ QString text(int id)
     return CLanguage::getTextForLanguage(CLanguage::English, id);
 }
 
-// The programmer window's side of a run: the device as the session knows it, frames to its channel.
+// The programmer window's side of a run: the frames the run queues (the recording serves them) and
+// the run protocol (the recording keeps it), read for the test.
 class RunHost final : public PromptedRunHost {
 public:
-    explicit RunHost(RecordingSession& session, QStringList& events)
-        : session_(session)
-        , events_(events)
+    RunHost(ChannelRecording& recording, QStringList& events)
+        : recording_(recording)
     {
+        QObject::connect(&recording, &ChannelRecording::runFrameQueued, [this, &events](const QString& frame) {
+            events << QStringLiteral("frame ") + frame;
+            frames << frame;
+        });
     }
-    RunDeviceState deviceState() const override { return deviceStateOf(session_); }
-    bool queueFrame(const QString& frame) override
-    {
-        events_ << QStringLiteral("frame ") + frame;
-        frames << frame;
-        return session_.queueCommand(frame);
-    }
-    void addProtocolLine(const QString& line) override { protocol << line; }
     void showProfile(const ProgramProfile&) override {}
     void runStateChanged() override {}
     void showStatus(const QString&) override {}
@@ -70,17 +66,15 @@ public:
     int protocolCount(const QString& part) const
     {
         int n = 0;
-        for (const QString& line : protocol)
+        for (const QString& line : recording_.protocolLines())
             n += int(line.count(part));
         return n;
     }
 
-    QStringList protocol;
     QStringList frames;
 
 private:
-    RecordingSession& session_;
-    QStringList& events_;
+    ChannelRecording& recording_;
 };
 
 // A programmer's recording: devicesim, the recording with its files and the run bound to it; the
@@ -88,14 +82,14 @@ private:
 struct Programmer1 {
     explicit Programmer1(sessiontest::Link link = sessiontest::Link::Tcp)
         : r(link)
-        , runHost(r.session, events)
-        , run(store, runHost, *CLanguage::getInstance())
+        , runHost(r.recording, events)
+        , store(r.recording.openProgramSession(1, runHost).store())
+        , run(*r.recording.programRun())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         platform::setPrompter(&prompter);
-        r.host.run = &run;
+        r.host.programmer = true;
         r.host.holdRun = [this] { return run.pauseForLinkFault(); };
-        run.setRecording(&r.recording.programSteps());
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
                          [this](double, const std::vector<double>& values) {
                              events << QStringLiteral("row");
@@ -104,7 +98,11 @@ struct Programmer1 {
         QObject::connect(&r.recording, &ChannelRecording::segmentMark,
                          [this](double, const QString& mark) { events << mark; });
     }
-    ~Programmer1() { platform::setPrompter(nullptr); }
+    ~Programmer1()
+    {
+        r.recording.closeProgramSession();
+        platform::setPrompter(nullptr);
+    }
 
     // Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
     void addProgram(const std::vector<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false)
@@ -128,7 +126,7 @@ struct Programmer1 {
     {
         if (!startAndIdentify())
             return false;
-        r.recording.tickTimer().stop();
+        r.recording.stopTicks();
         return true;
     }
     bool tick(int count = 1) { return r.tick(count); }
@@ -181,14 +179,14 @@ struct Programmer1 {
         return session.answersStopped();
     }
 
-    Recording r;
     QStringList events;
+    Recording r;
     std::vector<std::vector<double>> rows;
     int limitRequests = 0;
     platform::ScriptedPrompter prompter;
-    Programmer store{1};
     RunHost runHost;
-    ProgramRunControl run;
+    Programmer& store;
+    ProgramRunControl& run;
 };
 
 } // namespace
@@ -205,9 +203,9 @@ private slots:
     {
         Programmer1 p;
         QVERIFY(p.startAndIdentify());
-        QVERIFY(p.r.recording.tickTimer().isActive());
-        QCOMPARE(p.r.recording.tickTimer().interval(), 3000);
-        p.r.recording.tickTimer().stop();
+        QVERIFY(p.r.recording.isTicking());
+        QCOMPARE(p.r.recording.tickIntervalMs(), 3000);
+        p.r.recording.stopTicks();
         QCOMPARE(int(p.rows.size()), 1);
         QVERIFY(!p.rows.front().empty());
         for (double v : p.rows.front())
@@ -415,8 +413,8 @@ private slots:
             QVERIFY(p.r.host.messages.isEmpty());
         }
         // The timer runs again after the save; the test goes on ticking by hand.
-        QVERIFY(p.r.recording.tickTimer().isActive());
-        p.r.recording.tickTimer().stop();
+        QVERIFY(p.r.recording.isTicking());
+        p.r.recording.stopTicks();
     }
 
     // A temperature segment steps on only on a temperature read: while the device is silent its

@@ -184,7 +184,7 @@ private slots:
         const QString second = operation::recordFileName(base, road.slot, 2);
         QVERIFY(road.tick(2));
         QCOMPARE(w->channelRecording().recordRate(), 30);
-        w->channelRecording().tickTimer().start();
+        w->channelRecording().startTicks();
         clock->set(start + 3600.0 / 86400.0);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 1);
@@ -193,7 +193,7 @@ private slots:
         clock->set(start + 7200.0 / 86400.0);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->channelRecording().tickTimer().isActive());
+        QVERIFY(w->channelRecording().isTicking());
         QCOMPARE(w->scope()->getValueCount(), 1);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(w->infoPages().info()->toPlainText().contains(second));
         QCOMPARE(recordtest::dataRows(first), saved + 1);
 
-        w->channelRecording().tickTimer().stop();
+        w->channelRecording().stopTicks();
         p.prompts.yesNoAnswers = {true};
         QVERIFY(w->close());
         flushDeletes();
