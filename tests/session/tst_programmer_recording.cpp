@@ -1,10 +1,12 @@
 // A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1
-// (or on a pseudo-terminal), its tick running the real program run's steps in its order; the rows go to a chart of the test's own and the record files to a temporary folder. The
-// first step at the hand-over, one row per tick, a run's tick in its order (the row, the segment
-// mark, then the setpoint request, which reaches the device), a run's frames tick by tick to its
-// end, the frames of cycles and of setpoints beyond the device's limits, the hold when the polling
-// thread ends on an error, the record's restart at a calendar start, with the rows kept when its
-// save fails, a target that waits for a temperature read, and a device that goes away in a run.
+// (or on a pseudo-terminal), its tick running the real program run's steps in its order; the rows
+// go to a chart of the test's own and the record files to a temporary folder. The first step at the
+// hand-over, one row per tick, a run's tick in its order (the row, the segment mark, then the
+// setpoint request, which reaches the device), a run's frames tick by tick to its end, the frames
+// of cycles and of setpoints beyond the device's limits, the hold when the polling thread ends on
+// an error, the rate fixed while a run exists, the record's restart at a calendar start, with the
+// rows kept when its save fails, a target that waits for a temperature read, and a device that
+// goes away in a run.
 #include "ChannelRecording.h"
 #include "ProgramSession.h"
 #include "RecordFileKeeper.h"
@@ -504,6 +506,28 @@ private slots:
         QCOMPARE(dataRows(p.r.file(p.r.keeper.counter())), int(p.rows.size()));
         p.r.recording.closeChannel();
         QVERIFY(!session.channel());
+    }
+
+    // A run's ramps count ticks: while a run exists the recording refuses another rate and says
+    // why; the rate in force stays. Once the run is over, a new rate takes force with the tick.
+    void rateIsFixedWhileARunExists()
+    {
+        Programmer1 p;
+        p.addProgram({seg(3, 20.0)});
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QVERIFY(!p.r.recording.setRecordRate(5));
+        QCOMPARE(p.r.host.messages, QStringList{text(130) + QLatin1Char('|') + text(392)});
+        QVERIFY(p.tick(1));
+        QCOMPARE(p.r.recording.recordRate(), 3);
+        QCOMPARE(p.r.recording.requestedRecordRate(), 3);
+        for (int i = 0; i < 10 && p.run.runExists(); ++i)
+            QVERIFY(p.tick(1));
+        QVERIFY(!p.run.runExists());
+        QVERIFY(p.r.recording.setRecordRate(5));
+        QVERIFY(p.tick(1));
+        QCOMPARE(p.r.recording.recordRate(), 5);
+        QCOMPARE(p.r.host.messages.size(), 1);
     }
 
     // A device outage under a programmer's recording, as under a data recording: the record file's
