@@ -580,6 +580,9 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 602 */ {u"Die Schnittstellentabelle '%1' konnte nicht gelesen werden: das Gerät der Schnittstelle %2 ist nicht bekannt.", u"The ports table '%1' could not be read: the device of port %2 is not known."},
     /* 603 */ {u"Der TCP/IP-Port muss eine ganze Zahl von 1 bis 65535 sein.", u"The TCP/IP port must be a whole number from 1 to 65535."},
     /* 604 */ {u"Uhrzeit geändert von %1 auf %2", u"Clock changed from %1 to %2"},
+    /* 605 */ {u"Keine Antwort vom Gerät!", u"No answer from the device!"},
+    /* 606 */ {u"Gerät antwortet wieder!", u"Device answers again!"},
+    /* 607 */ {u"Ein anderes Gerät antwortet (Seriennummer %1)!", u"Another device answers (serial number %1)!"},
 };
 
 } // namespace
@@ -610,3 +613,4 @@ QString CLanguage::getTextForLanguage(int language, int id)
     const TextRow& row = added ? addedTable[id - addedTextFirst] : languageTable[id];
     return QStringView(language == German ? row.german : row.english).toString();
 }
+

@@ -14,12 +14,16 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 5;
+    static constexpr int addedTextCount = 8;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
     static constexpr int textTcpPortOutOfRange = 603;
     static constexpr int textClockChanged = 604;            // %1 from, %2 to: a step of the wall clock
+    // The link's changes in the event report and the record file's protocol.
+    static constexpr int textNoAnswer = 605;
+    static constexpr int textAnswersAgain = 606;
+    static constexpr int textOtherDevice = 607;             // %1 the serial number that answered
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

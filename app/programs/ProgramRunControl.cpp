@@ -6,32 +6,12 @@
 #include "Cp1252.h"
 #include "FormatSettings.h"
 #include "ProgramValues.h"
-#include "RecordingSession.h"
-#include "classChannelInterface.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr double endTemperatureLimit = 95.0;  // devices that cannot switch off hotter than this
-}
-
-RunDeviceState deviceStateOf(const RecordingSession& session)
-{
-    RunDeviceState d;
-    const ChannelInterface* channel = session.channel();
-    d.identified = session.isConnected() && channel;
-    d.controlState = session.deviceControlState();
-    d.setpointMin = session.setpointMin();
-    d.setpointMax = session.setpointMax();
-    if (channel) {
-        d.address = channel->getAddress();
-        d.closing = channel->closeRequested.load();
-        // The device's latest values, not the chart: a window without chart view still knows them.
-        d.internalTemperature = session.latestRowValue(0);
-        d.processTemperature = session.latestRowValue(1);
-    }
-    return d;
 }
 
 std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text)
@@ -54,8 +34,8 @@ std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text)
     return int(value);
 }
 
-ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunHost& h, const CLanguage& lang)
-    : store(s), host(h), language(lang)
+ProgramRunControl::ProgramRunControl(Programmer& s, ProgramRunDevice& d, ProgramRunHost& h, const CLanguage& lang)
+    : store(s), device(d), host(h), language(lang)
 {
     store.setHost(this);
     calendarStartTime = platform::clockNow();
@@ -68,7 +48,7 @@ ProgramRunControl::~ProgramRunControl()
 
 int ProgramRunControl::recordRate() const
 {
-    return std::max(1, host.recordRate());
+    return std::max(1, device.recordRate());
 }
 
 void ProgramRunControl::setPumpControlCapabilities(quint16 word)
@@ -104,7 +84,7 @@ bool ProgramRunControl::ask(int textId)
 void ProgramRunControl::report(const QString& line)
 {
     // No box from the tick: a box per tick would pile up while the timer keeps firing.
-    host.addProtocolLine(stamp() + QLatin1Char(' ') + line);
+    device.addProtocolLine(stamp() + QLatin1Char(' ') + line);
     host.showNotice(line);
 }
 
@@ -215,7 +195,7 @@ bool ProgramRunControl::startProgram(bool fromTick)
         return false;
     }
     // An unidentified device cannot take the run: say so and keep no trace of the attempt.
-    if (!host.deviceState().identified) {
+    if (!device.deviceState().identified) {
         refuse(542, fromTick);
         return false;
     }
@@ -247,10 +227,10 @@ bool ProgramRunControl::startProgram(bool fromTick)
     runSlot = slot;
     store.rampActive = true;
     startGuard = true;
-    host.addProtocolLine(stamp() + text(284) + store.getProgramName(slot) + text(311));
+    device.addProtocolLine(stamp() + text(284) + store.getProgramName(slot) + text(311));
     initProgramRun();
     // Limits the device has not reported yet: no limit warning until its "L" answer arrives.
-    host.resetSetpointLimits();
+    device.resetSetpointLimits();
     limitsRequestPending = true;
     host.runStateChanged();
     return true;
@@ -308,7 +288,7 @@ bool ProgramRunControl::stopProgram(bool forced)
     // already ended keeps its own end action.
     if (stopRequested || startGuard || !runProgramNode || programEnded || runEndPending)
         return false;
-    host.addProtocolLine(stamp() + text(284) + store.getProgramName(runSlot) + text(285));
+    device.addProtocolLine(stamp() + text(284) + store.getProgramName(runSlot) + text(285));
     host.showWaitBox(text(402));
     programRunning = false;
     programEnded = true;
@@ -328,7 +308,7 @@ void ProgramRunControl::programFinished()
     programEnded = true;
     if (runProgramNode) {
         endedNormally = true;
-        host.addProtocolLine(stamp() + text(284) + store.getProgramName(runSlot) + text(312));
+        device.addProtocolLine(stamp() + text(284) + store.getProgramName(runSlot) + text(312));
         drawRun();
     }
     host.runStateChanged();

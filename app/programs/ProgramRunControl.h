@@ -3,7 +3,8 @@
 // The run of one temperature program against the device of a programmer window: start checks,
 // hold, continue, next segment, stop, the end of the program, and the programmer tick with its
 // setpoint and output requests. No widgets: the window drives it from its QTimer and shows what it
-// is told; tests drive it tick by tick with a settable clock.
+// is told; tests drive it tick by tick with a settable clock. The run never drives the recording:
+// the recording calls its steps in the order of its tick and does what they return.
 //
 // Threads: user-interface thread only, all of it. Questions and refusals of user actions go to the
 // host, which shows them; nothing that the tick does opens a modal box (its reports go to the run
@@ -12,16 +13,15 @@
 
 #include "Classprogrammer.h"
 #include "DateTime.h"
-#include "ProgramTickSteps.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
 
 class CLanguage;
-class RecordingSession;
 
 // What the run reads of the channel. Unknown temperatures never count as "target reached".
 struct RunDeviceState {
@@ -36,10 +36,6 @@ struct RunDeviceState {
     int address = 1;
 };
 
-// The device as its recording session knows it, the temperatures from the standard rows 0 and 1;
-// a device that lists its own variables has them elsewhere, which its host puts in.
-RunDeviceState deviceStateOf(const RecordingSession& session);
-
 // Enabling of the programmer panel's controls for the current run state.
 struct RunActions {
     int startStopTag = 1;      // 1: the start/stop action starts, 0: it stops
@@ -52,19 +48,28 @@ struct RunActions {
     bool operator==(const RunActions&) const = default;
 };
 
-// The channel window's side of a run. The recording steps have empty defaults so that a host
-// without chart view or record file (and a test) only implements what it has; a programmer
-// window's run takes them from its recording instead (ProgramRunControl::setRecording).
-class ProgramRunHost : public ProgramRecordingSteps {
+// The device side of a run, served by the channel's recording: what the run reads of the device,
+// the record rate, the frames it queues and the run protocol.
+class ProgramRunDevice {
 public:
-    virtual ~ProgramRunHost() = default;
+    virtual ~ProgramRunDevice() = default;
 
     virtual RunDeviceState deviceState() const = 0;
     // Seconds per recorded sample; the recording owns it, the run only reads it.
     virtual int recordRate() const { return 3; }
     // Queues a complete request frame on the channel; false when the channel refused it.
     virtual bool queueFrame(const QString& frame) = 0;
-    virtual void addProtocolLine(const QString& line) = 0;    // memProtocol
+    // A line of the run protocol (the record file's memo may take it).
+    virtual void addProtocolLine(const QString& line) = 0;
+    virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
+};
+
+// The view side of a run, the channel window's: the profile, the status line and its notices, the
+// boxes, the program tree's selection.
+class ProgramRunHost {
+public:
+    virtual ~ProgramRunHost() = default;
+
     virtual void showProfile(const ProgramProfile& profile) = 0;
     // The run state changed: apply ProgramRunControl::actions() and refresh the main window.
     virtual void runStateChanged() = 0;
@@ -74,7 +79,6 @@ public:
     virtual void clearNotice(const QString& text) { Q_UNUSED(text); }
     virtual void showWaitBox(const QString& text) { Q_UNUSED(text); }
     virtual void hideWaitBox() {}
-    virtual void resetSetpointLimits() {}                     // both back to -999.9 / 999.9
     virtual bool hasProgramNodes() const = 0;                 // treeTProgram holds a node
     virtual TreeNodeRef selectedNode() const = 0;             // program or segment node; null
     // The refusals of and the questions before user actions, shown by the window: a message box
@@ -82,7 +86,6 @@ public:
     virtual void showMessage(const QString& caption, const QString& text) = 0;
     virtual bool askYesNo(const QString& caption, const QString& text, const QString& yesText,
                           const QString& noText) = 0;
-
 };
 
 // The pump setpoint an editor text stands for: mode 1 whole revolutions, mode 2 bar in thousandths,
@@ -90,7 +93,7 @@ public:
 // for mode 0, a text that is no number, or a value the device variable cannot carry.
 std::optional<int> pumpSetpointFromText(int pumpMode, QStringView text);
 
-class ProgramRunControl : private ProgrammerHost, public ProgramTick {
+class ProgramRunControl : private ProgrammerHost {
 public:
     enum class State { Idle, Running, Held, Ended, Closing };
 
@@ -107,15 +110,13 @@ public:
     };
 
     // The store's host becomes this object for its lifetime; texts come from the window's language.
-    ProgramRunControl(Programmer& store, ProgramRunHost& host, const CLanguage& language);
+    ProgramRunControl(Programmer& store, ProgramRunDevice& device, ProgramRunHost& host, const CLanguage& language);
     ~ProgramRunControl() override;
     ProgramRunControl(const ProgramRunControl&) = delete;
     ProgramRunControl& operator=(const ProgramRunControl&) = delete;
 
     // The recording's rate, never below one second.
     int recordRate() const;
-    // The recording steps of the tick; null: the host's own.
-    void setRecording(ProgramRecordingSteps* recording) { recording_ = recording; }
 
     // --- what the channel reports about the device ---
     void setPumpControlCapabilities(quint16 word);  // capabilities only accumulate
@@ -158,12 +159,30 @@ public:
     QString getCalendarProgramFile() const { return calendarProgramFile; }
     bool isRecordingEnabled() const { return recordingEnabled; }
 
-    // --- the programmer tick (the recording's timer) ---
-    void tick() override;
-    // The recording step alone.
-    void programmerTick();
-    // The acquisition started after the identification: the first recording step at once.
-    void acquisitionStarted() override;
+    // --- the programmer tick: the recording calls the steps in this order ---
+    // What the recording does with the tick's sample.
+    enum class Sample {
+        record,         // the sample, the step after it, the record files
+        suspended,      // nothing recorded until the calendar start
+        restartRecord,  // the calendar start: the record restarts in its next file with this
+                        // sample, then startAfterRestart; nothing else is recorded in this tick
+    };
+    // After the poll and the fault watch: the final reset of an ended run, a segment change asked
+    // for, the store's step and the calendar start. first: the acquisition's first step (after
+    // acquisitionStarted), the calendar start only.
+    Sample stepBeforeSample(bool first = false);
+    // The record restarted at the calendar start: its program starts.
+    void startAfterRestart();
+    // After the sample: the segment countdown, its mark and its outputs.
+    void stepAfterSample();
+    // After the record files: the limits request (once the chart holds five points; chartPoints -1
+    // without chart), the setpoint, the target check and the status line.
+    void stepRequests(int chartPoints);
+    // The segment marks ("Segment: name") made since the last call, oldest first: the recording
+    // puts them on the chart and into the record protocol at its latest sample.
+    QStringList takeSegmentMarks();
+    // The acquisition started after the identification: the recording takes its first step next.
+    void acquisitionStarted();
     // The fault watch gave up on the link: a running program is held. True when one was running
     // (the window then adds text 552 to its time-out message).
     bool pauseForLinkFault();
@@ -196,7 +215,7 @@ private:
     void programFinished() override;
     void setSegmentMarkCountdown(int ticks) override;
     void armTargetCheck() override { targetCheckArmed = true; }
-    void addProtocolLine(const QString& line) override { host.addProtocolLine(line); }
+    void addProtocolLine(const QString& line) override { device.addProtocolLine(line); }
     void showProfile(const ProgramProfile& profile) override { host.showProfile(profile); }
     QString text(int id) const override;
 
@@ -204,14 +223,14 @@ private:
     void refuse(int textId, bool fromTick, const QString& extra = {});
     void initProgramRun();
     void finalReset();
-    void recordingStep();
     void sendProgramSetpoint();
     void deviceOffHold(bool closing);
     bool requestSetpointLimits();
     bool send(const QString& frame);
     void runSegmentActions(TreeNodeRef segment);
     void countDownSegment();
-    void checkCalendarStart(const QString& faultText, bool& tickEnds);
+    // The calendar start's check; restartRecord when the record restarts first.
+    Sample checkCalendarStart();
     void report(const QString& text);
     // A lasting condition (device off, setpoint beyond the limits, frames not sent) is reported
     // when it begins and its notice cleared when it ends.
@@ -223,12 +242,10 @@ private:
     QString stamp() const;
     void drawRun();
 
-    ProgramRecordingSteps& recording() const { return recording_ ? *recording_ : host; }
-
     Programmer& store;
+    ProgramRunDevice& device;
     ProgramRunHost& host;
     const CLanguage& language;
-    ProgramRecordingSteps* recording_ = nullptr;
 
     TreeNodeRef runProgramNode = nullptr;
     int runSlot = 0;
@@ -261,6 +278,6 @@ private:
     QString calendarProgramFile;
     bool recordingEnabled = true;
 
-    bool inTick = false;
+    QStringList segmentMarks;  // made since the recording last took them
     QString conditionText[conditionCount];  // the notice of each condition that holds; empty when not
 };

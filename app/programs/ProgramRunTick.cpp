@@ -1,5 +1,5 @@
-// The programmer tick: final reset, segment stepping, recording, calendar start, segment outputs,
-// the setpoint request with its control letter, the target check and the remaining time.
+// The programmer tick's steps: final reset, segment stepping, calendar start, segment outputs and
+// marks, the setpoint request with its control letter, the target check and the remaining time.
 #include "ProgramRunControl.h"
 
 #include "Classcommandinterpreter.h"
@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,27 +27,15 @@ bool isControlLetter(const QByteArray& s)
     return s == "E" || s == "I";
 }
 
-// Clears a flag when the scope ends, also on an early return.
-class TickGuard {
-public:
-    explicit TickGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TickGuard() { flag_ = false; }
-    TickGuard(const TickGuard&) = delete;
-    TickGuard& operator=(const TickGuard&) = delete;
-
-private:
-    bool& flag_;
-};
-
 } // namespace
 
 bool ProgramRunControl::send(const QString& frame)
 {
-    if (!host.deviceState().identified) {
+    if (!device.deviceState().identified) {
         beginCondition(sendCondition, text(542));
         return false;
     }
-    if (frame.isEmpty() || !host.queueFrame(frame)) {
+    if (frame.isEmpty() || !device.queueFrame(frame)) {
         beginCondition(sendCondition, text(541));
         return false;
     }
@@ -56,46 +45,62 @@ bool ProgramRunControl::send(const QString& frame)
 
 bool ProgramRunControl::requestSetpointLimits()
 {
-    const RunDeviceState device = host.deviceState();
-    if (!device.identified || device.withoutDevice)
+    const RunDeviceState state = device.deviceState();
+    if (!state.identified || state.withoutDevice)
         return false;
-    return send(CommandInterpreter::buildCommandL(device.address));
+    return send(CommandInterpreter::buildCommandL(state.address));
 }
 
-void ProgramRunControl::tick()
+ProgramRunControl::Sample ProgramRunControl::stepBeforeSample(bool first)
 {
-    // The recording step serves waiting events, in which a timer can fire again.
-    if (inTick)
-        return;
-    TickGuard guard(inTick);
-
-    if (runEndPending)
-        finalReset();
-    if (segmentAdvanceRequested) {
-        store.waitForTarget = false;
-        segmentAdvanceRequested = false;
-        targetCheckArmed = false;
+    if (!first) {
+        if (runEndPending)
+            finalReset();
+        if (segmentAdvanceRequested) {
+            store.waitForTarget = false;
+            segmentAdvanceRequested = false;
+            targetCheckArmed = false;
+        }
+        if (programRunning)
+            store.runTick(recordRate(), runSlot);
     }
-    if (programRunning)
-        store.runTick(recordRate(), runSlot);
+    const Sample sample = checkCalendarStart();
+    return sample == Sample::record && !recordingEnabled ? Sample::suspended : sample;
+}
 
-    recordingStep();
+void ProgramRunControl::startAfterRestart()
+{
+    if (!startProgram(true))
+        host.runStateChanged();
+}
 
+void ProgramRunControl::stepAfterSample()
+{
+    countDownSegment();
+}
+
+void ProgramRunControl::stepRequests(int chartPoints)
+{
     // Kept pending until the request is really queued: a start never loses it.
-    if (limitsRequestPending && recording().chartPointCount() >= 5 && requestSetpointLimits())
+    if (limitsRequestPending && chartPoints >= 5 && requestSetpointLimits())
         limitsRequestPending = false;
 
     sendProgramSetpoint();
 
     if (!store.rampActive && programRunning && targetCheckArmed) {
-        const RunDeviceState device = host.deviceState();
+        const RunDeviceState state = device.deviceState();
         const double nan = std::numeric_limits<double>::quiet_NaN();
         // An unknown temperature is never "reached".
-        segmentAdvanceRequested = store.isTargetReached(device.processTemperature.value_or(nan),
-                                                        device.internalTemperature.value_or(nan),
+        segmentAdvanceRequested = store.isTargetReached(state.processTemperature.value_or(nan),
+                                                        state.internalTemperature.value_or(nan),
                                                         store.currentEndTemperature());
     }
     host.showStatus(remainingTimeText());
+}
+
+QStringList ProgramRunControl::takeSegmentMarks()
+{
+    return std::exchange(segmentMarks, {});
 }
 
 void ProgramRunControl::finalReset()
@@ -124,7 +129,6 @@ void ProgramRunControl::acquisitionStarted()
     store.rampActive = false;
     segmentAdvanceRequested = false;
     targetCheckArmed = true;
-    programmerTick();
     host.runStateChanged();
 }
 
@@ -140,30 +144,10 @@ bool ProgramRunControl::pauseForLinkFault()
     return true;
 }
 
-void ProgramRunControl::programmerTick()
-{
-    if (inTick)
-        return;
-    TickGuard guard(inTick);
-    recordingStep();
-}
-
-void ProgramRunControl::recordingStep()
-{
-    const QString fault = recording().armPollingAndCheckFaults();
-    bool tickEnds = false;
-    checkCalendarStart(fault, tickEnds);
-    if (tickEnds || !recordingEnabled)
-        return;
-    recording().recordSample(fault);
-    countDownSegment();
-    recording().finishRecording();
-}
-
-void ProgramRunControl::checkCalendarStart(const QString& fault, bool& tickEnds)
+ProgramRunControl::Sample ProgramRunControl::checkCalendarStart()
 {
     if (!calendarStartActive)
-        return;
+        return Sample::record;
     const platform::TDateTime now = platform::clockNow();
     if (now - calendarStartTime > calendarWindow) {
         // Too late to start: disarm, so the buttons come back, and say what happened.
@@ -173,18 +157,19 @@ void ProgramRunControl::checkCalendarStart(const QString& fault, bool& tickEnds)
         report(text(371) + QLatin1Char(' ') + platform::formatDateTime(fs.shortDateFormat, missed) + QLatin1Char(' ')
                + platform::formatDateTime(fs.longTimeFormat, missed) + QStringLiteral(": ") + text(398));
         host.runStateChanged();
-        return;
+        return Sample::record;
     }
     if (platform::clockNow() < calendarStartTime)
-        return;
+        return Sample::record;
     calendarStartActive = false;
     if (!recordingEnabled) {
-        recording().restartRecord(fault);
+        // The record restarts with this tick's sample; the program starts after it.
         recordingEnabled = true;
-        tickEnds = true;
+        return Sample::restartRecord;
     }
     if (!startProgram(true))
         host.runStateChanged();
+    return Sample::record;
 }
 
 void ProgramRunControl::setSegmentMarkCountdown(int ticks)
@@ -210,8 +195,8 @@ void ProgramRunControl::countDownSegment()
 
 void ProgramRunControl::runSegmentActions(TreeNodeRef segment)
 {
-    recording().markSegment(QStringLiteral("Segment: ") + store.getSegmentName(segment));
-    const int address = host.deviceState().address;
+    segmentMarks << QStringLiteral("Segment: ") + store.getSegmentName(segment);
+    const int address = device.deviceState().address;
 
     // The floating contact is the program's only when it says it uses it.
     const int contact = store.isContactUsed(runSlot) ? store.getSegmentContact(segment) : 2;
@@ -237,8 +222,8 @@ void ProgramRunControl::runSegmentActions(TreeNodeRef segment)
 
 void ProgramRunControl::sendProgramSetpoint()
 {
-    const RunDeviceState device = host.deviceState();
-    const int address = device.address;
+    const RunDeviceState state = device.deviceState();
+    const int address = state.address;
     if (!programRunning) {
         if (programEnded && !stoppedByUser) {
             send(runEndActionContinue ? CommandInterpreter::buildCommandG(address)
@@ -255,11 +240,11 @@ void ProgramRunControl::sendProgramSetpoint()
         }
         return;
     }
-    if (!device.identified || device.withoutDevice)
+    if (!state.identified || state.withoutDevice)
         return;
 
     const QString wanted = store.currentControlLetter();
-    const QByteArray& reported = device.controlState;
+    const QByteArray& reported = state.controlState;
     if (startPhase) {
         if (reported != "O" && reported != "C")
             startPhase = false;
@@ -271,17 +256,17 @@ void ProgramRunControl::sendProgramSetpoint()
     } else if (isControlLetter(reported)) {
         deviceOffNoticed = false;
     } else if (reported == "O" && !startPhase && !deviceOffNoticed) {
-        deviceOffHold(device.closing);
+        deviceOffHold(state.closing);
         return;
     }
 
     const QString mode = sendControlLetter ? wanted : QStringLiteral("*");
     sendControlLetter = false;
     const double setpoint = store.nextSetpoint();
-    const bool limitsKnown = !(approximatelyEqual(-unknownLimit, device.setpointMin)
-                               && approximatelyEqual(unknownLimit, device.setpointMax));
+    const bool limitsKnown = !(approximatelyEqual(-unknownLimit, state.setpointMin)
+                               && approximatelyEqual(unknownLimit, state.setpointMax));
     if (limitsKnown) {
-        if (setpoint < device.setpointMin || setpoint > device.setpointMax) {
+        if (setpoint < state.setpointMin || setpoint > state.setpointMax) {
             if (!setpointLimitWarned) {
                 setpointLimitWarned = true;
                 beginCondition(limitsCondition, text(275));

@@ -1,6 +1,10 @@
 #include "ChannelRecording.h"
 
 #include "IdentificationPort.h"
+#include "ProgramSession.h"
+#include "classChannelInterface.h"
+
+#include <Classlanguage.h>
 
 #include "Clock.h"
 
@@ -29,10 +33,24 @@ private:
     ChannelRecordingHost* host_;
 };
 
+ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
+    : recording_(recording)
+    , resume_(recording.isTicking())
+{
+    recording_.tickTimer_.stop();
+}
+
+ChannelRecording::TickPause::~TickPause()
+{
+    if (resume_)
+        recording_.tickTimer_.start();
+}
+
 ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost,
                                    const CLanguage& language, QObject* parent)
     : QObject(parent)
     , host_(host)
+    , language_(language)
     , session_(host, language)
     , files_(filesHost)
 {
@@ -40,28 +58,26 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     applyRequestedRate();
     connect(&tickTimer_, &QTimer::timeout, this, &ChannelRecording::tick);
     connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
-    // A data recording's row, its marks and its link changes, at chart times.
-    connect(&session_, &RecordingSession::rowRecorded, this, [this](double now, const std::vector<double>& values) {
-        const double time = now - (host_ ? host_->timeBase() : 0);
-        emit rowRecorded(time, values);
-        rowAt(time);
-    });
+    // The row, its mark and the link's changes, at chart times.
+    connect(&session_, &RecordingSession::rowTaken, this,
+            [this](double now, const std::vector<double>& values) { emitRow(now - timeBase_, values); });
     connect(&session_, &RecordingSession::errorMark, this, [this](double now, const QString& mark) {
-        const double time = now - (host_ ? host_->timeBase() : 0);
+        const double time = now - timeBase_;
         const QString text = QStringLiteral("Error: ") + mark;
-        emit errorMark(time, text, false);
+        // A programmer's chart puts the mark at its latest point.
+        emit errorMark(time, text, programRun() != nullptr);
         addProtocolEntry(time, text);
     });
-    connect(&files_, &RecordFileKeeper::recordFileBegun, this,
-            [this](int, double fileStart) { recordFileBegun(fileStart); });
     // Answers stopped or came back: a protocol entry at the row's time; the chart keeps its marks
     // for the fault watch's reports.
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
-        files_.addProtocolEntry(now - (host_ ? host_->timeBase() : 0), QStringLiteral("Error: ") + line);
+        files_.addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
     // A step of the wall clock, in the protocol at the tick's row.
     connect(&session_, &RecordingSession::clockStepped, this,
-            [this](double now, const QString& text) { addProtocolEntry(now - (host_ ? host_->timeBase() : 0), text); });
+            [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });
+    connect(&files_, &RecordFileKeeper::recordFileBegun, this,
+            [this](int, double fileStart) { recordFileBegun(fileStart); });
 }
 
 ChannelRecording::~ChannelRecording()
@@ -69,6 +85,25 @@ ChannelRecording::~ChannelRecording()
     // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
     tickTimer_.stop();
     session_.closeChannel();
+    programs_.reset();
+}
+
+ProgramSession& ChannelRecording::openProgramSession(int n, ProgramRunHost& view)
+{
+    ProgramRunDevice& device = *this;
+    if (!programs_)
+        programs_ = std::make_unique<ProgramSession>(n, device, view, language_);
+    return *programs_;
+}
+
+void ChannelRecording::closeProgramSession()
+{
+    programs_.reset();
+}
+
+ProgramRunControl* ChannelRecording::programRun() const
+{
+    return programs_ ? programs_->run() : nullptr;
 }
 
 RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters& parameters, void* linkModule,
@@ -94,12 +129,20 @@ void ChannelRecording::closeChannel()
     session_.closeChannel();
 }
 
-void ChannelRecording::setRecordRate(int seconds)
+bool ChannelRecording::setRecordRate(int seconds)
 {
     if (seconds <= 0)
-        return;
+        return true;
+    // A run's ramps and segment durations count ticks of the rate it started with.
+    const ProgramRunControl* run = programRun();
+    if (run && run->runExists() && seconds != recordRate()) {
+        if (host_)
+            host_->showMessage(language_.getText(130), language_.getText(392));
+        return false;
+    }
     requestedRecordRate_ = seconds;
     restoredRecordRate_.reset();
+    return true;
 }
 
 void ChannelRecording::setRestoredRecordRate(int seconds)
@@ -117,17 +160,111 @@ void ChannelRecording::applyRequestedRate()
     emit recordRateApplied(requestedRecordRate_);
 }
 
+void ChannelRecording::acquisitionStarted()
+{
+    if (ProgramRunControl* run = programRun())
+        run->acquisitionStarted();
+    runTick(true);
+    // The first step may have let the channel go.
+    if (session_.channel())
+        tickTimer_.start();
+}
+
+void ChannelRecording::tick()
+{
+    runTick(false);
+}
+
+void ChannelRecording::runTick(bool first)
+{
+    if (ticking_ || !session_.channel())
+        return;
+    const TickScope scope(host_);
+    ticking_ = true;
+    ProgramRunControl* run = programRun();
+    // Poll and fault watch. User actions and link answers that wait run before a run's step reads
+    // its state; a tick that comes meanwhile does nothing.
+    if (run)
+        QCoreApplication::processEvents();
+    const QString fault = session_.pollAndCheckFaults();
+    // The run's step before the sample; segments it ended are marked at the latest sample.
+    using Sample = ProgramRunControl::Sample;
+    const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
+    if (run)
+        markSegments(*run);
+    switch (sample) {
+    case Sample::record:
+        recordSample(fault);
+        // The run's step after the sample: its segment marks at the sample's time.
+        if (run) {
+            run->stepAfterSample();
+            markSegments(*run);
+        }
+        files_.tick();
+        session_.countTick();
+        break;
+    case Sample::restartRecord:
+        restartRecord(fault);
+        run->startAfterRestart();
+        break;
+    case Sample::suspended:
+        break;
+    }
+    // The run's requests: limits, setpoint, target check, status.
+    if (run && !first)
+        run->stepRequests(chartPointCount());
+    ticking_ = false;
+    applyRequestedRate();
+}
+
+bool ChannelRecording::recordSample(const QString& faultText)
+{
+    // The row time the poll read: the time that passed since the file's start (see operation::RecordClock).
+    const double now = session_.tickTime();
+    sampleTime_ = now - timeBase_;
+    // A programmer records its first step before polling too: a row of gaps.
+    return session_.takeRow(now, faultText, programRun() != nullptr);
+}
+
+void ChannelRecording::emitRow(double time, const std::vector<double>& values)
+{
+    emit rowRecorded(time, values);
+    rowAt(time);
+}
+
+void ChannelRecording::markSegments(ProgramRunControl& run)
+{
+    for (const QString& mark : run.takeSegmentMarks()) {
+        emit segmentMark(sampleTime_, mark);
+        files_.addProtocolEntry(sampleTime_, mark);
+    }
+}
+
+void ChannelRecording::restartRecord(const QString& faultText)
+{
+    // What was recorded before the calendar start goes to its file first; the run is recorded into
+    // the next number. A failed save keeps the chart: its data is in no file yet.
+    tickTimer_.stop();
+    if (files_.restartAtCalendarStart() && host_) {
+        session_.restartRowClock(files_.fileStart());
+        host_->recordRestarted(files_.fileStart());
+    }
+    // Otherwise the record goes on in the same file and on its time base, the run included.
+    recordSample(faultText);
+    if (host_)
+        host_->recordRestartDone();
+    tickTimer_.start();
+}
+
 void ChannelRecording::recordFileBegun(double fileStart)
 {
     session_.restartRowClock(fileStart);
-    if (!host_ || !host_->programRun() || !host_->rowLayout().chart)
+    if (!programRun() || !host_ || !host_->rowLayout().chart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
     const std::optional<std::vector<double>> values = session_.tickValues();
-    if (values && !values->empty()) {
-        emit rowRecorded(fileStart - host_->timeBase(), *values);
-        rowAt(fileStart - host_->timeBase());
-    }
+    if (values && !values->empty())
+        emitRow(fileStart - timeBase_, *values);
 }
 
 void ChannelRecording::rowAt(double time)
@@ -151,104 +288,60 @@ void ChannelRecording::addProtocolEntry(double time, const QString& text)
         entriesWithoutRow_.push_back(text);
 }
 
-void ChannelRecording::acquisitionStarted()
-{
-    if (ProgramTick* run = host_ ? host_->programRun() : nullptr) {
-        const TickScope scope(host_);
-        ticking_ = true;
-        run->acquisitionStarted();
-        ticking_ = false;
-    } else {
-        tick();
-    }
-    // The first step may have let the channel go.
-    if (session_.channel())
-        tickTimer_.start();
-}
-
-void ChannelRecording::tick()
-{
-    if (ticking_ || !session_.channel())
-        return;
-    const TickScope scope(host_);
-    ticking_ = true;
-    if (ProgramTick* run = host_ ? host_->programRun() : nullptr) {
-        // The run's steps in the order of a programmer tick; it calls back the steps below.
-        run->tick();
-    } else {
-        // Poll and fault watch, the row: the session's; then the files' schedule.
-        session_.tick();
-        files_.tick();
-    }
-    ticking_ = false;
-    applyRequestedRate();
-}
-
-// ---- the steps of a programmer's tick ----
-
-QString ChannelRecording::armPollingAndCheckFaults()
-{
-    // User actions and link answers that wait run before the tick reads the run state; a tick that
-    // comes meanwhile does nothing.
-    QCoreApplication::processEvents();
-    return session_.pollAndCheckFaults();
-}
-
-void ChannelRecording::recordSample(const QString& faultText)
-{
-    sampleTime_ = session_.tickTime() - (host_ ? host_->timeBase() : 0);
-    const QStringList linkChanges = session_.takeLinkChanges();
-    if (!host_ || !host_->rowLayout().chart)
-        return;
-    const std::optional<std::vector<double>> values = session_.tickValues();
-    if (values) {
-        emit rowRecorded(sampleTime_, *values);
-        rowAt(sampleTime_);
-    }
-    if (!faultText.isEmpty()) {
-        const QString mark = QStringLiteral("Error: ") + faultText;
-        emit errorMark(sampleTime_, mark, true);
-        addProtocolEntry(sampleTime_, mark);
-    }
-    // Answers stopped or came back: in the protocol at the row, as a data recording has them.
-    if (values) {
-        for (const QString& change : linkChanges)
-            files_.addProtocolEntry(sampleTime_, QStringLiteral("Error: ") + change);
-    }
-}
-
-void ChannelRecording::markSegment(const QString& text)
-{
-    emit segmentMark(sampleTime_, text);
-    files_.addProtocolEntry(sampleTime_, text);
-}
-
-void ChannelRecording::finishRecording()
-{
-    files_.tick();
-    session_.countTick();
-}
-
-void ChannelRecording::restartRecord(const QString& faultText)
-{
-    // What was recorded before the calendar start goes to its file first; the run is recorded into
-    // the next number. A failed save keeps the chart: its data is in no file yet.
-    tickTimer_.stop();
-    if (files_.restartAtCalendarStart() && host_) {
-        session_.restartRowClock(files_.fileStart());
-        host_->recordRestarted(files_.fileStart());
-    }
-    // Otherwise the record goes on in the same file and on its time base, the run included.
-    recordSample(faultText);
-    if (host_)
-        host_->recordRestartDone();
-    tickTimer_.start();
-}
-
 int ChannelRecording::chartPointCount() const
 {
     if (!host_)
         return -1;
     const RecordingSessionHost::RowLayout layout = host_->rowLayout();
     return layout.chart ? layout.chartPoints : -1;
+}
+
+void ChannelRecording::keepProtocolSinceSave()
+{
+    protocol_ = protocol_.mid(std::min(protocolSaved_, protocol_.size()));
+    protocolSaved_ = 0;
+    emit protocolRenewed(protocol_);
+}
+
+// ---- the run's device side ----
+
+RunDeviceState ChannelRecording::deviceState() const
+{
+    RunDeviceState d;
+    const ChannelInterface* channel = session_.channel();
+    d.identified = session_.isConnected() && channel;
+    d.withoutDevice = session_.windowKind() == WindowKind::fileView;
+    d.controlState = session_.deviceControlState();
+    d.setpointMin = session_.setpointMin();
+    d.setpointMax = session_.setpointMax();
+    if (!channel)
+        return d;
+    d.address = channel->getAddress();
+    d.closing = channel->closeRequested.load();
+    // The device's latest values, not the chart: a window without chart view still knows them.
+    if (const auto entries = host_ ? host_->temperatureEntries() : std::nullopt) {
+        d.internalTemperature = entries->internal ? session_.latestListValue(*entries->internal) : std::nullopt;
+        d.processTemperature = entries->process ? session_.latestListValue(*entries->process) : std::nullopt;
+    } else {
+        d.internalTemperature = session_.latestRowValue(0);
+        d.processTemperature = session_.latestRowValue(1);
+    }
+    return d;
+}
+
+bool ChannelRecording::queueFrame(const QString& frame)
+{
+    emit runFrameQueued(frame);
+    return session_.queueCommand(frame);
+}
+
+void ChannelRecording::addProtocolLine(const QString& line)
+{
+    protocol_ << line;
+    emit protocolLineAdded(line);
+}
+
+void ChannelRecording::resetSetpointLimits()
+{
+    session_.setSetpointLimits(-999.9, 999.9);
 }

@@ -1,43 +1,51 @@
 #pragma once
 
 // One channel's recording below its window: the session (channel, device, poll, fault watch, the
-// row), the record files and, in a programmer window, the program run's tick. It owns the one tick
-// timer at the one record rate and the order of a tick's steps for every window kind: poll and
-// fault watch, the row (emitted), the program's steps where a program runs, the files' schedule.
-// A programmer's tick is the run's (its steps in the run's fixed order); the run calls back the
-// recording's steps below. What needs a widget or a question goes to the host or out as a signal.
+// row), the record files and, in a programmer window, the programs and their run. It owns the one
+// tick timer at the one record rate, the chart's time base, the run protocol and the order of a
+// tick's steps, the same for every window kind: poll and fault watch, the run's step before the
+// sample, the sample (the row), the run's step after it (segment marks), the record files, then
+// the run's requests. The run never calls the recording: it returns what the tick does. The run's
+// device side (device state, rate, frames, protocol lines) is served here. What needs a widget or
+// a question goes to the host or out as a signal.
 //
 // Threads: user-interface thread only.
 
-#include "ProgramTickSteps.h"
+#include "ProgramRunControl.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+class ProgramSession;
+
 class ChannelRecordingHost : public RecordingSessionHost {
 public:
-    // Subtracted from the clock for the chart's and the record protocol's times.
-    virtual double timeBase() const = 0;
-    // A programmer window's run; null for the other kinds.
-    virtual ProgramTick* programRun() const { return nullptr; }
     // A tick may open a message box (a failed save): the window stays until the tick is over.
     virtual void tickBegins() {}
     virtual void tickEnds() {}
-    // A calendar start's record restart saved the file and moved on: the chart is cleared and
-    // counts from `now`, before the restart's first sample.
+    // A calendar start's record restart saved the file and moved on: the chart is cleared (the
+    // recording's time base counts from `now` already), before the restart's first sample.
     virtual void recordRestarted(double now) { Q_UNUSED(now); }
     // The record restart is over: the main window's Save is offered again.
     virtual void recordRestartDone() {}
+    // A device that lists its own variables: the entries of its internal and process temperature
+    // (a programmer's target check reads them); none: the standard rows 0 and 1 hold them.
+    struct TemperatureEntries {
+        std::optional<int> internal;
+        std::optional<int> process;
+    };
+    virtual std::optional<TemperatureEntries> temperatureEntries() const { return std::nullopt; }
 };
 
-class ChannelRecording : public QObject, private ProgramRecordingSteps {
+class ChannelRecording : public QObject, private ProgramRunDevice {
     Q_OBJECT
 public:
     // Both hosts and the language outlive the recording.
@@ -48,8 +56,15 @@ public:
     RecordingSession& session() { return session_; }
     const RecordingSession& session() const { return session_; }
     RecordFileKeeper& files() const { return files_; }
-    // The recording steps a programmer's run calls back, in the order of its tick.
-    ProgramRecordingSteps& programSteps() { return *this; }
+
+    // --- a programmer window's programs and run ---
+    // Once per window: the store of channel n and its run, whose view side is `view` (it outlives
+    // the recording's session of programs; closeProgramSession ends it).
+    ProgramSession& openProgramSession(int n, ProgramRunHost& view);
+    void closeProgramSession();
+    // Null for the other kinds.
+    ProgramSession* programSession() const { return programs_.get(); }
+    ProgramRunControl* programRun() const;
 
     // The requested rate takes force, then the session connects and identifies (busy: nothing
     // changes).
@@ -61,22 +76,55 @@ public:
 
     // --- record rate (seconds per tick) ---
     // The rate chosen takes force at the end of the running tick, or at the next start. Anything
-    // but whole seconds leaves the rate in force.
-    void setRecordRate(int seconds);
+    // but whole seconds leaves the rate in force. While a program run exists its ramps count ticks:
+    // a request is refused and said (false).
+    bool setRecordRate(int seconds);
     // The rate the connection tab was restored with: the next start takes it, unless a rate chosen
     // after it comes first. Nothing changes before that start.
     void setRestoredRecordRate(int seconds);
     // The rate in force is the tick timer's.
-    int recordRate() const { return tickTimer_.interval() / 1000; }
+    int recordRate() const override { return tickTimer_.interval() / 1000; }
     int requestedRecordRate() const { return requestedRecordRate_; }
 
+    // --- the tick ---
     // One tick of the recording (the timer's handler); a tick entered while one runs does nothing.
     void tick();
-    QTimer& tickTimer() { return tickTimer_; }
+    bool isTicking() const { return tickTimer_.isActive(); }
+    int tickIntervalMs() const { return tickTimer_.interval(); }
+    // The timer starts or stops at the rate in force (tests tick by hand).
+    void startTicks() { tickTimer_.start(); }
+    void stopTicks() { tickTimer_.stop(); }
+    // Holds the timer while it lives (a save that renews the chart, the final save); it runs again
+    // afterwards if it ran before, unless dismissed (the window closes).
+    class TickPause {
+    public:
+        explicit TickPause(ChannelRecording& recording);
+        ~TickPause();
+        TickPause(const TickPause&) = delete;
+        TickPause& operator=(const TickPause&) = delete;
+        void dismiss() { resume_ = false; }
+
+    private:
+        ChannelRecording& recording_;
+        bool resume_;
+    };
+
+    // --- chart time and the run protocol ---
+    // Subtracted from the clock for the chart's and the record protocol's times.
+    double timeBase() const { return timeBase_; }
+    void setTimeBase(double base) { timeBase_ = base; }
+    // The run protocol of the current record file, line by line (the record file's memo may take it).
+    const QStringList& protocolLines() const { return protocol_; }
+    // A scheduled save began: the lines so far are the saved file's.
+    void markProtocolSaved() { protocolSaved_ = protocol_.size(); }
+    // A new record file began: it keeps only the lines made since the save began.
+    void keepProtocolSinceSave();
+    // A line of the run protocol (the run's own come through its device side).
+    void addProtocolLine(const QString& line) override;
 
 signals:
-    // A tick's row at chart time `time` (the clock less the host's time base); in a programmer
-    // window also the first row of each new record file, at the file's start. The chart's one source.
+    // A tick's row at chart time `time` (the clock less the time base); in a programmer window
+    // also the first row of each new record file, at the file's start. The chart's one source.
     void rowRecorded(double time, const std::vector<double>& values);
     // An error mark "Error: ..." at chart time `time`; atLatestRow: the chart places it at its own
     // latest point (a programmer's sample), else at `time`.
@@ -85,36 +133,54 @@ signals:
     void segmentMark(double time, const QString& text);
     // The rate in force changed.
     void recordRateApplied(int seconds);
+    // A line was added to the run protocol, or the protocol was renewed for a new record file.
+    void protocolLineAdded(const QString& line);
+    void protocolRenewed(const QStringList& lines);
+    // A frame the run queued on the channel, in order.
+    void runFrameQueued(const QString& frame);
 
 private:
     // The device is laid out: the first step at once, then the timer.
     void acquisitionStarted();
     void applyRequestedRate();
+    // The steps of a tick in their order; first: the acquisition's first step.
+    void runTick(bool first);
+    // The row and its marks at the clock's time; false when no row was taken.
+    bool recordSample(const QString& faultText);
+    // The one site of a chart row.
+    void emitRow(double time, const std::vector<double>& values);
+    // The segment marks the run made, at the latest sample.
+    void markSegments(ProgramRunControl& run);
+    // The calendar start's restart of the record, with its first sample.
+    void restartRecord(const QString& faultText);
     // A programmer's new record file starts with a row at once.
     void recordFileBegun(double fileStart);
     // A row at this chart time went to the chart: protocol entries that waited for one go in at it.
     void rowAt(double time);
     // A protocol entry at a row's time; one without a row waits for the next row.
     void addProtocolEntry(double time, const QString& text);
+    int chartPointCount() const;
 
-    // ProgramRecordingSteps
-    QString armPollingAndCheckFaults() override;
-    void recordSample(const QString& faultText) override;
-    void markSegment(const QString& text) override;
-    void finishRecording() override;
-    void restartRecord(const QString& faultText) override;
-    int chartPointCount() const override;
+    // ProgramRunDevice: the run's device side.
+    RunDeviceState deviceState() const override;
+    bool queueFrame(const QString& frame) override;
+    void resetSetpointLimits() override;
 
     class TickScope;
 
     ChannelRecordingHost* host_;
+    const CLanguage& language_;
     RecordingSession session_;
     mutable RecordFileKeeper files_;
+    std::unique_ptr<ProgramSession> programs_;
     QTimer tickTimer_;
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
+    double timeBase_ = 0;
     double sampleTime_ = 0;
     std::optional<double> lastRowTime_;
     std::vector<QString> entriesWithoutRow_;
+    QStringList protocol_;
+    qsizetype protocolSaved_ = 0;
 };

@@ -35,24 +35,6 @@ void deleteChannel(ChannelInterface* channel)
     delete channel;
 }
 
-// The link's changes in the event report and the record file's protocol, German and English.
-enum class LinkText { noAnswer, answersAgain, otherDevice };
-
-QString linkText(LinkText which, const CLanguage& language)
-{
-    const bool german = language.getLanguage() == CLanguage::German;
-    switch (which) {
-    case LinkText::noAnswer:
-        return german ? QString::fromUtf8("Keine Antwort vom Gerät!") : QStringLiteral("No answer from the device!");
-    case LinkText::answersAgain:
-        return german ? QString::fromUtf8("Gerät antwortet wieder!") : QStringLiteral("Device answers again!");
-    case LinkText::otherDevice:
-        return german ? QString::fromUtf8("Ein anderes Gerät antwortet (Seriennummer %1)!")
-                      : QStringLiteral("Another device answers (serial number %1)!");
-    }
-    return {};
-}
-
 constexpr int timeoutTimerInterval = 60000;
 
 } // namespace
@@ -165,7 +147,7 @@ void RecordingSession::setDeviceSerialNumber(int serialNumber)
         // The answer to the question after an outage: the recording keeps its device's number.
         serialCheckPending_ = false;
         if (serialNumber != deviceSerialNumber_)
-            pendingLinkTexts_ << linkText(LinkText::otherDevice, language_).arg(serialNumber);
+            pendingLinkTexts_ << language_.getText(CLanguage::textOtherDevice).arg(serialNumber);
         return;
     }
     deviceSerialNumber_ = serialNumber;
@@ -334,30 +316,33 @@ void RecordingSession::tick()
     if (!channel_ || tickRunning_)
         return;
     tickRunning_ = true;
-    const QStringList linkChanges = watchAnswers();
-    for (const QString& change : linkChanges)
-        reportLinkChange(change);
-    channel_->requestPoll();
-    const QString mark = checkChannelFaults();
-    const platform::TDateTime now = readRowClock();
-    if (channel_ && host_ && host_->rowLayout().chart) {
-        // Before polling has started nothing has been read for this acquisition yet.
-        const std::optional<std::vector<double>> values = pollingStarted_ ? tickValues() : std::nullopt;
-        if (values)
-            emit rowRecorded(now, *values);
-        else
-            ++skippedRows_;
-        if (!mark.isEmpty())
-            emit errorMark(now, mark);
-        // At the row's time, so that the record file's protocol keeps them.
-        if (values) {
-            for (const QString& change : linkChanges)
-                emit linkProtocolLine(now, change);
-        }
-    }
-    reportDroppedCommands();
+    const QString mark = pollAndCheckFaults();
+    takeRow(tickTime_, mark, false);
     ++tickCount_;
     tickRunning_ = false;
+}
+
+bool RecordingSession::takeRow(double now, const QString& mark, bool gapsBeforePolling)
+{
+    const QStringList linkChanges = std::exchange(tickLinkChanges_, {});
+    if (!channel_ || !host_ || !host_->rowLayout().chart)
+        return false;
+    // Before polling has started nothing has been read for this acquisition yet: a row of gaps
+    // where one is wanted, else none.
+    const std::optional<std::vector<double>> values =
+        pollingStarted_ || gapsBeforePolling ? tickValues() : std::nullopt;
+    if (values)
+        emit rowTaken(now, *values);
+    else
+        ++skippedRows_;
+    if (!mark.isEmpty())
+        emit errorMark(now, mark);
+    // At the row's time, so that the record file's protocol keeps them.
+    if (values) {
+        for (const QString& change : linkChanges)
+            emit linkProtocolLine(now, change);
+    }
+    return values.has_value();
 }
 
 void RecordingSession::reportDroppedCommands()
@@ -406,10 +391,10 @@ QStringList RecordingSession::watchAnswers()
     QStringList changes;
     if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
         answersStopped_ = true;
-        changes << linkText(LinkText::noAnswer, language_);
+        changes << language_.getText(CLanguage::textNoAnswer);
     } else if (answersStopped_ && news.answered) {
         answersStopped_ = false;
-        changes << linkText(LinkText::answersAgain, language_);
+        changes << language_.getText(CLanguage::textAnswersAgain);
         // Another device may have been plugged in: its serial number tells.
         if (serialFromDevice_ && !serialCheckPending_)
             serialCheckPending_ = channel_->queueCommand(CommandInterpreter::buildCommandF(channel_->getAddress()));

@@ -123,20 +123,22 @@ public:
     void setConnected(bool connected) { deviceConnected_ = connected; }
 
     // --- tick and fault watch ---
-    // The session's steps of a data recording's tick (poll, fault watch, the row, the dropped
-    // requests); never blocks.
+    // The session's steps of a tick (poll and fault watch, the row, counted); never blocks. The
+    // channel's recording runs the same steps around a program's.
     void tick();
-    // The programmer's tick: arm the poll, watch the faults, report the dropped requests; the text
-    // of an error mark.
+    // Poll and fault watch: arm one polling cycle, watch the answers (the link's changes go to the
+    // event report and wait for the row), run the fault watch, report the dropped requests; the
+    // text of an error mark.
     QString pollAndCheckFaults();
-    // The link changes the last pollAndCheckFaults found, for the record file's protocol at the
-    // tick's row (taken once).
-    QStringList takeLinkChanges() { return std::exchange(tickLinkChanges_, {}); }
-    // The row time the last tick read (the clock's time that passed since the file's start; see
+    // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock). A new record file starts the rows on the wall clock at its start.
     double tickTime() const { return tickTime_; }
     void restartRowClock(double fileStart);
-    // Counts a tick that the programmer recorded.
+    // The tick's row at row time `now` (tickTime()) with its error mark and the link changes the poll found;
+    // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
+    // else none. False when no row was taken (counted as skipped).
+    bool takeRow(double now, const QString& mark, bool gapsBeforePolling);
+    // Counts a tick.
     void countTick() { ++tickCount_; }
     // The values of this tick in live-series order, or none when they do not fit the live series.
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
@@ -185,8 +187,8 @@ signals:
     void infoLine(const QString& line);
     void pumpControlFound();
     void pumpControlCapabilitiesFound(quint16 bits);
-    // A tick's row, taken at wall time `now` (platform::now()).
-    void rowRecorded(double now, const std::vector<double>& values);
+    // A tick's row, taken at row time `now` (tickTime()).
+    void rowTaken(double now, const std::vector<double>& values);
     // A tick's error mark ("Error: " is the receiver's), at the row's time.
     void errorMark(double now, const QString& text);
     // A line for the event list (date and time included).
@@ -254,7 +256,7 @@ private:
     bool serialFromDevice_ = false;
     bool serialCheckPending_ = false;
     QStringList pendingLinkTexts_;
-    QStringList tickLinkChanges_;  // the programmer tick's, until its row takes them
+    QStringList tickLinkChanges_;  // the poll's, until the row takes them
     operation::RecordClock rowClock_;
     double tickTime_ = 0;
     // The channel whose polling thread ended on an error and has been reported (once per channel).

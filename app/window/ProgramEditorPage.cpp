@@ -191,17 +191,6 @@ void ProgramEditorPage::setupForKind(bool editor)
     txtHint1_->setVisible(!editor);
 }
 
-void ProgramEditorPage::createProgrammer(int n)
-{
-    if (!programmer_)
-        programmer_ = std::make_unique<Programmer>(n);
-}
-
-void ProgramEditorPage::releaseProgrammer()
-{
-    programmer_.reset();
-}
-
 void ProgramEditorPage::offerSaveOfUnsavedPrograms()
 {
     if (!programmer_)

@@ -2,8 +2,9 @@
 
 // The program tab of a channel window: the program tree, the store that holds the applied values of
 // its programs (root k of the tree is slot k of the store), the editor panel with its fields, and the
-// program and segment actions. The run reads the store, never the panel's fields; the page asks the
-// run (ProgrammerPage) whether a run exists before it lets programs change.
+// program and segment actions. The store is the window's programs' (ProgramSession), shown here. The
+// run reads the store, never the panel's fields; the page asks the run (ProgrammerPage) whether a
+// run exists before it lets programs change.
 //
 // Threads: user-interface thread only.
 
@@ -55,12 +56,14 @@ public:
     void setupForKind(bool editor);
 
     // --- the store ---
-    void createProgrammer(int n);
-    Programmer* programmer() const { return programmer_.get(); }
+    // Shows the store of the window's programs (the recording's, or an editor window's own); it
+    // outlives the page's use of it (releaseProgrammer).
+    void showProgrammer(Programmer& store) { programmer_ = &store; }
+    Programmer* programmer() const { return programmer_; }
     // The store holds the applied values only.
     ProgramSettings appliedProgramSettings(int slot) const;
-    // The store's host goes first: the run control releases before this.
-    void releaseProgrammer();
+    // The store goes: the page shows none.
+    void releaseProgrammer() { programmer_ = nullptr; }
     // The close of an editor window: each program not saved is offered for saving.
     void offerSaveOfUnsavedPrograms();
 
@@ -145,7 +148,7 @@ private:
 
     ChannelPageHost& w_;
     ProgrammerPage* run_ = nullptr;
-    std::unique_ptr<Programmer> programmer_;
+    Programmer* programmer_ = nullptr;
     static constexpr int segmentLimit = 200;
 
     QTreeWidget* treeTProgram_ = nullptr;

@@ -124,14 +124,12 @@ void ProgrammerPage::setupForKind(bool editor)
     grpProgrammerProtocol_->hide();
 }
 
-void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host,
-                                      ProgramRecordingSteps* recording)
+void ProgrammerPage::showRunControl(ProgramRunControl& run, ProgrammerRunHost& host)
 {
-    if (runControl_ || !host)
+    if (runControl_)
         return;
-    runHost_ = std::move(host);
-    runControl_ = std::make_unique<ProgramRunControl>(store, *runHost_, w_.language());
-    runControl_->setRecording(recording);
+    runHost_ = &host;
+    runControl_ = &run;
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
@@ -139,15 +137,22 @@ void ProgrammerPage::createRunControl(Programmer& store, std::unique_ptr<Program
     applyRunState();
 }
 
-void ProgrammerPage::setRunControl(std::unique_ptr<ProgramRunControl> control)
-{
-    runControl_ = std::move(control);
-}
-
 void ProgrammerPage::releaseRunControl()
 {
-    runControl_.reset();
-    runHost_.reset();
+    runControl_ = nullptr;
+    runHost_ = nullptr;
+}
+
+void ProgrammerPage::appendProtocolLine(const QString& line)
+{
+    memProtocol_->appendPlainText(line);
+}
+
+void ProgrammerPage::showProtocol(const QStringList& lines)
+{
+    memProtocol_->clear();
+    if (!lines.isEmpty())
+        memProtocol_->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 bool ProgrammerPage::mayChangePrograms()

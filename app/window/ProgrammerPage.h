@@ -1,10 +1,9 @@
 #pragma once
 
-// The programmer's side of a channel window: the run control bound to the window's actions and
-// program tab (its tick is the channel recording's); start, stop, hold, next segment, the single ramp and the calendar start; the
-// programmer graph tab with its legend and the run protocol. The run's state is mirrored here for
-// the main window, which reads it to enable its program buttons. The recording steps of the tick
-// are the window's (its ProgramRunHost).
+// The programmer's side of a channel window: the run (the channel recording's, which ticks it) shown
+// on the window's actions and program tab; start, stop, hold, next segment, the single ramp and the
+// calendar start forwarded to it; the programmer graph tab with its legend and the run protocol,
+// which is the recording's.
 //
 // Threads: user-interface thread only.
 
@@ -27,8 +26,8 @@ namespace platform {
 class TextBindings;
 }
 
-// The window's side of a run (its recording steps included), with the notice the page drops at
-// each start and calendar start.
+// The window's side of a run (its view), with the notice the page drops at each start and
+// calendar start.
 class ProgrammerRunHost : public ProgramRunHost {
 public:
     virtual void dropNotice() = 0;
@@ -47,16 +46,18 @@ public:
     void setupForKind(bool editor);
 
     // --- the run control ---
-    // Binds a run of the store to the host (the window's side of the run) and to the recording's
-    // steps of its tick, and wires the actions; once per window.
-    void createRunControl(Programmer& store, std::unique_ptr<ProgrammerRunHost> host,
-                          ProgramRecordingSteps* recording);
-    ProgramRunControl* runControl() const { return runControl_.get(); }
-    ProgrammerRunHost* runHost() const { return runHost_.get(); }
-    // Replaces the run control (tests bind a run to a host of their own; null ends it).
-    void setRunControl(std::unique_ptr<ProgramRunControl> control);
-    // The run goes before the store it is the host of.
+    // Shows the recording's run, whose view is `host`, and wires the actions; once per window.
+    // Both outlive the page's use of them (releaseRunControl).
+    void showRunControl(ProgramRunControl& run, ProgrammerRunHost& host);
+    ProgramRunControl* runControl() const { return runControl_; }
+    ProgrammerRunHost* runHost() const { return runHost_; }
+    // Shows another run (tests bind a run to a host of their own; null shows none).
+    void setRunControl(ProgramRunControl* control) { runControl_ = control; }
+    // The recording's run goes: the page shows none.
     void releaseRunControl();
+    // The run protocol as the recording keeps it: a line added, or the whole renewed.
+    void appendProtocolLine(const QString& line);
+    void showProtocol(const QStringList& lines);
 
     // --- actions and handlers ---
     QAction* actProgStartStop() const { return actProgStartStop_; }
@@ -112,8 +113,8 @@ private:
 
     ChannelPageHost& w_;
     ProgramEditorPage& editor_;
-    std::unique_ptr<ProgrammerRunHost> runHost_;
-    std::unique_ptr<ProgramRunControl> runControl_;
+    ProgrammerRunHost* runHost_ = nullptr;
+    ProgramRunControl* runControl_ = nullptr;
 
     bool programRunning_ = false;
     bool segmentHeld_ = false;

@@ -45,6 +45,8 @@ class ConnectionPage;
 class InfoPages;
 class ProgramEditorPage;
 class ProgrammerPage;
+class ProgrammerRunHost;
+class ProgramSession;
 class RecordingSession;
 class QAction;
 class QCheckBox;
@@ -180,7 +182,7 @@ public:
 
     // --- chart time and marks ---
     // Subtracted from the clock for chart times: midnight of the start day, or 0 on a clock-time axis.
-    double timeBase() const { return timeBase_; }
+    double timeBase() const;
     bool isAbsoluteTimeAxis() const { return absoluteTimeAxis_; }
     // The axis mode, and the time base it gives for a chart that starts at 'start'.
     void setTimeAxis(bool absolute, platform::TDateTime start);
@@ -371,7 +373,6 @@ private:
     // The record-file object and the chart view point into it; the destructor releases both first.
     ChannelSeries series_;
 
-    double timeBase_ = 0;
     bool absoluteTimeAxis_ = false;
     QString pendingMessage_;
     bool errorMarksVisible_ = true;
@@ -408,5 +409,8 @@ private:
     std::unique_ptr<ChannelPageHost> pageSide_;
     class RecordingHost;  // the window as its recording sees it
     std::unique_ptr<RecordingHost, void (*)(RecordingHost*)> recordingHost_{nullptr, nullptr};
+    // An editor window's programs; a programmer window's are its recording's, with this view of the run.
+    std::unique_ptr<ProgramSession, void (*)(ProgramSession*)> editorPrograms_{nullptr, nullptr};
+    std::unique_ptr<ProgrammerRunHost, void (*)(ProgrammerRunHost*)> runView_{nullptr, nullptr};
     std::unique_ptr<ChannelRecording> recording_;  // destroyed first: it ends the channel
 };

@@ -158,5 +158,10 @@ void TmdiSubWindow::setSegmentMarksVisible(bool visible)
 void TmdiSubWindow::setTimeAxis(bool absolute, platform::TDateTime start)
 {
     absoluteTimeAxis_ = absolute;
-    timeBase_ = operation::chartTimeBase(start, absolute);
+    recording_->setTimeBase(operation::chartTimeBase(start, absolute));
+}
+
+double TmdiSubWindow::timeBase() const
+{
+    return recording_->timeBase();
 }

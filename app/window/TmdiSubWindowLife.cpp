@@ -74,7 +74,7 @@ TmdiSubWindow::~TmdiSubWindow()
         }
     }
     scope_ = nullptr;
-    // The run control is the store's host: it goes first.
+    // The pages show the programs no more; the recording's go with it.
     programmerPage_->releaseRunControl();
     editorPage_->releaseProgrammer();
     // The record-file library deletes its object when this last reference goes; the main window

@@ -1,5 +1,5 @@
 // The window's side of a program run: what the run shows on the programmer page, the status line
-// and the main window, and what it reads of the window.
+// and the main window, and the program tree's selection it reads.
 #include "TmdiSubWindow.h"
 #include "TmdiSubWindowProgrammerHost.h"
 
@@ -12,54 +12,19 @@
 #include "ProgramRunControl.h"
 #include "ChannelRecording.h"
 #include "ChannelWindowHost.h"
-#include "RecordingSession.h"
 
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 ProgrammerWindowHost::ProgrammerWindowHost(TmdiSubWindow& window) : w(window) {}
-
-namespace {
-
-std::optional<double> listValue(const RecordingSession& recording, const std::optional<int>& index)
-{
-    return index ? recording.latestListValue(*index) : std::nullopt;
-}
-
-} // namespace
-
-int ProgrammerWindowHost::recordRate() const
-{
-    return w.channelRecording().recordRate();
-}
-
-RunDeviceState ProgrammerWindowHost::deviceState() const
-{
-    const RecordingSession& recording = w.recording();
-    RunDeviceState d = deviceStateOf(recording);
-    d.withoutDevice = w.isFileView();
-    if (recording.channel() && w.series().isExtended()) {
-        d.internalTemperature = listValue(recording, w.series().indexes().internalTemp);
-        d.processTemperature = listValue(recording, w.series().indexes().processTemp);
-    }
-    return d;
-}
 
 QString ProgrammerWindowHost::text(int id) const
 {
     return w.language().getText(id);
 }
 
-bool ProgrammerWindowHost::queueFrame(const QString& frame)
+void ProgrammerWindowHost::setFrameObserver(std::function<void(const QString&)> observer)
 {
-    if (frameObserver_)
-        frameObserver_(frame);
-    return w.recording().queueCommand(frame);
-}
-
-void ProgrammerWindowHost::addProtocolLine(const QString& line)
-{
-    w.programmerPage().memProtocol()->appendPlainText(line);
+    QObject::connect(&w.channelRecording(), &ChannelRecording::runFrameQueued, &w, std::move(observer));
 }
 
 void ProgrammerWindowHost::showProfile(const ProgramProfile& profile)
@@ -106,11 +71,6 @@ void ProgrammerWindowHost::hideWaitBox()
 {
     if (ChannelWindowHost* host = w.host())
         host->hideWaitBox();
-}
-
-void ProgrammerWindowHost::resetSetpointLimits()
-{
-    w.recording().setSetpointLimits(-999.9, 999.9);
 }
 
 bool ProgrammerWindowHost::hasProgramNodes() const

@@ -1,7 +1,7 @@
 #pragma once
 
-// The programmer window's side of a program run: what the run reads of the channel and the window
-// and what it shows. The recording steps of its tick are the channel recording's.
+// The programmer window's side of a program run: what it shows and the selection it reads. The
+// run's device side is the channel recording's.
 //
 // Threads: user-interface thread only (the run control calls it).
 
@@ -15,10 +15,6 @@ class ProgrammerWindowHost final : public ProgrammerRunHost {
 public:
     explicit ProgrammerWindowHost(TmdiSubWindow& window);
 
-    RunDeviceState deviceState() const override;
-    int recordRate() const override;
-    bool queueFrame(const QString& frame) override;
-    void addProtocolLine(const QString& line) override;
     void showProfile(const ProgramProfile& profile) override;
     void runStateChanged() override;
     void showStatus(const QString& text) override;
@@ -26,7 +22,6 @@ public:
     void clearNotice(const QString& text) override;
     void showWaitBox(const QString& text) override;
     void hideWaitBox() override;
-    void resetSetpointLimits() override;
     bool hasProgramNodes() const override;
     TreeNodeRef selectedNode() const override;
     void showMessage(const QString& caption, const QString& text) override;
@@ -35,13 +30,12 @@ public:
 
 
     // Sees every frame the run queues on the channel, in order (the window's tests read them).
-    void setFrameObserver(std::function<void(const QString&)> observer) { frameObserver_ = std::move(observer); }
+    void setFrameObserver(std::function<void(const QString&)> observer);
     // The latest report of the run, kept on the status line beside the remaining time until its
     // condition ends or the next start or calendar start.
     const QString& notice() const { return notice_; }
 
 private:
-    std::function<void(const QString&)> frameObserver_;
     QString notice_;
     QString text(int id) const;
 

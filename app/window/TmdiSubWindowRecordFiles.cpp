@@ -96,7 +96,8 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, std::shared_ptr<
     in.record = std::move(record);
     in.serialNumber = w.recording().deviceSerialNumber();
     in.memo = operation::recordMemoEntries(w.isProgrammer() && w.connectionPage().segmentLog(),
-                                           w.programmerPage().memProtocol()->toPlainText(), w.infoPages().memoChanged(),
+                                           w.channelRecording().protocolLines().join(QLatin1Char('\n')),
+                                           w.infoPages().memoChanged(),
                                            w.infoPages().memo()->toPlainText());
     ScopeInterface* scope = w.scope();
     if (scope && snapshot) {
@@ -145,7 +146,9 @@ public:
         // What a rotation's new file takes over is what came after the save's snapshot.
         marksDuringSave_.clear();
         collectingMarks_ = saving;
-        protocolAtSave_ = saving ? w_.programmerPage_->memProtocol()->toPlainText() : QString();
+        // The run protocol's lines so far are the saved file's.
+        if (saving)
+            w_.recording_->markProtocolSaved();
         if (!w_.host_)
             return;
         if (saving)
@@ -183,21 +186,12 @@ private:
         if (collectingMarks_)
             marksDuringSave_.push_back({time, text, type});
     }
-    // The marks and the run protocol's lines made since the save began go with the rows carried
-    // into the next file: the old file was written without them.
+    // The marks made since the save began go with the rows carried into the next file: the old
+    // file was written without them.
     std::vector<Mark> takeMarksDuringSave() { return std::exchange(marksDuringSave_, {}); }
-    QString protocolSinceSave() const
-    {
-        const QString now = w_.programmerPage_->memProtocol()->toPlainText();
-        QString since = now.startsWith(protocolAtSave_) ? now.mid(protocolAtSave_.size()) : now;
-        if (since.startsWith(QLatin1Char('\n')))
-            since.remove(0, 1);
-        return since;
-    }
 
     bool collectingMarks_ = false;
     std::vector<Mark> marksDuringSave_;
-    QString protocolAtSave_;
 };
 
 std::unique_ptr<ChannelRecording> TmdiSubWindow::makeRecording(ChannelRecordingHost* host)
@@ -246,9 +240,7 @@ bool TmdiSubWindow::saveRecordFile()
 double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileStart, std::size_t savedPoints)
 {
     TmdiSubWindow& w = w_;
-    QTimer* tick = &w.recording_->tickTimer();
-    const bool ticking = tick->isActive();
-    tick->stop();
+    const ChannelRecording::TickPause pause(*w.recording_);
 
     // Rows that came while the save ran are in no file yet: they open the new one.
     std::vector<datarecord> later;
@@ -261,12 +253,10 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
         titleDevice = w.scope_->getTitleDevice();
     }
     const std::vector<Mark> marks = takeMarksDuringSave();
-    const QString protocol = protocolSinceSave();
+    // The run protocol's lines made since the save began are the new file's.
+    w.recording_->keepProtocolSinceSave();
     w.infoPages_->serialData()->clear();
     w.infoPages_->info()->clear();
-    w.programmerPage_->memProtocol()->clear();
-    if (!protocol.isEmpty())
-        w.programmerPage_->memProtocol()->appendPlainText(protocol);
 
     const RecordFileKeeper& files = w.recordFiles();
     const QString fileName = operation::recordFileName(QFile::decodeName(files.basePath()), w.tag_, counter);
@@ -283,9 +273,9 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
                              false);
         w.scope_->addChartTitle(w.text(199) + serial, false);
     }
-    const double previousBase = w.timeBase_;
-    w.timeBase_ = operation::chartTimeBase(fileStart, w.absoluteTimeAxis_);
-    const double moved = previousBase - w.timeBase_;
+    const double previousBase = w.timeBase();
+    w.setTimeAxis(w.absoluteTimeAxis_, fileStart);
+    const double moved = previousBase - w.timeBase();
     if (w.scope_) {
         for (datarecord& row : later) {
             row.time += moved;
@@ -299,9 +289,6 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
             w.scope_->showVerticalLines(ltSegment, w.segmentMarksVisible_);
         }
     }
-
-    if (ticking)
-        tick->start();
     return moved;
 }
 
@@ -317,14 +304,14 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     if (!ownsChannel() || !recording().isConnected())
         return true;
-    QTimer& tick = recording_->tickTimer();
-    const bool ticking = tick.isActive();
-    tick.stop();
+    ChannelRecording::TickPause pause(*recording_);
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure =
         recordFiles().saveBeforeClose([this] { programmerPage_->stopProgram(true); });
-    if (!failure)
+    if (!failure) {
+        pause.dismiss();
         return true;
+    }
 
     // The chart holds data that is in no file: the user decides whether it may go.
     QString question = text(122);
@@ -332,8 +319,6 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     const bool discard = platform::prompter().askYesNo(this, text(150), *failure + QStringLiteral("\r\n") + question,
                                                        text(196), text(197), platform::MessageIcon::Warning);
     if (discard)
-        return true;
-    if (ticking)
-        tick.start();
-    return false;
+        pause.dismiss();
+    return discard;
 }

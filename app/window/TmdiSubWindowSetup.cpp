@@ -12,6 +12,7 @@
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
 #include "ChannelRecording.h"
+#include "ProgramSession.h"
 #include "RecordingSession.h"
 
 #include "ChartFill.h"
@@ -177,9 +178,13 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
 {
     const HandlerScope busy(this);
     kind_ = WindowKind::programmer;
-    editorPage_->createProgrammer(n);
-    programmerPage_->createRunControl(*editorPage_->programmer(), std::make_unique<ProgrammerWindowHost>(*this),
-                                      &recording_->programSteps());
+    runView_ = {new ProgrammerWindowHost(*this), [](ProgrammerRunHost* view) { delete view; }};
+    ProgramSession& programs = recording_->openProgramSession(n, *runView_);
+    editorPage_->showProgrammer(programs.store());
+    programmerPage_->showRunControl(*programs.run(), *runView_);
+    // The run protocol is the recording's; the graph tab shows it.
+    connect(recording_.get(), &ChannelRecording::protocolLineAdded, programmerPage_, &ProgrammerPage::appendProtocolLine);
+    connect(recording_.get(), &ChannelRecording::protocolRenewed, programmerPage_, &ProgrammerPage::showProtocol);
     // A programmer window offers 3 s and slower.
     connectionPage_->dropFastestRate();
     setupRecordingTabs();
@@ -192,7 +197,9 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
 void TmdiSubWindow::setupEditorWindow(int n)
 {
     const HandlerScope busy(this);
-    editorPage_->createProgrammer(n);
+    if (!editorPrograms_)
+        editorPrograms_ = {new ProgramSession(n), [](ProgramSession* programs) { delete programs; }};
+    editorPage_->showProgrammer(editorPrograms_->store());
     kind_ = WindowKind::programEditor;
     editorPage_->setupForKind(true);
     programmerPage_->setupForKind(true);

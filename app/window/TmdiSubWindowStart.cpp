@@ -9,7 +9,6 @@
 #include "Classlanguage.h"
 #include "ConnectionParameters.h"
 #include "ProgramLibraries.h"
-#include "ProgramRunControl.h"
 #include "RecordFileNames.h"
 #include "classChannelInterface.h"
 #include "classIdentification.h"
@@ -73,8 +72,13 @@ public:
     void acquisitionStarting(int n) override { w->acquisitionStarting(n); }
     void acquisitionRunning(int n) override { w->acquisitionRunning(n); }
     bool holdProgramOnFault() override { return w->holdProgramOnFault(); }
-    double timeBase() const override { return w->timeBase(); }
-    ProgramTick* programRun() const override { return w->isProgrammer() ? w->programmerPage_->runControl() : nullptr; }
+    std::optional<TemperatureEntries> temperatureEntries() const override
+    {
+        if (!w->series().isExtended())
+            return std::nullopt;
+        const ValueIndexes& indexes = w->series().indexes();
+        return TemperatureEntries{indexes.internalTemp, indexes.processTemp};
+    }
     // A save inside the tick may show a message box: no close frees the window under it.
     void tickBegins() override { w->enterHandler(); }
     void tickEnds() override { w->leaveHandler(); }

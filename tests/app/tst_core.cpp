@@ -132,6 +132,18 @@ private slots:
         QCOMPARE(sentence(CLanguage::English), QStringLiteral("The device was identified as KT 40"));
     }
 
+    // The link's changes: German and English, the serial number's place in both.
+    void linkTextsInBothLanguages()
+    {
+        QCOMPARE(CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoAnswer), QStringLiteral("No answer from the device!"));
+        QCOMPARE(CLanguage::getTextForLanguage(CLanguage::German, CLanguage::textAnswersAgain), QString::fromUtf8("Gerät antwortet wieder!"));
+        for (int language : {CLanguage::German, CLanguage::English}) {
+            const QString other = CLanguage::getTextForLanguage(language, CLanguage::textOtherDevice);
+            QCOMPARE(other.count(QStringLiteral("%1")), 1);
+            QVERIFY(platform::fitsCp1252(other));
+        }
+    }
+
     // The marks callers rely on are the same in both languages, except where the table says otherwise.
     void everyRowKeepsItsMarks()
     {

@@ -16,7 +16,8 @@ struct RunFixture {
     platform::ScriptedPrompter prompter;
     Programmer store{1};
     TestRunHost host;
-    ProgramRunControl run{store, host, *CLanguage::getInstance()};
+    ProgramRunControl run{store, host, host, *CLanguage::getInstance()};
+    bool inTick = false;
 
     RunFixture()
     {
@@ -34,10 +35,45 @@ struct RunFixture {
         putProgram(store, segments, cycles, continueAfter, analogueUsed, contactUsed);
     }
 
+    // The channel recording's part of a tick, its steps in its order around the run's; a tick
+    // entered while one runs does nothing. first: the acquisition's first step.
+    void tick(bool first = false)
+    {
+        if (inTick)
+            return;
+        inTick = true;
+        host.armPollingAndCheckFaults();
+        const ProgramRunControl::Sample sample = run.stepBeforeSample(first);
+        takeMarks();
+        if (sample == ProgramRunControl::Sample::record) {
+            host.recordSample({});
+            run.stepAfterSample();
+            takeMarks();
+            host.finishRecording();
+        } else if (sample == ProgramRunControl::Sample::restartRecord) {
+            host.restartRecord({});
+            run.startAfterRestart();
+        }
+        if (!first)
+            run.stepRequests(host.chartPointCount());
+        inTick = false;
+    }
+    void takeMarks()
+    {
+        for (const QString& mark : run.takeSegmentMarks())
+            host.markSegment(mark);
+    }
+    // The acquisition's start: the run's, then the first step.
+    void firstStep()
+    {
+        run.acquisitionStarted();
+        tick(true);
+    }
+
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i) {
-            run.tick();
+            tick();
             clock->advanceSeconds(run.recordRate());
         }
     }

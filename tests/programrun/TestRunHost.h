@@ -13,7 +13,7 @@
 
 // A programmer window stand-in: the simulated device takes every queued frame at once, and its
 // "G" answers become the reported control state, as the channel layer would make them.
-class TestRunHost : public PromptedRunHost {
+class TestRunHost : public PromptedRunHost, public ProgramRunDevice {
 public:
     RunDeviceState device;
     devicesim::SimulatedDevice sim{1, 0};
@@ -72,27 +72,28 @@ public:
     }
     bool hasProgramNodes() const override { return treeHasNodes; }
     TreeNodeRef selectedNode() const override { return selection; }
-    QString armPollingAndCheckFaults() override
+    // The recording's steps of a tick, as the fixture's tick calls them.
+    QString armPollingAndCheckFaults()
     {
         events << QStringLiteral("poll");
         if (duringRecording)
             duringRecording();
         return {};
     }
-    void recordSample(const QString&) override
+    void recordSample(const QString&)
     {
         events << QStringLiteral("sample");
         if (chartPoints >= 0)
             ++chartPoints;
     }
-    void markSegment(const QString& text) override
+    void markSegment(const QString& text)
     {
         marks << text;
         events << text;
     }
-    void finishRecording() override { events << QStringLiteral("finish"); }
-    void restartRecord(const QString&) override { events << QStringLiteral("restart record"); }
-    int chartPointCount() const override { return chartPoints; }
+    void finishRecording() { events << QStringLiteral("finish"); }
+    void restartRecord(const QString&) { events << QStringLiteral("restart record"); }
+    int chartPointCount() const { return chartPoints; }
 
     // The frames queued since the last call.
     QStringList takeFrames()

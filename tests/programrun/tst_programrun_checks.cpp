@@ -380,7 +380,7 @@ void ProgramRunChecks::tick_is_not_reentered()
     int nested = 0;
     f.host.duringRecording = [&] {
         if (++nested < 5)
-            f.run.tick();  // a timer firing while the recording step serves events
+            f.tick();  // a timer firing while the recording step serves events
     };
     f.ticks(1);
     QCOMPARE(f.host.frames.size(), 1);
@@ -404,7 +404,7 @@ void ProgramRunChecks::link_fault_pauses_a_running_program()
 void ProgramRunChecks::acquisition_start_records_once()
 {
     RunFixture f;
-    f.run.acquisitionStarted();
+    f.firstStep();
     QCOMPARE(f.host.events, (QStringList{QStringLiteral("poll"), QStringLiteral("sample"), QStringLiteral("finish")}));
     QVERIFY(f.host.frames.isEmpty());
     QVERIFY(f.run.isTargetCheckArmed());

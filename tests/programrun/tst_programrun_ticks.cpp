@@ -314,12 +314,12 @@ void ProgramRunTicks::calendar_start_fires()
     f.host.selection = nullptr;  // the window's one program starts without a selection
     f.run.armCalendarStart(f.clock->now() + 10.0 / 86400.0, QStringLiteral("p.xml"), true);
     QCOMPARE(f.run.actions(), (RunActions{0, false, false, false, false, false, false}));
-    f.run.tick();
+    f.tick();
     QCOMPARE(f.run.state(), ProgramRunControl::State::Idle);
     QVERIFY(f.run.isCalendarStartActive());
     f.clock->advanceSeconds(11);
     f.host.events.clear();
-    f.run.tick();
+    f.tick();
     QCOMPARE(f.run.state(), ProgramRunControl::State::Running);
     QVERIFY(!f.run.isCalendarStartActive());
     QCOMPARE(f.host.events.mid(0, 2), (QStringList{QStringLiteral("poll"), QStringLiteral("sample")}));
@@ -349,7 +349,7 @@ void ProgramRunTicks::calendar_start_missed_is_disarmed()
     f.addProgram({seg(9, 20.0)});
     f.run.armCalendarStart(f.clock->now() + 3.0 / 86400.0, QStringLiteral("p.xml"), false);
     f.clock->advanceSeconds(6 * 60);
-    f.run.tick();
+    f.tick();
     QCOMPARE(f.run.state(), ProgramRunControl::State::Idle);
     QVERIFY(!f.run.isCalendarStartActive());
     QVERIFY(f.run.isRecordingEnabled());
@@ -378,7 +378,7 @@ void ProgramRunTicks::calendar_start_window()
     f.addProgram({seg(9, 20.0)});
     f.run.armCalendarStart(f.clock->now(), QStringLiteral("p.xml"), true);
     f.clock->advanceSeconds(lateSeconds);
-    f.run.tick();
+    f.tick();
     QCOMPARE(f.run.state() == ProgramRunControl::State::Running, starts);
     QVERIFY(!f.run.isCalendarStartActive());
     QCOMPARE(f.host.notices.isEmpty(), starts);

@@ -44,7 +44,7 @@ public:
 
     // --- the recording ---
     int channelNumber() const override { return 1; }
-    int windowKind() const override { return run ? WindowKind::programmer : WindowKind::dataRecord; }
+    int windowKind() const override { return programmer ? WindowKind::programmer : WindowKind::dataRecord; }
     QString text(int id) const override { return CLanguage::getInstance()->getText(id); }
     QString unknownDeviceText() const override { return text(176); }
     void showMessage(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
@@ -90,8 +90,6 @@ public:
     }
     void acquisitionRunning(int) override {}
     bool holdProgramOnFault() override { return holdRun && holdRun(); }
-    double timeBase() const override { return 0; }
-    ProgramTick* programRun() const override { return run; }
     // A calendar start's restart saved the record: the chart begins anew, as the window's does.
     void recordRestarted(double now) override
     {
@@ -141,8 +139,8 @@ public:
 
     RecordingSession* session = nullptr;
     RecordFileKeeper* keeper = nullptr;
-    // A programmer's run; null for a data recording.
-    ProgramTick* run = nullptr;
+    // The recording is a programmer's.
+    bool programmer = false;
     // Holds a running program on a link fault, as the window does; true when one was held.
     std::function<bool()> holdRun;
     std::vector<double> restarts;
@@ -186,7 +184,7 @@ struct Recording {
             || !session.isConnected())
             return false;
         // The test ticks.
-        recording.tickTimer().stop();
+        recording.stopTicks();
         return true;
     }
     bool cycleDone() { return sessiontest::pollingCycleDone(session); }

@@ -215,14 +215,11 @@ public:
         ++holds;
         return false;
     }
-    double timeBase() const override { return 0; }
-    ProgramTick* programRun() const override { return run; }
     void tickBegins() override { ++ticks; }
 
     RecordingSession* session = nullptr;
     // Set when a channel recording owns the session (it gives the first tick).
     ChannelRecording* recording = nullptr;
-    ProgramTick* run = nullptr;
     bool programmer = false;
     std::set<int> rows;
     // Shown rows whose value is not recorded (a series without its value).

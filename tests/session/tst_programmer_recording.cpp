@@ -1,12 +1,14 @@
 // A programmer's recording without a window: the channel recording against devicesim on 127.0.0.1
-// (or on a pseudo-terminal), its tick run by the real program run, which calls back the recording's
-// steps; the rows go to a chart of the test's own and the record files to a temporary folder. The
-// first step at the hand-over, one row per tick, a run's tick in its order (the row, the segment
-// mark, then the setpoint request, which reaches the device), a run's frames tick by tick to its
-// end, the frames of cycles and of setpoints beyond the device's limits, the hold when the polling
-// thread ends on an error, the record's restart at a calendar start, with the rows kept when its
-// save fails, a target that waits for a temperature read, and a device that goes away in a run.
+// (or on a pseudo-terminal), its tick running the real program run's steps in its order; the rows
+// go to a chart of the test's own and the record files to a temporary folder. The first step at the
+// hand-over, one row per tick, a run's tick in its order (the row, the segment mark, then the
+// setpoint request, which reaches the device), a run's frames tick by tick to its end, the frames
+// of cycles and of setpoints beyond the device's limits, the hold when the polling thread ends on
+// an error, the rate fixed while a run exists, the record's restart at a calendar start, with the
+// rows kept when its save fails, a target that waits for a temperature read, and a device that
+// goes away in a run.
 #include "ChannelRecording.h"
+#include "ProgramSession.h"
 #include "RecordFileKeeper.h"
 
 #include "ChannelTestSupport.h"
@@ -44,22 +46,18 @@ QString text(int id)
     return CLanguage::getTextForLanguage(CLanguage::English, id);
 }
 
-// The programmer window's side of a run: the device as the session knows it, frames to its channel.
+// The programmer window's side of a run: the frames the run queues (the recording serves them) and
+// the run protocol (the recording keeps it), read for the test.
 class RunHost final : public PromptedRunHost {
 public:
-    explicit RunHost(RecordingSession& session, QStringList& events)
-        : session_(session)
-        , events_(events)
+    RunHost(ChannelRecording& recording, QStringList& events)
+        : recording_(recording)
     {
+        QObject::connect(&recording, &ChannelRecording::runFrameQueued, [this, &events](const QString& frame) {
+            events << QStringLiteral("frame ") + frame;
+            frames << frame;
+        });
     }
-    RunDeviceState deviceState() const override { return deviceStateOf(session_); }
-    bool queueFrame(const QString& frame) override
-    {
-        events_ << QStringLiteral("frame ") + frame;
-        frames << frame;
-        return session_.queueCommand(frame);
-    }
-    void addProtocolLine(const QString& line) override { protocol << line; }
     void showProfile(const ProgramProfile&) override {}
     void runStateChanged() override {}
     void showStatus(const QString&) override {}
@@ -70,17 +68,15 @@ public:
     int protocolCount(const QString& part) const
     {
         int n = 0;
-        for (const QString& line : protocol)
+        for (const QString& line : recording_.protocolLines())
             n += int(line.count(part));
         return n;
     }
 
-    QStringList protocol;
     QStringList frames;
 
 private:
-    RecordingSession& session_;
-    QStringList& events_;
+    ChannelRecording& recording_;
 };
 
 // A programmer's recording: devicesim, the recording with its files and the run bound to it; the
@@ -88,14 +84,14 @@ private:
 struct Programmer1 {
     explicit Programmer1(sessiontest::Link link = sessiontest::Link::Tcp)
         : r(link)
-        , runHost(r.session, events)
-        , run(store, runHost, *CLanguage::getInstance())
+        , runHost(r.recording, events)
+        , store(r.recording.openProgramSession(1, runHost).store())
+        , run(*r.recording.programRun())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         platform::setPrompter(&prompter);
-        r.host.run = &run;
+        r.host.programmer = true;
         r.host.holdRun = [this] { return run.pauseForLinkFault(); };
-        run.setRecording(&r.recording.programSteps());
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
                          [this](double, const std::vector<double>& values) {
                              events << QStringLiteral("row");
@@ -104,7 +100,11 @@ struct Programmer1 {
         QObject::connect(&r.recording, &ChannelRecording::segmentMark,
                          [this](double, const QString& mark) { events << mark; });
     }
-    ~Programmer1() { platform::setPrompter(nullptr); }
+    ~Programmer1()
+    {
+        r.recording.closeProgramSession();
+        platform::setPrompter(nullptr);
+    }
 
     // Program "P" in slot 0 (node 0), segments S1.. on nodes 1.. .
     void addProgram(const std::vector<SegmentParameters>& segments, int cycles = 1, bool continueAfter = false)
@@ -128,7 +128,7 @@ struct Programmer1 {
     {
         if (!startAndIdentify())
             return false;
-        r.recording.tickTimer().stop();
+        r.recording.stopTicks();
         return true;
     }
     bool tick(int count = 1) { return r.tick(count); }
@@ -181,14 +181,14 @@ struct Programmer1 {
         return session.answersStopped();
     }
 
-    Recording r;
     QStringList events;
+    Recording r;
     std::vector<std::vector<double>> rows;
     int limitRequests = 0;
     platform::ScriptedPrompter prompter;
-    Programmer store{1};
     RunHost runHost;
-    ProgramRunControl run;
+    Programmer& store;
+    ProgramRunControl& run;
 };
 
 } // namespace
@@ -205,9 +205,9 @@ private slots:
     {
         Programmer1 p;
         QVERIFY(p.startAndIdentify());
-        QVERIFY(p.r.recording.tickTimer().isActive());
-        QCOMPARE(p.r.recording.tickTimer().interval(), 3000);
-        p.r.recording.tickTimer().stop();
+        QVERIFY(p.r.recording.isTicking());
+        QCOMPARE(p.r.recording.tickIntervalMs(), 3000);
+        p.r.recording.stopTicks();
         QCOMPARE(int(p.rows.size()), 1);
         QVERIFY(!p.rows.front().empty());
         for (double v : p.rows.front())
@@ -415,8 +415,8 @@ private slots:
             QVERIFY(p.r.host.messages.isEmpty());
         }
         // The timer runs again after the save; the test goes on ticking by hand.
-        QVERIFY(p.r.recording.tickTimer().isActive());
-        p.r.recording.tickTimer().stop();
+        QVERIFY(p.r.recording.isTicking());
+        p.r.recording.stopTicks();
     }
 
     // A temperature segment steps on only on a temperature read: while the device is silent its
@@ -506,6 +506,28 @@ private slots:
         QCOMPARE(dataRows(p.r.file(p.r.keeper.counter())), int(p.rows.size()));
         p.r.recording.closeChannel();
         QVERIFY(!session.channel());
+    }
+
+    // A run's ramps count ticks: while a run exists the recording refuses another rate and says
+    // why; the rate in force stays. Once the run is over, a new rate takes force with the tick.
+    void rateIsFixedWhileARunExists()
+    {
+        Programmer1 p;
+        p.addProgram({seg(3, 20.0)});
+        QVERIFY(p.startForTicks());
+        QVERIFY(p.run.startProgram());
+        QVERIFY(!p.r.recording.setRecordRate(5));
+        QCOMPARE(p.r.host.messages, QStringList{text(130) + QLatin1Char('|') + text(392)});
+        QVERIFY(p.tick(1));
+        QCOMPARE(p.r.recording.recordRate(), 3);
+        QCOMPARE(p.r.recording.requestedRecordRate(), 3);
+        for (int i = 0; i < 10 && p.run.runExists(); ++i)
+            QVERIFY(p.tick(1));
+        QVERIFY(!p.run.runExists());
+        QVERIFY(p.r.recording.setRecordRate(5));
+        QVERIFY(p.tick(1));
+        QCOMPARE(p.r.recording.recordRate(), 5);
+        QCOMPARE(p.r.host.messages.size(), 1);
     }
 
     // A device outage under a programmer's recording, as under a data recording: the record file's

@@ -117,7 +117,7 @@ private slots:
         QFETCH(Link, link);
         QFETCH(bool, listing);
         Road road(link, switchedOffDevice(listing, {QStringLiteral("--setpoint"), QStringLiteral("31.5")}));
-        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&road.session, &RecordingSession::rowTaken);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy marks(&road.session, &RecordingSession::errorMark);
         QVERIFY(road.device.started());
@@ -239,7 +239,7 @@ private slots:
     void rowOfAnotherLengthIsSkipped()
     {
         Road road(Link::Tcp, {QStringLiteral("--no-listing")});
-        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&road.session, &RecordingSession::rowTaken);
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(1));
         QVERIFY(road.session.tickValues());
@@ -263,7 +263,7 @@ private slots:
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Road road;
-        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&road.session, &RecordingSession::rowTaken);
         QSignalSpy marks(&road.session, &RecordingSession::errorMark);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy reports(&road.session, &RecordingSession::timeoutReported);
@@ -405,7 +405,7 @@ private slots:
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Road road(link, switchedOffDevice(listing));
-        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&road.session, &RecordingSession::rowTaken);
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy links(&road.session, &RecordingSession::linkProtocolLine);
         QSignalSpy reports(&road.session, &RecordingSession::timeoutReported);

@@ -4,6 +4,7 @@
 #include "RecordingSession.h"
 
 #include "ChannelRecording.h"
+#include "ProgramSession.h"
 
 #include "ChannelTestSupport.h"
 #include "ConnectionParameters.h"
@@ -103,7 +104,7 @@ private slots:
     void startHandsOverAndTicks()
     {
         Running r;
-        QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&r.session, &RecordingSession::rowTaken);
         QSignalSpy identified(&r.session, &RecordingSession::deviceIdentified);
         QVERIFY(r.device.started());
         r.recording.setRecordRate(1);
@@ -132,8 +133,8 @@ private slots:
         // The first tick came before polling: no row from it.
         QCOMPARE(r.session.skippedRows(), 1);
         QCOMPARE(rows.count(), 0);
-        QVERIFY(r.recording.tickTimer().isActive());
-        QCOMPARE(r.recording.tickTimer().interval(), 1000);
+        QVERIFY(r.recording.isTicking());
+        QCOMPARE(r.recording.tickIntervalMs(), 1000);
 
         QVERIFY(serveUntil([&] { return rows.count() >= 2; }, 10000));
         const auto values = rows.last().at(1).value<std::vector<double>>();
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(r.host.ticks, r.session.tickCount());
         r.recording.closeChannel();
         QVERIFY(!r.session.channel());
-        QVERIFY(!r.recording.tickTimer().isActive());
+        QVERIFY(!r.recording.isTicking());
     }
 
     // Refused at the hand-over: the channel stays, stopped, until the next start.
@@ -153,7 +154,7 @@ private slots:
         QVERIFY(r.session.identificationFailed());
         QCOMPARE(r.host.refused, 1);
         QCOMPARE(r.host.starting, 0);
-        QVERIFY(!r.recording.tickTimer().isActive());
+        QVERIFY(!r.recording.isTicking());
         QVERIFY(r.session.channel());
     }
 
@@ -174,15 +175,15 @@ private slots:
         Running r;
         QVERIFY2(r.start(5), qPrintable(r.failure));
         QCOMPARE(r.recording.recordRate(), 5);
-        QCOMPARE(r.recording.tickTimer().interval(), 5000);
+        QCOMPARE(r.recording.tickIntervalMs(), 5000);
         QSignalSpy applied(&r.recording, &ChannelRecording::recordRateApplied);
         r.recording.setRecordRate(chosen);
         QCOMPARE(r.recording.requestedRecordRate(), inForce);
         QCOMPARE(r.recording.recordRate(), 5);
-        QCOMPARE(r.recording.tickTimer().interval(), 5000);
+        QCOMPARE(r.recording.tickIntervalMs(), 5000);
         r.recording.tick();
         QCOMPARE(r.recording.recordRate(), inForce);
-        QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
+        QCOMPARE(r.recording.tickIntervalMs(), inForce * 1000);
         QCOMPARE(applied.count(), inForce == 5 ? 0 : 1);
     }
 
@@ -206,13 +207,13 @@ private slots:
         r.recording.setRestoredRecordRate(restored);
         QCOMPARE(r.recording.requestedRecordRate(), 3);
         QCOMPARE(r.recording.recordRate(), 3);
-        QCOMPARE(r.recording.tickTimer().interval(), 3000);
+        QCOMPARE(r.recording.tickIntervalMs(), 3000);
         if (chosenAfter != 0)
             r.recording.setRecordRate(chosenAfter);
         QVERIFY2(r.start(std::nullopt), qPrintable(r.failure));
         QCOMPARE(r.recording.recordRate(), inForce);
         QCOMPARE(r.recording.requestedRecordRate(), inForce);
-        QCOMPARE(r.recording.tickTimer().interval(), inForce * 1000);
+        QCOMPARE(r.recording.tickIntervalMs(), inForce * 1000);
     }
 
     // A silent device: after the grace period one report, one mark; none while it is pending.
@@ -222,7 +223,7 @@ private slots:
         platform::ScopedClock scoped(clock);
         Running r;
         QVERIFY2(r.start(1), qPrintable(r.failure));
-        r.recording.tickTimer().stop();
+        r.recording.stopTicks();
         QSignalSpy reports(&r.session, &RecordingSession::timeoutReported);
         QSignalSpy marks(&r.session, &RecordingSession::errorMark);
         QSignalSpy lines(&r.session, &RecordingSession::eventLine);
@@ -253,9 +254,9 @@ private slots:
     {
         Running r;
         QVERIFY2(r.start(1), qPrintable(r.failure));
-        r.recording.tickTimer().stop();
+        r.recording.stopTicks();
         QSignalSpy faults(&r.session, &RecordingSession::threadFault);
-        QSignalSpy rows(&r.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&r.session, &RecordingSession::rowTaken);
         r.session.channel()->channelFault = true;
         r.session.tick();
         r.session.tick();
@@ -265,29 +266,35 @@ private slots:
         QCOMPARE(rows.count(), 0);
         QVERIFY(!r.session.tickValues());
     }
-    // A programmer window's tick is its run's: the hand-over gives the run its first step, and the
-    // one timer ticks the run, never a data recording's steps.
+    // A programmer window's tick runs its run's steps: the hand-over gives the run its first step
+    // (a row of gaps before any poll), then the one timer ticks; each tick records one row.
     void programmerRecordingTicksItsRun()
     {
-        struct Run final : ProgramTick {
-            int ticks = 0;
-            int starts = 0;
-            void tick() override { ++ticks; }
-            void acquisitionStarted() override { ++starts; }
-        } run;
+        struct View final : ProgramRunHost {
+            int stateChanges = 0;
+            int statusLines = 0;
+            void showProfile(const ProgramProfile&) override {}
+            void runStateChanged() override { ++stateChanges; }
+            void showStatus(const QString&) override { ++statusLines; }
+            bool hasProgramNodes() const override { return false; }
+            TreeNodeRef selectedNode() const override { return nullptr; }
+            void showMessage(const QString&, const QString&) override {}
+            bool askYesNo(const QString&, const QString&, const QString&, const QString&) override { return false; }
+        } view;
         Running r;
         r.host.programmer = true;
-        r.host.run = &run;
+        r.recording.openProgramSession(1, view);
         QSignalSpy rows(&r.recording, &ChannelRecording::rowRecorded);
         QVERIFY2(r.start(1), qPrintable(r.failure));
         QVERIFY(!r.session.isIdentifying());
         QCOMPARE(r.host.running, 1);
-        QCOMPARE(run.starts, 1);
-        QVERIFY(r.recording.tickTimer().isActive());
-        QVERIFY(serveUntil([&] { return run.ticks >= 2; }, 10000));
+        QCOMPARE(view.stateChanges, 1);
+        QVERIFY(r.recording.isTicking());
+        QVERIFY(serveUntil([&] { return view.statusLines >= 2; }, 10000));
         QCOMPARE(r.session.skippedRows(), 0);
-        QCOMPARE(r.session.tickCount(), 0);
-        QCOMPARE(rows.count(), 0);
+        QCOMPARE(r.session.tickCount(), int(rows.count()));
+        QVERIFY(rows.count() >= 3);
+        r.recording.closeProgramSession();
     }
 
     // A failed identification keeps the channel with its link closed; the next start frees it and
@@ -295,7 +302,7 @@ private slots:
     void failedIdentificationThenStartAgain()
     {
         Road road(Link::Tcp, {QStringLiteral("--fault"), QStringLiteral("silent")});
-        QSignalSpy rows(&road.session, &RecordingSession::rowRecorded);
+        QSignalSpy rows(&road.session, &RecordingSession::rowTaken);
         QVERIFY(road.device.started());
         QCOMPARE(road.start(), RecordingSession::StartResult::started);
         QVERIFY(serveUntil([&] { return road.session.identificationFailed(); }, 30000));

@@ -83,7 +83,7 @@ inline void choose(TmdiSubWindow* w, QComboBox* box, int index)
 }
 
 // The device side of a run for the refusal tests: an identified device that takes every frame.
-class IdentifiedDeviceHost : public PromptedRunHost {
+class IdentifiedDeviceHost : public PromptedRunHost, public ProgramRunDevice {
 public:
     explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
     RunDeviceState deviceState() const override

@@ -280,7 +280,7 @@ bool Road::waitIdentified()
         return false;
     }
     if (options.manualTicks) {
-        window->channelRecording().tickTimer().stop();
+        window->channelRecording().stopTicks();
     }
     return true;
 }

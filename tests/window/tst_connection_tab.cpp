@@ -389,7 +389,7 @@ private slots:
         QVERIFY(again.waitIdentified());
         QCOMPARE(w->channelRecording().recordRate(), inForce);
         QCOMPARE(w->channelRecording().requestedRecordRate(), inForce);
-        QCOMPARE(w->channelRecording().tickTimer().interval(), inForce * 1000);
+        QCOMPARE(w->channelRecording().tickIntervalMs(), inForce * 1000);
         QVERIFY(again.tick(1));
         closeSlot(p, 1);
     }

@@ -539,7 +539,8 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->kind() == WindowKind::programmer);
         tree = w->editorPage().treeTProgram();
-        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device, w->language()));
+        ProgramRunControl run(*w->editorPage().programmer(), device, device, w->language());
+        w->programmerPage().setRunControl(&run);
         p.prompts.clear();  // what the set-up said about the libraries is not this test's
 
         const QString heat = QStringLiteral(CALDI_SOURCE_DIR "/tests/programs/fixtures/heat.tp");
@@ -593,7 +594,8 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
         tree = w->editorPage().treeTProgram();
-        w->programmerPage().setRunControl(std::make_unique<ProgramRunControl>(*w->editorPage().programmer(), device, w->language()));
+        ProgramRunControl run(*w->editorPage().programmer(), device, device, w->language());
+        w->programmerPage().setRunControl(&run);
         w->programmerPage().runControl()->setHasPumpControl();
         p.prompts.clear();
 

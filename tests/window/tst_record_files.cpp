@@ -204,13 +204,13 @@ private slots:
         feed(w, clock, 119, 60);
         addRows(w, clock, 1, 60);
         emit recording.errorMark(clock.now() - w->timeBase(), QStringLiteral("Error: before"), true);
-        protocol->appendPlainText(QStringLiteral("line before"));
+        recording.addProtocolLine(QStringLiteral("line before"));
         w->recordFiles().tick();  // 2 h: save, then the next file
         addRows(w, clock, 2, 60);
         const double late = clock.now() - w->timeBase();
         emit recording.errorMark(late, QStringLiteral("Error: no answer"), false);
         emit recording.segmentMark(late, QStringLiteral("Segment: 2"));
-        protocol->appendPlainText(QStringLiteral("line during"));
+        recording.addProtocolLine(QStringLiteral("line during"));
         w->recordFiles().waitForSave();
         QCOMPARE(w->recordFiles().counter(), 2);
 
@@ -328,7 +328,7 @@ private slots:
         TmdiSubWindow* w = startUnsavableRecording(p, dir);
         QVERIFY(w);
         w->recording().setConnected(true);
-        w->channelRecording().tickTimer().start(1000);
+        w->channelRecording().startTicks();
         feed(w, clock, 10, 60);
         p.prompts.clear();
         p.prompts.yesNoAnswers = {true, false};
@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("askYesNo"));
         QVERIFY(p.prompts.asked[1].text.startsWith(p.text(151)));
         QVERIFY(p.prompts.asked[1].text.endsWith(p.text(122).replace('$', "1")));
-        QVERIFY2(w->channelRecording().tickTimer().isActive(), "the recording goes on");
+        QVERIFY2(w->channelRecording().isTicking(), "the recording goes on");
         QCOMPARE(w->scope()->getValueCount(), 10);
 
         p.prompts.yesNoAnswers = {true, true};
@@ -370,7 +370,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->scope()->getSeriesCount(), 6);
         w->recording().setConnected(true);
-        w->channelRecording().tickTimer().start(1000);
+        w->channelRecording().startTicks();
         const QString first = volume.filePath("815_11.csv");
         feed(w, clock, 60, 60);
         QCOMPARE(dataRows(first), 60);

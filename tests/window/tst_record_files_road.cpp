@@ -185,7 +185,7 @@ private slots:
         const QString second = operation::recordFileName(base, road.slot, 2);
         QVERIFY(road.tick(2));
         QCOMPARE(w->channelRecording().recordRate(), 30);
-        w->channelRecording().tickTimer().start();
+        w->channelRecording().startTicks();
         clock->advanceSeconds(3600);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 1);
@@ -194,7 +194,7 @@ private slots:
         clock->advanceSeconds(3600);
         QVERIFY(road.tick(1));
         QCOMPARE(w->recordFiles().counter(), 2);
-        QVERIFY(w->channelRecording().tickTimer().isActive());
+        QVERIFY(w->channelRecording().isTicking());
         QCOMPARE(w->scope()->getValueCount(), 1);
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(w->infoPages().info()->toPlainText().contains(second));
         QCOMPARE(recordtest::dataRows(first), saved + 1);
 
-        w->channelRecording().tickTimer().stop();
+        w->channelRecording().stopTicks();
         p.prompts.yesNoAnswers = {true};
         QVERIFY(w->close());
         flushDeletes();

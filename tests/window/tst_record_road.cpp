@@ -406,7 +406,7 @@ private slots:
         QVERIFY(tabShown(w, TmdiSubWindow::Tab::explorer));
         QVERIFY(tabShown(w, TmdiSubWindow::Tab::programmerGraph));
         QCOMPARE(tabText(w, TmdiSubWindow::Tab::explorer), p.text(9));
-        QVERIFY(!w->channelRecording().tickTimer().isActive());
+        QVERIFY(!w->channelRecording().isTicking());
         QVERIFY(!connectionTab(w).startRecord->isEnabled());
     }
 

@@ -212,11 +212,11 @@ private slots:
         w->recording().setConnected(true);
         w->programmerPage().setCalendarStartActive(true);
         w->programmerPage().setRecordingEnabled(false);
-        w->channelRecording().tickTimer().start();
+        w->channelRecording().startTicks();
         auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
         w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
-        QVERIFY(!w->channelRecording().tickTimer().isActive());
+        QVERIFY(!w->channelRecording().isTicking());
         QVERIFY(!w->programmerPage().calendarStartActive());
         QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
         QVERIFY(w->programmerPage().recordingEnabled());
