@@ -16,7 +16,7 @@ RS232::RS232(int id, int comNumber, int baud, int dataBits, int parity, int stop
                                              [this] { framer_.reset(); });
     } catch (...) {
         line_.reset();
-        reportConstructionFailure(std::current_exception());
+        constructionFailure_.keep(std::current_exception());
     }
 }
 

@@ -19,7 +19,7 @@ RS485::RS485(int, int comNumber, int baud, int dataBits, int parity, int stopBit
                                              [this](const QByteArray& bytes) { onBytes(bytes); }, dropPartialAnswers);
     } catch (...) {
         line_.reset();
-        reportConstructionFailure(std::current_exception());
+        constructionFailure_.keep(std::current_exception());
     }
 }
 
