@@ -212,6 +212,12 @@ private:
     void createChannelBar();
     void connectCommands();
     void connectFileCommands();
+    // A new channel window on the first free slot, if there is one, opened under the big panel: its caption
+    // followed by the slot number, set up by setup, the slot's panel named panelText; finish runs last,
+    // before the panel goes.
+    void openInFirstFreeSlot(const QString& caption, const QString& panelText,
+                             const std::function<void(TmdiSubWindow*, int)>& setup,
+                             const std::function<void(TmdiSubWindow*, int)>& finish = {});
     // The record, service and programmer open commands: the window on the first free slot, set up
     // by kind, with the slot's stored connection settings.
     void openConnectedWindow(int captionText, int panelText, const std::function<void(TmdiSubWindow*, int)>& setup);

@@ -70,8 +70,9 @@ void TfrmMainWindow::connectCommands()
     connectQuickCommands();
 }
 
-void TfrmMainWindow::openConnectedWindow(int captionText, int panelText,
-                                         const std::function<void(TmdiSubWindow*, int)>& setup)
+void TfrmMainWindow::openInFirstFreeSlot(const QString& caption, const QString& panelText,
+                                         const std::function<void(TmdiSubWindow*, int)>& setup,
+                                         const std::function<void(TmdiSubWindow*, int)>& finish)
 {
     if (mdiChildCount() >= channelCount)
         return;
@@ -81,17 +82,27 @@ void TfrmMainWindow::openConnectedWindow(int captionText, int panelText,
     QApplication::processEvents();
     pnlBigPanel->show();
     pnlBigPanel->raise();
-    TmdiSubWindow* w =
-        openChannelWindow(CLanguage::getTextForLanguage(languageIndex, captionText) + QString::number(n), n);
+    TmdiSubWindow* w = openChannelWindow(caption + QString::number(n), n);
     setup(w, n);
     setFormatSettings();
-    channelPanels[n]->setText(CLanguage::getTextForLanguage(languageIndex, panelText));
+    channelPanels[n]->setText(panelText);
     channelPanels[n]->Tag = 1;
     updateChannelBar();
-    // The set-up processes messages: the window may have gone meanwhile.
-    if (TmdiSubWindow* still = channelWindow(n); still == w)
-        w->readChannelSettings();
+    if (finish)
+        finish(w, n);
     pnlBigPanel->hide();
+}
+
+void TfrmMainWindow::openConnectedWindow(int captionText, int panelText,
+                                         const std::function<void(TmdiSubWindow*, int)>& setup)
+{
+    const auto readSettings = [](TmdiSubWindow* w, int n) {
+        // The set-up processes messages: the window may have gone meanwhile.
+        if (TmdiSubWindow* still = channelWindow(n); still == w)
+            w->readChannelSettings();
+    };
+    openInFirstFreeSlot(CLanguage::getTextForLanguage(languageIndex, captionText),
+                        CLanguage::getTextForLanguage(languageIndex, panelText), setup, readSettings);
 }
 
 void TfrmMainWindow::actDataRecordExecute()
@@ -118,22 +129,11 @@ void TfrmMainWindow::actSegmoraExecute()
         platform::prompter().message(this, language->getText(200), language->getText(490), platform::MessageIcon::None);
         return;
     }
-    if (mdiChildCount() >= channelCount)
-        return;
-    const int n = firstFreeSlot();
-    if (n == 0)
-        return;
-    QApplication::processEvents();
-    pnlBigPanel->show();
-    pnlBigPanel->raise();
-    TmdiSubWindow* w = openChannelWindow(QStringLiteral("TP Segmora / Kanal ") + QString::number(n), n);
-    editorWindowOpen = true;
-    w->setupEditorWindow(n);
-    setFormatSettings();
-    channelPanels[n]->setText(QStringLiteral("TPSegmora"));
-    channelPanels[n]->Tag = 1;
-    updateChannelBar();
-    pnlBigPanel->hide();
+    const auto setupEditor = [this](TmdiSubWindow* w, int n) {
+        editorWindowOpen = true;
+        w->setupEditorWindow(n);
+    };
+    openInFirstFreeSlot(QStringLiteral("TP Segmora / Kanal "), QStringLiteral("TPSegmora"), setupEditor);
 }
 
 TmdiSubWindow* TfrmMainWindow::openViewWindow()

@@ -11,17 +11,12 @@ RS232::RS232(int id, int comNumber, int baud, int dataBits, int parity, int stop
 {
     try {
         supervision_ = std::make_unique<Supervision>(responseTimeoutMs, [this] { onTimeout(); });
-        SerialSettings settings;
-        settings.comNumber = comNumber;
-        settings.baud = baud;
-        settings.dataBits = dataBits;
-        settings.parity = parity;
-        settings.stopBits = stopBits;
-        line_ = std::make_unique<SerialLine>(settings, [this](const QByteArray& bytes) { onBytes(bytes); },
+        line_ = std::make_unique<SerialLine>(SerialSettings{comNumber, baud, dataBits, parity, stopBits},
+                                             [this](const QByteArray& bytes) { onBytes(bytes); },
                                              [this] { framer_.reset(); });
     } catch (...) {
         line_.reset();
-        reportConstructionFailure(std::current_exception());
+        constructionFailure_.keep(std::current_exception());
     }
 }
 

@@ -32,6 +32,8 @@ public:
     // itself is done on the link's thread.
     CALDI_EXPORT void sendMessage(unsigned channel, QString text) override;
     CALDI_EXPORT void sendData(unsigned channel, QByteArray data) override;
+    // Home: why the constructor could not set up the port, once.
+    std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }
 
     // For tests: whether the supervision watch runs (it must not while idle).
     bool watching() const { return supervision_ && supervision_->watching(); }
@@ -45,6 +47,7 @@ private:
     void onTimeout();
 
     QObject home_; // the thread the link lives on; queued writes die with it
+    ConstructionFailure constructionFailure_;
     const unsigned id_;
     CCallback* callback_ = nullptr;
     PacketFramer framer_;

@@ -11,20 +11,15 @@ RS485::RS485(int, int comNumber, int baud, int dataBits, int parity, int stopBit
     try {
         for (unsigned slot = 1; slot <= kSlots; ++slot)
             slots_[slot].supervision = std::make_unique<Supervision>(responseTimeoutMs, [this, slot] { onTimeout(slot); });
-        SerialSettings settings;
-        settings.comNumber = comNumber;
-        settings.baud = baud;
-        settings.dataBits = dataBits;
-        settings.parity = parity;
-        settings.stopBits = stopBits;
-        settings.rs485Mode = true;
-        line_ = std::make_unique<SerialLine>(settings, [this](const QByteArray& bytes) { onBytes(bytes); }, [this] {
+        const auto dropPartialAnswers = [this] {
             for (Slot& s : slots_)
                 s.framer.reset();
-        });
+        };
+        line_ = std::make_unique<SerialLine>(SerialSettings{comNumber, baud, dataBits, parity, stopBits, true},
+                                             [this](const QByteArray& bytes) { onBytes(bytes); }, dropPartialAnswers);
     } catch (...) {
         line_.reset();
-        reportConstructionFailure(std::current_exception());
+        constructionFailure_.keep(std::current_exception());
     }
 }
 

@@ -36,6 +36,8 @@ public:
     CALDI_EXPORT void sendMessage(unsigned slot, QString text) override;
     // Raw bytes are never sent on the bus.
     CALDI_EXPORT void sendData(unsigned slot, QByteArray data) override;
+    // Home: why the constructor could not set up the port, once.
+    std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }
 
     // The text followed by its checksum (sum of its UTF-16 code units modulo 256, two upper-case hex digits)
     // and CR.
@@ -63,6 +65,7 @@ private:
     bool anySlotInUse() const;
 
     QObject home_;
+    ConstructionFailure constructionFailure_;
     std::array<Slot, kSlots + 1> slots_; // entry 0 unused
     std::unique_ptr<SerialLine> line_;
 };

@@ -56,7 +56,7 @@ TCPIP::TCPIP(int mode, int channelNumber, const QString& host, int port, int res
             }
         }
     } catch (...) {
-        reportConstructionFailure(std::current_exception());
+        constructionFailure_.keep(std::current_exception());
     }
 }
 

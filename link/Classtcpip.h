@@ -70,6 +70,8 @@ public:
                                   qint64* elapsedMs) override;
     // Home: reports what sending threads have read for the channel and not reported yet.
     CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
+    // Home: why the constructor could not set up its channels, once.
+    std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }
 
     // True when some part of text is a dotted-quad IPv4 address (searched, not matched as a whole).
     bool isIPAddress(const QString& text) const;
@@ -165,6 +167,7 @@ private:
     QString usableAddress(const QString& hostText) const;
 
     QObject home_;
+    ConstructionFailure constructionFailure_;
     std::wregex ipv4Pattern_;
     int mode_ = -1;
     quint16 port_ = 0;

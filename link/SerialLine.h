@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// The serial settings handed to a link's factory.
+// The serial settings handed to a link's factory, in the order of its arguments.
 struct SerialSettings {
     int comNumber = 1;
     int baud = 9600;

@@ -8,7 +8,7 @@ struct Row {
 };
 
 // German, English; the third text of every row is empty.
-constexpr Row kTexts[CLanguage::kTextCount] = {
+constexpr Row kTexts[ScopeLanguage::kTextCount] = {
     {"Grafik", "Graph"},                                                                   // 0
     {"Grafikoptionen", "Graph options"},                                                   // 1
     {"Aktuelle Wertereihe: ", "Current series: "},                                         // 2
@@ -80,18 +80,18 @@ constexpr Row kTexts[CLanguage::kTextCount] = {
 };
 
 // The library's instance: made by the first frame, kept until the library is unloaded.
-std::shared_ptr<CLanguage> libraryInstance;
+std::shared_ptr<ScopeLanguage> libraryInstance;
 
 } // namespace
 
-std::shared_ptr<CLanguage> CLanguage::getInstance()
+std::shared_ptr<ScopeLanguage> ScopeLanguage::getInstance()
 {
     if (!libraryInstance)
-        libraryInstance = std::make_shared<CLanguage>();
+        libraryInstance = std::make_shared<ScopeLanguage>();
     return libraryInstance;
 }
 
-QString CLanguage::getText(int id) const
+QString ScopeLanguage::getText(int id) const
 {
     // Out-of-range ids and languages give an empty text instead of reading past the table.
     if (id < 0 || id >= kTextCount)

@@ -6,11 +6,11 @@
 
 // The chart view library's own text table: 61 rows of German, English and an empty third text,
 // addressed by number. One instance per library, shared by every chart and options frame.
-class CLanguage {
+class ScopeLanguage {
 public:
     static constexpr int kTextCount = 61;
 
-    static std::shared_ptr<CLanguage> getInstance();
+    static std::shared_ptr<ScopeLanguage> getInstance();
 
     // Text of row id in the current language; empty for an id or language outside the table.
     QString getText(int id) const;

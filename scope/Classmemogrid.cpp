@@ -143,7 +143,7 @@ void TfrmMemoGrid::btnSaveClick()
     QString path = platform::prompter().saveFileName(this, QString(), QDir(profileFolder()).filePath(defaultFileName),
                                                      platform::qtFileFilter(QStringLiteral("CSV-Dateien|*.csv")));
     // The window's texts are German only (a new table's language).
-    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), CLanguage());
+    path = saveFileNameWithSuffix(this, path, QStringLiteral("csv"), ScopeLanguage());
     if (path.isEmpty())
         return;
     savedFileName = path;

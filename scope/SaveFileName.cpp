@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString saveFileNameWithSuffix(QWidget* parent, const QString& chosen, const QString& suffix, const CLanguage& texts)
+QString saveFileNameWithSuffix(QWidget* parent, const QString& chosen, const QString& suffix,
+                               const ScopeLanguage& texts)
 {
     if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
         return chosen;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class CLanguage;
+class ScopeLanguage;
 class QWidget;
 
 // The name a save dialog's answer stands for, with the dialog's default suffix added when the name
@@ -10,4 +10,5 @@ class QWidget;
 // another file that exists, which is then replaced only when the user says so (the same question a
 // dialog that adds the suffix itself asks), in the language of texts. Empty when the user keeps the
 // file. UI thread only.
-QString saveFileNameWithSuffix(QWidget* parent, const QString& chosen, const QString& suffix, const CLanguage& texts);
+QString saveFileNameWithSuffix(QWidget* parent, const QString& chosen, const QString& suffix,
+                               const ScopeLanguage& texts);

@@ -104,7 +104,7 @@ void ScopeExportDialog::chooseAndSave()
     const QString format = cmbFormat->currentData().toString();
     QString path = platform::prompter().saveFileName(this, windowTitle(), QString(),
                                                      format.toUpper() + QStringLiteral(" (*.") + format + QLatin1Char(')'));
-    path = saveFileNameWithSuffix(this, path, format, copy_ ? *copy_->textTable() : CLanguage());
+    path = saveFileNameWithSuffix(this, path, format, copy_ ? *copy_->textTable() : ScopeLanguage());
     if (path.isEmpty())
         return;
     saveTo(path, format, edWidth->value(), edHeight->value());

@@ -20,7 +20,7 @@
 TframeOptions::TframeOptions(QWidget* owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("frameOptions"));
-    language = CLanguage::getInstance();
+    language = ScopeLanguage::getInstance();
     QFont frameFont(QStringLiteral("Tahoma"));
     frameFont.setPixelSize(11);
     setFont(frameFont);

@@ -132,7 +132,7 @@ public:
 
     // ---- Members ----
     QPointer<TframeScope> scopeFrame;  // cleared on its own should the chart frame go first
-    std::shared_ptr<CLanguage> language;
+    std::shared_ptr<ScopeLanguage> language;
     std::map<int, double> pendingMultipliers;  // never holds 0
     int timeWindowMinutes = 30;
     bool changed = false;

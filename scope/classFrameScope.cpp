@@ -31,7 +31,7 @@ std::map<QString, QString>& TframeScope::controlDescriptions()
 
 TframeScope::TframeScope(QWidget* owner, bool liveFrame) : QWidget(owner), liveFrame_(liveFrame)
 {
-    language = CLanguage::getInstance();
+    language = ScopeLanguage::getInstance();
     tempDir_ = platform::userTempFolder();
     buildChart();
     y2Axis_ = rightAxis();

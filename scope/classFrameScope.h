@@ -378,7 +378,7 @@ public:
     TframeOptions* options() const { return optionsFrame; }
     void attachOptions(TframeOptions* options) { optionsFrame = options; }  // the pair of createFrames
     void detachOptions(const TframeOptions* options);  // the options frame goes before the chart frame
-    CLanguage* textTable() const { return language.get(); }
+    ScopeLanguage* textTable() const { return language.get(); }
     TLegendScrollBar* legendScroller() const { return legendScrollBar; }
     TAxisScrollTool* topAxisScroller() const { return topAxisScroll; }
     TAxisScrollTool* bottomAxisScroller() const { return bottomAxisScroll; }
@@ -468,7 +468,7 @@ private:
     QTimer* tmrInfo = nullptr;
 
     // ---- Members (in the order the frame declares them) ----
-    std::shared_ptr<CLanguage> language;
+    std::shared_ptr<ScopeLanguage> language;
     bool hasSeriesGroup = false;              // series group 0 exists (series carry their membership)
     TframeOptions* optionsFrame = nullptr;
     std::array<TColorLineTool*, 12> barrierLines{};

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CCallback;
 
 // The abstract device link. The slot order is the contract between program and link library.
@@ -31,6 +33,10 @@ class CCallback;
 //   sending threads have read for that channel and not reported yet (nothing where a link has nothing held).
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
+// - Home thread only: takeConstructionFailure, which its creator calls right after the factory: why the link
+//   could not set up its ports or sockets (the link is returned all the same), or none. The link shows no
+//   message: the creator does. A failure is given once, to the first to ask (the shared RS485 link is
+//   created once and given to every RS485 channel).
 class Interface {
 public:
     virtual ~Interface() = default;
@@ -49,4 +55,5 @@ public:
         sendMessage(channel, std::move(text));
     }
     virtual void deliverReadAnswers(unsigned /*channel*/) {}
+    virtual std::optional<QString> takeConstructionFailure() { return std::nullopt; }
 };

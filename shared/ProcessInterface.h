@@ -16,6 +16,17 @@
 // The record-file object of libTessaprun.so. The slot order is part of the contract between program
 // and library. There is no destructor slot: the object is created by setupDataProcess and ends only
 // through the shared pointer it returns (its deleter lives in the library).
+//
+// Threads: an object has no thread of its own and is used by one thread at a time, whichever; several
+// objects may be in use at once on different threads. The program makes it on the user-interface thread
+// and hands it over whole: a save makes its calls on the save's worker while the user-interface thread
+// leaves the object alone (protocol entries made meanwhile wait outside it), and a file view's read runs
+// convertCSVToChart on a reading worker while the user-interface thread waits for it. A call touches only
+// its own object and the streams and maps handed to it, and those only until it returns (what it keeps, it
+// copies); the library's number formats, which every object reads, are set by setupDataProcess, so that
+// runs on the user-interface thread. The reading calls (convertCSVToChart, convertCSV) make the registered
+// callbacks on their own thread before they return: on a worker, a callback hands whatever touches a widget
+// to the user-interface thread, and no callback calls into the object that is reading.
 class ProcessInterface {
 public:
     using SeriesCallback = std::function<void(std::vector<series>*)>;

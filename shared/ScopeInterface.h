@@ -31,6 +31,16 @@ using BitfieldDescriptionCallback = std::function<QString(int, QString)>;
 // The chart frame as the program sees it. The order of the virtual operations is the contract
 // between program and library: never reorder, insert or remove an entry.
 // Lifetime belongs to createFrames/deleteFrames alone, hence no public destructor here.
+//
+// Threads: a frame is a set of widgets and lives on the user-interface thread; every operation, and the
+// createFrames and deleteFrames exports, is called there only, and the registered callbacks (state texts,
+// bit-field descriptions) are called there too, from the frame's read-outs. A worker never calls the frame:
+// a read that runs on one hands its series, titles, marks and rows to the user-interface thread. Work on
+// other threads goes through what the snapshotChart and chartFill exports give out on the user-interface
+// thread: a snapshot holds the chart as it was taken and is encoded on a save's worker without touching
+// the frame again; a fill takes a read's rows on the reading worker into storage of its own, and only its
+// hand-over, back on the user-interface thread, reaches the frame. The frame's own helper threads (drawing,
+// slide files) are its business and never call out.
 class ScopeInterface {
 public:
     // Three inert entries in the places a component object model keeps for its own use.

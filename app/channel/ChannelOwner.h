@@ -41,7 +41,8 @@ public:
     virtual QString unknownDeviceText() const = 0;
     virtual QString deviceInterfaceLabel() const = 0;
 
-    // A message box of the channel (createConnection's error, caption "Fehler").
+    // A message box of the channel (createConnection's error, or why its link could not set up its port,
+    // caption "Fehler").
     virtual void showMessage(const QString& caption, const QString& text) = 0;
 
     // Written by the answer handling.

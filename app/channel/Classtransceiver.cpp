@@ -59,7 +59,8 @@ Transceiver::~Transceiver()
     ::sem_destroy(&pauseSignal);
 }
 
-bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error)
+bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error,
+                               std::optional<QString>& linkFailure)
 {
     if (!linkModule)
         return true;
@@ -75,8 +76,10 @@ bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& 
             return false;
         }
         link = factory(0, int(n), parameters.host, *port, responseTimeoutMs, -1);
-        if (link)
+        if (link) {
+            linkFailure = link->takeConstructionFailure();
             link->initCallback(0, 0, callback);
+        }
         return true;
     }
     case 0:
@@ -93,8 +96,10 @@ bool Transceiver::createDevice(CCallback* callback, const ConnectionParameters& 
         }
         link = factory(int(n), *comNumber, parameters.baudRate, parameters.dataBits, parameters.parity,
                        parameters.stopBits);
-        if (link)
+        if (link) {
+            linkFailure = link->takeConstructionFailure();
             link->initCallback(n, unsigned(busAddress), callback);
+        }
         return true;
     }
     default:

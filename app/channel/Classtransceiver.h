@@ -87,8 +87,10 @@ public:
 
     // Creates the link through the link library's factory and registers callback. Returns false with a
     // message in error when the port text is no number; a missing library or factory is no error
-    // (then there is no link and every link operation does nothing).
-    bool createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error);
+    // (then there is no link and every link operation does nothing). A link that could not set up its
+    // port or sockets is kept all the same, and linkFailure says why.
+    bool createDevice(CCallback* callback, const ConnectionParameters& parameters, QString& error,
+                      std::optional<QString>& linkFailure);
     bool hasLink() const { return link != nullptr; }
 
     void openDevice();

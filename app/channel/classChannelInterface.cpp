@@ -93,10 +93,14 @@ bool ChannelInterface::createConnection(const ConnectionParameters& parameters)
         ConnectionParameters record = parameters;
         record.slaveNumber = address;
         QString error;
-        if (!transceiver->createDevice(this, record, error)) {
+        std::optional<QString> linkFailure;
+        if (!transceiver->createDevice(this, record, error, linkFailure)) {
             owner->showMessage(QStringLiteral("Fehler"), error);
             return false;
         }
+        // The link library shows nothing itself; the channel goes on with the link all the same.
+        if (linkFailure)
+            owner->showMessage(QStringLiteral("Fehler"), *linkFailure);
     } catch (const std::exception& e) {
         owner->showMessage(QStringLiteral("Fehler"), QString::fromLocal8Bit(e.what()));
         return false;

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,11 @@ protected:
 private:
     // Steps of the run (this thread).
     void execute();
+    // What an error raised inside a query step does: fail the run (a mandatory step) or nothing.
+    enum class StepError { fails, ignored };
+    // Runs body as one query step: not at all once the run has failed or is cancelled (false), and every
+    // error it raises caught as onError says.
+    bool runStep(StepError onError, const std::function<void()>& body);
     QString exchange(const QString& request);
     void queryVersion();
     void sendQuery(const QString& query, bool mandatory);

@@ -73,11 +73,22 @@ QString Identification::exchange(const QString& request)
     return takeAnswer();
 }
 
-void Identification::queryVersion()
+bool Identification::runStep(StepError onError, const std::function<void()>& body)
 {
     if (skipping())
-        return;
+        return false;
     try {
+        body();
+    } catch (...) {
+        if (onError == StepError::fails)
+            failed = true;
+    }
+    return true;
+}
+
+void Identification::queryVersion()
+{
+    runStep(StepError::fails, [this] {
         const VAnswer answer = CommandInterpreter::parseAnswerV(exchange(CommandInterpreter::buildCommandV(address)));
         if (!fromDevice(answer.address, answer.code, address, QStringLiteral("V")) || !answer.deviceName) {
             failed = true;
@@ -88,17 +99,14 @@ void Identification::queryVersion()
             view.setDeviceName(name);
             view.stepProgress(10);
         });
-    } catch (...) {
-        failed = true;
-    }
+    });
 }
 
 void Identification::sendQuery(const QString& query, bool mandatory)
 {
-    if (skipping())
-        return;
     bool accepted = false;
-    try {
+    // An error inside fails the query like a rejected answer; an optional query clears that below.
+    const bool ran = runStep(StepError::fails, [&] {
         QString request;
         if (query == QLatin1String("F"))
             request = CommandInterpreter::buildCommandF(address);
@@ -111,12 +119,13 @@ void Identification::sendQuery(const QString& query, bool mandatory)
         DataAnswer answer;
         interpreter->parseAnswer(exchange(request), answer);
         if (answer.status == DataAnswer::parsed && fromDevice(answer.address, answer.code, address, query)) {
-            accepted = evaluateQuery(query, answer);
+            const bool evaluated = evaluateQuery(query, answer);
             onWindow([](IdentificationView& view) { view.stepProgress(10); });
+            accepted = evaluated;
         }
-    } catch (...) {
-        accepted = false;
-    }
+    });
+    if (!ran)
+        return;
     if (!accepted)
         failed = true;
     if (query == QLatin1String("L") && !accepted && !cancelRequested)
@@ -184,10 +193,8 @@ bool Identification::countRequest(bool service)
 
 void Identification::listVariables()
 {
-    if (skipping())
-        return;
-    listingDevice = false;
-    try {
+    runStep(StepError::fails, [this] {
+        listingDevice = false;
         if (!countRequest(false)) {
             failed = true;
             return;
@@ -222,21 +229,17 @@ void Identification::listVariables()
                 view.stepProgress(int(40u / unsigned(total)));
             });
         }
-    } catch (...) {
-        failed = true;
-    }
+    });
 }
 
 void Identification::listAllVariables()
 {
     listVariables();
-    if (skipping())
-        return;
-    if (serviceVariableNumbers.empty()) {
-        failed = true;
-        return;
-    }
-    try {
+    runStep(StepError::fails, [this] {
+        if (serviceVariableNumbers.empty()) {
+            failed = true;
+            return;
+        }
         if (!countRequest(true)) {
             failed = true;
             return;
@@ -263,18 +266,14 @@ void Identification::listAllVariables()
             });
             serviceVariables.push_back(description);
         }
-    } catch (...) {
-        failed = true;
-    }
+    });
 }
 
 // ---- control state, read probe, pump-control mode ----
 
 void Identification::queryStatus()
 {
-    if (skipping())
-        return;
-    try {
+    runStep(StepError::fails, [this] {
         const GAnswer answer = CommandInterpreter::parseAnswerG(exchange(CommandInterpreter::buildCommandG(address)));
         bool complete = answer.values.size() == 3;
         for (const auto& value : answer.values)
@@ -291,16 +290,12 @@ void Identification::queryStatus()
                     view.addFixedSeries(name);
             });
         }
-    } catch (...) {
-        failed = true;
-    }
+    });
 }
 
 void Identification::probeReadCommand()
 {
-    if (skipping())
-        return;
-    try {
+    runStep(StepError::ignored, [this] {
         // The channel decodes the answer with this list, so it is in place before the request goes out.
         setReadList({devicevar::deviceState});
         const QString request = interpreter->buildCommandT(address, {devicevar::deviceState});
@@ -309,15 +304,12 @@ void Identification::probeReadCommand()
         if (fromDevice(answer.address, answer.code, address, QStringLiteral("T")) && answer.values.size() == 1
             && answer.values.front())
             readCommandSupported = true;
-    } catch (...) {
-    }
+    });
 }
 
 void Identification::queryPumpControlMode()
 {
-    if (skipping())
-        return;
-    try {
+    runStep(StepError::ignored, [this] {
         setReadList({devicevar::pumpControlModes, devicevar::pumpControlPresent});
         const QString request =
             interpreter->buildCommandT(address, {devicevar::pumpControlModes, devicevar::pumpControlPresent});
@@ -334,8 +326,7 @@ void Identification::queryPumpControlMode()
                     view.setPumpControlMode(bit + 1);
             }
         });
-    } catch (...) {
-    }
+    });
 }
 
 // ---- the user's choice and its verification ----
@@ -362,9 +353,7 @@ void Identification::applySelection()
 
 void Identification::verifySelection()
 {
-    if (skipping())
-        return;
-    try {
+    runStep(StepError::fails, [this] {
         std::vector<int> list;
         if (readCommandSupported)
             list.push_back(devicevar::deviceState);
@@ -395,7 +384,5 @@ void Identification::verifySelection()
         }
         commandGroups.push_back(QStringLiteral("X"));
         verifiedCount = int(list.size());
-    } catch (...) {
-        failed = true;
-    }
+    });
 }

@@ -28,11 +28,29 @@ public:
     void sendData(unsigned, QByteArray) override {}
 };
 
+// A link that could not set up its sockets: it is returned all the same and keeps why for its creator.
+class UnsetLink : public Interface {
+public:
+    void initCallback(unsigned, unsigned, CCallback*) override {}
+    bool openDevice(unsigned) override { return false; }
+    void closeDevice(unsigned) override {}
+    void sendMessage(unsigned, QString) override {}
+    void sendData(unsigned, QByteArray) override {}
+    std::optional<QString> takeConstructionFailure() override { return std::exchange(failure, std::nullopt); }
+
+    std::optional<QString> failure = QStringLiteral("Socket nicht einzurichten");
+};
+
 } // namespace
 
 extern "C++" __attribute__((visibility("default"))) Interface* createRS232(int, int, int, int, int, int)
 {
     return new ThrowingLink;
+}
+
+extern "C++" __attribute__((visibility("default"))) Interface* createSocket(int, int, QString, int, int, int)
+{
+    return new UnsetLink;
 }
 
 namespace {
@@ -98,6 +116,7 @@ private slots:
     void silentDeviceTimesOutAndRecovers();
     void droppedQueuedCommandIsReported();
     void threadErrorSetsChannelFault();
+    void linkSetUpFailureIsShownByTheChannel();
     void passEndsAtTheFirstCheckAfterTheAnswer_data();
     void passEndsAtTheFirstCheckAfterTheAnswer();
     void destroyWhileInHandOver();
@@ -234,6 +253,23 @@ void TestTransceiver::droppedQueuedCommandIsReported()
     QVERIFY(c.channel->takeDroppedCommands().empty());
     // The answered list entry is no dropped command.
     QCOMPARE(c.letters(), QStringLiteral("SG"));
+}
+
+void TestTransceiver::linkSetUpFailureIsShownByTheChannel()
+{
+    // The link library shows no message: the channel that created the link says why, once, and keeps it.
+    void* module = throwingModule();
+    QVERIFY(module);
+    RecordingOwner owner;
+    QObject ui;
+    ChannelInterface channel(&owner, module, std::make_unique<ScriptedIdentification>(&ui));
+    ConnectionParameters parameters;
+    parameters.interfaceType = 2;
+    parameters.host = QStringLiteral("127.0.0.1");
+    parameters.port = QStringLiteral("9");
+    QVERIFY(channel.createConnection(parameters));
+    QCOMPARE(owner.messages, QStringList{QStringLiteral("Fehler|Socket nicht einzurichten")});
+    QVERIFY(channel.getTransceiver()->hasLink());
 }
 
 void TestTransceiver::threadErrorSetsChannelFault()

@@ -51,6 +51,37 @@ private slots:
         peer.reset();
     }
 
+    // The library shows no message of its own: a link keeps why it could not set up, for its creator.
+    void constructionFailureIsKeptForTheCreator_data()
+    {
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("standard exception") << 0 << QStringLiteral("Port fehlt");
+        QTest::newRow("standard exception without a text") << 1 << QString();
+        QTest::newRow("anything else") << 2 << QStringLiteral("Unbekannter Fehler");
+    }
+
+    void constructionFailureIsKeptForTheCreator()
+    {
+        QFETCH(int, raised);
+        QFETCH(QString, text);
+        const std::exception_ptr failures[] = {std::make_exception_ptr(std::runtime_error("Port fehlt")),
+                                               std::make_exception_ptr(std::runtime_error("")),
+                                               std::make_exception_ptr(42)};
+        ConstructionFailure failure;
+        failure.keep(failures[raised]);
+        const std::optional<QString> taken = failure.take();
+        QVERIFY(taken.has_value());
+        QCOMPARE(*taken, text);
+        QVERIFY(!failure.take().has_value()); // told once
+    }
+
+    void linkThatSetsUpHasNoFailure()
+    {
+        openLink();
+        QVERIFY(!link->takeConstructionFailure().has_value());
+    }
+
     void answerKeepsStartAndCrWithElapsedTime()
     {
         openLink();

@@ -154,7 +154,7 @@ void TestScopeBarriers::init()
     prompter = platform::ScriptedPrompter();
     platform::setPrompter(&prompter);
     platform::formatSettings().decimalSeparator = QLatin1Char(',');
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 void TestScopeBarriers::cleanup()

@@ -135,7 +135,7 @@ void TestScopeCopies::init()
 {
     prompter.asked.clear();
     platform::setPrompter(&prompter);
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 void TestScopeCopies::slideNames()

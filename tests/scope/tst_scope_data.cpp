@@ -76,7 +76,7 @@ void TestScopeData::textTable()
     QFETCH(int, id);
     QFETCH(QString, german);
     QFETCH(QString, english);
-    auto lang = CLanguage::getInstance();
+    auto lang = ScopeLanguage::getInstance();
     lang->setLanguage(0);
     QCOMPARE(lang->getText(id), german);
     lang->setLanguage(1);
@@ -88,11 +88,11 @@ void TestScopeData::textTable()
 
 void TestScopeData::textTableEdges()
 {
-    auto lang = CLanguage::getInstance();
-    QCOMPARE(lang.get(), CLanguage::getInstance().get());  // one per library
+    auto lang = ScopeLanguage::getInstance();
+    QCOMPARE(lang.get(), ScopeLanguage::getInstance().get());  // one per library
     lang->setLanguage(0);
     // Every row has a German and an English text except row 38.
-    for (int id = 0; id < CLanguage::kTextCount; ++id) {
+    for (int id = 0; id < ScopeLanguage::kTextCount; ++id) {
         lang->setLanguage(0);
         const bool emptyDe = lang->getText(id).isEmpty();
         lang->setLanguage(1);

@@ -96,7 +96,7 @@ void TestScopeFrame::init()
 {
     prompter.asked.clear();
     platform::setPrompter(&prompter);
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 void TestScopeFrame::construction()

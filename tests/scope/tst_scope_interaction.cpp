@@ -74,7 +74,7 @@ private:
 void TestScopeInteraction::init()
 {
     platform::setPrompter(&prompter);
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
     TframeScope::bitfieldDescriptionCache().clear();
 }
 
@@ -571,11 +571,11 @@ void TestScopeInteraction::seriesStateText()
     QCOMPARE(askedValue, 3);
     QCOMPARE(w.frame->readoutHint()->text(), QStringLiteral("Zustand läuft"));
     QTest::mouseMove(w.plot(), on + QPoint(0, 60));
-    CLanguage::getInstance()->setLanguage(1);
+    ScopeLanguage::getInstance()->setLanguage(1);
     QVERIFY(!w.frame->readoutHint()->active());  // hidden by the move in the plot without a hint
     QTest::mouseMove(w.plot(), on);
     QCOMPARE(w.frame->readoutHint()->text(), QStringLiteral("running"));
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 QTEST_MAIN(TestScopeInteraction)

@@ -76,7 +76,7 @@ void TestScopeTextExport::init()
     prompter = platform::ScriptedPrompter();
     platform::setPrompter(&prompter);
     platform::formatSettings().decimalSeparator = QLatin1Char(',');
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 void TestScopeTextExport::cleanup()

@@ -64,7 +64,7 @@ private slots:
 
 void TestScopeMarks::init()
 {
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
     platform::formatSettings() = platform::FormatSettings();
 }
 

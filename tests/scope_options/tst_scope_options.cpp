@@ -87,7 +87,7 @@ private slots:
 
 void TestScopeOptions::init()
 {
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
     platform::formatSettings() = platform::FormatSettings();
 }
 
@@ -231,7 +231,7 @@ void TestScopeOptions::applyMessages()
         }
         return;
     }
-    QCOMPARE(p.messages(), QStringList{CLanguage::getInstance()->getText(textId)});
+    QCOMPARE(p.messages(), QStringList{ScopeLanguage::getInstance()->getText(textId)});
     QCOMPARE(p.prompts.asked.front().caption, QStringLiteral("Warnung"));
     // The refused entries are refilled from the chart, unrounded; the chart kept its ranges.
     if (field.startsWith("temp")) {
@@ -825,7 +825,7 @@ void TestScopeOptions::captions()
     QCOMPARE(q.options->pnlTempAxis->text(), QStringLiteral("Temperaturachse"));
     QCOMPARE(q.options->pnlPowerAxis->text(), QStringLiteral("Inkrementachse"));
     QCOMPARE(q.options->pnlPowerAxis2->text(), QStringLiteral("Inkrementachse (Y3)"));
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
 }
 
 void TestScopeOptions::screenshot()

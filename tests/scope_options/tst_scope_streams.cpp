@@ -90,7 +90,7 @@ private slots:
 
 void TestScopeStreams::init()
 {
-    CLanguage::getInstance()->setLanguage(0);
+    ScopeLanguage::getInstance()->setLanguage(0);
     platform::formatSettings() = platform::FormatSettings();
 }
 
@@ -289,7 +289,7 @@ void TestScopeStreams::appendCountMismatch()
     platform::ChartStreamData before = dst.frame->chartToStreamData();
     QCOMPARE(dst.frame->loadChartFromStream(stream, true), false);
     QCOMPARE(dst.messages(), QStringList{QStringLiteral("Corrupted file!\r\n") +
-                                         CLanguage::getInstance()->getText(27)});
+                                         ScopeLanguage::getInstance()->getText(27)});
     compareWithChart(before, dst.frame);
     QCOMPARE(dst.frame->appendAbort(), true);
     // Until the next load.
@@ -306,7 +306,7 @@ void TestScopeStreams::appendTagMismatch()
     ScopePair dst;
     recording(dst, 10);
     platform::ChartStreamData before = dst.frame->chartToStreamData();
-    CLanguage::getInstance()->setLanguage(1);
+    ScopeLanguage::getInstance()->setLanguage(1);
     QCOMPARE(dst.frame->loadChartFromStream(stream, true), false);
     QCOMPARE(dst.messages(), QStringList{QStringLiteral("Corrupted file!\r\nThe data sets have different types of series!")});
     compareWithChart(before, dst.frame);
