@@ -88,6 +88,7 @@ private slots:
     void staleAxisVisibilityLoadsBackTheSame();
     void customAxesKeptThroughSaveAndLoad_data();
     void customAxesKeptThroughSaveAndLoad();
+    void splitAxesAfterLoadSavesTheSplitAxis();
 };
 
 void TestScopeStreams::init()
@@ -512,4 +513,35 @@ void TestScopeStreams::customAxesKeptThroughSaveAndLoad()
     QVERIFY(first.frame->loadChartFromStream(streamOf(once), false));
     QCOMPARE(saved(first)->data(), once);
     QVERIFY(first.messages().isEmpty() && second.messages().isEmpty());
+}
+
+// A loaded chart with two custom axes whose second axis the user then splits: the series moved to the
+// lower half need the frame's own third custom axis, so from then on the save carries it.
+void TestScopeStreams::splitAxesAfterLoadSavesTheSplitAxis()
+{
+    platform::ChartStreamData d;
+    d.customAxes.resize(2);
+    platform::ChartStreamSeries s;
+    s.title = QStringLiteral("Pump");
+    s.tag = 12;
+    s.verticalAxis = platform::ChartStreamVAxis::Right;
+    s.x = {kDay0, kDay0 + kSecond};
+    s.y = {1.0, 2.0};
+    d.series.push_back(s);
+    auto stream = std::make_shared<QBuffer>();
+    stream->setData(platform::encodeChartStream(d));
+    stream->open(QIODevice::ReadWrite);
+
+    ScopePair p;
+    p.frame->setupDataVisual();
+    QVERIFY(p.frame->loadChartFromStream(stream, false));
+    platform::ChartStreamData before;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), before));
+    QCOMPARE(before.customAxes.size(), size_t(2));
+    p.frame->applySplitAxes(true);
+    platform::ChartStreamData split;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), split));
+    QCOMPARE(split.customAxes.size(), size_t(3));
+    QCOMPARE(split.series[0].verticalAxis, platform::ChartStreamVAxis::Custom);
+    QCOMPARE(split.series[0].customVerticalAxis, 2);
 }
