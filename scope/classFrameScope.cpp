@@ -3,6 +3,7 @@
 #include "ScopeTextElement.h"
 #include "classAddOns.h"
 
+#include "ChartStream.h"
 #include "Folders.h"
 #include "FormatSettings.h"
 

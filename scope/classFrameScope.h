@@ -35,6 +35,7 @@ class TframeOptions;
 class TfrmAddOns;
 class SlidePoints;
 namespace platform {
+struct ChartStreamAxis;
 struct ChartStreamData;
 class ChartFill;
 class ChartSnapshot;
@@ -470,6 +471,9 @@ private:
     // ---- Members (in the order the frame declares them) ----
     std::shared_ptr<ScopeLanguage> language;
     bool hasSeriesGroup = false;              // series group 0 exists (series carry their membership)
+    // The custom axes a loaded chart carries: how many of the frame's three, and those past them as stored.
+    int customAxesInChart = 3;
+    std::vector<platform::ChartStreamAxis> customAxesPastOwn;
     TframeOptions* optionsFrame = nullptr;
     std::array<TColorLineTool*, 12> barrierLines{};
     TColorLineTool* currentValuesLine = nullptr;

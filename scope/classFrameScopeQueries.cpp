@@ -1,6 +1,7 @@
 // Queries about the chart's data and the small commands the channel window gives the chart.
 #include "classFrameScope.h"
 
+#include "ChartStream.h"
 #include "FormatSettings.h"
 
 #include <algorithm>
@@ -63,6 +64,8 @@ void TframeScope::cleanChart()
     clearSeries();
     removeAllSeries();
     hasSeriesGroup = true;
+    customAxesInChart = 3;
+    customAxesPastOwn.clear();
     if (visualMode)
         clearMultiplierList();
     topAxis()->setVisible(false);

@@ -114,8 +114,17 @@ platform::ChartStreamData TframeScope::chartToStreamData(bool withPoints) const
     d.topAxis = axisToStream(topAxis(), false);
     d.leftAxis = axisToStream(leftAxis(), false);
     d.rightAxis = axisToStream(rightAxis(), true);
-    d.customAxes = {axisToStream(customAxis(0), true), axisToStream(customAxis(1), true),
-                    axisToStream(customAxis(2), false)};
+    // The custom axes the chart carries, and those of its own the frame has come to use since: a save
+    // adds no axis of its own, so a loaded chart loads back with the same axes in the same order.
+    int customCount = customAxesInChart;
+    for (const ScopeSeries* s : chartSeries)
+        if (s->vertAxis >= ScopeAxisId::Custom0)
+            customCount = std::max(customCount, int(s->vertAxis) - int(ScopeAxisId::Custom0) + 1);
+    if (y2Axis_ == customAxis(2))
+        customCount = 3;
+    for (int i = 0; i < customCount; ++i)
+        d.customAxes.push_back(axisToStream(customAxis(i), i != 2));
+    d.customAxes.insert(d.customAxes.end(), customAxesPastOwn.begin(), customAxesPastOwn.end());
 
     if (hasSeriesGroup) {
         platform::ChartStreamGroup group0;
@@ -221,6 +230,8 @@ std::shared_ptr<platform::ChartStreamData> TframeScope::chartFromStreamData(plat
     absent.visible = false;
     for (int i = 0; i < 3; ++i)
         axisFromStream(customAxis(i), i < int(d.customAxes.size()) ? d.customAxes[size_t(i)] : absent);
+    customAxesInChart = int(std::min<size_t>(d.customAxes.size(), 3));
+    customAxesPastOwn.assign(d.customAxes.begin() + customAxesInChart, d.customAxes.end());
 
     hasSeriesGroup = !d.groups.empty();
     std::vector<bool> inGroup0(d.series.size(), false);

@@ -86,6 +86,9 @@ private slots:
     void streamIsTheCopiedChartsStream();
     void staleAxisVisibilityLoadsBackTheSame_data();
     void staleAxisVisibilityLoadsBackTheSame();
+    void customAxesKeptThroughSaveAndLoad_data();
+    void customAxesKeptThroughSaveAndLoad();
+    void splitAxesAfterLoadSavesTheSplitAxis();
 };
 
 void TestScopeStreams::init()
@@ -425,11 +428,120 @@ void TestScopeStreams::staleAxisVisibilityLoadsBackTheSame()
     QVERIFY(second.frame->loadChartFromStream(streamOf(once), false));
     const QByteArray twice = saved(second)->data();
     const std::vector<platform::ChartStreamAxis> a = axesOf(once), b = axesOf(twice);
-    QCOMPARE(a.size(), size_t(7));
+    QCOMPARE(a.size(), size_t(6));  // the chart's two custom axes, none of the frame's own added
     QCOMPARE(b.size(), a.size());
     for (size_t i = 0; i < a.size(); ++i) {
         QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("axis %1: %2..%3 (automatic %4) became %5..%6 (automatic %7)")
                                               .arg(i).arg(a[i].minimum).arg(a[i].maximum).arg(int(a[i].automatic))
                                               .arg(b[i].minimum).arg(b[i].maximum).arg(int(b[i].automatic))));
     }
+}
+
+void TestScopeStreams::customAxesKeptThroughSaveAndLoad_data()
+{
+    QTest::addColumn<int>("customs");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QList<int>>("seriesAxes");  // custom axis per series, -1 the left axis
+    QTest::addColumn<int>("points");
+    QTest::newRow("third axis hidden, its series without points") << 2 << false << QList<int>{0} << 0;
+    QTest::newRow("both axes in use") << 2 << true << QList<int>{0, 1, -1} << 20;
+    QTest::newRow("bit-field axis alone, no points") << 2 << true << QList<int>{1} << 0;
+    QTest::newRow("no series") << 2 << false << QList<int>{} << 0;
+    QTest::newRow("one custom axis") << 1 << true << QList<int>{0, -1} << 5;
+    QTest::newRow("no custom axis") << 0 << true << QList<int>{-1} << 5;
+    QTest::newRow("four custom axes") << 4 << true << QList<int>{1, 0} << 5;
+}
+
+// A stored chart with custom axes of a degenerate automatic range: loaded and saved it has the same
+// custom axes in the same order and its series on the same axes; loaded again, anew or over itself,
+// it saves the same bytes.
+void TestScopeStreams::customAxesKeptThroughSaveAndLoad()
+{
+    QFETCH(int, customs);
+    QFETCH(bool, visible);
+    QFETCH(QList<int>, seriesAxes);
+    QFETCH(int, points);
+    platform::ChartStreamData d;
+    d.title = QStringList{QStringLiteral("A / B")};
+    for (int i = 0; i < customs; ++i) {
+        platform::ChartStreamAxis a;
+        a.visible = visible;
+        a.title = QStringLiteral("Custom %1").arg(i);
+        a.minimum = a.maximum = 5.377940751268117e-299;
+        d.customAxes.push_back(a);
+    }
+    for (int axis : seriesAxes) {
+        platform::ChartStreamSeries s;
+        s.title = QStringLiteral("Series %1").arg(d.series.size());
+        s.tag = int(d.series.size());
+        if (axis >= 0) {
+            s.verticalAxis = platform::ChartStreamVAxis::Custom;
+            s.customVerticalAxis = axis;
+        }
+        for (int i = 0; i < points; ++i) {
+            s.x.push_back(kDay0 + i * kSecond);
+            s.y.push_back(5.377940751268117e-299 * i);
+        }
+        d.series.push_back(s);
+    }
+    const auto streamOf = [](const QByteArray& bytes) {
+        auto b = std::make_shared<QBuffer>();
+        b->setData(bytes);
+        b->open(QIODevice::ReadWrite);
+        return b;
+    };
+
+    ScopePair first;
+    first.frame->setupDataVisual();
+    QVERIFY(first.frame->loadChartFromStream(streamOf(platform::encodeChartStream(d)), false));
+    const QByteArray once = saved(first)->data();
+    platform::ChartStreamData loaded;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(once), loaded));
+    QCOMPARE(loaded.customAxes.size(), d.customAxes.size());
+    for (size_t i = 0; i < d.customAxes.size(); ++i)
+        QCOMPARE(loaded.customAxes[i].title, d.customAxes[i].title);
+    QCOMPARE(loaded.series.size(), d.series.size());
+    for (size_t i = 0; i < d.series.size(); ++i) {
+        QCOMPARE(loaded.series[i].verticalAxis, d.series[i].verticalAxis);
+        QCOMPARE(loaded.series[i].customVerticalAxis, d.series[i].customVerticalAxis);
+    }
+
+    ScopePair second;
+    second.frame->setupDataVisual();
+    QVERIFY(second.frame->loadChartFromStream(streamOf(once), false));
+    QCOMPARE(saved(second)->data(), once);
+    QVERIFY(first.frame->loadChartFromStream(streamOf(once), false));
+    QCOMPARE(saved(first)->data(), once);
+    QVERIFY(first.messages().isEmpty() && second.messages().isEmpty());
+}
+
+// A loaded chart with two custom axes whose second axis the user then splits: the series moved to the
+// lower half need the frame's own third custom axis, so from then on the save carries it.
+void TestScopeStreams::splitAxesAfterLoadSavesTheSplitAxis()
+{
+    platform::ChartStreamData d;
+    d.customAxes.resize(2);
+    platform::ChartStreamSeries s;
+    s.title = QStringLiteral("Pump");
+    s.tag = 12;
+    s.verticalAxis = platform::ChartStreamVAxis::Right;
+    s.x = {kDay0, kDay0 + kSecond};
+    s.y = {1.0, 2.0};
+    d.series.push_back(s);
+    auto stream = std::make_shared<QBuffer>();
+    stream->setData(platform::encodeChartStream(d));
+    stream->open(QIODevice::ReadWrite);
+
+    ScopePair p;
+    p.frame->setupDataVisual();
+    QVERIFY(p.frame->loadChartFromStream(stream, false));
+    platform::ChartStreamData before;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), before));
+    QCOMPARE(before.customAxes.size(), size_t(2));
+    p.frame->applySplitAxes(true);
+    platform::ChartStreamData split;
+    QVERIFY(platform::decodeChartStream(QByteArrayView(saved(p)->data()), split));
+    QCOMPARE(split.customAxes.size(), size_t(3));
+    QCOMPARE(split.series[0].verticalAxis, platform::ChartStreamVAxis::Custom);
+    QCOMPARE(split.series[0].customVerticalAxis, 2);
 }
