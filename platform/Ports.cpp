@@ -46,8 +46,14 @@ QString serialDevicePath(int comNumber)
     QString table = qEnvironmentVariable("CALDIMOREX_PORTS");
     if (table.isEmpty())
         table = QDir::homePath() + QStringLiteral("/.config/caldimorex/ports.ini");
-    const IniFile ini(table);
-    const QString path = ini.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comNumber), QString());
+    return serialDevicePathIn(IniFile(table), comNumber);
+}
+
+QString serialDevicePathIn(const IniFile& table, int comNumber)
+{
+    if (comNumber < 1 || comNumber > 20)
+        return QString();
+    const QString path = table.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comNumber), QString());
     return path.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(comNumber - 1) : path;
 }
 

@@ -9,6 +9,10 @@ namespace platform {
 // /dev/ttyS<n-1>. Numbers outside 1..20 give the empty text.
 QString serialDevicePath(int comNumber);
 
+class IniFile;
+// The same from a ports table already read (the file's bytes, say: IniFile::fromBytes).
+QString serialDevicePathIn(const IniFile& table, int comNumber);
+
 // Whether the port can be opened now: opens the device exclusively and closes it at once. A port that
 // this deliverable's links hold, or that anyone holds in exclusive mode, is not offered; its exclusive
 // mode is left as it is (root could otherwise open it and clear its holder's exclusive mode).
