@@ -45,13 +45,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$jobs"
 phase "build (tests, programs, harnesses)" "tests (ctest)"
 
-# The tests and the harnesses get a temporary folder of this run (TMPDIR, and the runtime folder Qt asks for
-# inside it), removed at the end: they leave nothing behind, and a program running beside them keeps its lock,
-# its slot settings and its temporary files.
+# The tests and the harnesses get a temporary folder of this run (TMPDIR, the runtime folder Qt asks for and
+# the settings folder Qt's own dialogs write to, inside it), removed at the end: they leave nothing behind, and
+# a program running beside them keeps its lock, its slot settings and its temporary files.
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/caldimorex-test.XXXXXX")
 mkdir -m 0700 "$run_tmp/runtime"
 export TMPDIR=$run_tmp
 export XDG_RUNTIME_DIR=$run_tmp/runtime
+export XDG_CONFIG_HOME=$run_tmp/config
 export QT_QPA_PLATFORM=offscreen
 export CALDIMOREX_NO_DIALOGS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
