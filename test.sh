@@ -9,18 +9,22 @@ build=build-test
 
 phases=()
 phase_start=$SECONDS
-running="dependencies"
+current_phase="dependencies"
 phase() {
   phases+=("$(printf '%-44s %4d s' "$1" $((SECONDS - phase_start)))")
   phase_start=$SECONDS
-  running=${2:-}
+  current_phase=${2:-}
 }
 failed_tests=()
+run_tmp=
 # The report comes last whatever happened: a phase that stopped the script is timed too.
 report() {
   local status=$?
-  if [ -n "$running" ]; then
-    phase "$running (stopped)"
+  if [ -n "$current_phase" ]; then
+    phase "$current_phase (stopped)"
+  fi
+  if [ -n "$run_tmp" ]; then
+    rm -rf "$run_tmp"
   fi
   echo "== time per phase"
   printf '   %s\n' "${phases[@]}"
@@ -41,6 +45,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$jobs"
 phase "build (tests, programs, harnesses)" "tests (ctest)"
 
+# The tests and the harnesses get a temporary folder of this run (TMPDIR, the runtime folder Qt asks for and
+# the settings folder Qt's own dialogs write to, inside it), removed at the end: they leave nothing behind, and
+# a program running beside them keeps its lock, its slot settings and its temporary files.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/caldimorex-test.XXXXXX")
+mkdir -m 0700 "$run_tmp/runtime"
+export TMPDIR=$run_tmp
+export XDG_RUNTIME_DIR=$run_tmp/runtime
+export XDG_CONFIG_HOME=$run_tmp/config
 export QT_QPA_PLATFORM=offscreen
 export CALDIMOREX_NO_DIALOGS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
@@ -88,19 +100,19 @@ fuzz_one() {
     return 1
   fi
 }
-running=0
+fuzzing=0
 failed=0
 for fuzzer in "${fuzzers[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
+  if [ "$fuzzing" -ge "$jobs" ]; then
     wait -n || failed=$((failed + 1))
-    running=$((running - 1))
+    fuzzing=$((fuzzing - 1))
   fi
   fuzz_one "$fuzzer" &
-  running=$((running + 1))
+  fuzzing=$((fuzzing + 1))
 done
-while [ "$running" -gt 0 ]; do
+while [ "$fuzzing" -gt 0 ]; do
   wait -n || failed=$((failed + 1))
-  running=$((running - 1))
+  fuzzing=$((fuzzing - 1))
 done
 phase "fuzzing (${#fuzzers[@]} harnesses, ${seconds} s each)"
 if [ "$failed" -gt 0 ]; then

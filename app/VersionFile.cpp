@@ -23,8 +23,14 @@ ProgramVersion readProgramVersion(const QString& folder)
     const QString path = versionFilePath(folder);
     if (!QFileInfo::exists(path))
         return v;
-    const platform::IniFile ini(path);
-    v.caption += QLatin1Char(' ') + ini.readString(section, QStringLiteral("module_version"), QStringLiteral("no version"));
+    return programVersionIn(platform::IniFile(path));
+}
+
+ProgramVersion programVersionIn(const platform::IniFile& ini)
+{
+    ProgramVersion v;
+    v.caption = QStringLiteral("Caldimorex ") +
+                ini.readString(section, QStringLiteral("module_version"), QStringLiteral("no version"));
     v.majorVersion = ini.readString(section, QStringLiteral("major"), QString());
     v.minorVersion = ini.readString(section, QStringLiteral("minor"), QString());
     return v;
@@ -44,7 +50,12 @@ BannerVersion readBannerVersion(const QString& folder)
     const QString path = versionFilePath(folder);
     if (!QFileInfo::exists(path))
         return b;
-    const platform::IniFile ini(path);
+    return bannerVersionIn(platform::IniFile(path));
+}
+
+BannerVersion bannerVersionIn(const platform::IniFile& ini)
+{
+    BannerVersion b;
     const int key = ini.readInteger(section, QStringLiteral("key"), -1);
     if (key == -1)
         return b;

@@ -23,5 +23,12 @@ struct BannerVersion {
 ProgramVersion readProgramVersion(const QString& folder);
 BannerVersion readBannerVersion(const QString& folder);
 
+namespace platform {
+class IniFile;
+}
+// The same from the file's entries already read (its bytes, say: IniFile::fromBytes).
+ProgramVersion programVersionIn(const platform::IniFile& ini);
+BannerVersion bannerVersionIn(const platform::IniFile& ini);
+
 // The check value of a release text: the sum of its bytes in the ANSI code page, modulo 256.
 int versionCheckValue(const QString& release);

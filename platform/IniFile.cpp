@@ -51,7 +51,23 @@ void IniFile::reload()
         return;
     }
     const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes || bytes.count('\n') >= maxLines) {
+    if (file.error() != QFileDevice::NoError) {
+        unreadable_ = true;
+        return;
+    }
+    parse(bytes);
+}
+
+IniFile IniFile::fromBytes(const QByteArray& bytes)
+{
+    IniFile ini{QString()};
+    ini.parse(bytes);
+    return ini;
+}
+
+void IniFile::parse(const QByteArray& bytes)
+{
+    if (bytes.size() > maxFileBytes || bytes.count('\n') >= maxLines) {
         unreadable_ = true;
         return;
     }
@@ -221,8 +237,13 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 bool IniFile::save() const
 {
     // Written over, a file that could not be read would lose every entry but the ones written now.
-    if (unreadable_)
+    if (unreadable_ || path_.isEmpty())
         return false;
+    return writeFileSafely(path_, toBytes());
+}
+
+QByteArray IniFile::toBytes() const
+{
     QString text;
     auto emitLine = [&text](const Line& l) {
         text += l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value;
@@ -235,7 +256,7 @@ bool IniFile::save() const
         for (const Line& l : s.lines)
             emitLine(l);
     }
-    return writeFileSafely(path_, encoded(text));
+    return encoded(text);
 }
 
 QByteArray IniFile::encoded(const QString& text) const

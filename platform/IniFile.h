@@ -21,6 +21,11 @@ public:
     static constexpr qsizetype maxLines = 65536;
 
     explicit IniFile(QString path);
+    // The entries of a file's bytes held in memory, as reading the file gives them. Bound to no file:
+    // writes change the entries and return false.
+    static IniFile fromBytes(const QByteArray& bytes);
+    // The file's bytes as a save writes them.
+    QByteArray toBytes() const;
 
     const QString& fileName() const { return path_; }
     // There, but not read (or not an ini file): it reads as empty and every write returns false.
@@ -60,6 +65,7 @@ private:
 
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
+    void parse(const QByteArray& bytes);
     bool save() const;
     QByteArray encoded(const QString& text) const;
 

@@ -43,8 +43,14 @@ QString serialDevicePath(int comNumber)
 {
     if (comNumber < 1 || comNumber > 20)
         return QString();
-    const IniFile ini(portsTablePath());
-    const QString path = ini.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comNumber), QString());
+    return serialDevicePathIn(IniFile(portsTablePath()), comNumber);
+}
+
+QString serialDevicePathIn(const IniFile& table, int comNumber)
+{
+    if (comNumber < 1 || comNumber > 20)
+        return QString();
+    const QString path = table.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comNumber), QString());
     return path.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(comNumber - 1) : path;
 }
 

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+class IniFile;
+
 // "COM<n>" maps to a device path through the ports table: the ini file named by CALDIMOREX_PORTS,
 // else ~/.config/caldimorex/ports.ini, section [Ports], keys COM1..COM20. A port with no entry is
 // /dev/ttyS<n-1>. Numbers outside 1..20 give the empty text.
@@ -15,6 +17,9 @@ QString portsTablePath();
 // every COM number then falls back to /dev/ttyS<n-1>, which may be another device. Empty when the
 // table was read or is missing.
 QString unreadablePortsTable();
+
+// The same from a ports table already read (the file's bytes, say: IniFile::fromBytes).
+QString serialDevicePathIn(const IniFile& table, int comNumber);
 
 // Whether the port can be opened now: opens the device exclusively and closes it at once. A port that
 // this deliverable's links hold, or that anyone holds in exclusive mode, is not offered; its exclusive

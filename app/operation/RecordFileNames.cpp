@@ -109,11 +109,28 @@ std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QStrin
     return std::nullopt;
 }
 
-QString recordFolderProblem(const QString& folder)
+QString recordFolderProblem(const QString& folder, bool german)
 {
     // A hidden name no recording uses, removed when the probe goes.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".caldimorex-XXXXXX")));
-    return probe.open() ? QString() : probe.errorString();
+    if (probe.open())
+        return QString();
+    // The system's text alone misleads: a folder that takes no file at all (/proc) reads "No such file or
+    // directory". The reason says what it means for the user, the system's text stands beside it.
+    const QFileInfo info(folder);
+    QString reason;
+    if (!info.exists())
+        reason = german ? QStringLiteral("Der Ordner existiert nicht") : QStringLiteral("The folder does not exist");
+    else if (!info.isDir())
+        reason = german ? QStringLiteral("Das ist kein Ordner") : QStringLiteral("This is not a folder");
+    else if (!info.isWritable())
+        reason = german ? QStringLiteral("Sie dürfen in diesem Ordner keine Dateien anlegen")
+                        : QStringLiteral("You may not make files in this folder");
+    else
+        reason = german ? QStringLiteral("In diesem Ordner kann überhaupt keine Datei angelegt werden")
+                        : QStringLiteral("No file at all can be made in this folder");
+    return reason + (german ? QStringLiteral(" (System: ") : QStringLiteral(" (system: ")) + probe.errorString() +
+           QLatin1Char(')');
 }
 
 std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy)

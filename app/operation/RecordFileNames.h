@@ -44,8 +44,9 @@ bool recordBaseInUse(const QString& basePath, int channel);
 std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QString& proposal, int channel);
 
 // Why no record file can be made in folder, as a save makes its temporary file there (one is made and
-// removed again); empty when one can.
-QString recordFolderProblem(const QString& folder);
+// removed again): what it means for the user (in German or English), the system's text in brackets; empty
+// when one can.
+QString recordFolderProblem(const QString& folder, bool german);
 
 // The number of the next file of a rotation: the smallest number above current whose record file
 // (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites

@@ -238,9 +238,10 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
             operation::recordNamesFromChoice(QFileInfo(chosen).absoluteFilePath(), proposal, n);
         // A folder the files cannot be written in is told now, not at the first save an hour on.
         const QString folder = QFileInfo(names.basePath).absolutePath();
-        if (const QString problem = operation::recordFolderProblem(folder); !problem.isEmpty()) {
+        const bool german = language_.getLanguage() == CLanguage::German;
+        if (const QString problem = operation::recordFolderProblem(folder, german); !problem.isEmpty()) {
             platform::prompter().message(this, text(125),
-                                         (language_.getLanguage() == CLanguage::German
+                                         (german
                                               ? QStringLiteral("In diesem Ordner können keine Aufzeichnungsdateien angelegt werden:")
                                               : QStringLiteral("No record file can be made in this folder:"))
                                              + QLatin1Char('\n') + QDir::toNativeSeparators(folder) + QLatin1Char('\n') + problem,

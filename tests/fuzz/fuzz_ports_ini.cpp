@@ -3,42 +3,22 @@
 #include "IniFile.h"
 #include "Ports.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-} // namespace
-
+// From memory: the bytes are what a read of the file gives the parser, and what a save writes is read
+// back the same way (a file per input made a few inputs a second on a busy machine).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!folder().isValid())
-        return 0;
-    const QString path = folder().filePath(QStringLiteral("ports.ini"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    qputenv("CALDIMOREX_PORTS", QFile::encodeName(path));
+    const platform::IniFile ini =
+        platform::IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     for (int n = -1; n <= 22; ++n) {
-        const QString device = platform::serialDevicePath(n);
+        const QString device = platform::serialDevicePathIn(ini, n);
         if ((n >= 1 && n <= 20) == device.isEmpty())
             __builtin_trap();
     }
 
     // What was read is what a rewrite keeps: values written back read the same.
-    platform::IniFile ini(path);
     const QStringList sections = ini.readSections();
     QList<QPair<QString, QString>> keys;
     QStringList values;
@@ -49,13 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     if (!keys.isEmpty()) {
         const auto [section, key] = keys.front();
-        ini.writeString(section, key, values.front());
+        platform::IniFile rewritten = ini;
+        rewritten.writeString(section, key, values.front());  // bound to no file: false, entries changed
         // The writer turns line breaks into blanks and the reader trims, so that is what the written
         // key (and every key that names it, ignoring case) reads back as; every other key is unchanged.
         QString written = values.front();
         written.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         written = written.trimmed();
-        platform::IniFile again(path);
+        const platform::IniFile again = platform::IniFile::fromBytes(rewritten.toBytes());
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const bool same = keys[i].first.compare(section, Qt::CaseInsensitive) == 0
                 && keys[i].second.compare(key, Qt::CaseInsensitive) == 0;

@@ -5,19 +5,11 @@
 #include "VersionFile.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 void check(bool ok)
 {
@@ -27,22 +19,17 @@ void check(bool ok)
 
 } // namespace
 
+// From memory: the bytes are what a read of the file gives the ini reader (a file per input made a few
+// hundred inputs in a run's 20 seconds).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        return 0;
-    const QString folder = dir.path() + QLatin1Char('/');
-    const QString path = folder + QStringLiteral("version.ini");
     const QString section = QStringLiteral("General");
-
-    if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
-        return 0;
-    const platform::IniFile ini(path);
-    const ProgramVersion v = readProgramVersion(folder);
+    const platform::IniFile ini =
+        platform::IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const ProgramVersion v = programVersionIn(ini);
     check(v.caption == QStringLiteral("Caldimorex ") + ini.readString(section, QStringLiteral("module_version"), QStringLiteral("no version")));
     check(v.majorVersion == ini.readString(section, QStringLiteral("major"), QString()));
-    const BannerVersion b = readBannerVersion(folder);
+    const BannerVersion b = bannerVersionIn(ini);
     const int key = ini.readInteger(section, QStringLiteral("key"), -1);
     const QString release = ini.readString(section, QStringLiteral("version"), QString());
     check(b.vouched == (key != -1 && versionCheckValue(release) == key));
@@ -57,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString madeRelease = QString::fromLatin1(made);
     const QByteArray file = "[General]\r\nmodule_version=" + module + "\r\nmajor=1\r\nminor=0\r\nversion=" + made
         + "\r\nkey=" + QByteArray::number(versionCheckValue(madeRelease)) + "\r\n";
-    if (!writeFile(path, file))
-        return 0;
-    const BannerVersion shipped = readBannerVersion(folder);
+    const platform::IniFile shippedFile = platform::IniFile::fromBytes(file);
+    const BannerVersion shipped = bannerVersionIn(shippedFile);
     check(shipped.vouched && shipped.release == madeRelease && shipped.version == QString::fromLatin1(module));
-    check(readProgramVersion(folder).caption == QStringLiteral("Caldimorex ") + QString::fromLatin1(module));
+    check(programVersionIn(shippedFile).caption == QStringLiteral("Caldimorex ") + QString::fromLatin1(module));
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "Clock.h"
 #include "RecordContent.h"
 #include "RecordFileNames.h"
@@ -195,11 +197,26 @@ void TestRecordFiles::folderProblemFromAProbe()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(recordFolderProblem(dir.path()), QString());
+    QCOMPARE(recordFolderProblem(dir.path(), false), QString());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     // A folder that is not there, and one that no one may write in (root included).
-    QVERIFY(!recordFolderProblem(dir.filePath(QStringLiteral("missing"))).isEmpty());
-    QVERIFY(!recordFolderProblem(QStringLiteral("/proc")).isEmpty());
+    QVERIFY(!recordFolderProblem(dir.filePath(QStringLiteral("missing")), false).isEmpty());
+    QVERIFY(!recordFolderProblem(QStringLiteral("/proc"), false).isEmpty());
+    // The reason says what it means for the user, the system's text beside it: /proc is there, yet the
+    // system answers "No such file or directory" for a file made in it.
+    QCOMPARE(recordFolderProblem(dir.filePath(QStringLiteral("missing")), false),
+             QStringLiteral("The folder does not exist (system: No such file or directory)"));
+    QCOMPARE(recordFolderProblem(dir.filePath(QStringLiteral("missing")), true),
+             QStringLiteral("Der Ordner existiert nicht (System: No such file or directory)"));
+    const QString proc = recordFolderProblem(QStringLiteral("/proc"), false);
+    if (getuid() == 0)
+        QCOMPARE(proc, QStringLiteral("No file at all can be made in this folder (system: No such file or directory)"));
+    else
+        QVERIFY2(proc.startsWith(QStringLiteral("You may not make files in this folder (system: ")), qPrintable(proc));
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(recordFolderProblem(plain.fileName(), false).startsWith(QStringLiteral("This is not a folder (system: ")));
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

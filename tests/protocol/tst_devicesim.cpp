@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -121,8 +120,9 @@ public:
             const ssize_t count = ::read(fd, &byte, 1);
             if (count == 1)
                 answer += byte;
-            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+            else if (count == 0 || (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
                 break;  // hung up: the other side is gone
+            // Any other failed read is passing (the answer may still come): wait on, within the budget.
         }
         return answer;
     }
@@ -310,8 +310,9 @@ void TestDeviceSim::lateAnswer()
                    QStringLiteral("V"), QStringLiteral("--late-ms"), QStringLiteral("2000")});
     PtyPort port(sim.readLine());
     QVERIFY(port.isOpen());
-    QVERIFY(port.send("[M01V07C6\r"));
-    QVERIFY(port.send("[M01F07B6\r"));
+    // One write: the name's delay cannot run out before the device has the second request, however
+    // long the test is kept from sending it.
+    QVERIFY(port.send("[M01V07C6\r[M01F07B6\r"));
     // The late name comes after the serial number that was asked for later.
     QVERIFY(port.readAnswer().startsWith("[S01F"));
     QVERIFY(port.readAnswer().startsWith("[S01V"));

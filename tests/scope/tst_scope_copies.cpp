@@ -93,7 +93,15 @@ class TestScopeCopies : public QObject {
 private slots:
     // Dialogs of the chart (titles editor, export, preview) must never wait for a person here,
     // even when the test runs outside ctest.
-    void initTestCase() { qputenv("CALDIMOREX_NO_DIALOGS", "1"); }
+    void initTestCase()
+    {
+        qputenv("CALDIMOREX_NO_DIALOGS", "1");
+        // The user's temporary folder of the frames (their slides) is one of this test's own: a running
+        // program keeps its lock and slot settings in the real one.
+        QVERIFY(userTemp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(userTemp.path()));
+        QVERIFY(platform::userTempFolder().startsWith(userTemp.path() + QLatin1Char('/')));
+    }
     void init();
     void slideNames();
     void eachFrameItsOwnSlide();
@@ -128,6 +136,7 @@ private slots:
 
 private:
     platform::ScriptedPrompter prompter;
+    QTemporaryDir userTemp;
     QTemporaryDir dir;
 };
 

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 using namespace windowtest;
 using recordroad::Link;
@@ -261,6 +262,10 @@ private slots:
         QCOMPARE(told[0], QStringLiteral("No record file can be made in this folder:"));
         QCOMPARE(told[1], QStringLiteral("/proc"));
         QVERIFY(!told[2].isEmpty());
+        // What it means for the user first, the system's text ("No such file or directory") beside it.
+        QVERIFY2(told[2].startsWith(getuid() == 0 ? QStringLiteral("No file at all can be made in this folder (system: ")
+                                                   : QStringLiteral("You may not make files in this folder (system: ")),
+                 qPrintable(told[2]));
         QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
         // Nothing of the probe stays behind.
