@@ -13,12 +13,22 @@ void ValueFreshness::answered(std::size_t slot)
         return;
     sinceTick_.latest[slot] = true;
     running_.latest[slot] = true;
+    answeredInCycle();
 }
 
 void ValueFreshness::recordedAnswered()
 {
     sinceTick_.recorded = true;
     running_.recorded = true;
+    answeredInCycle();
+}
+
+void ValueFreshness::answeredInCycle()
+{
+    // A cycle that runs across ticks goes on while its requests are answered: the values its
+    // requests have not come round to yet stand from the cycle before.
+    if (cycleRunning_)
+        polling_ = true;
 }
 
 void ValueFreshness::recordedFailed()

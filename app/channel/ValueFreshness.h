@@ -39,6 +39,8 @@ public:
     Reading takeTick();
 
 private:
+    void answeredInCycle();
+
     struct Marks {
         std::array<bool, slotCount> latest{};
         bool recorded = false;

@@ -261,7 +261,7 @@ void TestScopeInteraction::legendCheckBoxAndRightClick()
 }
 
 // A recording's legend shows the values of the latest row: a row of gaps (the device stopped
-// answering) shows the gaps, never the values read before.
+// answering) shows the value as not read (the name alone), never the values read before.
 void TestScopeInteraction::liveLegendShowsAGap()
 {
     Window w(true);
@@ -275,7 +275,7 @@ void TestScopeInteraction::liveLegendShowsAGap()
     w.feed(46000 + kMinute, {nan, nan});
     for (int i = 0; i < 2; ++i) {
         const QString text = w.frame->legendText(w.frame->seriesAt(i));
-        QVERIFY2(text.endsWith(QStringLiteral("NAN")), qPrintable(text));
+        QVERIFY2(text == w.frame->seriesAt(i)->title(), qPrintable(text));
     }
     w.feed(46000 + 2 * kMinute, {21.5, 8});
     QVERIFY(w.frame->legendText(w.frame->seriesAt(0)).endsWith(QStringLiteral("21,5")));

@@ -102,6 +102,22 @@ private slots:
         f.recordedAnswered();
         f.recordedFailed();
         QVERIFY(!f.takeTick().recorded);
+        // A cycle that runs across ticks: while its requests are answered, a value it has not come
+        // round to yet stands from the cycle before; once its answers stop, it does not.
+        f.reset();
+        f.cycleArmed();
+        f.answered(2);
+        f.answered(7);
+        f.cycleDone();
+        f.takeTick();
+        f.cycleArmed();
+        QVERIFY(f.takeTick().latest[7]);
+        f.cycleArmed();
+        f.answered(2);
+        const ValueFreshness::Reading running = f.takeTick();
+        QVERIFY(running.latest[2] && running.latest[7]);
+        f.cycleArmed();
+        QVERIFY(!f.takeTick().latest[7]);
     }
 };
 
