@@ -57,7 +57,7 @@ void RecordSchedule::start(platform::TDateTime now)
     failed_ = false;
 }
 
-RecordAction RecordSchedule::due(platform::TDateTime) const
+RecordAction RecordSchedule::due() const
 {
     if (saving_)
         return RecordAction::None;

@@ -30,7 +30,7 @@ qint64 wholeSecondsBetween(platform::TDateTime earlier, platform::TDateTime late
 // of day of now, so that a file's chart times start at 00:00:00 of the current day.
 platform::TDateTime chartTimeBase(platform::TDateTime now, bool absoluteTimeAxis);
 
-// The window's part, per tick: due(now); on Save or Rotate beginSave(), write the file,
+// The window's part, per tick: due(); on Save or Rotate beginSave(), write the file,
 // endSave(ok, now, action == Save) and report when it says so; only after a successful rotation
 // save clear the chart and startNextFile(now, nextFreeRecordCounter(...)). A failed save keeps
 // the chart and the counter and is tried again later.
@@ -49,7 +49,7 @@ public:
 
     // What a tick must do now. Nothing while a save is in progress (a message box of a save keeps
     // the ticks running), so a save never starts nested in another.
-    RecordAction due(platform::TDateTime now) const;
+    RecordAction due() const;
 
     // Around every save of the recording (hourly, rotation, close, the user's Save): begin returns
     // false when one is already running.

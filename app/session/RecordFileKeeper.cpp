@@ -375,7 +375,7 @@ void RecordFileKeeper::tick()
     // A save of this recording runs, or its message box keeps the ticks coming: never nest.
     if (saving())
         return;
-    const operation::RecordAction action = schedule_.due(platform::clockNow());
+    const operation::RecordAction action = schedule_.due();
     if (action == operation::RecordAction::None)
         return;
     if (!schedule_.beginSave())

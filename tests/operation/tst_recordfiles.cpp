@@ -293,7 +293,7 @@ void TestRecordFiles::scheduleBoundaries()
     clock->advanceSeconds(double(secondsSinceStart));
     const TDateTime now = start + double(secondsSinceStart) / 86400.0;
     QCOMPARE(wholeSecondsBetween(start, now), secondsSinceStart);
-    QCOMPARE(int(schedule.due(now)), expected);
+    QCOMPARE(int(schedule.due()), expected);
 }
 
 void TestRecordFiles::dayOfRecordingOnTheTestClock_data()
@@ -329,7 +329,7 @@ void TestRecordFiles::dayOfRecordingOnTheTestClock()
     const int ticks = 86400 / tickSeconds;
     for (int t = 0; t < ticks; ++t) {
         clock->advanceSeconds(tickSeconds);
-        const RecordAction action = schedule.due(platform::clockNow());
+        const RecordAction action = schedule.due();
         if (action == RecordAction::None)
             continue;
         QVERIFY(schedule.beginSave());
@@ -359,40 +359,40 @@ void TestRecordFiles::failedSaveKeepsTheFileAndRetries()
     schedule.start(platform::clockNow());
 
     clock->advanceHours(12);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
     QVERIFY(schedule.beginSave());
     QVERIFY(schedule.endSave(false, platform::clockNow(), false));  // reported once
     // No next file: the window keeps the chart and the counter, and tries again a minute later.
     QCOMPARE(schedule.counter(), 1);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(RecordSchedule::retryDelay - 1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(false, platform::clockNow(), false));  // not reported again
     QVERIFY(schedule.lastSaveFailed());
     clock->advanceSeconds(RecordSchedule::retryDelay);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(true, platform::clockNow(), false));
     schedule.startNextFile(platform::clockNow(), 2);
     QCOMPARE(schedule.counter(), 2);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
 
     // A failed hourly save is tried again too, and the next failure after a success is reported.
     RecordSchedule hourly;
     hourly.start(platform::clockNow());
     clock->advanceHours(1);
-    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(hourly.due(), RecordAction::Save);
     QVERIFY(hourly.beginSave());
     QVERIFY(hourly.endSave(false, platform::clockNow()));
     clock->advanceSeconds(RecordSchedule::retryDelay);
-    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(hourly.due(), RecordAction::Save);
     QVERIFY(hourly.beginSave());
     QVERIFY(!hourly.endSave(true, platform::clockNow()));
     QVERIFY(!hourly.lastSaveFailed());
     clock->advanceSeconds(1);
-    QCOMPARE(hourly.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(hourly.due(), RecordAction::None);
     clock->advanceHours(1);
     QVERIFY(hourly.beginSave());
     QVERIFY(hourly.endSave(false, platform::clockNow()));
@@ -406,10 +406,9 @@ void TestRecordFiles::spanChangedDuringRecording()
     schedule.setMaxRecordSpan(86400);
     schedule.start(1000.0);
     clock->advanceHours(13);
-    const TDateTime thirteenHours = 1000.0 + 13.0 / 24.0;
-    QCOMPARE(schedule.due(thirteenHours), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     schedule.setMaxRecordSpan(*maxRecordSpanForSizeIndex(0));
-    QCOMPARE(schedule.due(thirteenHours), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
 }
 
 void TestRecordFiles::noSaveNestedInASave()
@@ -420,20 +419,20 @@ void TestRecordFiles::noSaveNestedInASave()
     schedule.start(1000.0);
     clock->advanceHours(2);
     const TDateTime later = 1000.0 + 2.0 / 24.0;
-    QCOMPARE(schedule.due(later), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     QVERIFY(schedule.beginSave());
     // A tick while the save's message box is open.
-    QCOMPARE(schedule.due(later), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     QVERIFY(!schedule.beginSave());
     QVERIFY(!schedule.endSave(true, later));
-    QCOMPARE(schedule.due(later), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
 }
 
 void TestRecordFiles::clockGoingBackSavesNothing()
 {
     RecordSchedule schedule;
     schedule.start(1000.0);
-    QCOMPARE(schedule.due(1000.0 - 1.0), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     QCOMPARE(wholeSecondsBetween(1000.0, 1000.0 - 1.5 / 86400.0), qint64(-1));
 
     // A failed save, then the wall clock goes back an hour (end of summer time): the retry waits
@@ -443,17 +442,17 @@ void TestRecordFiles::clockGoingBackSavesNothing()
     RecordSchedule failing;
     failing.start(platform::clockNow());
     clock->advanceHours(1);
-    QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(failing.due(), RecordAction::Save);
     QVERIFY(failing.beginSave());
     QVERIFY(failing.endSave(false, platform::clockNow()));
     clock->set(platform::clockNow() - 1.0 / 24.0);
     for (int tick = 0; tick < 3; ++tick) {
         clock->advanceSeconds(1);
-        QCOMPARE(failing.due(platform::clockNow()), RecordAction::None);
+        QCOMPARE(failing.due(), RecordAction::None);
     }
     clock->advanceHours(1);
     clock->advanceSeconds(RecordSchedule::retryDelay);
-    QCOMPARE(failing.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(failing.due(), RecordAction::Save);
 }
 
 void TestRecordFiles::clockSetForwardBringsNothingEarly_data()
@@ -475,19 +474,19 @@ void TestRecordFiles::clockSetForwardBringsNothingEarly()
     schedule.start(platform::clockNow());
     clock->advanceSeconds(600);
     clock->set(platform::clockNow() + forwardHours / 24.0);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(RecordSchedule::saveInterval - 601);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(true, platform::clockNow()));
     clock->advanceSeconds(RecordSchedule::defaultMaxRecordSpan - RecordSchedule::saveInterval - 1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(true, platform::clockNow()));
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
 }
 
 void TestRecordFiles::clockSetBackDelaysNoSave_data()
@@ -509,32 +508,32 @@ void TestRecordFiles::clockSetBackDelaysNoSave()
     schedule.start(platform::clockNow());
     clock->advanceSeconds(600);
     clock->set(platform::clockNow() - backDays);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(RecordSchedule::saveInterval - 601);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     QVERIFY(schedule.beginSave());
     QVERIFY(schedule.endSave(false, platform::clockNow()));
     clock->advanceSeconds(RecordSchedule::retryDelay - 1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(true, platform::clockNow()));
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     // Two hours after the file's start, whatever the wall clock says.
     clock->advanceSeconds(7200 - RecordSchedule::saveInterval - RecordSchedule::retryDelay - 1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Rotate);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
     QVERIFY(schedule.beginSave());
     QVERIFY(!schedule.endSave(true, platform::clockNow(), false));
     schedule.startNextFile(platform::clockNow(), 2);
     clock->advanceSeconds(RecordSchedule::saveInterval - 1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::None);
+    QCOMPARE(schedule.due(), RecordAction::None);
     clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(platform::clockNow()), RecordAction::Save);
+    QCOMPARE(schedule.due(), RecordAction::Save);
 }
 
 void TestRecordFiles::chartTimeBaseByAxis()
