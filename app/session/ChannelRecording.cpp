@@ -6,7 +6,6 @@
 
 #include <Classlanguage.h>
 
-#include "Clock.h"
 
 #include <QCoreApplication>
 
