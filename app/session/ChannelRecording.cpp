@@ -6,7 +6,6 @@
 
 #include <Classlanguage.h>
 
-
 #include <QCoreApplication>
 
 #include <utility>
