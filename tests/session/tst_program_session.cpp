@@ -4,6 +4,7 @@
 #include "ProgramSession.h"
 
 #include "ProgramNodes.h"
+#include "IdentifiedDeviceState.h"
 #include "ProgramRunControl.h"
 
 #include "Clock.h"
@@ -20,14 +21,7 @@ namespace {
 // its questions are answered yes.
 class Device final : public ProgramRunHost, public ProgramRunDevice {
 public:
-    RunDeviceState deviceState() const override
-    {
-        RunDeviceState d;
-        d.identified = true;
-        d.internalTemperature = 20.0;
-        d.processTemperature = 20.0;
-        return d;
-    }
+    RunDeviceState deviceState() const override { return identifiedDeviceState(); }
     bool queueFrame(const QString&) override { return true; }
     void addProtocolLine(const QString&) override {}
     void showProfile(const ProgramProfile&) override {}

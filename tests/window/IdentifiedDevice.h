@@ -9,6 +9,7 @@
 #include "TmdiSubWindow.h"
 
 #include "Classprogrammer.h"
+#include "IdentifiedDeviceState.h"
 #include "ProgramRunControl.h"
 #include "PromptedRunHost.h"
 
@@ -20,14 +21,7 @@ namespace windowtest {
 class IdentifiedDeviceHost : public PromptedRunHost, public ProgramRunDevice {
 public:
     explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
-    RunDeviceState deviceState() const override
-    {
-        RunDeviceState d;
-        d.identified = true;
-        d.internalTemperature = 20.0;
-        d.processTemperature = 20.0;
-        return d;
-    }
+    RunDeviceState deviceState() const override { return identifiedDeviceState(); }
     bool queueFrame(const QString& frame) override
     {
         frames << frame;
