@@ -83,25 +83,19 @@ ChannelRecording::~ChannelRecording()
     // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
     tickTimer_.stop();
     session_.closeChannel();
-    programs_.reset();
+    programs_.close();
 }
 
 ProgramSession& ChannelRecording::openProgramSession(int n, ProgramRunHost& view)
 {
     ProgramRunDevice& device = *this;
-    if (!programs_)
-        programs_ = std::make_unique<ProgramSession>(n, device, view, language_);
-    return *programs_;
+    programs_.openRun(n, device, view, language_);
+    return programs_;
 }
 
 void ChannelRecording::closeProgramSession()
 {
-    programs_.reset();
-}
-
-ProgramRunControl* ChannelRecording::programRun() const
-{
-    return programs_ ? programs_->run() : nullptr;
+    programs_.close();
 }
 
 RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters& parameters, void* linkModule,

@@ -12,6 +12,7 @@
 // Threads: user-interface thread only.
 
 #include "ProgramRunControl.h"
+#include "ProgramSession.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
@@ -23,8 +24,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class ProgramSession;
 
 class ChannelRecordingHost : public RecordingSessionHost {
 public:
@@ -57,14 +56,17 @@ public:
     const RecordingSession& session() const { return session_; }
     RecordFileKeeper& files() const { return files_; }
 
-    // --- a programmer window's programs and run ---
-    // Once per window: the store of channel n and its run, whose view side is `view` (it outlives
-    // the recording's session of programs; closeProgramSession ends it).
+    // --- the window's programs: an editor's store, a programmer's store and run ---
+    // The same session for the recording's life; the pages show it.
+    ProgramSession& programs() { return programs_; }
+    const ProgramSession& programs() const { return programs_; }
+    // Once per programmer window: the store of channel n and its run, whose view side is `view` (it
+    // outlives the run; closeProgramSession ends it).
     ProgramSession& openProgramSession(int n, ProgramRunHost& view);
     void closeProgramSession();
-    // Null for the other kinds.
-    ProgramSession* programSession() const { return programs_.get(); }
-    ProgramRunControl* programRun() const;
+    // Null but in a programmer window.
+    ProgramRunControl* programRun() { return programs_.run(); }
+    const ProgramRunControl* programRun() const { return programs_.run(); }
 
     // The requested rate takes force, then the session connects and identifies (busy: nothing
     // changes).
@@ -172,7 +174,7 @@ private:
     const CLanguage& language_;
     RecordingSession session_;
     mutable RecordFileKeeper files_;
-    std::unique_ptr<ProgramSession> programs_;
+    ProgramSession programs_;
     QTimer tickTimer_;
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;

@@ -2,7 +2,7 @@
 
 // What the program tab and the programmer's page need of the channel window that holds them: the
 // widget their dialogs, actions and menus hang from, the text table, the frame, the window's kind,
-// and the marking of handlers that may open a modal box.
+// the run's notice on the status line, and the marking of handlers that may open a modal box.
 // The window implements it; the pages never see the window itself.
 //
 // Threads: user-interface thread only.
@@ -22,6 +22,8 @@ public:
     virtual ChannelWindowHost* host() const = 0;
     virtual bool isEditor() const = 0;
     virtual bool isProgrammer() const = 0;
+    // A start or a calendar start: the status line drops the run's latest notice.
+    virtual void dropRunNotice() = 0;
 
     // Marks a handler that may open a modal box or process events: a close of the window requested
     // meanwhile waits until the outermost such handler has returned.

@@ -11,7 +11,7 @@
 #include "Classprogrammer.h"
 #include "ListTexts.h"
 #include "ProgramFile.h"
-#include "ProgrammerPage.h"
+#include "ProgramSession.h"
 
 #include "FileFilter.h"
 #include "TextBindings.h"
@@ -86,7 +86,10 @@ private:
 
 } // namespace
 
-ProgramEditorPage::ProgramEditorPage(ChannelPageHost& window, QWidget* parent) : QWidget(parent), w_(window)
+ProgramEditorPage::ProgramEditorPage(ChannelPageHost& window, ProgramSession& programs, QWidget* parent)
+    : QWidget(parent)
+    , w_(window)
+    , programs_(programs)
 {
     createTree();
     createEditorPanel();
@@ -96,6 +99,11 @@ ProgramEditorPage::ProgramEditorPage(ChannelPageHost& window, QWidget* parent) :
 }
 
 ProgramEditorPage::~ProgramEditorPage() = default;
+
+Programmer* ProgramEditorPage::programmer() const
+{
+    return programs_.store();
+}
 
 QString ProgramEditorPage::text(int id) const
 {
@@ -193,18 +201,18 @@ void ProgramEditorPage::setupForKind(bool editor)
 
 void ProgramEditorPage::offerSaveOfUnsavedPrograms()
 {
-    if (!programmer_)
+    if (!programs_.store())
         return;
     try {
         for (int slot = 0; slot < Programmer::slotCount; ++slot) {
             // Select the slot's program node: only an item of this tree is ever taken.
-            const TreeNodeRef node = programmer_->getProgramNode(slot);
+            const TreeNodeRef node = programs_.store()->getProgramNode(slot);
             for (int i = 0; i < treeTProgram_->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* item = treeTProgram_->topLevelItem(i);
                 if (static_cast<TreeNodeRef>(item) == node)
                     treeTProgram_->setCurrentItem(item);
             }
-            if (programmer_->isSlotFree(slot) || programmer_->isProgramSaved(slot))
+            if (programs_.store()->isSlotFree(slot) || programs_.store()->isProgramSaved(slot))
                 continue;
             ChannelWindowHost* host = w_.host();
             if (host && host->askYesNo(text(261)) && actProgSaveExecute_)

@@ -2,9 +2,9 @@
 
 // The program tab of a channel window: the program tree, the store that holds the applied values of
 // its programs (root k of the tree is slot k of the store), the editor panel with its fields, and the
-// program and segment actions. The store is the window's programs' (ProgramSession), shown here. The
-// run reads the store, never the panel's fields; the page asks the run (ProgrammerPage) whether a
-// run exists before it lets programs change.
+// program and segment actions. The store and the run are the window's programs' (ProgramSession),
+// shown here. The run reads the store, never the panel's fields; the page asks the run whether one
+// exists before it lets programs change.
 //
 // Threads: user-interface thread only.
 
@@ -17,8 +17,7 @@
 #include <memory>
 
 class Programmer;
-class ProgramRunControl;
-class ProgrammerPage;
+class ProgramSession;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -42,12 +41,10 @@ class TextBindings;
 class ProgramEditorPage : public QWidget {
     Q_OBJECT
 public:
-    // The page is the window's program tab sheet; window outlives it.
-    ProgramEditorPage(ChannelPageHost& window, QWidget* parent);
+    // The page is the window's program tab sheet; window and the window's programs outlive it.
+    ProgramEditorPage(ChannelPageHost& window, ProgramSession& programs, QWidget* parent);
     ~ProgramEditorPage() override;
 
-    // The run's page, asked whether a run exists; set once by the window.
-    void setRunPage(ProgrammerPage* run) { run_ = run; }
     // The run actions get their buttons below the page's own and their place in the pop-up menu.
     void addRunActions(QAction* startStop, QAction* pause, QAction* cancel);
     void bindTexts(platform::TextBindings& texts);
@@ -56,14 +53,10 @@ public:
     void setupForKind(bool editor);
 
     // --- the store ---
-    // Shows the store of the window's programs (the recording's, or an editor window's own); it
-    // outlives the page's use of it (releaseProgrammer).
-    void showProgrammer(Programmer& store) { programmer_ = &store; }
-    Programmer* programmer() const { return programmer_; }
+    // The store of the window's programs; null in a window without programs.
+    Programmer* programmer() const;
     // The store holds the applied values only.
     ProgramSettings appliedProgramSettings(int slot) const;
-    // The store goes: the page shows none.
-    void releaseProgrammer() { programmer_ = nullptr; }
     // The close of an editor window: each program not saved is offered for saving.
     void offerSaveOfUnsavedPrograms();
 
@@ -140,15 +133,11 @@ private:
     bool runOn() const;
     TreeNodeRef runProgramNode() const;
     bool calendarArmed() const;
-    bool runControlRunning() const;
-    // The run page's mirrored flag, as the main window reads it.
-    bool mirroredProgramRunning() const;
-    ProgramRunControl* runControl() const;
+    bool programRunning() const;
     bool mayChangePrograms();
 
     ChannelPageHost& w_;
-    ProgrammerPage* run_ = nullptr;
-    Programmer* programmer_ = nullptr;
+    ProgramSession& programs_;
     static constexpr int segmentLimit = 200;
 
     QTreeWidget* treeTProgram_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
+#include "ProgramSession.h"
 
 #include "FormatSettings.h"
 
@@ -20,23 +21,23 @@
 ProgramSettings ProgramEditorPage::appliedProgramSettings(int slot) const
 {
     ProgramSettings s;
-    if (!programmer_)
+    if (!programs_.store())
         return s;
-    s.cycles = programmer_->getCycles(slot);
-    s.endActionContinue = programmer_->getEndAction(slot);
-    s.analogueOutUsed = programmer_->isAnalogueOutUsed(slot);
-    s.contactUsed = programmer_->isContactUsed(slot);
+    s.cycles = programs_.store()->getCycles(slot);
+    s.endActionContinue = programs_.store()->getEndAction(slot);
+    s.analogueOutUsed = programs_.store()->isAnalogueOutUsed(slot);
+    s.contactUsed = programs_.store()->isContactUsed(slot);
     return s;
 }
 
 void ProgramEditorPage::showSegment(QTreeWidgetItem* node)
 {
-    if (!programmer_)
+    if (!programs_.store())
         return;
     const TreeNodeRef ref = node;
-    const SegmentParameters p = programmer_->getSegmentParameters(ref);
+    const SegmentParameters p = programs_.store()->getSegmentParameters(ref);
     const QSignalBlocker q1(cmbFunction_), q2(cmbPumpControl_);
-    edCurrentSegment_->setText(programmer_->getSegmentName(ref));
+    edCurrentSegment_->setText(programs_.store()->getSegmentName(ref));
     edDuration_->setText(editorpanel::durationText(p.duration));
     edTemperature_->setText(platform::floatToStr(p.endTemperature));
     edStirrer_->setText(p.analogueOut == -1 ? text(367) : QString::number(p.analogueOut));
@@ -52,18 +53,18 @@ void ProgramEditorPage::showSegment(QTreeWidgetItem* node)
 
 void ProgramEditorPage::showProgramProperties(QTreeWidgetItem* node)
 {
-    if (!programmer_ || !node)
+    if (!programs_.store() || !node)
         return;
     QTreeWidgetItem* programNode = node->parent() ? node->parent() : node;
     const int slot = treeTProgram_->indexOfTopLevelItem(programNode);
-    const bool withPump = programmer_->getProgramVersion(slot) != QLatin1String("2.0");
+    const bool withPump = programs_.store()->getProgramVersion(slot) != QLatin1String("2.0");
     pnlPumpControl_->setVisible(withPump);
     pnlPumpSetpoint_->setVisible(withPump);
-    edProgramName_->setText(programmer_->getProgramName(slot));
-    edIterations_->setText(QString::number(programmer_->getCycles(slot)));
-    cmbEndofProgram_->setCurrentIndex(programmer_->getEndAction(slot) ? 1 : 0);
-    cmbStirrer_->setCurrentIndex(programmer_->isAnalogueOutUsed(slot) ? 1 : 0);
-    cmbPoko_->setCurrentIndex(programmer_->isContactUsed(slot) ? 1 : 0);
+    edProgramName_->setText(programs_.store()->getProgramName(slot));
+    edIterations_->setText(QString::number(programs_.store()->getCycles(slot)));
+    cmbEndofProgram_->setCurrentIndex(programs_.store()->getEndAction(slot) ? 1 : 0);
+    cmbStirrer_->setCurrentIndex(programs_.store()->isAnalogueOutUsed(slot) ? 1 : 0);
+    cmbPoko_->setCurrentIndex(programs_.store()->isContactUsed(slot) ? 1 : 0);
 }
 
 void ProgramEditorPage::disableSegmentFields()
@@ -139,18 +140,18 @@ void ProgramEditorPage::cmbStirrerSelect()
     const ChannelPageHost::HandlerScope busy(w_);
     const int slot = selectedProgramSlot(treeTProgram_);
     if (cmbStirrer_->currentIndex() == 1) {
-        if (!runControlRunning())
+        if (!programRunning())
             edStirrer_->setEnabled(true);
-        if (programmer_)
-            programmer_->setAnalogueOutUsed(slot);
+        if (programs_.store())
+            programs_.store()->setAnalogueOutUsed(slot);
         return;
     }
     if (!editorpanel::ask(*this, 366)) {
         cmbStirrer_->setCurrentIndex(1);
         return;
     }
-    if (programmer_)
-        programmer_->clearAnalogueOuts(slot);
+    if (programs_.store())
+        programs_.store()->clearAnalogueOuts(slot);
     cmbStirrer_->setCurrentIndex(0);
     edStirrer_->setText(text(367));
     edStirrer_->setEnabled(false);
@@ -161,18 +162,18 @@ void ProgramEditorPage::cmbPokoSelect()
     const ChannelPageHost::HandlerScope busy(w_);
     const int slot = selectedProgramSlot(treeTProgram_);
     if (cmbPoko_->currentIndex() == 1) {
-        if (!runControlRunning())
+        if (!programRunning())
             cmbPoko2_->setEnabled(true);
-        if (programmer_)
-            programmer_->setContactUsed(slot);
+        if (programs_.store())
+            programs_.store()->setContactUsed(slot);
         return;
     }
     if (!editorpanel::ask(*this, 365)) {
         cmbPoko_->setCurrentIndex(1);
         return;
     }
-    if (programmer_)
-        programmer_->clearContacts(slot);
+    if (programs_.store())
+        programs_.store()->clearContacts(slot);
     cmbPoko_->setCurrentIndex(0);
     cmbPoko2_->setCurrentIndex(2);
     cmbPoko2_->setEnabled(false);
@@ -180,9 +181,9 @@ void ProgramEditorPage::cmbPokoSelect()
 
 void ProgramEditorPage::tabSegmoraShow()
 {
-    if (!programmer_ || !runControlRunning())
+    if (!programs_.store() || !programRunning())
         return;
-    const TreeNodeRef current = programmer_->getCurrentSegmentNode();
+    const TreeNodeRef current = programs_.store()->getCurrentSegmentNode();
     for (int i = 0; i < treeTProgram_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* program = treeTProgram_->topLevelItem(i);
         for (int k = 0; k < program->childCount(); ++k)

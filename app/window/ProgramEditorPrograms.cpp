@@ -11,7 +11,7 @@
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
 #include "ProgramRunControl.h"
-#include "ProgrammerPage.h"
+#include "ProgramSession.h"
 #include "ProgramTp.h"
 #include "ProgramValues.h"
 #include "ProgramXml.h"
@@ -79,18 +79,18 @@ void rewriteFaultyAppFile(ChannelPageHost& w, const QString& version, const prog
 void ProgramEditorPage::actProgCreateExecute()
 {
     const ChannelPageHost::HandlerScope busy(w_);
-    if (!programmer_)
+    if (!programs_.store())
         return;
-    const int slot = programmer_->findFreeSlot();
+    const int slot = programs_.store()->findFreeSlot();
     if (slot < 0) {
         warn(*this, 347);
         return;
     }
-    const QString name = programmer_->makeProgramName();
+    const QString name = programs_.store()->makeProgramName();
     QTreeWidgetItem* node = makeProgramItem(name);
     treeTProgram_->addTopLevelItem(node);
-    programmer_->addProgram(slot, node, name);
-    programmer_->setProgramSettings(slot, leadingInteger(edIterations_->text()), cmbEndofProgram_->currentIndex() > 0,
+    programs_.store()->addProgram(slot, node, name);
+    programs_.store()->setProgramSettings(slot, leadingInteger(edIterations_->text()), cmbEndofProgram_->currentIndex() > 0,
                                    cmbStirrer_->currentIndex() > 0, cmbPoko_->currentIndex() > 0);
     treeTProgram_->setCurrentItem(node);
     editorNode_ = nullptr;
@@ -102,7 +102,7 @@ void ProgramEditorPage::actProgDeleteExecute()
 {
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
-    if (!node || !programmer_) {
+    if (!node || !programs_.store()) {
         refreshMainWindow(*this);
         return;
     }
@@ -114,8 +114,8 @@ void ProgramEditorPage::actProgDeleteExecute()
         return;
     }
     const int k = treeTProgram_->indexOfTopLevelItem(node);
-    programmer_->freeProgram(k);
-    programmer_->removeSlot(k);
+    programs_.store()->freeProgram(k);
+    programs_.store()->removeSlot(k);
     valuesModified_ = false;
     {
         const QSignalBlocker quiet(treeTProgram_);
@@ -127,8 +127,7 @@ void ProgramEditorPage::actProgDeleteExecute()
         for (QAction* a : {actProgDelete_, actSegAdd_, actSegInsert_, actProgSave_, actSegDelete_})
             a->setEnabled(false);
         actProgCreate_->setEnabled(true);
-        if (run_)
-            run_->setProgramFile({});
+        programs_.setProgramFile({});
     } else if (QTreeWidgetItem* next = treeTProgram_->currentItem()) {
         treeTProgramChange(next);
     }
@@ -141,12 +140,12 @@ void ProgramEditorPage::actProgLoadExecute()
     if (!reentry)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
-    if (!programmer_) {
+    if (!programs_.store()) {
         refreshMainWindow(*this);
         return;
     }
     if (w_.isEditor()) {
-        const int slot = programmer_->findFreeSlot();
+        const int slot = programs_.store()->findFreeSlot();
         if (slot < 0) {
             warn(*this, 347);
             return;
@@ -164,21 +163,22 @@ void ProgramEditorPage::actProgLoadExecute()
         return;
     }
 
-    // A programmer window holds one program; a run keeps it until it ended normally.
-    ProgramRunControl* run = runControl();
-    if (mirroredProgramRunning() || (run && !run->mayLoadProgram())) {
+    // A programmer window holds one program; a run keeps it until it ended normally (the run says
+    // so, a running one included).
+    ProgramRunControl* run = programs_.run();
+    if (run && !run->mayLoadProgram()) {
         refreshMainWindow(*this);
         return;
     }
-    const bool hadProgram = programmer_->findFreeSlot() != 0;
+    const bool hadProgram = programs_.store()->findFreeSlot() != 0;
     if (hadProgram) {
         // Asked again after the answer: the tick may have moved the run on meanwhile.
-        if (!ask(*this, 266) || mirroredProgramRunning() || (run && !run->releaseEndedProgram())) {
+        if (!ask(*this, 266) || programRunning() || (run && !run->releaseEndedProgram())) {
             refreshMainWindow(*this);
             return;
         }
-        programmer_->freeProgram(0);
-        programmer_->removeSlot(0);
+        programs_.store()->freeProgram(0);
+        programs_.store()->removeSlot(0);
         valuesModified_ = false;
         {
             const QSignalBlocker quiet(treeTProgram_);
@@ -186,7 +186,7 @@ void ProgramEditorPage::actProgLoadExecute()
         }
         editorNode_ = nullptr;
     }
-    const int slot = programmer_->findFreeSlot();
+    const int slot = programs_.store()->findFreeSlot();
     const QString path = platform::prompter().openFileName(w_.widget(), dlgOpenDialog2_.title,
                                                            programOpenFileName_, dlgOpenDialog2_.filter);
     if (!path.isEmpty()) {
@@ -205,9 +205,9 @@ void ProgramEditorPage::actProgLoadExecute()
 bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
 {
     const ChannelPageHost::HandlerScope busy(w_);
-    if (!programmer_ || slot < 0 || !programmer_->isSlotFree(slot))
+    if (!programs_.store() || slot < 0 || !programs_.store()->isSlotFree(slot))
         return false;
-    if (!programmer_->isFileNotLoaded(path)) {
+    if (!programs_.store()->isFileNotLoaded(path)) {
         warn(*this, 408);
         return false;
     }
@@ -231,8 +231,7 @@ bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
             data.analogueOutUsed = app.parameters.aifEnabled;
         }
     }
-    if (run_)
-        run_->setProgramFile(platform::toCp1252(programs::fileNameOf(path)));
+    programs_.setProgramFile(platform::toCp1252(programs::fileNameOf(path)));
 
     ProgramSettings editorNow;
     editorNow.endActionContinue = cmbEndofProgram_->currentIndex() > 0;
@@ -242,7 +241,7 @@ bool ProgramEditorPage::loadProgramFile(int slot, const QString& path)
     QTreeWidgetItem* root = nullptr;
     QTreeWidgetItem* lastSegment = nullptr;
     const bool added = programs::addProgramToStore(
-        *programmer_, slot, data, settings, [&](TreeNodeRef parent, const QString& text) -> TreeNodeRef {
+        *programs_.store(), slot, data, settings, [&](TreeNodeRef parent, const QString& text) -> TreeNodeRef {
             if (!parent) {
                 root = makeProgramItem(text);
                 treeTProgram_->addTopLevelItem(root);
@@ -276,7 +275,7 @@ void ProgramEditorPage::saveSelectedProgram()
         return;
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
-    if (!node || !programmer_)
+    if (!node || !programs_.store())
         return;
     if (imageIndex(node) == 1) {
         QTreeWidgetItem* program = node->parent();
@@ -311,7 +310,7 @@ void ProgramEditorPage::saveSelectedProgram()
     if (programs::needsOverwriteQuestion(chosen, path) && !ask(*this, 333))
         return;
     const programs::ProgramSaveResult result = programs::saveProgramXML(
-        *programmer_, first, path, name, k, appliedProgramSettings(k), tempFolderOfHost(w_));
+        *programs_.store(), first, path, name, k, appliedProgramSettings(k), tempFolderOfHost(w_));
     if (result.textId != 0) {
         warn(*this, result.textId);
         return;

@@ -11,7 +11,7 @@
 #include "Classprogrammer.h"
 #include "ProgramValues.h"
 #include "ProgramRunControl.h"
-#include "ProgrammerPage.h"
+#include "ProgramSession.h"
 #include "ChannelWindowHost.h"
 
 #include "Prompts.h"
@@ -65,41 +65,34 @@ using namespace editorpanel;
 
 bool ProgramEditorPage::runOn() const
 {
-    const ProgramRunControl* run = runControl();
+    const ProgramRunControl* run = programs_.run();
     return run && run->runExists();
 }
 
 TreeNodeRef ProgramEditorPage::runProgramNode() const
 {
-    const ProgramRunControl* run = runControl();
+    const ProgramRunControl* run = programs_.run();
     return run ? run->getRunProgramNode() : nullptr;
 }
 
 bool ProgramEditorPage::calendarArmed() const
 {
-    const ProgramRunControl* run = runControl();
+    const ProgramRunControl* run = programs_.run();
     return run && run->isCalendarStartActive();
 }
 
-bool ProgramEditorPage::runControlRunning() const
+bool ProgramEditorPage::programRunning() const
 {
-    const ProgramRunControl* run = runControl();
-    return run && run->isProgramRunning();
-}
-
-bool ProgramEditorPage::mirroredProgramRunning() const
-{
-    return run_ && run_->programRunning();
-}
-
-ProgramRunControl* ProgramEditorPage::runControl() const
-{
-    return run_ ? run_->runControl() : nullptr;
+    return programs_.isProgramRunning();
 }
 
 bool ProgramEditorPage::mayChangePrograms()
 {
-    return !run_ || run_->mayChangePrograms();
+    ProgramRunControl* run = programs_.run();
+    if (!run)
+        return true;
+    const ChannelPageHost::HandlerScope busy(w_);
+    return run->mayChangePrograms();
 }
 
 bool ProgramEditorPage::treeTProgramChanging(QTreeWidgetItem* node)
@@ -221,7 +214,7 @@ bool ProgramEditorPage::btnApplyValuesClick()
 {
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* node = treeTProgram_->currentItem();
-    if (!node || !programmer_)
+    if (!node || !programs_.store())
         return false;
     auto done = [this] {
         btnApplyValues_->setEnabled(false);
@@ -249,9 +242,9 @@ bool ProgramEditorPage::btnApplyValuesClick()
             return refuse(124);
         if (edProgramName_->text() != programNode->text(0)) {
             programNode->setText(0, edProgramName_->text());
-            programmer_->renameProgram(slot, edProgramName_->text());
+            programs_.store()->renameProgram(slot, edProgramName_->text());
         }
-        programmer_->setProgramSettings(slot, *cycles, cmbEndofProgram_->currentIndex() != 0,
+        programs_.store()->setProgramSettings(slot, *cycles, cmbEndofProgram_->currentIndex() != 0,
                                        cmbStirrer_->currentIndex() != 0, cmbPoko_->currentIndex() != 0);
         done();
         return true;
@@ -266,12 +259,12 @@ bool ProgramEditorPage::btnApplyValuesClick()
         return refuse(reading.textId);
     if (edProgramName_->text() != programNode->text(0)) {
         programNode->setText(0, edProgramName_->text());
-        programmer_->renameProgram(slot, edProgramName_->text());
+        programs_.store()->renameProgram(slot, edProgramName_->text());
     }
     node->setText(0, edCurrentSegment_->text());
-    programmer_->renameSegment(node, edCurrentSegment_->text());
-    programmer_->setSegmentParameters(node, reading.block);
-    programmer_->setProgramSettings(slot, reading.cycles, cmbEndofProgram_->currentIndex() != 0,
+    programs_.store()->renameSegment(node, edCurrentSegment_->text());
+    programs_.store()->setSegmentParameters(node, reading.block);
+    programs_.store()->setProgramSettings(slot, reading.cycles, cmbEndofProgram_->currentIndex() != 0,
                                    cmbStirrer_->currentIndex() != 0, cmbPoko_->currentIndex() != 0);
     done();
     return true;
@@ -313,7 +306,7 @@ void ProgramEditorPage::actSegAddExecute()
 {
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
-    if (!sel || !programmer_)
+    if (!sel || !programs_.store())
         return;
     QTreeWidgetItem* program = imageIndex(sel) == 0 ? sel : sel->parent();
     const int slot = treeTProgram_->indexOfTopLevelItem(program);
@@ -321,12 +314,12 @@ void ProgramEditorPage::actSegAddExecute()
         warn(*this, 264);
         return;
     }
-    const QString name = programmer_->makeSegmentName(slot);
+    const QString name = programs_.store()->makeSegmentName(slot);
     QTreeWidgetItem* node = makeSegmentItem(name);
     program->addChild(node);
     const SegmentParameters block = readNewSegment(*this);
-    programmer_->addSegment(node, name, slot);
-    programmer_->setSegmentParameters(node, block);
+    programs_.store()->addSegment(node, name, slot);
+    programs_.store()->setSegmentParameters(node, block);
     program->setExpanded(true);
     treeTProgram_->setCurrentItem(node);
     valuesModified_ = false;
@@ -339,7 +332,7 @@ void ProgramEditorPage::actSegInsertExecute()
 {
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
-    if (!sel || imageIndex(sel) != 1 || !programmer_)
+    if (!sel || imageIndex(sel) != 1 || !programs_.store())
         return;
     QTreeWidgetItem* program = sel->parent();
     if (program->childCount() >= segmentLimit) {
@@ -348,11 +341,11 @@ void ProgramEditorPage::actSegInsertExecute()
     }
     const SegmentParameters block = readNewSegment(*this);
     const int slot = treeTProgram_->indexOfTopLevelItem(program);
-    const QString name = programmer_->makeSegmentName(slot);
+    const QString name = programs_.store()->makeSegmentName(slot);
     QTreeWidgetItem* node = makeSegmentItem(name);
     program->insertChild(program->indexOfChild(sel), node);
-    programmer_->insertSegmentBefore(sel, node, name, slot);
-    programmer_->setSegmentParameters(node, block);
+    programs_.store()->insertSegmentBefore(sel, node, name, slot);
+    programs_.store()->setSegmentParameters(node, block);
     treeTProgram_->setCurrentItem(node);
     valuesModified_ = false;
     showSegment(node);
@@ -362,11 +355,11 @@ void ProgramEditorPage::actSegDeleteExecute()
 {
     const ChannelPageHost::HandlerScope busy(w_);
     QTreeWidgetItem* sel = treeTProgram_->currentItem();
-    if (!sel || imageIndex(sel) != 1 || !programmer_)
+    if (!sel || imageIndex(sel) != 1 || !programs_.store())
         return;
     QTreeWidgetItem* program = sel->parent();
     const int at = program->indexOfChild(sel);
-    programmer_->deleteSegment(sel);
+    programs_.store()->deleteSegment(sel);
     {
         // The removed node's pending edits go with it; no question about them.
         const QSignalBlocker quiet(treeTProgram_);

@@ -10,6 +10,7 @@
 #include "Classprogrammer.h"
 #include "ProgramProfileView.h"
 #include "ProgramRunControl.h"
+#include "ProgramSession.h"
 
 #include "Cp1252.h"
 #include "TextBindings.h"
@@ -24,11 +25,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-ProgrammerPage::ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, QWidget* parent)
+ProgrammerPage::ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, ProgramSession& programs,
+                               QWidget* parent)
     : QWidget(parent)
     , w_(window)
     , editor_(editor)
-    , calendarStartTime_(platform::now())
+    , programs_(programs)
 {
     createActions();
     createGraphTab();
@@ -124,23 +126,13 @@ void ProgrammerPage::setupForKind(bool editor)
     grpProgrammerProtocol_->hide();
 }
 
-void ProgrammerPage::showRunControl(ProgramRunControl& run, ProgrammerRunHost& host)
+void ProgrammerPage::wireRunActions()
 {
-    if (runControl_)
-        return;
-    runHost_ = &host;
-    runControl_ = &run;
     connect(actProgStartStop_, &QAction::triggered, this, [this] { actProgStartStopExecute(); });
     connect(actSegPause_, &QAction::triggered, this, [this] { actSegPauseExecute(); });
     connect(actSegCancel_, &QAction::triggered, this, [this] { actSegCancelExecute(); });
     actProgStartStop_->setProperty("Tag", 1);
     applyRunState();
-}
-
-void ProgrammerPage::releaseRunControl()
-{
-    runControl_ = nullptr;
-    runHost_ = nullptr;
 }
 
 void ProgrammerPage::appendProtocolLine(const QString& line)
@@ -157,32 +149,36 @@ void ProgrammerPage::showProtocol(const QStringList& lines)
 
 bool ProgrammerPage::mayChangePrograms()
 {
-    if (!runControl_)
+    ProgramRunControl* run = programs_.run();
+    if (!run)
         return true;
     const ChannelPageHost::HandlerScope busy(w_);
-    return runControl_->mayChangePrograms();
+    return run->mayChangePrograms();
 }
 
 void ProgrammerPage::startProgram()
 {
-    if (!runControl_)
+    ProgramRunControl* run = programs_.run();
+    if (!run)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
-    if (runHost_)
-        runHost_->dropNotice();
+    w_.dropRunNotice();
     // The run takes the applied values; edits not applied are dropped with the start.
-    if (runControl_->startProgram())
+    if (run->startProgram())
         editor_.dropPendingEdits();
 }
 
 void ProgrammerPage::stopProgram(bool forced)
 {
-    if (!runControl_)
+    ProgramRunControl* run = programs_.run();
+    if (!run)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
     // A forced stop comes from the window's close: no tick follows to hide the wait box.
-    if (runControl_->stopProgram(forced) && forced && runHost_)
-        runHost_->hideWaitBox();
+    if (run->stopProgram(forced) && forced) {
+        if (ChannelWindowHost* host = w_.host())
+            host->hideWaitBox();
+    }
 }
 
 void ProgrammerPage::actProgStartStopExecute()
@@ -196,20 +192,22 @@ void ProgrammerPage::actProgStartStopExecute()
 
 void ProgrammerPage::actSegPauseExecute()
 {
-    if (!runControl_)
+    ProgramRunControl* run = programs_.run();
+    if (!run)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
-    runControl_->holdOrContinueSegment();
+    run->holdOrContinueSegment();
     if (ChannelWindowHost* host = w_.host())
         host->updateControls();
 }
 
 void ProgrammerPage::actSegCancelExecute()
 {
-    if (!runControl_)
+    ProgramRunControl* run = programs_.run();
+    if (!run)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
-    runControl_->nextSegment();
+    run->nextSegment();
 }
 
 void ProgrammerPage::setRunEditorFields(bool enabled)
@@ -223,15 +221,10 @@ void ProgrammerPage::setRunEditorFields(bool enabled)
 
 void ProgrammerPage::applyRunState()
 {
-    if (!runControl_)
+    const ProgramRunControl* run = programs_.run();
+    if (!run)
         return;
-    const RunActions a = runControl_->actions();
-    // The main window reads these to enable its program buttons.
-    programRunning_ = runControl_->isProgramRunning();
-    segmentHeld_ = runControl_->isSegmentHeld();
-    calendarStartActive_ = runControl_->isCalendarStartActive();
-    calendarStartTime_ = runControl_->getCalendarStartTime();
-    recordingEnabled_ = runControl_->isRecordingEnabled();
+    const RunActions a = run->actions();
 
     actProgStartStop_->setProperty("Tag", a.startStopTag);
     actProgStartStop_->setEnabled(a.startStop);
@@ -243,7 +236,7 @@ void ProgrammerPage::applyRunState()
     if (a.editorFields == runLocksEditorFields_)
         setRunEditorFields(a.editorFields);
     // The panel's apply stays off while a run exists.
-    if (runControl_->runExists())
+    if (run->runExists())
         editor_.btnApplyValues()->setEnabled(false);
     if (ChannelWindowHost* host = w_.host())
         host->updateControls();
@@ -251,22 +244,11 @@ void ProgrammerPage::applyRunState()
 
 bool ProgrammerPage::holdProgramOnFault()
 {
-    if (runControl_) {
-        const bool held = runControl_->pauseForLinkFault();
-        if (held)
-            applyRunState();
-        return held;
-    }
-    if (!programRunning_)
+    // A window without a run has nothing running to hold.
+    ProgramRunControl* run = programs_.run();
+    if (!run || !run->pauseForLinkFault())
         return false;
-    // The state the segment-pause action sets.
-    editor_.actProgLoad()->setEnabled(false);
-    actSegPause_->setEnabled(true);
-    actSegCancel_->setEnabled(false);
-    segmentHeld_ = true;
-    programRunning_ = false;
-    if (ChannelWindowHost* host = w_.host())
-        host->updateControls();
+    applyRunState();
     return true;
 }
 
@@ -274,21 +256,19 @@ void ProgrammerPage::endRunForClose()
 {
     // A run ends with its stop line; no question while the window closes.
     stopProgram(true);
-    calendarStartActive_ = false;
-    calendarStartFile_ = "none";
-    calendarStartTime_ = platform::now();
-    recordingEnabled_ = true;
+    programs_.clearCalendarStart();
 }
 
 void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperature, int& duration,
                                    bool& processControl)
 {
-    Programmer* programmer = editor_.programmer();
-    if (!w_.isProgrammer() || !runControl_ || !programmer)
+    Programmer* programmer = programs_.store();
+    ProgramRunControl* run = programs_.run();
+    if (!w_.isProgrammer() || !run || !programmer)
         return;
     const ChannelPageHost::HandlerScope busy(w_);
     // The ramp replaces the window's program: not while a run points into it.
-    if (!runControl_->mayChangePrograms())
+    if (!run->mayChangePrograms())
         return;
     QTreeWidget* tree = editor_.treeTProgram();
     tree->clear();
@@ -304,7 +284,7 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
     // The panel's output lists say whether the program uses them (no selection: not used).
     const bool analogueUsed = editor_.cmbStirrer()->currentIndex() > 0;
     const bool contactUsed = editor_.cmbPoko()->currentIndex() > 0;
-    if (!runControl_->installSingleRamp({program, start, ramp}, values, analogueUsed, contactUsed)) {
+    if (!run->installSingleRamp({program, start, ramp}, values, analogueUsed, contactUsed)) {
         // Tree and store stay in step: both empty.
         tree->clear();
         if (!programmer->isSlotFree(0)) {
@@ -316,7 +296,7 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
     tree->setCurrentItem(ramp);
     editor_.showProgramProperties(program);
     editor_.showSegment(ramp);
-    programFile_ = platform::toCp1252(text(400));
+    programs_.setProgramFile(platform::toCp1252(text(400)));
     programmer->drawProgram(0);
     // Started as the main window's start command would start the active window's program.
     startProgram();
@@ -324,31 +304,30 @@ void ProgrammerPage::runSingleRamp(double& startTemperature, double& endTemperat
 
 void ProgrammerPage::armCalendarStart(double startTime, const QByteArray& file, bool recording)
 {
-    if (!runControl_)
+    if (!programs_.run())
         return;
-    if (runHost_)
-        runHost_->dropNotice();
-    runControl_->armCalendarStart(startTime, platform::fromCp1252(file), recording);
+    w_.dropRunNotice();
+    programs_.handOverCalendarStart({true, startTime, file, recording});
 }
 
 void ProgrammerPage::clearCalendarStart()
 {
-    if (!runControl_)
+    if (!programs_.run())
         return;
-    runControl_->clearCalendarStart();
+    programs_.clearCalendarStart();
     applyRunState();
 }
 
 void ProgrammerPage::tabProgrammerGraphShow()
 {
-    Programmer* programmer = editor_.programmer();
+    const Programmer* programmer = programs_.store();
     if (!programmer)
         return;
     QTreeWidget* tree = editor_.treeTProgram();
     QTreeWidgetItem* node = tree->currentItem();
     const int slot = node ? tree->indexOfTopLevelItem(node->parent() ? node->parent() : node) : -1;
     if (w_.isProgrammer()) {
-        if (node && !(runControl_ && runControl_->isProgramRunning()))
+        if (node && !programs_.isProgramRunning())
             programProfileView_->showProfile(programmer->profileOf(slot, false, false));
         memProtocol_->moveCursor(QTextCursor::End);
         memProtocol_->ensureCursorVisible();

@@ -1,13 +1,12 @@
 #pragma once
 
-// The programmer's side of a channel window: the run (the channel recording's, which ticks it) shown
-// on the window's actions and program tab; start, stop, hold, next segment, the single ramp and the
-// calendar start forwarded to it; the programmer graph tab with its legend and the run protocol,
-// which is the recording's.
+// The programmer's side of a channel window: the run of the window's programs (the channel
+// recording's, which ticks it) shown on the window's actions and program tab; start, stop, hold,
+// next segment, the single ramp and the calendar start forwarded to it; the programmer graph tab with
+// its legend and the run protocol, which is the recording's. The run state lives in the programs.
 //
 // Threads: user-interface thread only.
 
-#include "DateTime.h"
 #include "ProgramRunControl.h"
 
 #include <QByteArray>
@@ -17,6 +16,7 @@
 
 class ProgramEditorPage;
 class ProgramProfileView;
+class ProgramSession;
 class QAction;
 class QGroupBox;
 class QPlainTextEdit;
@@ -26,8 +26,7 @@ namespace platform {
 class TextBindings;
 }
 
-// The window's side of a run (its view), with the notice the page drops at each start and
-// calendar start.
+// The window's side of a run (its view), with the notice dropped at each start and calendar start.
 class ProgrammerRunHost : public ProgramRunHost {
 public:
     virtual void dropNotice() = 0;
@@ -36,8 +35,9 @@ public:
 class ProgrammerPage : public QWidget {
     Q_OBJECT
 public:
-    // The page is the window's programmer graph tab sheet; window and editor outlive it.
-    ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, QWidget* parent);
+    // The page is the window's programmer graph tab sheet; window, editor and the window's programs
+    // outlive it.
+    ProgrammerPage(ChannelPageHost& window, ProgramEditorPage& editor, ProgramSession& programs, QWidget* parent);
     ~ProgrammerPage() override;
 
     void bindTexts(platform::TextBindings& texts);
@@ -45,16 +45,10 @@ public:
     // offers the run actions.
     void setupForKind(bool editor);
 
-    // --- the run control ---
-    // Shows the recording's run, whose view is `host`, and wires the actions; once per window.
-    // Both outlive the page's use of them (releaseRunControl).
-    void showRunControl(ProgramRunControl& run, ProgrammerRunHost& host);
-    ProgramRunControl* runControl() const { return runControl_; }
-    ProgrammerRunHost* runHost() const { return runHost_; }
-    // Shows another run (tests bind a run to a host of their own; null shows none).
-    void setRunControl(ProgramRunControl* control) { runControl_ = control; }
-    // The recording's run goes: the page shows none.
-    void releaseRunControl();
+    // --- the run ---
+    // Once per programmer window, after the session's run was opened: the actions start, stop,
+    // hold and step it.
+    void wireRunActions();
     // The run protocol as the recording keeps it: a line added, or the whole renewed.
     void appendProtocolLine(const QString& line);
     void showProtocol(const QStringList& lines);
@@ -75,7 +69,7 @@ public:
     // The calendar start as the main window hands it over.
     void armCalendarStart(double startTime, const QByteArray& file, bool recording);
     void clearCalendarStart();
-    // Puts the run's state on the window's actions, editor fields and mirrored flags.
+    // Puts the run's state on the window's actions and editor fields.
     void applyRunState();
     void setRunEditorFields(bool enabled);
     // A time-out reported by the fault watch holds a running program; true when one was.
@@ -85,23 +79,6 @@ public:
     // The graph tab shown: the selected program's profile, or the run protocol's end.
     void tabProgrammerGraphShow();
 
-    // --- the mirrored run state (the main window reads it; windows without run control keep what
-    // the main window sets) ---
-    bool programRunning() const { return programRunning_; }
-    void setProgramRunning(bool running) { programRunning_ = running; }
-    bool segmentHeld() const { return segmentHeld_; }
-    void setSegmentHeld(bool held) { segmentHeld_ = held; }
-    bool calendarStartActive() const { return calendarStartActive_; }
-    void setCalendarStartActive(bool active) { calendarStartActive_ = active; }
-    platform::TDateTime calendarStartTime() const { return calendarStartTime_; }
-    void setCalendarStartTime(platform::TDateTime time) { calendarStartTime_ = time; }
-    const QByteArray& calendarStartFile() const { return calendarStartFile_; }
-    void setCalendarStartFile(const QByteArray& file) { calendarStartFile_ = file; }
-    bool recordingEnabled() const { return recordingEnabled_; }
-    void setRecordingEnabled(bool enabled) { recordingEnabled_ = enabled; }
-    // The program file loaded in the window (text 400 for a single ramp).
-    const QByteArray& programFile() const { return programFile_; }
-    void setProgramFile(const QByteArray& file) { programFile_ = file; }
     // --- the graph tab, as the run shows itself on it ---
     QPlainTextEdit* memProtocol() const { return memProtocol_; }
     ProgramProfileView* programProfileView() const { return programProfileView_; }
@@ -113,16 +90,7 @@ private:
 
     ChannelPageHost& w_;
     ProgramEditorPage& editor_;
-    ProgrammerRunHost* runHost_ = nullptr;
-    ProgramRunControl* runControl_ = nullptr;
-
-    bool programRunning_ = false;
-    bool segmentHeld_ = false;
-    QByteArray calendarStartFile_;
-    platform::TDateTime calendarStartTime_ = 0;
-    bool calendarStartActive_ = false;
-    bool recordingEnabled_ = true;
-    QByteArray programFile_;
+    ProgramSession& programs_;
     bool runLocksEditorFields_ = false;
 
     QAction* actProgStartStop_ = nullptr;

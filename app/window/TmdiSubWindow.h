@@ -46,7 +46,6 @@ class InfoPages;
 class ProgramEditorPage;
 class ProgrammerPage;
 class ProgrammerRunHost;
-class ProgramSession;
 class RecordingSession;
 class QAction;
 class QCheckBox;
@@ -165,6 +164,9 @@ public:
     // The program tab (tree, store, editor panel and actions) and the programmer's run and graph tab.
     ProgramEditorPage& editorPage() const { return *editorPage_; }
     ProgrammerPage& programmerPage() const { return *programmerPage_; }
+    // A programmer window's view of its run (the status line's notice, the frames it sees); null in
+    // the other kinds.
+    ProgrammerRunHost* runView() const { return runView_.get(); }
     // The recording: the device channel and what the device told (the session), the record files,
     // the record rate and the one tick.
     ChannelRecording& channelRecording() const { return *recording_; }
@@ -409,8 +411,7 @@ private:
     std::unique_ptr<ChannelPageHost> pageSide_;
     class RecordingHost;  // the window as its recording sees it
     std::unique_ptr<RecordingHost, void (*)(RecordingHost*)> recordingHost_{nullptr, nullptr};
-    // An editor window's programs; a programmer window's are its recording's, with this view of the run.
-    std::unique_ptr<ProgramSession, void (*)(ProgramSession*)> editorPrograms_{nullptr, nullptr};
+    // The window's programs are its recording's; a programmer window's run has this view.
     std::unique_ptr<ProgrammerRunHost, void (*)(ProgrammerRunHost*)> runView_{nullptr, nullptr};
     std::unique_ptr<ChannelRecording> recording_;  // destroyed first: it ends the channel
 };

@@ -6,7 +6,6 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
-#include "ProgramRunControl.h"
 #include "RecordingSession.h"
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"

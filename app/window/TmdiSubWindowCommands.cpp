@@ -7,10 +7,10 @@
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
 
+#include "ChannelRecording.h"
+#include "ProgramSession.h"
 #include "RecordingSession.h"
 #include "classChannelInterface.h"
-
-#include "Clock.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -36,22 +36,22 @@ bool TmdiSubWindow::isTemperatureControlOn() const
 
 bool TmdiSubWindow::isProgramRunning() const
 {
-    return programmerPage_->programRunning();
+    return recording_->programs().isProgramRunning();
 }
 
 bool TmdiSubWindow::isSegmentHeld() const
 {
-    return programmerPage_->segmentHeld();
+    return recording_->programs().isSegmentHeld();
 }
 
 bool TmdiSubWindow::isCalendarStartArmed() const
 {
-    return programmerPage_->calendarStartActive();
+    return recording_->programs().calendarStart().armed;
 }
 
 QByteArray TmdiSubWindow::programFile() const
 {
-    return programmerPage_->programFile();
+    return recording_->programs().programFile();
 }
 
 bool TmdiSubWindow::hasPrograms() const
@@ -121,17 +121,14 @@ TmdiSubWindow::ProgramButtons TmdiSubWindow::applyCalendarStart(bool armed, doub
                                                                 bool recording)
 {
     ProgrammerPage& run = *programmerPage_;
-    if (!isProgrammer() || !run.runControl()) {
-        // Kept for a later programmer window of the slot; nothing runs here.
-        run.setCalendarStartActive(armed);
-        run.setCalendarStartFile(file);
-        run.setCalendarStartTime(startTime);
-        run.setRecordingEnabled(recording);
+    ProgramSession& programs = recording_->programs();
+    if (!isProgrammer() || !programs.run()) {
+        // Kept as handed over; nothing runs here.
+        programs.handOverCalendarStart({armed, startTime, file, recording});
         return ProgramButtons::unchanged;
     }
     if (armed) {
         run.armCalendarStart(startTime, file, recording);
-        run.setCalendarStartFile(file);
         for (QAction* a : {editorPage_->actProgDelete(), editorPage_->actProgLoad(), run.actProgStartStop(),
                            run.actSegPause(), run.actSegCancel()})
             a->setEnabled(false);
@@ -139,8 +136,7 @@ TmdiSubWindow::ProgramButtons TmdiSubWindow::applyCalendarStart(bool armed, doub
         return ProgramButtons::locked;
     }
     run.clearCalendarStart();
-    run.setCalendarStartFile("none");
-    if (run.programRunning())
+    if (programs.isProgramRunning())
         return ProgramButtons::unchanged;
     enableProgramIdle(*editorPage_, run);
     return ProgramButtons::idle;
@@ -149,15 +145,13 @@ TmdiSubWindow::ProgramButtons TmdiSubWindow::applyCalendarStart(bool armed, doub
 TmdiSubWindow::ProgramButtons TmdiSubWindow::clearCalendarStart()
 {
     ProgrammerPage& run = *programmerPage_;
-    if (run.runControl()) {
+    ProgramSession& programs = recording_->programs();
+    // The page also shows the run's state again.
+    if (programs.run())
         run.clearCalendarStart();
-    } else {
-        run.setCalendarStartActive(false);
-        run.setCalendarStartTime(platform::clockNow());
-        run.setRecordingEnabled(true);
-    }
-    run.setCalendarStartFile("none");
-    if (!isProgrammer() || run.programRunning())
+    else
+        programs.clearCalendarStart();
+    if (!isProgrammer() || programs.isProgramRunning())
         return ProgramButtons::unchanged;
     enableProgramIdle(*editorPage_, run);
     return ProgramButtons::idle;

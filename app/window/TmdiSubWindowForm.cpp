@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ChannelPageHost.h"
+#include "ChannelRecording.h"
 #include "ConnectionPage.h"
 #include "InfoPages.h"
 #include "ProgramEditorPage.h"
@@ -54,6 +55,11 @@ public:
     ChannelWindowHost* host() const override { return w.host(); }
     bool isEditor() const override { return w.isEditor(); }
     bool isProgrammer() const override { return w.isProgrammer(); }
+    void dropRunNotice() override
+    {
+        if (w.runView_)
+            w.runView_->dropNotice();
+    }
 
 protected:
     void enterHandler() override { w.enterHandler(); }
@@ -83,11 +89,11 @@ void TmdiSubWindow::createForm()
     infoPages_ = new InfoPages(tabDataControl_, this);
     // The program tab and the programmer graph tab are pages of their own.
     pageSide_ = std::make_unique<PageSide>(*this);
-    editorPage_ = new ProgramEditorPage(*pageSide_, tabDataControl_);
+    ProgramSession& programs = recording_->programs();
+    editorPage_ = new ProgramEditorPage(*pageSide_, programs, tabDataControl_);
     tabExplorer_ = addTabSheet(tabDataControl_, editorPage_, "tabExplorer");
-    programmerPage_ = new ProgrammerPage(*pageSide_, *editorPage_, tabDataControl_);
+    programmerPage_ = new ProgrammerPage(*pageSide_, *editorPage_, programs, tabDataControl_);
     tabProgrammerGraph_ = addTabSheet(tabDataControl_, programmerPage_, "tabProgrammerGraph");
-    editorPage_->setRunPage(programmerPage_);
     editorPage_->addRunActions(programmerPage_->actProgStartStop(), programmerPage_->actSegPause(),
                                programmerPage_->actSegCancel());
     tabFunctions_ = addTabSheet(tabDataControl_, "tabFunctions");

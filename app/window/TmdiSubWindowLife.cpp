@@ -13,7 +13,6 @@
 #include "InfoPages.h"
 #include "ProgramEditorPage.h"
 #include "ProgrammerPage.h"
-#include "ProgramRunControl.h"
 
 #include "DateTime.h"
 #include "Prompts.h"
@@ -48,11 +47,9 @@ TmdiSubWindow::TmdiSubWindow(ChannelWindowHost* host, CLanguage& language, QWidg
 
 void TmdiSubWindow::FormCreate()
 {
-    programmerPage_->setProgramRunning(false);
     recording().resetDevice();
     setTabShown(tabScope_, false);
     setTabShown(tabOptions_, false);
-    programmerPage_->setSegmentHeld(false);
     setTabShown(tabExplorer_, false);
     setTabShown(tabProgrammerGraph_, false);
     connectionPage_->fillSerialPortList();
@@ -74,9 +71,6 @@ TmdiSubWindow::~TmdiSubWindow()
         }
     }
     scope_ = nullptr;
-    // The pages show the programs no more; the recording's go with it.
-    programmerPage_->releaseRunControl();
-    editorPage_->releaseProgrammer();
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
     dataProcess_.reset();

@@ -57,7 +57,7 @@ void ProgrammerWindowHost::clearNotice(const QString& text)
     if (notice_ != text)
         return;
     notice_.clear();
-    if (const ProgramRunControl* run = w.programmerPage().runControl())
+    if (const ProgramRunControl* run = w.channelRecording().programRun())
         showStatus(run->remainingTimeText());
 }
 

@@ -179,9 +179,8 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
     const HandlerScope busy(this);
     kind_ = WindowKind::programmer;
     runView_ = {new ProgrammerWindowHost(*this), [](ProgrammerRunHost* view) { delete view; }};
-    ProgramSession& programs = recording_->openProgramSession(n, *runView_);
-    editorPage_->showProgrammer(programs.store());
-    programmerPage_->showRunControl(*programs.run(), *runView_);
+    recording_->openProgramSession(n, *runView_);
+    programmerPage_->wireRunActions();
     // The run protocol is the recording's; the graph tab shows it.
     connect(recording_.get(), &ChannelRecording::protocolLineAdded, programmerPage_, &ProgrammerPage::appendProtocolLine);
     connect(recording_.get(), &ChannelRecording::protocolRenewed, programmerPage_, &ProgrammerPage::showProtocol);
@@ -197,9 +196,7 @@ void TmdiSubWindow::setupProgrammerWindow(int n)
 void TmdiSubWindow::setupEditorWindow(int n)
 {
     const HandlerScope busy(this);
-    if (!editorPrograms_)
-        editorPrograms_ = {new ProgramSession(n), [](ProgramSession* programs) { delete programs; }};
-    editorPage_->showProgrammer(editorPrograms_->store());
+    recording_->programs().openStore(n);
     kind_ = WindowKind::programEditor;
     editorPage_->setupForKind(true);
     programmerPage_->setupForKind(true);

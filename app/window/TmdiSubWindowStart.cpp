@@ -115,11 +115,11 @@ void TmdiSubWindow::createRecording()
             [this](const QString& line) { connectionPage_->appendConnectionLine(line); });
     connect(s, &RecordingSession::infoLine, this, [this](const QString& line) { infoPages_->info()->appendPlainText(line); });
     connect(s, &RecordingSession::pumpControlFound, this, [this] {
-        if (ProgramRunControl* run = programmerPage_->runControl())
+        if (ProgramRunControl* run = recording_->programRun())
             run->setHasPumpControl();
     });
     connect(s, &RecordingSession::pumpControlCapabilitiesFound, this, [this](quint16 bits) {
-        if (ProgramRunControl* run = programmerPage_->runControl())
+        if (ProgramRunControl* run = recording_->programRun())
             run->setPumpControlCapabilities(bits);
     });
     wireRecordingFaults();

@@ -85,7 +85,7 @@ struct Programmer1 {
     explicit Programmer1(sessiontest::Link link = sessiontest::Link::Tcp)
         : r(link)
         , runHost(r.recording, events)
-        , store(r.recording.openProgramSession(1, runHost).store())
+        , store(*r.recording.openProgramSession(1, runHost).store())
         , run(*r.recording.programRun())
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);

@@ -1,14 +1,14 @@
 #pragma once
 
 // The program editor tests' common parts: opening the editor window, reading the tree and the
-// store side by side, typing into the panel, and a device side for runs that need no channel.
+// store side by side, typing into the panel; the device side for runs that need no channel is in
+// IdentifiedDevice.h.
 
+#include "IdentifiedDevice.h"
 #include "WindowTestSupport.h"
 
 #include "Classprogrammer.h"
 #include "ProgramFile.h"
-#include "ProgramRunControl.h"
-#include "PromptedRunHost.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -81,35 +81,6 @@ inline void choose(TmdiSubWindow* w, QComboBox* box, int index)
     box->setCurrentIndex(index);
     w->editorPage().programmerChanged();
 }
-
-// The device side of a run for the refusal tests: an identified device that takes every frame.
-class IdentifiedDeviceHost : public PromptedRunHost, public ProgramRunDevice {
-public:
-    explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
-    RunDeviceState deviceState() const override
-    {
-        RunDeviceState d;
-        d.identified = true;
-        d.internalTemperature = 20.0;
-        d.processTemperature = 20.0;
-        return d;
-    }
-    bool queueFrame(const QString& frame) override
-    {
-        frames << frame;
-        return true;
-    }
-    void addProtocolLine(const QString&) override {}
-    void showProfile(const ProgramProfile&) override {}
-    void runStateChanged() override {}
-    void showStatus(const QString&) override {}
-    bool hasProgramNodes() const override { return tree_->topLevelItemCount() > 0; }
-    TreeNodeRef selectedNode() const override { return tree_->currentItem(); }
-    QStringList frames;
-
-private:
-    QTreeWidget*& tree_;
-};
 
 } // namespace editortest
 

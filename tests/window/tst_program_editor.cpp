@@ -235,7 +235,7 @@ private slots:
         QVERIFY(w->editorPage().programmer()->getSegmentParameters(loaded->child(1)) == stored);
         QCOMPARE(w->editorPage().programmer()->getCycles(1), 3);
         QVERIFY(w->editorPage().programmer()->getEndAction(1));
-        QCOMPARE(w->programmerPage().programFile(), QByteArray("ramp.xml"));
+        QCOMPARE(w->programFile(), QByteArray("ramp.xml"));
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), loaded->child(1));
         QCOMPARE(part<QLineEdit>(*w, "edTemperature")->text(), QStringLiteral("85,25"));
         QCOMPARE(part<QLineEdit>(*w, "edPumpSetpoint")->text(), QStringLiteral("12,5"));
@@ -539,8 +539,7 @@ private slots:
         TmdiSubWindow* w = channelWindow(1);
         QVERIFY(w && w->kind() == WindowKind::programmer);
         tree = w->editorPage().treeTProgram();
-        ProgramRunControl run(*w->editorPage().programmer(), device, device, w->language());
-        w->programmerPage().setRunControl(&run);
+        ProgramRunControl& run = runAgainst(w, device);
         p.prompts.clear();  // what the set-up said about the libraries is not this test's
 
         const QString heat = QStringLiteral(CALDI_SOURCE_DIR "/tests/programs/fixtures/heat.tp");
@@ -550,8 +549,8 @@ private slots:
         QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
         QTreeWidgetItem* seg = root(w, 0)->child(0);
         w->editorPage().treeTProgram()->setCurrentItem(seg);
-        QVERIFY(w->programmerPage().runControl()->startProgram());
-        QVERIFY(w->programmerPage().runControl()->runExists());
+        QVERIFY(run.startProgram());
+        QVERIFY(run.runExists());
         w->editorPage().disableEditorFields();  // what the window's run wiring does at the start
         const SegmentParameters before = w->editorPage().programmer()->getSegmentParameters(seg);
         p.prompts.clear();
@@ -581,7 +580,6 @@ private slots:
         QCOMPARE(static_cast<TreeNodeRef>(w->editorPage().treeTProgram()->currentItem()),
                  w->editorPage().programmer()->getCurrentSegmentNode());
         QCOMPARE(w->editorPage().treeTProgram()->currentItem(), seg);
-        w->programmerPage().setRunControl(nullptr);
     }
 
     // The start check and the run read one end action: the applied one in the store. An edit not
@@ -594,9 +592,8 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
         tree = w->editorPage().treeTProgram();
-        ProgramRunControl run(*w->editorPage().programmer(), device, device, w->language());
-        w->programmerPage().setRunControl(&run);
-        w->programmerPage().runControl()->setHasPumpControl();
+        ProgramRunControl& run = runAgainst(w, device);
+        run.setHasPumpControl();
         p.prompts.clear();
 
         ProgramFileData hot;
@@ -620,16 +617,15 @@ private slots:
 
         // "continue" chosen but not applied: the stored "stop" holds, the hot end is refused.
         choose(w, part<QComboBox>(*w, "cmbEndofProgram"), 1);
-        QVERIFY(!w->programmerPage().runControl()->startProgram());
+        QVERIFY(!run.startProgram());
         QCOMPARE(p.prompts.messages(), QStringList{p.text(534)});
-        QVERIFY(!w->programmerPage().runControl()->runExists());
+        QVERIFY(!run.runExists());
         p.prompts.clear();
 
         QVERIFY(w->editorPage().btnApplyValuesClick());
         QVERIFY(w->editorPage().appliedProgramSettings(0).endActionContinue);
-        QVERIFY(w->programmerPage().runControl()->startProgram());
-        QVERIFY(w->programmerPage().runControl()->getRunEndActionContinue());
-        w->programmerPage().setRunControl(nullptr);
+        QVERIFY(run.startProgram());
+        QVERIFY(run.getRunEndActionContinue());
     }
 
     void programmerWindowReplacesItsProgram()

@@ -128,11 +128,11 @@ private:
         if (!road->startAndIdentify())
             return false;
         w = road->window;
-        auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
+        auto* host = static_cast<ProgrammerWindowHost*>(w->runView());
         host->setFrameObserver([this](const QString& f) { frames << f; });
-        w->programmerPage().runControl()->setPumpControlCapabilities(7);
+        w->channelRecording().programRun()->setPumpControlCapabilities(7);
         program->prompts.clear();
-        return w->programmerPage().runControl() && w->channelRecording().recordRate() == 3;
+        return w->channelRecording().programRun() && w->channelRecording().recordRate() == 3;
     }
 
 private slots:
@@ -182,7 +182,7 @@ void ProgrammerWindow::run_controls_follow_the_run_to_its_end()
                1, false);
     w->programmerPage().startProgram();
     QVERIFY2(program->prompts.messages().isEmpty(), qPrintable(program->prompts.messages().join('|')));
-    QVERIFY(w->programmerPage().programRunning());
+    QVERIFY(w->isProgramRunning());
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 0);
     QVERIFY(!w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(w->programmerPage().actSegPause()->isEnabled());
@@ -197,7 +197,7 @@ void ProgrammerWindow::run_controls_follow_the_run_to_its_end()
         QVERIFY(!tickFrames().contains(QStringLiteral("tick failed")));
     QVERIFY(protocolHas(w, text(278) + QStringLiteral("Up") + text(279)));
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("P1") + text(312)));
-    QVERIFY(!w->programmerPage().programRunning());
+    QVERIFY(!w->isProgramRunning());
     // Ended: another program may be loaded before the final reset; the run's own controls stay off.
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(!w->editorPage().actProgDelete()->isEnabled());
@@ -208,7 +208,7 @@ void ProgrammerWindow::run_controls_follow_the_run_to_its_end()
     QCOMPARE(w->programmerPage().actProgStartStop()->property("Tag").toInt(), 1);
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
     QVERIFY(!w->programmerPage().actSegPause()->isEnabled());
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
     QVERIFY(part<QComboBox>(*w, "cmbEndofProgram")->isEnabled());
     QVERIFY(program->prompts.messages().isEmpty());
@@ -231,8 +231,8 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     if (!f.isEmpty())
         f = tickFrames();
     QCOMPARE(f, QStringList{});
-    QVERIFY(w->programmerPage().segmentHeld());
-    QVERIFY(!w->programmerPage().programRunning());
+    QVERIFY(w->isSegmentHeld());
+    QVERIFY(!w->isProgramRunning());
     QCOMPARE(protocolCount(w, text(401)), 1);
     QVERIFY(program->prompts.messages().isEmpty());  // no box from the tick
     // Held: "*" for mode and setpoint on every tick, no second report.
@@ -249,22 +249,22 @@ void ProgrammerWindow::device_off_holds_the_run_once_per_episode()
     program->prompts.yesNoAnswers.push_back(true);
     part<QToolButton>(*program->main, "cmdHoldSegment")->click();
     QCOMPARE(program->prompts.asked.back().text, text(431));
-    QVERIFY(w->programmerPage().programRunning());
-    auto* host = static_cast<ProgrammerWindowHost*>(w->programmerPage().runHost());
+    QVERIFY(w->isProgramRunning());
+    auto* host = static_cast<ProgrammerWindowHost*>(w->runView());
     QVERIFY(host->notice().isEmpty());  // the pause notice went with the pause
     QCOMPARE(tickFrames(), QStringList{g("I", 22.0)});
 
     // A second episode, after the device reported its control again: held and reported again.
-    for (int i = 0; i < 5 && w->programmerPage().runControl()->isStartPhase(); ++i)
+    for (int i = 0; i < 5 && w->channelRecording().programRun()->isStartPhase(); ++i)
         tickFrames();
-    QVERIFY(!w->programmerPage().runControl()->isStartPhase());
+    QVERIFY(!w->channelRecording().programRun()->isStartPhase());
     QCOMPARE(tickFrames(), QStringList{g("*", 22.0)});
     road->device.control("mode O");
     f = tickFrames();
     if (!f.isEmpty())
         f = tickFrames();
     QCOMPARE(f, QStringList{});
-    QVERIFY(w->programmerPage().segmentHeld());
+    QVERIFY(w->isSegmentHeld());
     QCOMPARE(protocolCount(w, text(401)), 2);
     QCOMPARE(host->notice(), text(401));
     QVERIFY(program->prompts.messages().isEmpty());
@@ -355,12 +355,12 @@ void ProgrammerWindow::single_ramp_end_to_end()
     QCOMPARE(w->editorPage().programmer()->getSegmentEndTemperature(root->child(1)), 30.0);
     QCOMPARE(program->main->findChild<TfrmDateTimePicker*>()->programFile[std::size_t(road->slot)], text(400));
     QCOMPARE(program->main->findChild<TfrmDateTimePicker*>()->edTProgram->text(), text(400));
-    QVERIFY(w->programmerPage().programRunning());
+    QVERIFY(w->isProgramRunning());
 
     QStringList all;
-    for (int i = 0; i < 40 && w->programmerPage().runControl()->runExists(); ++i)
+    for (int i = 0; i < 40 && w->channelRecording().programRun()->runExists(); ++i)
         all << tickFrames();
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     QCOMPARE(all.first(), g("E", 20.0));
     QVERIFY(all.contains(g("*", 30.0)));
     // Temperature control stays on at the end temperature; the floating contact is never written.
@@ -378,14 +378,14 @@ void ProgrammerWindow::calendar_start_fires_with_recording_on()
     addProgram(w, QStringLiteral("Cal"), {{"S", 21.0, 30, false}}, 1, true);
     w->editorPage().treeTProgram()->setCurrentItem(nullptr);
     w->programmerPage().armCalendarStart(platform::clockNow() + 2.0 / 86400.0, "Cal.xml", true);
-    QVERIFY(w->programmerPage().calendarStartActive());
+    QVERIFY(w->isCalendarStartArmed());
     QVERIFY(!w->programmerPage().actProgStartStop()->isEnabled());
     QVERIFY(tickFrames().isEmpty());  // not yet
-    QVERIFY(w->programmerPage().calendarStartActive());
+    QVERIFY(w->isCalendarStartArmed());
     clock->advanceSeconds(3);
     QCOMPARE(tickFrames(), QStringList{g("I", 21.0)});
-    QVERIFY(!w->programmerPage().calendarStartActive());
-    QVERIFY(w->programmerPage().programRunning());
+    QVERIFY(!w->isCalendarStartArmed());
+    QVERIFY(w->isProgramRunning());
     QVERIFY(protocolHas(w, text(284) + QStringLiteral("Cal") + text(311)));
 }
 
@@ -397,8 +397,8 @@ void ProgrammerWindow::missed_calendar_start_is_disarmed()
     w->programmerPage().armCalendarStart(platform::clockNow() - 6.0 / 1440.0, "Late.xml", true);
     QVERIFY(!w->programmerPage().actProgStartStop()->isEnabled());
     QCOMPARE(tickFrames(), QStringList{});
-    QVERIFY(!w->programmerPage().calendarStartActive());
-    QVERIFY(!w->programmerPage().programRunning());
+    QVERIFY(!w->isCalendarStartArmed());
+    QVERIFY(!w->isProgramRunning());
     QVERIFY(protocolHas(w, text(398)));
     QVERIFY(w->programmerPage().actProgStartStop()->isEnabled());
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
@@ -419,7 +419,7 @@ void ProgrammerWindow::refusals_while_a_run_exists()
     QCOMPARE(program->prompts.messages(), QStringList{text(392)});
     program->prompts.yesNoAnswers.push_back(true);
     w->programmerPage().actSegPauseExecute();
-    QVERIFY(w->programmerPage().segmentHeld());
+    QVERIFY(w->isSegmentHeld());
     program->prompts.clear();
     double s = 20, e = 30;
     int d = 60;
@@ -432,7 +432,7 @@ void ProgrammerWindow::refusals_while_a_run_exists()
     w->editorPage().actProgDeleteExecute();
     QCOMPARE(program->prompts.messages(), QStringList{text(392)});
     QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
-    QVERIFY(w->programmerPage().runControl()->getRunProgramNode() == w->editorPage().treeTProgram()->topLevelItem(0));
+    QVERIFY(w->channelRecording().programRun()->getRunProgramNode() == w->editorPage().treeTProgram()->topLevelItem(0));
     // Continue and run on: the held run was not disturbed.
     program->prompts.yesNoAnswers.push_back(true);
     w->programmerPage().actSegPauseExecute();
@@ -445,10 +445,10 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
     QVERIFY(openIdentified());
     addProgram(w, QStringLiteral("Short"), {{"S", 21.0, 3, false}}, 1, true);
     w->programmerPage().startProgram();
-    for (int i = 0; i < 8 && w->programmerPage().programRunning(); ++i)
+    for (int i = 0; i < 8 && w->isProgramRunning(); ++i)
         tickFrames();
-    QVERIFY(!w->programmerPage().programRunning());
-    QVERIFY(w->programmerPage().runControl()->runExists());  // the final reset is the next tick's
+    QVERIFY(!w->isProgramRunning());
+    QVERIFY(w->channelRecording().programRun()->runExists());  // the final reset is the next tick's
     QVERIFY(w->editorPage().actProgLoad()->isEnabled());
 
     ProgramFileData next;
@@ -475,14 +475,14 @@ void ProgrammerWindow::load_after_a_normal_end_replaces_the_program()
     QCOMPARE(program->prompts.asked.front().text, text(266));
     QCOMPARE(w->editorPage().treeTProgram()->topLevelItemCount(), 1);
     QCOMPARE(w->editorPage().treeTProgram()->topLevelItem(0)->text(0), QStringLiteral("Next"));
-    QVERIFY(!w->programmerPage().runControl()->getRunProgramNode());
+    QVERIFY(!w->channelRecording().programRun()->getRunProgramNode());
 
     // The old run's reset, then the new program runs.
     QCOMPARE(tickFrames(), QStringList{});
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     QVERIFY(part<QLineEdit>(*w, "edIterations")->isEnabled());
     w->programmerPage().startProgram();
-    QVERIFY(w->programmerPage().programRunning());
+    QVERIFY(w->isProgramRunning());
     QCOMPARE(tickFrames(), QStringList{g("I", 25.0)});
 }
 
@@ -517,7 +517,7 @@ void ProgrammerWindow::close_stops_the_run()
 void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
 {
     QVERIFY(openIdentified());
-    w->programmerPage().runControl()->setHasPumpControl();
+    w->channelRecording().programRun()->setHasPumpControl();
     // Stored (applied): switch control off at the end, last segment at 95 degrees.
     addProgram(w, QStringLiteral("Hot"), {{"Warm", 60.0, 3, false}, {"Hot", 95.0, 3, false}}, 1, false);
     // An edit of the end action that was never applied changes nothing.
@@ -525,16 +525,16 @@ void ProgrammerWindow::end_check_and_run_read_the_applied_end_action()
     w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages().size(), 1);
     QVERIFY(program->prompts.messages().first().startsWith(text(534).left(20)));
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     // Applied "continue": the check passes and the run's end keeps control on (no "O").
     w->editorPage().programmer()->setProgramSettings(0, 1, true, true, true);
     program->prompts.clear();
     w->programmerPage().startProgram();
     QVERIFY(program->prompts.messages().isEmpty());
     QStringList all;
-    for (int i = 0; i < 10 && w->programmerPage().runControl()->runExists(); ++i)
+    for (int i = 0; i < 10 && w->channelRecording().programRun()->runExists(); ++i)
         all << tickFrames();
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     QVERIFY(!all.contains(g("O")));
     QCOMPARE(all.last(), g());
 }

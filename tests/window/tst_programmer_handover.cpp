@@ -1,6 +1,7 @@
 // The programmer window and the main window without a device: a start refused on an unidentified
 // device, the single-ramp command's checks and preset, the calendar start's hand-over per slot.
 
+#include "IdentifiedDevice.h"
 #include "ProgrammerTestSupport.h"
 #include "RecordingSession.h"
 #include "WindowTestSupport.h"
@@ -25,6 +26,11 @@ class ProgrammerHandOver : public QObject {
 private:
     std::unique_ptr<Program> program;
     TmdiSubWindow* w = nullptr;
+    // A run's program apart from the window's tree, and the device it runs against; both outlive
+    // the program's windows.
+    std::unique_ptr<QTreeWidget> runTree;
+    QTreeWidget* runTreeRef = nullptr;
+    std::unique_ptr<IdentifiedDeviceHost> device;
 
     QString text(int id) const { return CLanguage::getTextForLanguage(CLanguage::English, id); }
 
@@ -33,6 +39,8 @@ private slots:
     {
         w = nullptr;
         program.reset();
+        device.reset();
+        runTree.reset();
     }
 
     void start_without_device_is_refused();
@@ -48,11 +56,11 @@ void ProgrammerHandOver::start_without_device_is_refused()
     program = std::make_unique<Program>();
     openKind(*program->main, WindowKind::programmer);
     w = channelWindow(1);
-    QVERIFY(w && w->programmerPage().runControl());
+    QVERIFY(w && w->channelRecording().programRun());
     addProgram(w, QStringLiteral("NoDev"), {{"S", 21.0, 30, false}}, 1, true);
     w->programmerPage().startProgram();
     QCOMPARE(program->prompts.messages(), QStringList{text(542)});
-    QVERIFY(!w->programmerPage().runControl()->runExists());
+    QVERIFY(!w->channelRecording().programRun()->runExists());
     // Nothing of the attempt stays behind: a later start says the same, never "already started".
     program->prompts.clear();
     w->programmerPage().startProgram();
@@ -88,10 +96,26 @@ void ProgrammerHandOver::ramp_command_checks()
     openKind(*program->main, WindowKind::programmer);
     w = channelWindow(1);
     QVERIFY(w);
-    w->programmerPage().setProgramRunning(running);
-    w->programmerPage().setCalendarStartActive(calendar);
     w->recording().setDeviceControlState(control);
-    w->programmerPage().setSegmentHeld(held);
+    if (running || held) {
+        // Started (and held) on a device that answered, as the tool bar's commands would.
+        runTree = std::make_unique<QTreeWidget>();
+        runTreeRef = runTree.get();
+        device = std::make_unique<IdentifiedDeviceHost>(runTreeRef);
+        ProgramRunControl& run = runAgainst(w, *device);
+        selectOneSegmentProgram(*w->channelRecording().programs().store(), *runTree);
+        QVERIFY(run.startProgram());
+        if (held) {
+            program->prompts.yesNoAnswers.push_back(true);
+            run.holdOrContinueSegment();
+        }
+    }
+    if (calendar)
+        w->applyCalendarStart(true, platform::clockNow() + 3600.0, "P.xml", true);
+    QCOMPARE(w->isProgramRunning(), running);
+    QCOMPARE(w->isSegmentHeld(), held);
+    QCOMPARE(w->isCalendarStartArmed(), calendar);
+    program->prompts.clear();
     bool opened = false;
     program->prompts.dialogAnswers.push_back([&](QDialog& d) {
         opened = true;
@@ -157,10 +181,11 @@ void ProgrammerHandOver::calendar_hand_over()
     picker.startTime[2] = platform::clockNow() + 1.0;
     picker.continueRecording[2] = false;
     program->main->applyCalendarStart(2);
-    QVERIFY(pw->programmerPage().calendarStartActive());
-    QCOMPARE(pw->programmerPage().calendarStartFile(), QByteArray("Prog.xml"));
-    QCOMPARE(pw->programmerPage().calendarStartTime(), picker.startTime[2]);
-    QVERIFY(!pw->programmerPage().recordingEnabled());
+    QVERIFY(pw->isCalendarStartArmed());
+    const ProgramSession& programs = pw->channelRecording().programs();
+    QCOMPARE(programs.calendarStart().file, QByteArray("Prog.xml"));
+    QCOMPARE(programs.calendarStart().time, picker.startTime[2]);
+    QVERIFY(!programs.calendarStart().recording);
     for (QAction* a : {pw->editorPage().actProgDelete(), pw->editorPage().actProgLoad(),
                        pw->programmerPage().actProgStartStop(), pw->programmerPage().actSegPause(),
                        pw->programmerPage().actSegCancel()})
@@ -171,9 +196,9 @@ void ProgrammerHandOver::calendar_hand_over()
 
     // Cleared with an empty tree: delete stays off, load and start come back.
     program->main->clearCalendarStart(2);
-    QVERIFY(!pw->programmerPage().calendarStartActive());
-    QCOMPARE(pw->programmerPage().calendarStartFile(), QByteArray("none"));
-    QVERIFY(pw->programmerPage().recordingEnabled());
+    QVERIFY(!pw->isCalendarStartArmed());
+    QCOMPARE(programs.calendarStart().file, QByteArray("none"));
+    QVERIFY(programs.calendarStart().recording);
     QVERIFY(!pw->editorPage().actProgDelete()->isEnabled());
     QVERIFY(pw->editorPage().actProgLoad()->isEnabled());
     QVERIFY(pw->programmerPage().actProgStartStop()->isEnabled());

@@ -10,6 +10,7 @@
 #include "RecordingSession.h"
 
 #include "Colors.h"
+#include "Clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -210,16 +211,18 @@ private slots:
         p.main->actProgrammerExecute();
         TmdiSubWindow* w = channelWindow(1);
         w->recording().setConnected(true);
-        w->programmerPage().setCalendarStartActive(true);
-        w->programmerPage().setRecordingEnabled(false);
+        // Armed as the main window hands a calendar start over, without recording.
+        w->applyCalendarStart(true, platform::clockNow() + 3600.0, "P.xml", false);
+        QVERIFY(w->isCalendarStartArmed());
+        QVERIFY(!w->channelRecording().programs().calendarStart().recording);
         w->channelRecording().startTicks();
         auto* item = new QTreeWidgetItem(w->editorPage().treeTProgram(), {QStringLiteral("P")});
         w->editorPage().programmer()->addProgram(0, item, QStringLiteral("P"));
         w->closeSession();
         QVERIFY(!w->channelRecording().isTicking());
-        QVERIFY(!w->programmerPage().calendarStartActive());
-        QCOMPARE(w->programmerPage().calendarStartFile(), QByteArray("none"));
-        QVERIFY(w->programmerPage().recordingEnabled());
+        QVERIFY(!w->isCalendarStartArmed());
+        QCOMPARE(w->channelRecording().programs().calendarStart().file, QByteArray("none"));
+        QVERIFY(w->channelRecording().programs().calendarStart().recording);
         QVERIFY(!w->editorPage().programmer()->programHead(0));
         QVERIFY(!p.main->isChannelInUse(1));
         QCOMPARE(channelPanel(*p.main, 1)->Tag, 1);

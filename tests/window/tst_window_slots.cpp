@@ -1,5 +1,6 @@
 // Channel windows in the main window's ten slots: every kind opened and closed, slot reuse, the limits,
 // close-all, missing libraries, deferred closes and the release order before the libraries go.
+#include "IdentifiedDevice.h"
 #include "WindowTestSupport.h"
 
 #include "Classcommandinterpreter.h"
@@ -409,6 +410,10 @@ private slots:
 
     void panelColoursByKind()
     {
+        // The programmer's run against a device of the test's own, its program in a tree of its own.
+        QTreeWidget runTree;
+        QTreeWidget* runTreeRef = &runTree;
+        IdentifiedDeviceHost device(runTreeRef);
         Program p;
         p.main->actDataRecordExecute();
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
@@ -437,12 +442,15 @@ private slots:
         QVERIFY(part<QToolButton>(*p.main, "cmdTPStartStop")->isEnabled());
         QCOMPARE(part<QToolButton>(*p.main, "cmdTPStartStop")->property("Tag").toInt(), 1);
         QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
-        channelWindow(3)->programmerPage().setProgramRunning(true);
+        ProgramRunControl& run = runAgainst(channelWindow(3), device);
+        selectOneSegmentProgram(*channelWindow(3)->channelRecording().programs().store(), runTree);
+        QVERIFY(run.startProgram());
+        QVERIFY(channelWindow(3)->isProgramRunning());
         p.main->updateControls();
         QVERIFY(!part<QAction>(*p.main, "actTempStart")->isEnabled());
         QCOMPARE(part<QToolButton>(*p.main, "cmdTPStartStop")->property("Tag").toInt(), 0);
         QVERIFY(part<QToolButton>(*p.main, "cmdHoldSegment")->isEnabled());
-        channelWindow(3)->programmerPage().setProgramRunning(false);
+        run.stopProgram(true);
     }
 
     void languageSwitchRecaptions()
