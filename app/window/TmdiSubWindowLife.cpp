@@ -71,6 +71,14 @@ TmdiSubWindow::~TmdiSubWindow()
         }
     }
     scope_ = nullptr;
+    // The pages show the recording's programs, which go with the recording before the widget tree
+    // deletes its children: the pages go now, and the tab sheets' handlers hear nothing of it.
+    if (tabDataControl_)
+        tabDataControl_->blockSignals(true);
+    delete programmerPage_;
+    programmerPage_ = nullptr;
+    delete editorPage_;
+    editorPage_ = nullptr;
     // The record-file library deletes its object when this last reference goes; the main window
     // unloads the library only after every channel window is gone.
     dataProcess_.reset();
