@@ -61,7 +61,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A failing test does not stop the script: the fuzz runs still come, and the end says which tests failed.
 rm -f "$build/Testing/Temporary/LastTestsFailed.log"
 tests_status=0
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 600) || tests_status=$?
+# Most tests wait on a device or a timer most of the time: two per core keep the cores busy.
+(cd "$build" && ctest -j $((jobs * 2)) --output-on-failure --timeout 600) || tests_status=$?
 if [ "$tests_status" -ne 0 ]; then
   if [ -s "$build/Testing/Temporary/LastTestsFailed.log" ]; then
     # Lines are "number:name".
