@@ -6,12 +6,14 @@
 
 namespace dataprocess {
 
-namespace {
-platform::FormatSettings libraryFormats;
-}
-
-platform::FormatSettings& formats()
+const platform::FormatSettings& formats()
 {
+    // Read by the worker threads of every open record file at once: made once, never written.
+    static const platform::FormatSettings libraryFormats = [] {
+        platform::FormatSettings f;
+        f.decimalSeparator = QLatin1Char(',');
+        return f;
+    }();
     return libraryFormats;
 }
 
@@ -38,7 +40,6 @@ DataProcess::DataProcess()
       defaultColors(serviceColors),
       defaultAxes(serviceAxes)
 {
-    dataprocess::formats().decimalSeparator = QLatin1Char(',');
 }
 
 DataProcess::~DataProcess() = default;

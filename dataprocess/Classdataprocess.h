@@ -25,7 +25,7 @@ struct BitGroup {
 
 namespace dataprocess {
 // This library's number and date formats (decimal ',', time ':', dates "dd.mm.yyyy").
-platform::FormatSettings& formats();
+const platform::FormatSettings& formats();
 } // namespace dataprocess
 
 class CALDI_EXPORT DataProcess final : public ProcessInterface {
