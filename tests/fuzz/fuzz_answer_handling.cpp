@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         answer(channel, bytes);
     }
     // The connected channel takes it too: the Transceiver's side of an answer (its answer flag, the read
-    // answers it hands over). Its read list and formats are set up again first.
+    // answers it hands over). Its read list and formats are set up again first; its values stand from the
+    // inputs before, as a running channel's do.
     ChannelInterface& connected = connectedChannel(owner);
     setUpInterpreter(connected);
     answer(connected, bytes);
