@@ -8,6 +8,7 @@
 // that shows it (as a program opens one file after another), and now and then into a reset frame.
 // A load costs most in building the chart's tools, so an input makes as few of them as that allows.
 #include "ChartStream.h"
+#include "ClassicSchedule.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
 
@@ -285,6 +286,19 @@ bool loadInto(Frames& f, const QByteArray& bytes, QByteArray& saved)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return useClassicSchedule(argc, argv);
+}
+
+// An input allocates and frees about a megabyte; AddressSanitizer's default quarantine of 256 MB would hand
+// out fresh pages for the first few hundred inputs, a page fault each, which costs more than the load.
+// 32 MB still keeps the memory of the last few dozen inputs poisoned. ASAN_OPTIONS overrides it.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
