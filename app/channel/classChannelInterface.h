@@ -92,7 +92,8 @@ public:
     // What the device answered since the last take: the acquisition tick records only values that
     // were read, and sees when answers stop and come back.
     struct AnswerNews {
-        bool answered = false;        // an answer frame came
+        bool answered = false;        // an answer frame came that passed its check
+        bool faulty = false;          // an answer frame came that failed it
         bool timedOut = false;        // the link reported a response time-out
         bool recorded = false;        // a 'Y' answer replaced the recorded values
         bool recordedFailed = false;  // a 'Y' answer was the device's error answer

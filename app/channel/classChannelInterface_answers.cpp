@@ -58,9 +58,10 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
     if (!Transceiver::isAnswerFrame(answer))
         return;
     const QString text = platform::fromCp1252(answer);
-    news.answered = true;
+    bool valid = false;
     try {
-        if (CommandInterpreter::checkFrame(text)) {
+        valid = CommandInterpreter::checkFrame(text);
+        if (valid) {
             switch (text.at(4).unicode()) {
             case 'V':
                 handleDeviceDescription(text, n);
@@ -76,6 +77,8 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
     } catch (const std::exception&) {
         // A failing lock or allocation leaves the values as they were; the answer still came.
     }
+    // Junk in an answer's shape ends its request like an answer, but is no word of the device.
+    (valid ? news.answered : news.faulty) = true;
     finishAnswer();
 }
 

@@ -389,7 +389,8 @@ QStringList RecordingSession::watchAnswers()
     recordedRead_ = read.recorded;
 
     QStringList changes;
-    if (!answersStopped_ && !news.answered && channel_->timeoutFlag) {
+    // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.
+    if (!answersStopped_ && !news.answered && (channel_->timeoutFlag || news.faulty)) {
         answersStopped_ = true;
         changes << language_.getText(CLanguage::textNoAnswer);
     } else if (answersStopped_ && news.answered) {

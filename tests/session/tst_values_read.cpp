@@ -10,8 +10,12 @@
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
+#include <Classlanguage.h>
+
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using sessiontest::Recording;
@@ -46,12 +50,19 @@ private slots:
     void junkAnswersKeepNoValueCurrent_data() { testlink::addLinkAndDeviceRows(); }
 
     // Every request answered with junk: from the first polling cycle that read nothing on, the rows
-    // hold gaps, however many answer frames come; real answers make them read again.
+    // hold gaps, however many answer frames come, and the event lines say so once, as for a silent
+    // device; real answers make them read again, and that is said once too.
     void junkAnswersKeepNoValueCurrent()
     {
         QFETCH(Link, link);
         QFETCH(bool, listing);
         Recording r(link, listing ? QStringList() : QStringList{QStringLiteral("--no-listing")});
+        QSignalSpy events(&r.session, &RecordingSession::eventLine);
+        const auto told = [&events](int id) {
+            const QString text = CLanguage::getInstance()->getText(id);
+            return int(std::count_if(events.cbegin(), events.cend(),
+                                     [&text](const QList<QVariant>& e) { return e.at(0).toString().endsWith(text); }));
+        };
         QVERIFY(r.startAndIdentify());
         QVERIFY(r.tick(3));
         QCOMPARE(lastRowRead(r.host), std::optional<bool>(true));
@@ -63,10 +74,14 @@ private slots:
             QVERIFY(r.tick(1));
             QCOMPARE(lastRowRead(r.host), std::optional<bool>(false));
         }
+        QCOMPARE(told(CLanguage::textNoAnswer), 1);
+        QVERIFY(r.session.answersStopped());
 
         QVERIFY(!r.device.control("fault none").isEmpty());
         QVERIFY(r.tick(3));
         QCOMPARE(lastRowRead(r.host), std::optional<bool>(true));
+        QCOMPARE(told(CLanguage::textAnswersAgain), 1);
+        QCOMPARE(told(CLanguage::textNoAnswer), 1);
     }
 
     // The rule itself: a value of the running or the last finished cycle stays read while polling
