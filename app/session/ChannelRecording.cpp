@@ -209,13 +209,12 @@ void ChannelRecording::runTick(bool first)
     applyRequestedRate();
 }
 
-bool ChannelRecording::recordSample(const QString& faultText)
+void ChannelRecording::recordSample(const QString& faultText)
 {
     // The row time the poll read: the time that passed since the file's start (see operation::RecordClock).
-    const double now = session_.tickTime();
-    sampleTime_ = now - timeBase_;
+    sampleTime_ = session_.tickTime() - timeBase_;
     // A programmer records its first step before polling too: a row of gaps.
-    return session_.takeRow(now, faultText, programRun() != nullptr);
+    session_.takeRow(faultText, programRun() != nullptr);
 }
 
 void ChannelRecording::emitRow(double time, const std::vector<double>& values)

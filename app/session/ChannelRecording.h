@@ -147,8 +147,8 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step.
     void runTick(bool first);
-    // The row and its marks at the clock's time; false when no row was taken.
-    bool recordSample(const QString& faultText);
+    // The row and its marks at the row time the poll read.
+    void recordSample(const QString& faultText);
     // The one site of a chart row.
     void emitRow(double time, const std::vector<double>& values);
     // The segment marks the run made, at the latest sample.

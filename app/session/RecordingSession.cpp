@@ -317,16 +317,17 @@ void RecordingSession::tick()
         return;
     tickRunning_ = true;
     const QString mark = pollAndCheckFaults();
-    takeRow(tickTime_, mark, false);
+    takeRow(mark, false);
     ++tickCount_;
     tickRunning_ = false;
 }
 
-bool RecordingSession::takeRow(double now, const QString& mark, bool gapsBeforePolling)
+void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
 {
     const QStringList linkChanges = std::exchange(tickLinkChanges_, {});
     if (!channel_ || !host_ || !host_->rowLayout().chart)
-        return false;
+        return;
+    const double now = tickTime_;
     // Before polling has started nothing has been read for this acquisition yet: a row of gaps
     // where one is wanted, else none.
     const std::optional<std::vector<double>> values =
@@ -342,7 +343,6 @@ bool RecordingSession::takeRow(double now, const QString& mark, bool gapsBeforeP
         for (const QString& change : linkChanges)
             emit linkProtocolLine(now, change);
     }
-    return values.has_value();
 }
 
 void RecordingSession::reportDroppedCommands()
@@ -410,7 +410,7 @@ void RecordingSession::reportLinkChange(const QString& text)
     emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
 }
 
-double RecordingSession::readRowClock()
+void RecordingSession::readRowClock()
 {
     const operation::RecordClock::Reading reading = rowClock_.read(platform::clockNow(), platform::clockElapsedMs());
     tickTime_ = reading.time;
@@ -420,7 +420,6 @@ double RecordingSession::readRowClock()
         emit eventLine(stampText(reading.step->to) + QLatin1Char(' ') + text);
         emit clockStepped(tickTime_, text);
     }
-    return tickTime_;
 }
 
 void RecordingSession::restartRowClock(double fileStart)

@@ -134,10 +134,10 @@ public:
     // operation::RecordClock). A new record file starts the rows on the wall clock at its start.
     double tickTime() const { return tickTime_; }
     void restartRowClock(double fileStart);
-    // The tick's row at row time `now` (tickTime()) with its error mark and the link changes the poll found;
+    // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
-    // else none. False when no row was taken (counted as skipped).
-    bool takeRow(double now, const QString& mark, bool gapsBeforePolling);
+    // else none (counted as skipped).
+    void takeRow(const QString& mark, bool gapsBeforePolling);
     // Counts a tick.
     void countTick() { ++tickCount_; }
     // The values of this tick in live-series order, or none when they do not fit the live series.
@@ -216,7 +216,7 @@ private:
     QStringList watchAnswers();
     void reportLinkChange(const QString& text);
     // Reads the row clock for this tick; a step of the wall clock is told here.
-    double readRowClock();
+    void readRowClock();
     void reportThreadFault();
     void timeoutGraceOver();
     QString text(int id) const;
