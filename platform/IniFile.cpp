@@ -150,6 +150,12 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    setString(section, key, value);
+    return save();
+}
+
+void IniFile::setString(const QString& section, const QString& key, const QString& value)
+{
     // Line breaks would split the entry into lines of their own.
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -172,7 +178,6 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             --pos;
         s->lines.insert(pos, Line{key, clean, QString()});
     }
-    return save();
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value)

@@ -39,6 +39,10 @@ public:
 
     // Each returns false when the file could not be written.
     bool writeString(const QString& section, const QString& key, const QString& value);
+    // Changes the entry only; save() writes what was set (several keys, one write).
+    void setString(const QString& section, const QString& key, const QString& value);
+    // The entries to disk; false when the file could not be written.
+    bool save() const;
     bool writeInteger(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);
 
@@ -66,7 +70,6 @@ private:
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     void parse(const QByteArray& bytes);
-    bool save() const;
     QByteArray encoded(const QString& text) const;
 
     enum class Encoding { Utf8, Utf8WithMark, Cp1252 };

@@ -103,22 +103,23 @@ bool writeChannelSettingsFile(const QString& path, const ChannelSettings& s, QSt
             ini.reload();
         }
     }
-    bool ok = true;
+    // All keys, then one write: a store is one replacement of the file, not thirteen.
     for (const Key& key : keys) {
-        const QString name = QLatin1String(key.name);
-        ok = ok && std::visit(
-                       [&](auto member) {
-                           const auto& value = s.*member;
-                           using T = std::decay_t<decltype(value)>;
-                           if constexpr (std::is_same_v<T, int>)
-                               return ini.writeInteger(section, name, value);
-                           else if constexpr (std::is_same_v<T, bool>)
-                               return ini.writeBool(section, name, value);
-                           else
-                               return ini.writeString(section, name, value);
-                       },
-                       key.field);
+        const QString text = std::visit(
+            [&s](auto member) {
+                const auto& value = s.*member;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, int>)
+                    return QString::number(value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    return value ? QStringLiteral("1") : QStringLiteral("0");
+                else
+                    return value;
+            },
+            key.field);
+        ini.setString(section, QLatin1String(key.name), text);
     }
+    const bool ok = ini.save();
     if (!ok && error)
         *error = QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path));
     return ok;
