@@ -335,7 +335,6 @@ void ChannelInterface::receiveTimeout(unsigned)
 
 ValueFreshness::Reading ChannelInterface::takeFreshValues()
 {
-    takeReadAnswers();
     return freshness.takeTick();
 }
 

@@ -100,8 +100,9 @@ public:
         std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
     };
     AnswerNews takeAnswerNews();
-    // At a tick: the values its row may hold as read (each answered within the last polling cycle
-    // for its own request); starts the next tick's watch.
+    // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
+    // the same answers): the values its row may hold as read (each answered within the last polling
+    // cycle for its own request); starts the next tick's watch.
     ValueFreshness::Reading takeFreshValues();
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
