@@ -87,9 +87,7 @@ QString ScopeLegend::rowText(ScopeSeries* s) const
 const QStringList& ScopeLegend::rowTexts() const
 {
     if (!textsFresh_) {
-        texts_.clear();
-        for (ScopeSeries* s : entries())
-            texts_ << rowText(s);
+        texts_ = texts();
         textsFresh_ = inReplot_;
     }
     return texts_;
