@@ -4,12 +4,9 @@
 
 namespace {
 
-const QString degreeCelsius = QStringLiteral("\u00B0C");
+using platform::tryStrToInt;
 
-bool toInt(const QString& text, int& value)
-{
-    return platform::tryStrToInt(text, value);
-}
+const QString degreeCelsius = QStringLiteral("\u00B0C");
 
 // Hexadecimal cell of a [COLOR] line: digits only.
 bool hexCell(const QString& text, quint32& value)
@@ -68,7 +65,7 @@ int DataProcess::attributeCell(const QStringList& f, qsizetype k, CellKind kind,
     bool same = first == f[k];
     if (kind == CellKind::Integer) {
         int a = 0, b = 0;
-        same = toInt(first, a) && toInt(f[k], b) && a == b;
+        same = tryStrToInt(first, a) && tryStrToInt(f[k], b) && a == b;
     } else if (kind == CellKind::Flag) {
         same = (first == QLatin1String("1")) == (f[k] == QLatin1String("1"));
     }
@@ -83,7 +80,7 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
         reading.tagSeen[TagSignal] = true;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int value = 0;
-            if (!toInt(f[k], value))
+            if (!tryStrToInt(f[k], value))
                 return SignalIdInvalid;
             const int column = int(columns.signalIdValues.size());
             const auto [first, added] = columns.firstColumnOfId.try_emplace(value, column);
@@ -110,11 +107,11 @@ int DataProcess::parseAttributeLine(const QString& tag, const QStringList& f)
     }
     if (tag == QLatin1String("[EXPONENT]")) {
         reading.tagSeen[TagExponent] = true;
-        if (!toInt(f.value(1), tables.timeExponent))
+        if (!tryStrToInt(f.value(1), tables.timeExponent))
             return ExponentInvalid;
         for (qsizetype k = 2; k < f.size(); ++k) {
             int e = 0;
-            if (!toInt(f[k], e) && !(k - 2 >= qsizetype(columns.signalIdValues.size()) && f[k].trimmed().isEmpty()))
+            if (!tryStrToInt(f[k], e) && !(k - 2 >= qsizetype(columns.signalIdValues.size()) && f[k].trimmed().isEmpty()))
                 return ExponentInvalid;
             if (const int code = attributeCell(f, k, CellKind::Integer, id); code != Ok)
                 return code;
@@ -175,7 +172,7 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
     if (f.value(0) == QLatin1String("[BITFIELD]"))
         bitfieldMode = true;
     int id = 0;
-    if (f.size() < 2 || !toInt(f[1], id))
+    if (f.size() < 2 || !tryStrToInt(f[1], id))
         return Ok;
     std::vector<BitGroup> groups;
     // A value has 16 bits: more groups than that describe nothing, and would multiply the series.
@@ -189,7 +186,7 @@ int DataProcess::parseBitfieldLine(const QStringList& f)
         if (colon < 0)
             continue;
         BitGroup g;
-        if (!toInt(f[k].mid(colon + 1), g.width))
+        if (!tryStrToInt(f[k].mid(colon + 1), g.width))
             continue;
         if (colon > 0)
             g.name = f[k].left(colon);
@@ -250,7 +247,7 @@ int DataProcess::setUpSeries(const QStringList& f)
             s.colour = layout.fileColors[size_t(i)];
         } else if (const auto it = metaColors.find(*id); it != metaColors.end()) {
             int c = 0;
-            if (platform::tryStrToInt(it->second, c))
+            if (tryStrToInt(it->second, c))
                 s.colour = quint32(c);
         }
         if (layout.axesPresent && size_t(i) < layout.fileAxes.size()) {

@@ -13,6 +13,8 @@ using dataprocess::toMs;
 
 namespace {
 
+using platform::tryStrToInt;
+
 constexpr double msPerDay = 86400000.0;
 
 bool cellAt(const QStringList& f, qsizetype i, QString& out)
@@ -21,11 +23,6 @@ bool cellAt(const QStringList& f, qsizetype i, QString& out)
         return false;
     out = f[i];
     return true;
-}
-
-bool toInt(const QString& text, int& value)
-{
-    return platform::tryStrToInt(text, value);
 }
 
 // Blanks and line-break leftovers after the last line end: nothing that was cut.
@@ -205,7 +202,7 @@ int DataProcess::parseCSVLine()
         // Without a number the last file's would stay: say so instead.
         v = f.value(1);
         int serial = 0;
-        if (!toInt(v, serial))
+        if (!tryStrToInt(v, serial))
             return SerialNoInvalid;
         if (appendMode)
             return serial != fileSerialNo ? AppendSerialNoDiffers : Ok;
@@ -222,7 +219,7 @@ int DataProcess::parseCSVLine()
             v = f.value(1);
             const bool aufnr = c0 == QLatin1String("[AUFNR]");
             int n = 0;
-            if (!toInt(v, n))
+            if (!tryStrToInt(v, n))
                 return aufnr ? AufnrInvalid : ElmnrInvalid;
             (aufnr ? fileAufnr : fileElmnr) = n;
             return Ok;
@@ -272,9 +269,9 @@ int DataProcess::parseTime(const QStringList& f)
     const QString& d = appendMode ? reading.appendDate : layout.fileDate;
     platform::DateTimeParts p;
     int tenths = 0;
-    if (!toInt(d.mid(0, 2), p.day) || !toInt(d.mid(3, 2), p.month) || !toInt(d.mid(6, 4), p.year)
-        || !toInt(t.mid(0, 2), p.hour) || !toInt(t.mid(3, 2), p.minute) || !toInt(t.mid(6, 2), p.second)
-        || (t.size() == 10 && !toInt(t.mid(9, 1), tenths)))
+    if (!tryStrToInt(d.mid(0, 2), p.day) || !tryStrToInt(d.mid(3, 2), p.month) || !tryStrToInt(d.mid(6, 4), p.year)
+        || !tryStrToInt(t.mid(0, 2), p.hour) || !tryStrToInt(t.mid(3, 2), p.minute) || !tryStrToInt(t.mid(6, 2), p.second)
+        || (t.size() == 10 && !tryStrToInt(t.mid(9, 1), tenths)))
         return DateTimeInvalid;
     p.msec = tenths * 100;
     double start = 0.0;
@@ -318,7 +315,7 @@ int DataProcess::parseProtocolLine(const QStringList& f)
     }
     int tenths = 0;
     // An entry that cannot be placed in time would leave the event report without a word.
-    if (!toInt(f[1], tenths))
+    if (!tryStrToInt(f[1], tenths))
         return DateTimeInvalid;
     const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
     // Older writers left a ';' in the text as it was.
