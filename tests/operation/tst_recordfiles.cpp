@@ -22,6 +22,21 @@ bool touch(const QString& path)
     return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
 }
 
+// A schedule started on clock, whose wall time steps by stepDays 10 min later: nothing is due
+// until an hour has passed on the elapsed clock, then the save, which begins.
+void toFirstSaveAfterStep(platform::SettableClock& clock, RecordSchedule& schedule, double stepDays)
+{
+    schedule.start(platform::clockNow());
+    clock.advanceSeconds(600);
+    clock.set(platform::clockNow() + stepDays);
+    QCOMPARE(schedule.due(), RecordAction::None);
+    clock.advanceSeconds(RecordSchedule::saveInterval - 601);
+    QCOMPARE(schedule.due(), RecordAction::None);
+    clock.advanceSeconds(1);
+    QCOMPARE(schedule.due(), RecordAction::Save);
+    QVERIFY(schedule.beginSave());
+}
+
 } // namespace
 
 class TestRecordFiles : public QObject {
@@ -430,15 +445,17 @@ void TestRecordFiles::noSaveNestedInASave()
 
 void TestRecordFiles::clockGoingBackSavesNothing()
 {
+    auto clock = std::make_shared<platform::SettableClock>(1000.0);
+    platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
-    schedule.start(1000.0);
+    schedule.start(platform::clockNow());
+    clock->set(1000.0 - 1.0);
     QCOMPARE(schedule.due(), RecordAction::None);
     QCOMPARE(wholeSecondsBetween(1000.0, 1000.0 - 1.5 / 86400.0), qint64(-1));
 
     // A failed save, then the wall clock goes back an hour (end of summer time): the retry waits
     // for its delay as before instead of running the failing save on every tick.
-    auto clock = std::make_shared<platform::SettableClock>(46000.5);
-    platform::ScopedClock scoped(clock);
+    clock->set(46000.5);
     RecordSchedule failing;
     failing.start(platform::clockNow());
     clock->advanceHours(1);
@@ -471,15 +488,9 @@ void TestRecordFiles::clockSetForwardBringsNothingEarly()
     auto clock = std::make_shared<platform::SettableClock>(46000.5, 5000);
     platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
-    schedule.start(platform::clockNow());
-    clock->advanceSeconds(600);
-    clock->set(platform::clockNow() + forwardHours / 24.0);
-    QCOMPARE(schedule.due(), RecordAction::None);
-    clock->advanceSeconds(RecordSchedule::saveInterval - 601);
-    QCOMPARE(schedule.due(), RecordAction::None);
-    clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(), RecordAction::Save);
-    QVERIFY(schedule.beginSave());
+    toFirstSaveAfterStep(*clock, schedule, forwardHours / 24.0);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!schedule.endSave(true, platform::clockNow()));
     clock->advanceSeconds(RecordSchedule::defaultMaxRecordSpan - RecordSchedule::saveInterval - 1);
     QCOMPARE(schedule.due(), RecordAction::Save);
@@ -505,15 +516,9 @@ void TestRecordFiles::clockSetBackDelaysNoSave()
     platform::ScopedClock scoped(clock);
     RecordSchedule schedule;
     schedule.setMaxRecordSpan(7200);
-    schedule.start(platform::clockNow());
-    clock->advanceSeconds(600);
-    clock->set(platform::clockNow() - backDays);
-    QCOMPARE(schedule.due(), RecordAction::None);
-    clock->advanceSeconds(RecordSchedule::saveInterval - 601);
-    QCOMPARE(schedule.due(), RecordAction::None);
-    clock->advanceSeconds(1);
-    QCOMPARE(schedule.due(), RecordAction::Save);
-    QVERIFY(schedule.beginSave());
+    toFirstSaveAfterStep(*clock, schedule, -backDays);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(schedule.endSave(false, platform::clockNow()));
     clock->advanceSeconds(RecordSchedule::retryDelay - 1);
     QCOMPARE(schedule.due(), RecordAction::None);
