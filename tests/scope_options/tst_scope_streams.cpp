@@ -39,6 +39,15 @@ void recording(ScopePair& p, int rows = 50)
     p.frame->setTitleLines(ScopeTitleId::SubTitle, QStringList{QStringLiteral("Sub")});
 }
 
+// A stream holding bytes, as a load reads it.
+std::shared_ptr<QBuffer> streamOf(const QByteArray& bytes)
+{
+    auto b = std::make_shared<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+}
+
 std::shared_ptr<QBuffer> saved(ScopePair& p)
 {
     auto buf = std::make_shared<QBuffer>();
@@ -241,9 +250,7 @@ void TestScopeStreams::brokenStreamRefused()
         break;
     }
     }
-    auto stream = std::make_shared<QBuffer>();
-    stream->setData(bytes);
-    stream->open(QIODevice::ReadWrite);
+    const std::shared_ptr<QBuffer> stream = streamOf(bytes);
 
     ScopePair dst;
     recording(dst, 30);
@@ -397,12 +404,6 @@ void TestScopeStreams::staleAxisVisibilityLoadsBackTheSame()
         s.y.push_back(20.0 + i);
     }
     d.series.push_back(s);
-    const auto streamOf = [](const QByteArray& bytes) {
-        auto b = std::make_shared<QBuffer>();
-        b->setData(bytes);
-        b->open(QIODevice::ReadWrite);
-        return b;
-    };
     const auto axesOf = [](const QByteArray& bytes) {
         platform::ChartStreamData c;
         if (!platform::decodeChartStream(QByteArrayView(bytes), c))
@@ -484,12 +485,6 @@ void TestScopeStreams::customAxesKeptThroughSaveAndLoad()
         }
         d.series.push_back(s);
     }
-    const auto streamOf = [](const QByteArray& bytes) {
-        auto b = std::make_shared<QBuffer>();
-        b->setData(bytes);
-        b->open(QIODevice::ReadWrite);
-        return b;
-    };
 
     ScopePair first;
     first.frame->setupDataVisual();
@@ -528,9 +523,7 @@ void TestScopeStreams::splitAxesAfterLoadSavesTheSplitAxis()
     s.x = {kDay0, kDay0 + kSecond};
     s.y = {1.0, 2.0};
     d.series.push_back(s);
-    auto stream = std::make_shared<QBuffer>();
-    stream->setData(platform::encodeChartStream(d));
-    stream->open(QIODevice::ReadWrite);
+    const std::shared_ptr<QBuffer> stream = streamOf(platform::encodeChartStream(d));
 
     ScopePair p;
     p.frame->setupDataVisual();

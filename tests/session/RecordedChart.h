@@ -200,6 +200,12 @@ struct Recording {
         }
         return cycleDone();
     }
+    // One tick a second later on the test's clock.
+    bool tickAfterASecond(platform::SettableClock& clock)
+    {
+        clock.advanceSeconds(1);
+        return tick(1);
+    }
     QString file(int counter) const
     {
         return operation::recordFileName(QFile::decodeName(keeper.basePath()), 1, counter);

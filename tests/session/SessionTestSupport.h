@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
@@ -236,6 +237,15 @@ public:
     int holds = 0;
     QStringList messages;
 };
+
+// The event lines (RecordingSession::eventLine) that end with text.
+inline int linesEndingWith(const QSignalSpy& lines, const QString& text)
+{
+    int count = 0;
+    for (const QList<QVariant>& line : lines)
+        count += line.at(0).toString().endsWith(QLatin1Char(' ') + text) ? 1 : 0;
+    return count;
+}
 
 // Serves the UI thread until the session's armed polling cycle is through; false when it did not end
 // or the channel went.

@@ -102,20 +102,16 @@ private slots:
         platform::ScopedClock scoped(clock);
         Recording r;
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
-        const auto tickOnce = [&] {
-            clock->advanceSeconds(1);
-            return r.tick(1);
-        };
         QVERIFY(r.startAndIdentify());
         for (int i = 0; i < 4; ++i)
-            QVERIFY(tickOnce());
+            QVERIFY(r.tickAfterASecond(*clock));
         const double expected = clock->now() + 1000 / msPerDay;
         const double stepped = expected + stepMinutes * 60000 / msPerDay;
         clock->set(stepped - 1000 / msPerDay);
         const std::size_t rowsBefore = r.host.points();
-        QVERIFY(tickOnce());
+        QVERIFY(r.tickAfterASecond(*clock));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(tickOnce());
+            QVERIFY(r.tickAfterASecond(*clock));
         // Neither the hourly save nor the rotation came with the step.
         QVERIFY(!QFile::exists(r.file(1)));
         QCOMPARE(r.keeper.counter(), 1);

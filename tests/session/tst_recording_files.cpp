@@ -138,13 +138,9 @@ private slots:
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Recording r;
-        const auto tickOnce = [&] {
-            clock->advanceSeconds(1);
-            return r.tick(1);
-        };
         QVERIFY(r.startAndIdentify());
-        QVERIFY(tickOnce());
-        QVERIFY(tickOnce());
+        QVERIFY(r.tickAfterASecond(*clock));
+        QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(!r.device.control("fault silent").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersStopped(r.session, *clock));
         for (int i = 0; i < 2; ++i) {
@@ -153,8 +149,8 @@ private slots:
         }
         QVERIFY(!r.device.control("fault none").isEmpty());
         QVERIFY(sessiontest::tickUntilAnswersBack(r.session, *clock));
-        QVERIFY(tickOnce());
-        QVERIFY(tickOnce());
+        QVERIFY(r.tickAfterASecond(*clock));
+        QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
         QVERIFY(r.host.messages.isEmpty());
 

@@ -24,6 +24,7 @@
 #include <optional>
 
 using sessiontest::Link;
+using sessiontest::linesEndingWith;
 using sessiontest::Road;
 using sessiontest::TestHost;
 
@@ -77,15 +78,6 @@ QStringList switchedOffDevice(bool listing, const QStringList& more = {})
     if (!listing)
         arguments << QStringLiteral("--no-listing");
     return arguments;
-}
-
-// The event lines that end with text.
-int linesEndingWith(const QSignalSpy& lines, const QString& text)
-{
-    int count = 0;
-    for (const QList<QVariant>& line : lines)
-        count += line.at(0).toString().endsWith(QLatin1Char(' ') + text) ? 1 : 0;
-    return count;
 }
 
 const QString noAnswer = QStringLiteral("No answer from the device!");

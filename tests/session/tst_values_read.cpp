@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
 
 using sessiontest::Recording;
@@ -59,9 +58,7 @@ private slots:
         Recording r(link, listing ? QStringList() : QStringList{QStringLiteral("--no-listing")});
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
         const auto told = [&events](int id) {
-            const QString text = CLanguage::getInstance()->getText(id);
-            return int(std::count_if(events.cbegin(), events.cend(),
-                                     [&text](const QList<QVariant>& e) { return e.at(0).toString().endsWith(text); }));
+            return sessiontest::linesEndingWith(events, CLanguage::getInstance()->getText(id));
         };
         QVERIFY(r.startAndIdentify());
         QVERIFY(r.tick(3));
