@@ -92,21 +92,6 @@ QByteArray repeatedIdFile(const QByteArray& units, const QByteArray& exponents, 
            ";0;2050;206;4500\r\n";
 }
 
-// Bytes written to a real file and read back from it, as the program opens a record file.
-QByteArray throughFile(const QByteArray& bytes)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        qFatal("no temporary folder");
-    QFile f(dir.filePath(QStringLiteral("record.csv")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write the record file");
-    f.close();
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read the record file");
-    return f.readAll();
-}
-
 using Rows = QList<QList<double>>;
 
 bool sameValue(double a, double b)
@@ -237,7 +222,7 @@ private slots:
         QCOMPARE(read(p, fixture("base.csv")), 0);
         Received got;
         got.attach(p);
-        QCOMPARE(p.convertCSVToChart(bufferOf(throughFile(bytes)), false), code);
+        QCOMPARE(p.convertCSVToChart(bufferOf(bytes), false), code);
         QCOMPARE(got.seriesCalls.empty() ? -1 : int(got.seriesCalls.back().size()), seriesCount);
         QVERIFY2(got.rows.size() == size_t(rows.size()), qPrintable(rowsText(got.rows)));
         for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -256,7 +241,7 @@ private slots:
         DataProcess back;
         Received again;
         again.attach(back);
-        QCOMPARE(back.convertCSVToChart(bufferOf(throughFile(saved->buffer())), false), 0);
+        QCOMPARE(back.convertCSVToChart(bufferOf(saved->buffer()), false), 0);
         QCOMPARE(again.rows.size(), got.rows.size());
         const std::vector<series>& columns = got.seriesCalls.back();
         for (size_t r = 0; r < got.rows.size(); ++r) {

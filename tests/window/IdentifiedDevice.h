@@ -22,18 +22,13 @@ class IdentifiedDeviceHost : public PromptedRunHost, public ProgramRunDevice {
 public:
     explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
     RunDeviceState deviceState() const override { return identifiedDeviceState(); }
-    bool queueFrame(const QString& frame) override
-    {
-        frames << frame;
-        return true;
-    }
+    bool queueFrame(const QString&) override { return true; }
     void addProtocolLine(const QString&) override {}
     void showProfile(const ProgramProfile&) override {}
     void runStateChanged() override {}
     void showStatus(const QString&) override {}
     bool hasProgramNodes() const override { return tree_->topLevelItemCount() > 0; }
     TreeNodeRef selectedNode() const override { return tree_->currentItem(); }
-    QStringList frames;
 
 private:
     QTreeWidget*& tree_;

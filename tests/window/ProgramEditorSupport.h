@@ -4,7 +4,6 @@
 // store side by side, typing into the panel; the device side for runs that need no channel is in
 // IdentifiedDevice.h.
 
-#include "IdentifiedDevice.h"
 #include "WindowTestSupport.h"
 
 #include "Classprogrammer.h"

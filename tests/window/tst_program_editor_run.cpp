@@ -1,5 +1,6 @@
 // The program tab of a programmer window: refusals while a run exists, the end action the start
 // check and the run read, and a program replaced by a load.
+#include "IdentifiedDevice.h"
 #include "ProgramEditorSupport.h"
 
 #include "ProgramXml.h"
