@@ -583,6 +583,11 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 605 */ {u"Keine Antwort vom Gerät!", u"No answer from the device!"},
     /* 606 */ {u"Gerät antwortet wieder!", u"Device answers again!"},
     /* 607 */ {u"Ein anderes Gerät antwortet (Seriennummer %1)!", u"Another device answers (serial number %1)!"},
+    /* 608 */ {u"Der Ordner existiert nicht", u"The folder does not exist"},
+    /* 609 */ {u"Das ist kein Ordner", u"This is not a folder"},
+    /* 610 */ {u"Sie dürfen in diesem Ordner keine Dateien anlegen", u"You may not make files in this folder"},
+    /* 611 */ {u"In diesem Ordner kann überhaupt keine Datei angelegt werden", u"No file at all can be made in this folder"},
+    /* 612 */ {u"%1 (System: %2)", u"%1 (system: %2)"},
 };
 
 } // namespace

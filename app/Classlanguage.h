@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 8;
+    static constexpr int addedTextCount = 13;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -24,6 +24,12 @@ public:
     static constexpr int textNoAnswer = 605;
     static constexpr int textAnswersAgain = 606;
     static constexpr int textOtherDevice = 607;             // %1 the serial number that answered
+    // Why no record file can be made in a folder; textFolderReason puts the system's text beside it.
+    static constexpr int textFolderMissing = 608;
+    static constexpr int textNotAFolder = 609;
+    static constexpr int textFolderNotWritable = 610;
+    static constexpr int textFolderTakesNoFile = 611;
+    static constexpr int textFolderReason = 612;            // %1 the reason, %2 the system's text
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

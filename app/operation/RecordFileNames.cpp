@@ -1,5 +1,7 @@
 #include "RecordFileNames.h"
 
+#include "Classlanguage.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -118,19 +120,13 @@ QString recordFolderProblem(const QString& folder, bool german)
     // The system's text alone misleads: a folder that takes no file at all (/proc) reads "No such file or
     // directory". The reason says what it means for the user, the system's text stands beside it.
     const QFileInfo info(folder);
-    QString reason;
-    if (!info.exists())
-        reason = german ? QStringLiteral("Der Ordner existiert nicht") : QStringLiteral("The folder does not exist");
-    else if (!info.isDir())
-        reason = german ? QStringLiteral("Das ist kein Ordner") : QStringLiteral("This is not a folder");
-    else if (!info.isWritable())
-        reason = german ? QStringLiteral("Sie dürfen in diesem Ordner keine Dateien anlegen")
-                        : QStringLiteral("You may not make files in this folder");
-    else
-        reason = german ? QStringLiteral("In diesem Ordner kann überhaupt keine Datei angelegt werden")
-                        : QStringLiteral("No file at all can be made in this folder");
-    return reason + (german ? QStringLiteral(" (System: ") : QStringLiteral(" (system: ")) + probe.errorString() +
-           QLatin1Char(')');
+    const int reason = !info.exists()       ? CLanguage::textFolderMissing
+                       : !info.isDir()      ? CLanguage::textNotAFolder
+                       : !info.isWritable() ? CLanguage::textFolderNotWritable
+                                            : CLanguage::textFolderTakesNoFile;
+    const int language = german ? CLanguage::German : CLanguage::English;
+    return CLanguage::getTextForLanguage(language, CLanguage::textFolderReason)
+        .arg(CLanguage::getTextForLanguage(language, reason), probe.errorString());
 }
 
 std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy)
