@@ -1,6 +1,7 @@
 #pragma once
 
-// What a run reads of a device that answered: identified, both temperatures at 20 °C.
+// What a run reads of a device that answered: identified, both temperatures at 20 °C; and the device
+// side of a run against such a device, which takes every frame.
 
 #include "ProgramRunControl.h"
 
@@ -12,3 +13,10 @@ inline RunDeviceState identifiedDeviceState()
     d.processTemperature = 20.0;
     return d;
 }
+
+class IdentifiedRunDevice : public ProgramRunDevice {
+public:
+    RunDeviceState deviceState() const override { return identifiedDeviceState(); }
+    bool queueFrame(const QString&) override { return true; }
+    void addProtocolLine(const QString&) override {}
+};

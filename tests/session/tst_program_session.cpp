@@ -19,11 +19,8 @@ namespace {
 
 // An identified device that takes every frame, and the view of a run whose program is selected;
 // its questions are answered yes.
-class Device final : public ProgramRunHost, public ProgramRunDevice {
+class Device final : public ProgramRunHost, public IdentifiedRunDevice {
 public:
-    RunDeviceState deviceState() const override { return identifiedDeviceState(); }
-    bool queueFrame(const QString&) override { return true; }
-    void addProtocolLine(const QString&) override {}
     void showProfile(const ProgramProfile&) override {}
     void runStateChanged() override {}
     void showStatus(const QString&) override {}

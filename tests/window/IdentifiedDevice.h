@@ -18,12 +18,9 @@
 
 namespace windowtest {
 
-class IdentifiedDeviceHost : public PromptedRunHost, public ProgramRunDevice {
+class IdentifiedDeviceHost : public PromptedRunHost, public IdentifiedRunDevice {
 public:
     explicit IdentifiedDeviceHost(QTreeWidget*& tree) : tree_(tree) {}
-    RunDeviceState deviceState() const override { return identifiedDeviceState(); }
-    bool queueFrame(const QString&) override { return true; }
-    void addProtocolLine(const QString&) override {}
     void showProfile(const ProgramProfile&) override {}
     void runStateChanged() override {}
     void showStatus(const QString&) override {}
