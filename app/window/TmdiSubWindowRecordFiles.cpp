@@ -229,6 +229,8 @@ bool TmdiSubWindow::saveRecordFile()
     } else {
         RecordFileKeeper::SaveInput in = saveContent(*this, dataProcess_, nullptr);
         in.headerDevice = headerDeviceForSave();
+        // What the view writes, it must read again.
+        in.overlongLineText = text(CLanguage::textRecordLineTooLong);
         outcome = RecordFileKeeper::writeFiles(in, fileName, false, text(150), text(151));
     }
     if (!outcome.ok && !outcome.silent)
