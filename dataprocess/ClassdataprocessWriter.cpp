@@ -30,7 +30,8 @@ void appendLine(QByteArray& out, const char* tag, const QByteArray& value)
 const std::map<int, std::vector<BitGroup>> noBitGroups;
 
 // One [BITFIELD] line per column id with bit groups, in column order: "name:width", ":width" unnamed.
-void appendBitfieldLines(const TDataChart& chart, const std::map<int, std::vector<BitGroup>>& bitGroups, QByteArray& out)
+void appendBitfieldLines(const TDataChart& chart, const std::map<int, std::vector<BitGroup>>& bitGroups,
+                         QByteArray& out)
 {
     if (bitGroups.empty())
         return;
@@ -51,7 +52,6 @@ void appendBitfieldLines(const TDataChart& chart, const std::map<int, std::vecto
         out.append("\r\n");
     }
 }
-
 
 } // namespace
 
