@@ -588,6 +588,8 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 610 */ {u"Sie dürfen in diesem Ordner keine Dateien anlegen", u"You may not make files in this folder"},
     /* 611 */ {u"In diesem Ordner kann überhaupt keine Datei angelegt werden", u"No file at all can be made in this folder"},
     /* 612 */ {u"%1 (System: %2)", u"%1 (system: %2)"},
+    /* 613 */ {u"Die Datei '%1' gehört zur laufenden Aufzeichnung von Kanal %2 und wird nicht geschrieben.", u"The file '%1' belongs to the running recording of channel %2 and is not written."},
+    /* 614 */ {u"Die Zeile %1 wäre länger als %2 MiB, mehr als eine Datendatei fassen kann; es wurde nichts geschrieben.", u"The line %1 would be longer than %2 MiB, more than a record file can hold; nothing was written."},
 };
 
 } // namespace

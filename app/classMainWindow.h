@@ -170,6 +170,7 @@ public:
     QString versionMinor() const override;
     std::vector<BusClient> runningBusClients() const override;
     QStringList connectedDeviceTitles() const override;
+    std::optional<int> recordingChannelWriting(const QString& path) const override;
 
     // --- the frame's own state ---
     // The program editor window is open (at most one).

@@ -116,3 +116,12 @@ QStringList TfrmMainWindow::connectedDeviceTitles() const
                 titles.append(*title);
     return titles;
 }
+
+std::optional<int> TfrmMainWindow::recordingChannelWriting(const QString& path) const
+{
+    for (int n = 1; n <= channelCount; ++n)
+        if (const TmdiSubWindow* w = channelWindow(n))
+            if (w->writesRecordFile(path))
+                return n;
+    return std::nullopt;
+}

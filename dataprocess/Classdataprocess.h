@@ -157,6 +157,9 @@ private:
     };
     struct FileTables {
         std::map<double, QString> fileProtocol;
+        // Every protocol entry of the file by time, those of one time joined as a recording joins
+        // them: what a save writes back, so that no entry is lost.
+        std::map<double, QString> protocolToWrite;
         std::map<int, QString> fileUnits;
         std::map<int, int> fileExponents;
         int timeExponent = 0;

@@ -320,6 +320,11 @@ int DataProcess::parseProtocolLine(const QStringList& f)
     const double time = rowTimeFromMs(appendMode ? appendStart : fileStart, qint64(tenths) * 100);
     // Older writers left a ';' in the text as it was.
     const QString text = f.size() == 3 ? f[2] : f.mid(2).join(QLatin1Char(';'));
+    QString& toWrite = tables.protocolToWrite[time];
+    if (toWrite.isEmpty())
+        toWrite = text;
+    else if (!text.isEmpty())
+        toWrite += QStringLiteral(" | ") + text;
     if (!reading.tagSeen[TagData]) {
         tables.fileProtocol.emplace(time, text);
         layout.fileProtocolEntries.emplace_back(time, text);

@@ -3,6 +3,8 @@
 #include "DateTime.h"
 #include "LargeBuffer.h"
 
+#include <set>
+
 using dataprocess::appendInt;
 using dataprocess::appendMemoLine;
 using dataprocess::cellText;
@@ -23,6 +25,32 @@ void appendLine(QByteArray& out, const char* tag, const QByteArray& value)
     out.append(tag);
     out.append(value);
     out.append("\r\n");
+}
+
+const std::map<int, std::vector<BitGroup>> noBitGroups;
+
+// One [BITFIELD] line per column id with bit groups, in column order: "name:width", ":width" unnamed.
+void appendBitfieldLines(const TDataChart& chart, const std::map<int, std::vector<BitGroup>>& bitGroups,
+                         QByteArray& out)
+{
+    if (bitGroups.empty())
+        return;
+    std::set<int> written;
+    for (const platform::ChartStreamSeries& s : chart.chart().series) {
+        const auto it = bitGroups.find(s.tag);
+        if (it == bitGroups.end() || !written.insert(s.tag).second)
+            continue;
+        out.append("[BITFIELD];");
+        appendInt(s.tag, out);
+        for (const BitGroup& g : it->second) {
+            out.append(';');
+            if (g.name)
+                out.append(cellText(*g.name));
+            out.append(':');
+            appendInt(g.width, out);
+        }
+        out.append("\r\n");
+    }
 }
 
 } // namespace
@@ -82,14 +110,21 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
         out.append("\r\n\r\n");
     }
 
-    const std::map<double, QString>& protocolTable = chosenTable(fileParsed, tables.fileProtocol, header.protocol);
+    TDataChart& chart = *dataChart;
+    // A read file's chart holds the file's own times; a recording's chart its wall clock.
+    chart.setFileTimes(fileParsed);
+    // A read file's bit series are derived from their column: its [BITFIELD] line is written
+    // instead, and the reader derives them again.
+    const std::map<int, std::vector<BitGroup>>& bitGroups = fileParsed ? layout.fileBitfields : noBitGroups;
+    if (!bitGroups.empty())
+        chart.dropBitTraces([&bitGroups](int tag) { return bitGroups.count(tag) != 0; });
+    const std::map<double, QString>& protocolTable = chosenTable(fileParsed, tables.protocolToWrite, header.protocol);
     if (!protocolTable.empty()) {
         out.append("[PROTOCOL]");
         dataChart->protocolCells(protocolTable, out);
         out.append("\r\n\r\n");
     }
 
-    TDataChart& chart = *dataChart;
     if (chart.getSeriesCount() == 0)
         return finish(NoSeries);
 
@@ -116,6 +151,7 @@ int DataProcess::writeCSVMemoryStream(Stream stream)
     if (code != Ok)
         return finish(code);
     appendLine(out, "[EXPONENT];-1", cells);
+    appendBitfieldLines(chart, bitGroups, out);
 
     cells.clear();
     chart.colorCells(cells);

@@ -287,12 +287,21 @@ void TDataChart::keepSeriesIf(Keep keep)
     storedSeriesCount = int(chartData.series.size());
 }
 
+bool TDataChart::onBitfieldAxis(const ChartStreamSeries& s)
+{
+    return (s.verticalAxis == ChartStreamVAxis::Custom || s.verticalAxis == ChartStreamVAxis::Both)
+           && s.customVerticalAxis == 1;
+}
+
+void TDataChart::dropBitTraces(const std::function<bool(int)>& hasGroups)
+{
+    keepSeriesIf([&hasGroups](const ChartStreamSeries& s) { return !(onBitfieldAxis(s) && hasGroups(s.tag)); });
+}
+
 void TDataChart::cleanDataChart()
 {
     keepSeriesIf([](const ChartStreamSeries& s) {
-        const bool onBitfieldAxis = (s.verticalAxis == ChartStreamVAxis::Custom || s.verticalAxis == ChartStreamVAxis::Both)
-            && s.customVerticalAxis == 1;
-        return s.active && s.horizontalAxis != ChartStreamHAxis::Top && !onBitfieldAxis;
+        return s.active && s.horizontalAxis != ChartStreamHAxis::Top && !onBitfieldAxis(s);
     });
 }
 
@@ -360,8 +369,10 @@ qint64 TDataChart::timeValue(int r, qint64& reference) const
 }
 
 // The same with the times of point r and its predecessor already in milliseconds.
-qint64 TDataChart::tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference)
+qint64 TDataChart::tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference) const
 {
+    if (fileTimes_)
+        return (now - reference) / 100;
     if (r > 0) {
         const qint64 d = now > before ? now - before : before - now;
         if (d >= 3540001 && d <= 3659999)
@@ -376,6 +387,18 @@ void TDataChart::protocolCells(const std::map<double, QString>& protocol, QByteA
     const int rows = rowCount();
     if (protocol.empty() || rows == 0)
         return;
+    if (fileTimes_) {
+        // Each entry once, at its own time: one before the first row or between rows stays too.
+        const qint64 start = toMs(chartStart);
+        for (const auto& [time, text] : protocol) {
+            out.append(';');
+            appendInt((toMs(time) - start) / 100, out);
+            out.append(';');
+            out.append(cellText(text));
+            out.append("\r\n");
+        }
+        return;
+    }
     qint64 reference = 0;
     for (int r = 0; r < rows; ++r) {
         const qint64 t = timeValue(r, reference);

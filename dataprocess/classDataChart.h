@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,6 +26,17 @@ public:
     void clearChart();
     void cleanDataChart();
     int cleanUserData();
+    // Leaves out the series drawn on the bit-field axis whose tag has bit groups (keyed by tag): they
+    // are derived from their column's value, which the [BITFIELD] line brings back.
+    void dropBitTraces(const std::function<bool(int)>& hasGroups);
+    static bool onBitfieldAxis(const platform::ChartStreamSeries& s);
+
+    // Times of a read file: the chart's times are the file's own (its time column already counts
+    // through any clock change), so each point is written at its own distance from the start, before
+    // the start too, and every protocol entry at its own time. Otherwise the times are a recording's
+    // wall clock: a step of one hour between two points is a clock change, and only entries at a
+    // point's time are written.
+    void setFileTimes(bool fileTimes) { fileTimes_ = fileTimes; }
 
     double getChartStart() const { return chartStart; }
     int getSeriesCount() const { return storedSeriesCount; }
@@ -69,7 +81,7 @@ private:
     void keepSeriesIf(Keep keep);
     void countLoadedPoints();
     qint64 timeValue(int r, qint64& reference) const;
-    static qint64 tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference);
+    qint64 tenthsAgainst(int r, qint64 now, qint64 before, qint64& reference) const;
 
     platform::ChartStreamData chartData;
     QByteArray streamBytes;  // the loaded stream, which holds the points
@@ -78,6 +90,7 @@ private:
     int storedSeriesCount = 0;
     int storedValueCount = 0;
     std::vector<int> seriesExponents;
+    bool fileTimes_ = false;
 };
 
 namespace dataprocess {

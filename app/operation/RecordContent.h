@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include "DateTime.h"
 
@@ -24,5 +27,10 @@ QString recordHeaderDevice(const QString& deviceText, const QString& connectionT
 // A file view's proposal for Save: serial number + "_" + the chart's first time as
 // "yyyymmdd_hhnnss" + ".csv" (a chart without points starts at 0: 18991230_000000).
 QString fileViewSaveProposal(int serialNumber, platform::TDateTime graphStart);
+
+// The first line of a record file's text longer than limit bytes (its line end not counted), named by its
+// tag: cell 0 of the line, or the tag of the block a continuation line belongs to ("[MEMO]", "[DATA]"
+// for a data row). Empty when every line fits.
+std::optional<QString> overlongRecordLine(const QByteArray& text, qint64 limit);
 
 } // namespace operation

@@ -43,6 +43,27 @@ QString codedCopyName(const QString& recordFile)
     return recordFile + codedExtension;
 }
 
+namespace {
+
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
+bool sameFilePath(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return resolvedPath(a) == resolvedPath(b);
+}
+
 QString recordNameProposal(int serialNumber, int channel)
 {
     if (serialNumber == 0)

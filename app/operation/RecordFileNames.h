@@ -17,6 +17,10 @@ QString recordFileName(const QString& basePath, int channel, int counter);
 // "data.csv" stays as it is.
 QString codedCopyName(const QString& recordFile);
 
+// Whether two paths name one file: links followed where the file (or else its folder) exists, so
+// "/rec/./a.csv" or a link to the folder names the file "/rec/a.csv" too.
+bool sameFilePath(const QString& a, const QString& b);
+
 // The file-name proposal of the save dialog: "517_31" for serial 517 on channel 3, "default"
 // without a serial number.
 QString recordNameProposal(int serialNumber, int channel);

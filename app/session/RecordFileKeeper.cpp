@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FormatSettings.h"
+#include "RecordContent.h"
 #include "RecordFileNames.h"
 #include "SafeFile.h"
 #include "UiThread.h"
@@ -180,6 +181,13 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
             if (!service)
                 writeWholeFile(fileName, full->data());
             return fail(text151, text150 + QLatin1Char(' ') + QString::number(r));
+        }
+        if (!in.overlongLineText.isEmpty()) {
+            constexpr qint64 limit = ProcessInterface::maxRecordLineBytes;
+            if (const std::optional<QString> line = operation::overlongRecordLine(reduced->data(), limit)) {
+                codedCopyWritten();
+                return fail(text151 + QStringLiteral("\r\n") + in.overlongLineText.arg(*line).arg(limit >> 20), text150);
+            }
         }
         const bool plainWritten = writeWholeFile(fileName, reduced->data());
         if (!codedCopyWritten() || !plainWritten)

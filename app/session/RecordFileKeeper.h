@@ -48,6 +48,9 @@ public:
         QStringList memo;  // the memo entries, line ends as shown
         std::function<QByteArray()> chart;
         std::size_t points = 0;  // points per series the chart holds at this moment
+        // Not empty: a text with a line the record reader refuses as too long is not written, and
+        // this says why (%1 the line's tag, %2 the longest line the reader takes, in MiB).
+        QString overlongLineText;
     };
 
     // What one save came to; the caller decides whether and when to show it.

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class TmdiSubWindow;
@@ -64,4 +65,6 @@ public:
     virtual std::vector<BusClient> runningBusClients() const = 0;
     // The first line of each one's chart title (those with a chart only).
     virtual QStringList connectedDeviceTitles() const = 0;
+    // The channel n whose running recording writes the file at path; none when no recording does.
+    virtual std::optional<int> recordingChannelWriting(const QString& path) const = 0;
 };

@@ -201,6 +201,8 @@ public:
     bool saveRecordFile();
     // The user's Save of a running recording: the current file, the hourly schedule unchanged.
     bool saveRecordingNow();
+    // The recording runs and path names the file it writes (its current record file or coded copy).
+    bool writesRecordFile(const QString& path) const;
 
     using LabelTexts = std::array<QString, 100>;
     bool readChartLabels(LabelTexts& axisLabels, LabelTexts& seriesLabels);

@@ -221,6 +221,13 @@ bool TmdiSubWindow::saveRecordFile()
                                                      platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
         if (fileName.isEmpty())
             return false;
+        // The recording would replace the view's file at its next save, without a word.
+        if (const std::optional<int> channel = host_ ? host_->recordingChannelWriting(fileName) : std::nullopt) {
+            platform::prompter().message(this, text(150),
+                                         text(CLanguage::textFileOfRunningRecording).arg(fileName).arg(*channel),
+                                         platform::MessageIcon::None);
+            return false;
+        }
     }
     RecordFileKeeper::Outcome outcome;
     if (!dataProcess_ || !scope_) {
@@ -229,6 +236,8 @@ bool TmdiSubWindow::saveRecordFile()
     } else {
         RecordFileKeeper::SaveInput in = saveContent(*this, dataProcess_, nullptr);
         in.headerDevice = headerDeviceForSave();
+        // What the view writes, it must read again.
+        in.overlongLineText = text(CLanguage::textRecordLineTooLong);
         outcome = RecordFileKeeper::writeFiles(in, fileName, false, text(150), text(151));
     }
     if (!outcome.ok && !outcome.silent)
@@ -290,6 +299,19 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
         }
     }
     return moved;
+}
+
+bool TmdiSubWindow::writesRecordFile(const QString& path) const
+{
+    // Only the current file: the recording is done with the numbered files before it.
+    if (!ownsChannel() || !recording_)
+        return false;
+    const RecordFileKeeper& files = recordFiles();
+    if (!files.scheduleStarted() || files.basePath().isEmpty())
+        return false;
+    const QString current = operation::recordFileName(QFile::decodeName(files.basePath()), tag_, files.counter());
+    return operation::sameFilePath(path, current)
+           || (isServiceRecord() && operation::sameFilePath(path, operation::codedCopyName(current)));
 }
 
 bool TmdiSubWindow::saveRecordingNow()

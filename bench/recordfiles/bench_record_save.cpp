@@ -1,6 +1,7 @@
 // The save of a 24 h, 20-series recording (one row per second) from a running recording window:
 // the UI-thread time of one saveRecordFile, for a data recording and for a service recording with
-// its coded copy, beside the record-file writer alone (chart stream in, file text out).
+// its coded copy, beside the record-file writer alone (chart stream in, file text out) and the check a
+// file view's save makes of the text's line lengths.
 // Arguments: [rows] (default 86400).
 #include "Classlanguage.h"
 #include "RecordFileKeeper.h"
@@ -10,6 +11,7 @@
 #include "RecordBenchWindow.h"
 
 #include "DateTime.h"
+#include "RecordContent.h"
 #include "Prompts.h"
 #include "SafeFile.h"
 
@@ -129,13 +131,16 @@ int main(int argc, char** argv)
                 const int r = w->dataProcess()->writeCSVMemoryStream(text);
                 const double writerSeconds = secondsSince(t0);
                 const double writerCpu = processCpuSeconds() - cpu0;
+                t0 = std::chrono::steady_clock::now();
+                const bool fits = !operation::overlongRecordLine(text->data(), ProcessInterface::maxRecordLineBytes);
+                const double checkSeconds = secondsSince(t0);
                 // The file itself: temporary file, sync to disk, rename.
                 t0 = std::chrono::steady_clock::now();
                 const bool written = platform::writeFileSafely(dir.filePath(QStringLiteral("copy.csv")), text->data());
                 std::printf("%s: chart stream %.3f s; writer alone (stream in, text out) %.3f s (processor %.3f s) "
-                            "(result %d, %.1f MB); file write %.3f s%s\n",
+                            "(result %d, %.1f MB); line-length check %.4f s%s; file write %.3f s%s\n",
                             service ? "service" : "data", streamSeconds, writerSeconds, writerCpu, r,
-                            text->size() / 1048576.0,
+                            text->size() / 1048576.0, checkSeconds, fits ? "" : " (a line too long)",
                             secondsSince(t0), written ? "" : " FAILED");
             }
         }

@@ -74,6 +74,8 @@ private slots:
     void memoEntries_data();
     void memoEntries();
     void headerAndFileViewProposal();
+    void overlongLineNamed_data();
+    void overlongLineNamed();
 };
 
 void TestRecordFiles::numberedNames_data()
@@ -605,6 +607,29 @@ void TestRecordFiles::headerAndFileViewProposal()
     const TDateTime start = platform::encodeDate(2026, 3, 4) + platform::encodeTime(5, 6, 7, 0);
     QCOMPARE(fileViewSaveProposal(815, start), QStringLiteral("815_20260304_050607.csv"));
     QCOMPARE(fileViewSaveProposal(815, 0.0), QStringLiteral("815_18991230_000000.csv"));
+}
+
+// The first line longer than the limit is named by its tag, or by its block's for a continuation line.
+void TestRecordFiles::overlongLineNamed_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("line");  // empty: every line fits
+    const QByteArray head = "[TYPE];X\r\n[MEMO];short\r\n;";
+    const QByteArray tail = "\r\n\r\n\r\n[DATA];time;T\r\n;0;1\r\n";
+    QTest::newRow("every line fits") << head + "0123456789012345678" + tail << QString();
+    QTest::newRow("a memo line") << head + "0123456789012345678A" + tail << QStringLiteral("[MEMO]");
+    QTest::newRow("an attribute line") << QByteArray("[TYPE];X\r\n[DESCRIPTION];;0123456789\r\n")
+                                       << QStringLiteral("[DESCRIPTION]");
+    QTest::newRow("a data row, lone LF") << QByteArray("[DATA];time;T\n;0;1\n;100;12345678901234567\n") << QStringLiteral("[DATA]");
+}
+
+void TestRecordFiles::overlongLineNamed()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, line);
+    const std::optional<QString> found = overlongRecordLine(text, 20);
+    QCOMPARE(found.value_or(QString()), line);
+    QCOMPARE(found.has_value(), !line.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRecordFiles)

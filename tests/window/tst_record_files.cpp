@@ -4,6 +4,7 @@
 // The keeper's own rules (free numbers, coded copy, saves on the worker) are tested in
 // tests/session without a window.
 #include "RecordFilesSupport.h"
+#include "RecordFileSample.h"
 #include "ChannelRecording.h"
 #include "FullVolume.h"
 #include "RecordFileKeeper.h"
@@ -510,6 +511,60 @@ private slots:
             QVERIFY(!file.contains("[MEMO]"));
         else
             QVERIFY2(file.contains(expected), file.left(600).constData());
+    }
+
+    // A view's Save over the file a running recording writes is refused, naming the recording's
+    // channel: the recording's next save would replace the view's file without a word. The same
+    // file by another path is the same file; another name in the folder is written.
+    void viewSaveOverARecordingsFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");  // below the recording's folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("its record file") << int(WindowKind::dataRecord) << "815_11.csv" << true;
+        QTest::newRow("its record file through a link") << int(WindowKind::dataRecord) << "link/./815_11.csv" << true;
+        QTest::newRow("a service recording's coded copy") << int(WindowKind::serviceRecord) << "815_11.zyk" << true;
+        QTest::newRow("the recording's next number") << int(WindowKind::dataRecord) << "815_12.csv" << false;
+    }
+    void viewSaveOverARecordingsFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(dir.path(), dir.filePath("link")));
+        TmdiSubWindow* rec = startFedRecording(p, kind, dir.filePath("815"));
+        QVERIFY(rec);
+        QCOMPARE(rec->tag(), 1);
+        feed(rec, clock, 60, 60);
+        QVERIFY(QFile::exists(dir.filePath("815_11.csv")));
+        const QString target = dir.filePath(name);
+        const QByteArray before = readAll(target);
+
+        const QString viewed = dir.filePath("view.csv");
+        QFile f(viewed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(recordsample::recordFile(recordsample::RecordSample{}));
+        f.close();
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({viewed});
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
+        TmdiSubWindow* view = channelWindow(2);
+        QVERIFY(view && view->isFileView());
+        QCOMPARE(p.prompts.messages(), QStringList());
+
+        p.prompts.fileAnswers.push_back({target});
+        p.main->actFileSaveExecute();
+        if (refused) {
+            QCOMPARE(p.prompts.messages(),
+                     QStringList{p.text(CLanguage::textFileOfRunningRecording).arg(target).arg(1)});
+            QCOMPARE(readAll(target), before);
+        } else {
+            QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
+            QVERIFY(readAll(target).contains("[DEVICE];DEV\r\n"));
+        }
     }
 };
 

@@ -73,6 +73,7 @@ public:
     QString versionMinor() const override { return QStringLiteral("0"); }
     std::vector<BusClient> runningBusClients() const override { return {}; }
     QStringList connectedDeviceTitles() const override { return {}; }
+    std::optional<int> recordingChannelWriting(const QString&) const override { return std::nullopt; }
 
 private:
     static bool valid(int n) { return n >= 1 && n <= channelCount; }
