@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 13;
+    static constexpr int addedTextCount = 28;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -30,6 +30,24 @@ public:
     static constexpr int textFolderNotWritable = 610;
     static constexpr int textFolderTakesNoFile = 611;
     static constexpr int textFolderReason = 612;            // %1 the reason, %2 the system's text
+    // Why a save failed, after "Error in saving the data!"; the writer's result codes in words.
+    static constexpr int textSaveNoSeries = 613;
+    static constexpr int textSaveNoRows = 614;
+    static constexpr int textSaveNoDevice = 615;
+    static constexpr int textSaveNoSerialNumber = 616;
+    static constexpr int textSaveSeriesWithoutId = 617;
+    static constexpr int textSaveUnitsMissing = 618;
+    static constexpr int textSaveExponentsMissing = 619;
+    static constexpr int textSaveStartOutsideCalendar = 620;
+    static constexpr int textSaveWriterCode = 621;          // %1 the writer's result code
+    static constexpr int textSaveNotWritten = 622;          // %1 the file
+    static constexpr int textSaveNoLibrary = 623;
+    static constexpr int textSaveNoFileName = 624;
+    static constexpr int textSaveUnexpected = 625;
+    static constexpr int textSaveNoFreeNumber = 626;
+    // A record name whose numbered files cannot exist: %1 the longest name allowed there, %2 what the
+    // files add to it (both in bytes).
+    static constexpr int textRecordNameTooLong = 627;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.
