@@ -590,6 +590,21 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 612 */ {u"%1 (System: %2)", u"%1 (system: %2)"},
     /* 613 */ {u"Die Datei '%1' gehört zur laufenden Aufzeichnung von Kanal %2 und wird nicht geschrieben.", u"The file '%1' belongs to the running recording of channel %2 and is not written."},
     /* 614 */ {u"Die Zeile %1 wäre länger als %2 MiB, mehr als eine Datendatei fassen kann; es wurde nichts geschrieben.", u"The line %1 would be longer than %2 MiB, more than a record file can hold; nothing was written."},
+    /* 615 */ {u"Das Diagramm enthält keine Messreihen.", u"The chart holds no value series."},
+    /* 616 */ {u"Es gibt keine Datenzeilen zu speichern.", u"There are no data rows to save."},
+    /* 617 */ {u"Das Gerät ist nicht angegeben.", u"The device is not given."},
+    /* 618 */ {u"Die Seriennummer ist nicht angegeben.", u"The serial number is not given."},
+    /* 619 */ {u"Eine Messreihe hat keine Kennung.", u"A value series has no id."},
+    /* 620 */ {u"Die Einheiten der Messreihen fehlen.", u"The units of the value series are missing."},
+    /* 621 */ {u"Die Exponenten der Messreihen fehlen.", u"The exponents of the value series are missing."},
+    /* 622 */ {u"Die Startzeit liegt außerhalb der Jahre 1 bis 9999.", u"The start time lies outside the years 1 to 9999."},
+    /* 623 */ {u"Die Daten lassen sich so nicht als Datei schreiben (Code %1).", u"The data cannot be written as a file this way (code %1)."},
+    /* 624 */ {u"Die Datei '%1' konnte nicht geschrieben werden", u"The file '%1' could not be written"},
+    /* 625 */ {u"Die Bibliothek der Aufzeichnungsdateien oder die Diagrammansicht fehlt.", u"The record-file library or the chart view is missing."},
+    /* 626 */ {u"Es ist noch kein Dateiname gewählt.", u"No file name has been chosen yet."},
+    /* 627 */ {u"Ein unerwarteter Fehler hat das Speichern abgebrochen", u"An unexpected error stopped the save"},
+    /* 628 */ {u"Für die nächste Aufzeichnungsdatei ist keine Nummer mehr frei.", u"No number is free for the next record file."},
+    /* 629 */ {u"Der Name ist für diesen Ordner zu lang: er darf dort höchstens %1 Bytes haben (ein Umlaut zählt zwei), weil die Aufzeichnungsdateien und ihre temporären Dateien bis zu %2 Bytes anhängen.", u"The name is too long for this folder: it may have at most %1 bytes there (an umlaut counts two), because the record files and their temporary files add up to %2 bytes to it."},
 };
 
 } // namespace

@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 15;
+    static constexpr int addedTextCount = 30;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -33,6 +33,24 @@ public:
     // Why a file view's Save writes nothing.
     static constexpr int textFileOfRunningRecording = 613;  // %1 the file, %2 the channel
     static constexpr int textRecordLineTooLong = 614;       // %1 the line's tag, %2 the limit in MiB
+    // Why a save failed, after "Error in saving the data!"; the writer's result codes in words.
+    static constexpr int textSaveNoSeries = 615;
+    static constexpr int textSaveNoRows = 616;
+    static constexpr int textSaveNoDevice = 617;
+    static constexpr int textSaveNoSerialNumber = 618;
+    static constexpr int textSaveSeriesWithoutId = 619;
+    static constexpr int textSaveUnitsMissing = 620;
+    static constexpr int textSaveExponentsMissing = 621;
+    static constexpr int textSaveStartOutsideCalendar = 622;
+    static constexpr int textSaveWriterCode = 623;          // %1 the writer's result code
+    static constexpr int textSaveNotWritten = 624;          // %1 the file
+    static constexpr int textSaveNoLibrary = 625;
+    static constexpr int textSaveNoFileName = 626;
+    static constexpr int textSaveUnexpected = 627;
+    static constexpr int textSaveNoFreeNumber = 628;
+    // A record name whose numbered files cannot exist: %1 the longest name allowed there, %2 what the
+    // files add to it (both in bytes).
+    static constexpr int textRecordNameTooLong = 629;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

@@ -29,12 +29,16 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
         return fail(notRegularFileText(S_ISDIR(existing.st_mode)));
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    // Qt reports a failed write of its buffer as "Unknown error": the system's reason is taken instead.
+    auto writeError = [&] { return errno != 0 ? systemError() : file.errorString(); };
+    errno = 0;
     if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
+        return fail(writeError());
     // QSaveFile keeps a small write in its buffer, and its commit renames even when the flush of that
     // buffer fails (a full disk): the bytes are pushed out and counted on the file here, first.
+    errno = 0;
     if (!file.flush())
-        return fail(file.errorString());
+        return fail(writeError());
     struct stat st {};
     if (::fstat(file.handle(), &st) != 0)
         return fail(systemError());

@@ -1,31 +1,18 @@
 #include "classChannelInterface.h"
 
+#include "AnswerText.h"
 #include "Classtransceiver.h"
 #include "SeriesSelection.h"
 
 #include <Cp1252.h>
 
 #include <QScopedValueRollback>
-#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
 #include <limits>
 #include <utility>
 
-namespace {
-
-// The serial links hand over each received byte as one character; a device that sends UTF-8 (the
-// degree sign of a unit) needs its bytes joined again. Bytes that are no valid UTF-8 stay as they came.
-QString repairUtf8(const QString& text)
-{
-    const QByteArray bytes = platform::toCp1252(text);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString repaired = decoder.decode(bytes);
-    return decoder.hasError() ? text : repaired;
-}
-
-} // namespace
 
 ChannelInterface::ChannelInterface(ChannelOwner* channelOwner, void* module,
                                    std::unique_ptr<IdentificationPort> identificationThread)
@@ -303,13 +290,17 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
     const QScopedValueRollback inReport(reportDepth, reportDepth + 1);
     const bool forIdentification = identifying && identification;
     const QString raw = text;
+    // Judged as it came: the repair below changes the characters the device's checksum counted.
+    const bool intact = answertext::frameIntact(raw);
+    // The serial links hand over each received byte as one character; a device that sends UTF-8 (the
+    // degree sign of a unit, its name) needs its bytes joined again.
     if (forIdentification && (interfaceType == 0 || interfaceType == 1))
-        text = repairUtf8(text);
+        text = answertext::decodedSerialText(text);
     QString frame = text;
     if (interfaceType == 2)
         frame.append(QLatin1Char('\r'));
     // Decoded first: the identification may rebuild its lists as soon as it has the answer.
-    handleAnswer(platform::toCp1252(frame), channel);
+    handleAnswerText(frame, channel, intact);
     if (!forIdentification)
         return;
     // The identification's answer follows the polling thread's wake-up (set above), and reaches it only

@@ -127,6 +127,8 @@ public:
     void handleAnswer(QByteArray answer, unsigned n);
 
 private:
+    // One answer as text; intact: its frame check, made on the answer as the link delivered it.
+    void handleAnswerText(const QString& text, unsigned n, bool intact);
     void handleDeviceDescription(const QString& text, unsigned n);
     void handleControlState(const QString& text);
     void handleGenericAnswer(const QString& text, unsigned n);

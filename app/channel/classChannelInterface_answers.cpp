@@ -2,6 +2,7 @@
 
 #include "classChannelInterface.h"
 
+#include "AnswerText.h"
 #include "Classtransceiver.h"
 #include "DeviceVariables.h"
 #include "ValueGroups.h"
@@ -54,13 +55,18 @@ std::optional<std::vector<double>> wholeAnswer(const DataAnswer& answer, std::si
 
 void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 {
-    // Request echoes ("[M") and stray text are no answers.
-    if (!Transceiver::isAnswerFrame(answer))
-        return;
     const QString text = platform::fromCp1252(answer);
+    handleAnswerText(text, n, answertext::frameIntact(text));
+}
+
+void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool intact)
+{
+    // Request echoes ("[M") and stray text are no answers.
+    if (!Transceiver::isAnswerFrame(platform::toCp1252(text)))
+        return;
     bool valid = false;
     try {
-        valid = CommandInterpreter::checkFrame(text);
+        valid = intact;
         if (valid) {
             switch (text.at(4).unicode()) {
             case 'V':

@@ -1,9 +1,9 @@
 #include "classIdentification.h"
 
+#include "AnswerText.h"
 #include "ValueGroups.h"
 
 #include <Classlanguage.h>
-#include <Cp1252.h>
 #include <UiThread.h>
 
 
@@ -19,16 +19,13 @@ const QString fatalErrorCaption = QStringLiteral("Warning");
 // Shortest frame the answer handling takes for one: "[S", address, letter, checksum.
 constexpr int minimumAnswerLength = 7;
 
-// The checksum is taken over the bytes as they came (the link's text is one character per byte),
-// or over the characters those bytes encode in UTF-8, for devices that sum what they mean to send.
+// Judged as the channel judges every answer, on the text as the link delivered it.
 bool frameIntact(const QString& rawText)
 {
     if (rawText.size() < minimumAnswerLength || rawText.size() > CommandInterpreter::maxAnswerLength
         || !rawText.startsWith(QLatin1String("[S")))
         return false;
-    const QByteArray bytes = platform::toCp1252(rawText);
-    return CommandInterpreter::checkFrame(QString::fromLatin1(bytes))
-        || CommandInterpreter::checkFrame(QString::fromUtf8(bytes));
+    return answertext::frameIntact(rawText);
 }
 
 } // namespace

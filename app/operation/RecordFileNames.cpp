@@ -3,10 +3,14 @@
 #include "Classlanguage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 
 namespace operation {
@@ -18,6 +22,16 @@ const QString codedExtension = QStringLiteral(".zyk");
 
 // Enough for any real recording; keeps a folder full of old files from turning into a long search.
 constexpr int maxNameTries = 10000;
+
+// A save writes a record file through a temporary file beside it, named after it with ".XXXXXX" added.
+constexpr qsizetype temporarySuffixBytes = 7;
+
+// The folder's limit, or the system's usual one when the folder cannot say (it may not exist yet).
+long folderLimit(const QByteArray& folder, int name, long fallback)
+{
+    const long limit = ::pathconf(folder.isEmpty() ? "." : folder.constData(), name);
+    return limit > 0 ? limit : fallback;
+}
 
 bool fileExists(const QString& path)
 {
@@ -148,6 +162,26 @@ QString recordFolderProblem(const QString& folder, bool german)
     const int language = german ? CLanguage::German : CLanguage::English;
     return CLanguage::getTextForLanguage(language, CLanguage::textFolderReason)
         .arg(CLanguage::getTextForLanguage(language, reason), probe.errorString());
+}
+
+QString recordNameProblem(const QString& basePath, int channel, bool german)
+{
+    const QFileInfo base(basePath);
+    const QByteArray folder = QFile::encodeName(base.absolutePath());
+    const qsizetype baseBytes = QFile::encodeName(base.fileName()).size();
+    // The coded copy's name is as long as the record file's; the counter goes up to INT_MAX at most.
+    const qsizetype added =
+        QFile::encodeName(recordFileName(QString(), channel, INT_MAX)).size() + temporarySuffixBytes;
+    const long nameMax = folderLimit(folder, _PC_NAME_MAX, NAME_MAX);
+    // The path and its terminating zero byte.
+    const long pathMax = folderLimit(folder, _PC_PATH_MAX, PATH_MAX);
+    const qsizetype allowed = std::min<qsizetype>(nameMax - added, pathMax - 1 - (folder.size() + 1) - added);
+    if (baseBytes <= allowed)
+        return QString();
+    const int language = german ? CLanguage::German : CLanguage::English;
+    return CLanguage::getTextForLanguage(language, CLanguage::textRecordNameTooLong)
+        .arg(std::max<qsizetype>(allowed, 0))
+        .arg(added);
 }
 
 std::optional<int> nextFreeRecordCounter(const QString& basePath, int channel, int current, bool codedCopy)

@@ -52,6 +52,12 @@ std::optional<RecordNames> freeRecordNamesIn(const QString& folder, const QStrin
 // when one can.
 QString recordFolderProblem(const QString& folder, bool german);
 
+// Why the numbered files of base cannot all exist: the longest name a recording makes (its highest file
+// number, and the temporary file a save writes first beside it) is longer than the folder's file system
+// takes, or its path longer than the system takes. The reason with the longest name the user may give
+// there, in German or English; empty when every file can exist.
+QString recordNameProblem(const QString& basePath, int channel, bool german);
+
 // The number of the next file of a rotation: the smallest number above current whose record file
 // (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites
 // an older file. Empty when none was found within a bounded number of tries.

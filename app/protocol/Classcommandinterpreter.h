@@ -5,6 +5,7 @@
 
 #include "DeviceLimits.h"
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
@@ -112,8 +113,10 @@ public:
     static QString formatAddress(int address);
     static QString calcChecksum(const QString& text);
 
-    // True for a request or answer frame whose checksum is right (one trailing CR allowed).
+    // True for a request or answer frame whose checksum is right (one trailing CR allowed). The text's
+    // characters are summed; checkFrameBytes sums the bytes of a frame as they came over the link.
     static bool checkFrame(const QString& text);
+    static bool checkFrameBytes(QByteArrayView bytes);
 
     // Decoders. None of them throws or verifies the checksum; callers check frames first.
     void parseAnswer(const QString& text, DataAnswer& result) const;

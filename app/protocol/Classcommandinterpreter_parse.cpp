@@ -126,6 +126,21 @@ bool CommandInterpreter::checkFrame(const QString& text)
     return (*checksum & 0xFF) == sum;
 }
 
+bool CommandInterpreter::checkFrameBytes(QByteArrayView bytes)
+{
+    if (bytes.size() < 7 || bytes.at(0) != '[' || (bytes.at(1) != 'S' && bytes.at(1) != 'M'))
+        return false;
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    const auto checksum = readHex(QString::fromLatin1(bytes.last(2)));
+    if (!checksum)
+        return false;
+    unsigned sum = 0;
+    for (char byte : bytes.first(bytes.size() - 2))
+        sum = (sum + static_cast<unsigned char>(byte)) & 0xFF;
+    return (*checksum & 0xFF) == sum;
+}
+
 namespace {
 
 // Compiled once: every answer of every channel is matched against it (matching is thread-safe).

@@ -1,5 +1,6 @@
 #include "RecordFileKeeper.h"
 
+#include "Classlanguage.h"
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "RecordContent.h"
@@ -7,6 +8,7 @@
 #include "SafeFile.h"
 #include "UiThread.h"
 
+#include <QDir>
 #include <QFile>
 
 #if defined(__GLIBC__)
@@ -33,11 +35,23 @@ std::shared_ptr<QBuffer> newStream()
 }
 
 // Through a temporary file and a rename, checked and synced first (on this worker): a failed write
-// leaves the previous file as it was.
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+// leaves the previous file as it was. Empty when written, else the system's words for the failure.
+std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes)
 {
-    return platform::writeFileSafely(path, bytes);
+    QString error;
+    if (platform::writeFileSafely(path, bytes, &error))
+        return std::nullopt;
+    return error;
 }
+
+// The texts a save's message may need.
+constexpr int saveTextIds[] = {
+    150, 151, CLanguage::textFolderReason, CLanguage::textSaveNoSeries, CLanguage::textSaveNoRows,
+    CLanguage::textSaveNoDevice, CLanguage::textSaveNoSerialNumber, CLanguage::textSaveSeriesWithoutId,
+    CLanguage::textSaveUnitsMissing, CLanguage::textSaveExponentsMissing, CLanguage::textSaveStartOutsideCalendar,
+    CLanguage::textSaveWriterCode, CLanguage::textSaveNotWritten, CLanguage::textSaveNoLibrary,
+    CLanguage::textSaveNoFileName, CLanguage::textSaveUnexpected, CLanguage::textSaveNoFreeNumber,
+};
 
 // The file's memo entries as the record file carries them: line ends CR LF.
 QString withCrLf(QString text)
@@ -98,20 +112,70 @@ void RecordFileKeeper::setNames(const QByteArray& basePath, const QByteArray& ba
 }
 
 // ---------------------------------------------------------------------------------------------
+// The words of a failed save
+
+RecordFileKeeper::SaveTexts::SaveTexts(const std::function<QString(int)>& text)
+{
+    for (int id : saveTextIds)
+        texts_[id] = text(id);
+}
+
+QString RecordFileKeeper::SaveTexts::text(int id) const
+{
+    const auto found = texts_.find(id);
+    return found == texts_.end() ? QString() : found->second;
+}
+
+QString RecordFileKeeper::SaveTexts::failure(const QString& reason) const
+{
+    return reason.isEmpty() ? text(151) : text(151) + QLatin1Char('\n') + reason;
+}
+
+QString RecordFileKeeper::SaveTexts::writerReason(int code) const
+{
+    switch (code) {
+    case ProcessInterface::NoSeries: return text(CLanguage::textSaveNoSeries);
+    case ProcessInterface::NoPoints: return text(CLanguage::textSaveNoRows);
+    case ProcessInterface::DeviceMissing: return text(CLanguage::textSaveNoDevice);
+    case ProcessInterface::SerialNoMissing: return text(CLanguage::textSaveNoSerialNumber);
+    case ProcessInterface::SeriesIdMissing: return text(CLanguage::textSaveSeriesWithoutId);
+    case ProcessInterface::UnitsMissing:
+    case ProcessInterface::SeriesUnitMissing: return text(CLanguage::textSaveUnitsMissing);
+    case ProcessInterface::ExponentsMissing:
+    case ProcessInterface::SeriesExponentMissing: return text(CLanguage::textSaveExponentsMissing);
+    case ProcessInterface::DateTimeInvalid: return text(CLanguage::textSaveStartOutsideCalendar);
+    default: return text(CLanguage::textSaveWriterCode).arg(code);
+    }
+}
+
+QString RecordFileKeeper::SaveTexts::notWritten(const QString& fileName, const QString& systemText) const
+{
+    const QString reason = text(CLanguage::textSaveNotWritten).arg(QDir::toNativeSeparators(fileName));
+    return systemText.isEmpty() ? reason : text(CLanguage::textFolderReason).arg(reason, systemText);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The save itself (worker thread)
 
 RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, const QString& fileName, bool service,
-                                                       const QString& text150, const QString& text151)
+                                                       const SaveTexts& texts)
 {
     Outcome out;
-    auto fail = [&](const QString& message, const QString& caption) {
+    // Every failure says why, in words.
+    auto fail = [&](const QString& reason) {
         out.ok = false;
-        out.text = message;
-        out.caption = caption;
+        out.text = texts.failure(reason);
+        out.caption = texts.text(150);
         return out;
     };
-    if (!in.record || !in.chart || fileName.isEmpty())
-        return fail(text151, text150);
+    auto writerFailure = [&](int code) {
+        out.noRows = code == ProcessInterface::NoPoints;
+        return fail(texts.writerReason(code));
+    };
+    if (!in.record || !in.chart)
+        return fail(texts.text(CLanguage::textSaveNoLibrary));
+    if (fileName.isEmpty())
+        return fail(texts.text(CLanguage::textSaveNoFileName));
     try {
         ProcessInterface& record = *in.record;
         record.setHeaderType(QStringLiteral("CALDIMOREX_DATA"));
@@ -144,17 +208,18 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
         // The coded copy is coded and written on a thread of its own while this one writes the
         // reduced text. Only that thread touches the full text and the coding library meanwhile,
         // and every path below waits for it before the save is over.
-        std::future<bool> codedCopy;
+        std::future<QString> codedCopy;
         if (service && in.encrypt) {
-            if (const int r = writeFullText(); r != 0) {
-                out.noRows = r == ProcessInterface::NoPoints;
-                return fail(text151 + QLatin1Char(' ') + QString::number(r), text150);
-            }
+            if (const int r = writeFullText(); r != 0)
+                return writerFailure(r);
             full->seek(0);
-            auto code = [encrypt = in.encrypt, full, name = operation::codedCopyName(fileName)] {
+            auto code = [encrypt = in.encrypt, full, name = operation::codedCopyName(fileName), texts]() -> QString {
                 const auto coded = newStream();
                 // A cipher failure leaves the recording without a coded copy, as without the library.
-                return encrypt(full, coded) != 0 || writeWholeFile(name, coded->data());
+                if (encrypt(full, coded) != 0)
+                    return QString();
+                const std::optional<QString> error = writeWholeFile(name, coded->data());
+                return error ? texts.notWritten(name, *error) : QString();
             };
             try {
                 codedCopy = std::async(std::launch::async, code);
@@ -162,42 +227,47 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
                 codedCopy = std::async(std::launch::deferred, code);
             }
         }
-        auto codedCopyWritten = [&] { return !codedCopy.valid() || codedCopy.get(); };
+        // Empty when the coded copy was written (or none is made), else why not.
+        auto codedCopyFailure = [&] { return codedCopy.valid() ? codedCopy.get() : QString(); };
 
         record.cleanUserData();
         const auto reduced = newStream();
         if (const int r = record.writeCSVMemoryStream(reduced); r != 0) {
-            codedCopyWritten();
+            codedCopyFailure();
             if (!full) {
                 // Which text failed decides the message: the full text, or only the reduced one.
                 chart->seek(0);
                 record.setDataChart(chart);
-                if (const int r0 = writeFullText(); r0 != 0) {
-                    out.noRows = r0 == ProcessInterface::NoPoints;
-                    return fail(text151 + QLatin1Char(' ') + QString::number(r0), text150);
-                }
+                if (const int r0 = writeFullText(); r0 != 0)
+                    return writerFailure(r0);
             }
             // A data recording's full text holds nothing hidden: keep it rather than nothing.
             if (!service)
                 writeWholeFile(fileName, full->data());
-            return fail(text151, text150 + QLatin1Char(' ') + QString::number(r));
+            fail(texts.writerReason(r));
+            out.caption += QLatin1Char(' ') + QString::number(r);
+            return out;
         }
         if (!in.overlongLineText.isEmpty()) {
             constexpr qint64 limit = ProcessInterface::maxRecordLineBytes;
             if (const std::optional<QString> line = operation::overlongRecordLine(reduced->data(), limit)) {
-                codedCopyWritten();
-                return fail(text151 + QStringLiteral("\r\n") + in.overlongLineText.arg(*line).arg(limit >> 20), text150);
+                codedCopyFailure();
+                return fail(in.overlongLineText.arg(*line).arg(limit >> 20));
             }
         }
-        const bool plainWritten = writeWholeFile(fileName, reduced->data());
-        if (!codedCopyWritten() || !plainWritten)
-            return fail(text151, text150);
+        const std::optional<QString> plainError = writeWholeFile(fileName, reduced->data());
+        const QString codedError = codedCopyFailure();
+        if (plainError)
+            return fail(texts.notWritten(fileName, *plainError));
+        if (!codedError.isEmpty())
+            return fail(codedError);
         out.ok = true;
         return out;
-    } catch (const std::exception&) {
-        return fail(text151, text150);
+    } catch (const std::exception& e) {
+        return fail(texts.text(CLanguage::textFolderReason)
+                        .arg(texts.text(CLanguage::textSaveUnexpected), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        return fail(text151, text150);
+        return fail(texts.text(CLanguage::textSaveUnexpected));
     }
 }
 
@@ -211,8 +281,7 @@ bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
         outcome.silent = true;
         return false;
     }
-    const QString text150 = host_.text(150);
-    const QString text151 = host_.text(151);
+    const SaveTexts texts([this](int id) { return host_.text(id); });
     // Built from the base, never by searching the path for ".csv": a folder may be named so.
     const QString base = QFile::decodeName(basePath_);
     const QString fileName = base.isEmpty() ? QString() : operation::recordFileName(base, host_.channel(), counter_);
@@ -223,8 +292,9 @@ bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
         input.reset();
     }
     if (!input || !input->record || fileName.isEmpty()) {
-        outcome.text = text151;
-        outcome.caption = text150;
+        outcome.text = texts.failure(texts.text(fileName.isEmpty() ? CLanguage::textSaveNoFileName
+                                                                   : CLanguage::textSaveNoLibrary));
+        outcome.caption = texts.text(150);
         return false;
     }
     running_ = Running{purpose, input->points};
@@ -232,19 +302,20 @@ bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
     result_.reset();
     joinWorker();
     try {
-        worker_ = std::thread([this, in = std::move(*input), fileName, service = host_.serviceRecording(), text150,
-                               text151]() mutable {
+        worker_ = std::thread([this, in = std::move(*input), fileName, service = host_.serviceRecording(),
+                               texts]() mutable {
             setThisThreadsNice(10);
-            Outcome out = writeFiles(in, fileName, service, text150, text151);
+            Outcome out = writeFiles(in, fileName, service, texts);
             in = SaveInput{};
             releaseFreeMemory();
             platform::postTo(this, [this, out] { saveDone(out); });
         });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
         running_.reset();
         busyRecord_.reset();
-        outcome.text = text151;
-        outcome.caption = text150;
+        outcome.text = texts.failure(
+            texts.text(CLanguage::textFolderReason).arg(texts.text(CLanguage::textSaveUnexpected), QString::fromLocal8Bit(e.what())));
+        outcome.caption = texts.text(150);
         return false;
     }
     return true;
@@ -371,7 +442,7 @@ std::optional<int> RecordFileKeeper::nextFreeCounter(Outcome& outcome) const
         operation::nextFreeRecordCounter(QFile::decodeName(basePath_), host_.channel(), counter_, host_.serviceRecording());
     if (!next) {
         outcome.ok = false;
-        outcome.text = host_.text(151);
+        outcome.text = host_.text(151) + QLatin1Char('\n') + host_.text(CLanguage::textSaveNoFreeNumber);
         outcome.caption = host_.text(150);
     }
     return next;

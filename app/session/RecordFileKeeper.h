@@ -53,6 +53,24 @@ public:
         QString overlongLineText;
     };
 
+    // The texts a save's message is made of, in the user's language: taken on the UI thread, read on
+    // the save's worker.
+    class SaveTexts {
+    public:
+        SaveTexts() = default;
+        explicit SaveTexts(const std::function<QString(int)>& text);
+        QString text(int id) const;
+        // "Error in saving the data!" and the reason on a line of its own.
+        QString failure(const QString& reason) const;
+        // The reason of a record-file writer's result code, in words.
+        QString writerReason(int code) const;
+        // A file that could not be written, with the system's words beside the reason.
+        QString notWritten(const QString& fileName, const QString& systemText) const;
+
+    private:
+        std::map<int, QString> texts_;
+    };
+
     // What one save came to; the caller decides whether and when to show it.
     struct Outcome {
         bool ok = false;
@@ -144,8 +162,7 @@ public:
 
     // The save itself, on any thread: header, memo, chart, full and reduced text, the coded copy
     // of a service recording, each file through a temporary file and a rename.
-    static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const QString& text150,
-                              const QString& text151);
+    static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const SaveTexts& texts);
 
 signals:
     // The next numbered file began, after the host's part of it: its number and its start.

@@ -230,15 +230,16 @@ bool TmdiSubWindow::saveRecordFile()
         }
     }
     RecordFileKeeper::Outcome outcome;
+    const RecordFileKeeper::SaveTexts texts([this](int id) { return text(id); });
     if (!dataProcess_ || !scope_) {
-        outcome.text = text(151);
+        outcome.text = texts.failure(texts.text(CLanguage::textSaveNoLibrary));
         outcome.caption = text(150);
     } else {
         RecordFileKeeper::SaveInput in = saveContent(*this, dataProcess_, nullptr);
         in.headerDevice = headerDeviceForSave();
         // What the view writes, it must read again.
         in.overlongLineText = text(CLanguage::textRecordLineTooLong);
-        outcome = RecordFileKeeper::writeFiles(in, fileName, false, text(150), text(151));
+        outcome = RecordFileKeeper::writeFiles(in, fileName, false, texts);
     }
     if (!outcome.ok && !outcome.silent)
         platform::prompter().message(this, outcome.caption, outcome.text, platform::MessageIcon::None);

@@ -248,6 +248,12 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
                                          platform::MessageIcon::Error);
             continue;
         }
+        // Every numbered file of the recording must fit the folder's name and path limits, or a save hours
+        // on fails and the name can no longer be changed.
+        if (const QString problem = operation::recordNameProblem(names.basePath, n, german); !problem.isEmpty()) {
+            platform::prompter().message(this, text(125), problem, platform::MessageIcon::Error);
+            continue;
+        }
         // A service recording also writes the coded copy beside the first file: an earlier one of that
         // name is not replaced unasked either.
         if (QFileInfo::exists(names.firstPath)

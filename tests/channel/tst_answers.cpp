@@ -4,9 +4,12 @@
 
 #include "ChannelTestSupport.h"
 
+#include <AnswerText.h>
 #include <Classtransceiver.h>
+#include <Cp1252.h>
 #include <classChannelInterface.h>
 
+#include <QStringDecoder>
 #include <QtTest>
 
 #include <cmath>
@@ -57,6 +60,8 @@ class TestAnswers : public QObject {
 private slots:
     void gate_data();
     void gate();
+    void frameCheckOnEveryLink_data();
+    void frameCheckOnEveryLink();
     void controlStateOrder();
     void controlStateWithUnreadableField();
     void fixedGroups_data();
@@ -358,6 +363,60 @@ void TestAnswers::timeoutFlagTwice()
     QVERIFY(f.channel->timeoutFlag.load());
     f.answer(answerFrame(1, u'Q', QStringLiteral("0064")));
     QVERIFY(!f.channel->timeoutFlag.load());
+}
+
+// A 'V' answer "K\u00FChler X" sent in UTF-8 (or, by an older unit, in the code page), its checksum over
+// the bytes sent or over the characters meant, as each link delivers it: the serial links one character
+// per byte, TCP/IP decoded. Every form passes, a wrong checksum fails on every link.
+void TestAnswers::frameCheckOnEveryLink_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<bool>("intact");
+    const auto frame = [](const QByteArray& data, bool sumBytes, int offset) {
+        const QByteArray head = "[S01V" + QByteArray::number(7 + data.size(), 16).toUpper().rightJustified(2, '0') + data;
+        unsigned sum = 0;
+        if (sumBytes) {
+            for (char byte : head)
+                sum += static_cast<unsigned char>(byte);
+        } else {
+            for (QChar c : QString::fromUtf8(head))
+                sum += c.unicode();
+        }
+        return head + QByteArray::number((sum + offset) & 0xFF, 16).toUpper().rightJustified(2, '0') + '\r';
+    };
+    const QByteArray utf8 = QStringLiteral("K\u00FChler X").toUtf8();
+    const QByteArray cp1252 = platform::toCp1252(QStringLiteral("K\u00FChler X"));
+    for (const bool tcp : {false, true}) {
+        const char* link = tcp ? "TCP/IP" : "serial";
+        QTest::addRow("%s, UTF-8, bytes summed", link) << frame(utf8, true, 0) << tcp << true;
+        QTest::addRow("%s, UTF-8, characters summed", link) << frame(utf8, false, 0) << tcp << true;
+        QTest::addRow("%s, code page", link) << frame(cp1252, true, 0) << tcp << true;
+        QTest::addRow("%s, UTF-8, wrong checksum", link) << frame(utf8, true, 1) << tcp << false;
+        QTest::addRow("%s, code page, wrong checksum", link) << frame(cp1252, true, 1) << tcp << false;
+    }
+}
+
+void TestAnswers::frameCheckOnEveryLink()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, tcp);
+    QFETCH(bool, intact);
+    // As the links decode: one character per byte, or UTF-8 where the bytes are UTF-8 (without the CR).
+    QString delivered = platform::fromCp1252(sent);
+    if (tcp) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(sent.chopped(1));
+        delivered = utf8.hasError() ? platform::fromCp1252(sent.chopped(1)) : decoded;
+    }
+    QCOMPARE(answertext::frameIntact(delivered), intact);
+    // The channel takes the name from it as it takes it from the identification's answer.
+    Fixture f(tcp ? 2 : 0, tcp ? QStringLiteral("8101") : QStringLiteral("COM1"), 1,
+              tcp ? QStringLiteral("127.0.0.1") : QString());
+    f.channel->receiveMessage(1, delivered, 0);
+    QCOMPARE(f.owner.deviceText.isEmpty(), !intact);
+    if (intact && tcp)
+        QCOMPARE(platform::fromCp1252(f.owner.deviceText), QStringLiteral("K\u00FChler X"));
 }
 
 QTEST_GUILESS_MAIN(TestAnswers)

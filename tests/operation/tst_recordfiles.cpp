@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <climits>
+
+#include "Classlanguage.h"
 #include "Clock.h"
 #include "RecordContent.h"
 #include "RecordFileNames.h"
@@ -54,6 +57,8 @@ private slots:
     void cancelledDialogTakesAFreeName();
     void cancelledDialogWithoutSafeFolder();
     void folderProblemFromAProbe();
+    void recordNameLimits_data();
+    void recordNameLimits();
     void rotationSkipsExistingFiles_data();
     void rotationSkipsExistingFiles();
     void sizeIndexes();
@@ -234,6 +239,63 @@ void TestRecordFiles::folderProblemFromAProbe()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     QVERIFY(recordFolderProblem(plain.fileName(), false).startsWith(QStringLiteral("This is not a folder (system: ")));
+}
+
+// A name is refused when the longest file its recording makes (the highest number, and the temporary
+// file a save writes first) cannot exist in the folder; what the check allows, the file system takes.
+void TestRecordFiles::recordNameLimits_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("deep");        // a folder path near the system's path limit
+    QTest::addColumn<int>("extraBytes");   // the name's length: the longest allowed plus this
+    QTest::addColumn<bool>("umlauts");     // the name made of "ä" (two bytes each)
+    QTest::newRow("short name") << 1 << false << -200 << false;
+    QTest::newRow("longest allowed") << 1 << false << 0 << false;
+    QTest::newRow("one byte more") << 1 << false << 1 << false;
+    QTest::newRow("channel 10, one byte more") << 10 << false << 1 << false;
+    QTest::newRow("umlauts count two bytes") << 1 << false << 2 << true;
+    QTest::newRow("deep folder, longest allowed") << 1 << true << 0 << false;
+    QTest::newRow("deep folder, one byte more") << 1 << true << 1 << false;
+}
+
+void TestRecordFiles::recordNameLimits()
+{
+    QFETCH(int, channel);
+    QFETCH(bool, deep);
+    QFETCH(int, extraBytes);
+    QFETCH(bool, umlauts);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path();
+    if (deep) {
+        // Folders of 200 bytes each until the path is within 250 bytes of the system's limit: the path, not the
+        // name, then sets the bound.
+        const long pathMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_PATH_MAX);
+        while (QFile::encodeName(folder).size() < pathMax - 250)
+            folder += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const QByteArray encoded = QFile::encodeName(folder);
+    const qsizetype added = 1 + QByteArray::number(channel).size() + QByteArray::number(INT_MAX).size() + 4 + 7;
+    const qsizetype allowed = std::min<qsizetype>(::pathconf(encoded.constData(), _PC_NAME_MAX) - added,
+                                                  ::pathconf(encoded.constData(), _PC_PATH_MAX) - 1
+                                                      - (encoded.size() + 1) - added);
+    const qsizetype bytes = allowed + extraBytes;
+    const QString name = umlauts ? QString(bytes / 2, QChar(0x00E4)) : QString(bytes, QLatin1Char('r'));
+    const QString base = folder + QLatin1Char('/') + name;
+    const bool fits = extraBytes <= 0;
+    if (fits)
+        QCOMPARE(recordNameProblem(base, channel, false), QString());
+    else
+        QCOMPARE(recordNameProblem(base, channel, false),
+                 CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textRecordNameTooLong)
+                     .arg(allowed)
+                     .arg(added));
+    QVERIFY(recordNameProblem(base, channel, true).startsWith(QStringLiteral("Der Name ist f\u00FCr diesen Ordner zu lang")) != fits);
+    // The file system agrees: the longest file of the recording (as the temporary file of a save) can be
+    // made exactly when the name is allowed.
+    QFile longest(recordFileName(base, channel, INT_MAX) + QStringLiteral(".XXXXXX"));
+    QCOMPARE(longest.open(QIODevice::WriteOnly), fits);
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

@@ -285,6 +285,12 @@ private slots:
             }
             return (deviceGoesAway ? comesBack() : answersAgain()) && tickUntil(false);
         };
+        // A save's message when the file system has no room for file.
+        const auto noRoom = [&](const QString& file) {
+            return r.host.text(151) + QLatin1Char('\n')
+                + r.host.text(CLanguage::textFolderReason)
+                      .arg(r.host.text(CLanguage::textSaveNotWritten).arg(file), QStringLiteral("No space left on device"));
+        };
         const auto fill = [&](qint64 room) {
             r.keeper.waitForSave();
             return volume.fill(room);
@@ -360,7 +366,7 @@ private slots:
 
         // The stop's save finds no room: the user is asked, stays, and the recording goes on.
         QVERIFY(fill(0));
-        QCOMPARE(r.keeper.saveBeforeClose([] {}), std::optional<QString>(r.host.text(151)));
+        QCOMPARE(r.keeper.saveBeforeClose([] {}), std::optional<QString>(noRoom(r.file(r.keeper.counter()))));
         release();
         ++fullEpisodes;
         QVERIFY2(step(tickSeconds, Wait::answer), qPrintable(failure));
@@ -470,8 +476,14 @@ private slots:
         QCOMPARE(timeoutMessages.size(), outages);
         // The stop's failure is the close's question, not a message of its own.
         QCOMPARE(fullEpisodes, 5);
-        const QString saveFailure = r.host.text(150) + QLatin1Char('|') + r.host.text(151);
-        QCOMPARE(r.host.messages.count(saveFailure), fullEpisodes - 1);
+        // Each names the file that found no room.
+        const auto saveFailures = std::count_if(r.host.messages.begin(), r.host.messages.end(), [&](const QString& m) {
+            for (int file = 1; file <= r.keeper.counter(); ++file)
+                if (m == r.host.text(150) + QLatin1Char('|') + noRoom(r.file(file)))
+                    return true;
+            return false;
+        });
+        QCOMPARE(int(saveFailures), fullEpisodes - 1);
         QCOMPARE(r.host.messages.size(), fullEpisodes - 1);
         QCOMPARE(threadFaults.count(), 0);
     }

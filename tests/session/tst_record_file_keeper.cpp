@@ -193,6 +193,13 @@ struct Fixture {
         return true;
     }
     QString text(int id) const { return CLanguage::getInstance()->getText(id); }
+    // The message of a save that could not write file: what failed, the system's words beside it.
+    QString notWritten(const QString& file, const QString& system) const
+    {
+        return text(151) + QLatin1Char('\n')
+            + text(CLanguage::textFolderReason).arg(text(CLanguage::textSaveNotWritten).arg(file), system);
+    }
+    QString unsavableFile(int counter) const { return dir.filePath(QStringLiteral("plainfile/815_1%1.csv").arg(counter)); }
 
     QTemporaryDir dir;
     std::shared_ptr<platform::SettableClock> clock;
@@ -256,7 +263,9 @@ private slots:
         f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("plainfile/815")));
         f.keeper.setMaxRecordSpan(7200);
         f.feed(150);  // past the hour and past the rotation, every retry failing
-        QCOMPARE(f.host.failures, QStringList({QStringLiteral("text 151")}));
+        // The texts of the host's table: "Error in saving the data!" and why (612 puts the system's words
+        // beside the reason, 622 with the file).
+        QCOMPARE(f.host.failures, QStringList({QStringLiteral("text 151\ntext %1").arg(CLanguage::textFolderReason)}));
         QCOMPARE(f.keeper.counter(), 1);
         QVERIFY(f.host.newFiles.empty());
         f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("815")));
@@ -424,7 +433,7 @@ private slots:
         QVERIFY(f.makeUnsavable());
         const std::optional<QString> failure = f.keeper.saveBeforeClose([] {});
         QVERIFY(failure);
-        QCOMPARE(*failure, f.text(151));
+        QCOMPARE(*failure, f.notWritten(f.unsavableFile(1), QStringLiteral("Not a directory")));
     }
     // The hour's save, then 12 h after the start the last save of file 1 with every row and the
     // next numbered file.
@@ -461,7 +470,7 @@ private slots:
         f.feed(60 * 13);  // past the hour and past the 12 h rotation
         QCOMPARE(f.keeper.counter(), 1);
         QCOMPARE(f.host.points(), std::size_t(60 * 13));
-        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.host.failures, QStringList({f.notWritten(f.unsavableFile(1), QStringLiteral("Not a directory"))}));
         QCOMPARE(f.host.captions, QStringList({f.text(150)}));
 
         // The folder is usable again; the next try (after the retry delay) saves all, then rotates.
@@ -630,7 +639,7 @@ private slots:
         f.keeper.tick();
         f.addRows(5);
         f.keeper.waitForSave();
-        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.host.failures, QStringList({f.notWritten(f.unsavableFile(1), QStringLiteral("Not a directory"))}));
         QCOMPARE(f.keeper.counter(), 1);
         QCOMPARE(f.host.points(), std::size_t(65));
         f.keeper.setBasePath(QFile::encodeName(f.dir.filePath("815")));
@@ -672,14 +681,23 @@ private slots:
         QCOMPARE(dataRows(f.file(1)), 60);
     }
 
-    // The writer's code follows the message: nothing is written, nothing changes.
+    // The writer's refusal is said in words, not as its result code: nothing is written, nothing changes.
+    void writerRefusalIsReported_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("no series") << 0 << CLanguage::textSaveNoSeries;
+        QTest::newRow("no rows") << 3 << CLanguage::textSaveNoRows;
+    }
     void writerRefusalIsReported()
     {
+        QFETCH(int, series);
+        QFETCH(int, reason);
         Fixture f;
-        f.host.setSeries(0, false);
+        f.host.setSeries(series, false);
         f.host.languageTexts = true;
         QVERIFY(!f.keeper.saveNow());
-        QCOMPARE(f.host.failures, QStringList({f.text(151) + " 2"}));
+        QCOMPARE(f.host.failures, QStringList({f.text(151) + "\n" + f.text(reason)}));
         QCOMPARE(f.host.captions, QStringList({f.text(150)}));
         QVERIFY(QDir(f.dir.path()).isEmpty());
     }
@@ -719,7 +737,7 @@ private slots:
         QVERIFY(volume.fill(room));
         f.feed(90);  // the next hourly save, and a retry every minute after it
         volume.release();
-        QCOMPARE(f.host.failures, QStringList({f.text(151)}));
+        QCOMPARE(f.host.failures, QStringList({f.notWritten(plain, QStringLiteral("No space left on device"))}));
         QCOMPARE(f.host.captions, QStringList({f.text(150)}));
         QCOMPARE(readAll(plain), savedPlain);
         QCOMPARE(readAll(coded), savedCoded);

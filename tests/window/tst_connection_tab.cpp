@@ -522,6 +522,18 @@ private slots:
         QCOMPARE(p.prompts.asked.front().text,
                  QStringLiteral("The ports table '%1' could not be read: the device of port COM3 is not known.").arg(table));
         QVERIFY(!QFile::exists(settingsPath(*p.main, 1)));
+
+        // One press of Start: the message once, and nothing starts.
+        const std::vector<platform::ScriptedPrompter::Asked> told = p.prompts.asked;
+        p.prompts.clear();
+        qputenv("CALDIMOREX_PORTS", QFile::encodeName(table));
+        connectionTab(w).startRecord->click();
+        QCoreApplication::processEvents();
+        qputenv("CALDIMOREX_PORTS", kept);
+        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.front().text, told.front().text);
+        QVERIFY(connectionTab(w).startRecord->isEnabled());
+        QVERIFY(!w->recording().isBusy());
     }
 
     // The port field takes every TCP port as typed; a start refuses one outside 1..65535 with its

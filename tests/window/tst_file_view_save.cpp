@@ -236,7 +236,7 @@ private slots:
         p.main->actFileSaveExecute();
         const QString reason =
             p.text(CLanguage::textRecordLineTooLong).arg(QStringLiteral("[DESCRIPTION]")).arg(16);
-        QCOMPARE(p.prompts.messages(), QStringList{p.text(151) + QStringLiteral("\r\n") + reason});
+        QCOMPARE(p.prompts.messages(), QStringList{p.text(151) + QLatin1Char('\n') + reason});
         QVERIFY(!QFile::exists(saved));
     }
 

@@ -10,6 +10,7 @@
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
+#include "Classlanguage.h"
 #include "Codingfuncs.h"
 
 #include "EndRequests.h"
@@ -31,6 +32,13 @@ using namespace recordtest;
 
 // A data recording whose files cannot be written: its folder would lie below a plain file (which
 // stops root too, unlike permission bits).
+// The message of a save that could not write file: what failed, the system's words beside it.
+static QString notWritten(const Program& p, const QString& file, const QString& system)
+{
+    return p.text(151) + QLatin1Char('\n')
+        + p.text(CLanguage::textFolderReason).arg(p.text(CLanguage::textSaveNotWritten).arg(file), system);
+}
+
 static TmdiSubWindow* startUnsavableRecording(Program& p, const QTemporaryDir& dir)
 {
     QFile blocker(dir.filePath("plainfile"));
@@ -102,7 +110,8 @@ private slots:
         feed(w, clock, 60 * 13, 60);  // past the hour and past the 12 h rotation
         QCOMPARE(w->recordFiles().counter(), 1);
         QCOMPARE(w->scope()->getValueCount(), 60 * 13);
-        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
+        QCOMPARE(p.prompts.messages(),
+                 QStringList({notWritten(p, dir.filePath("plainfile/815_11.csv"), QStringLiteral("Not a directory"))}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));
 
         // The user makes the folder usable; the next try (after the retry delay) saves all, then rotates.
@@ -380,7 +389,7 @@ private slots:
 
         QVERIFY(volume.fill(room));
         feed(w, clock, 90, 60);  // the next hourly save, and a retry every minute after it
-        QCOMPARE(p.prompts.messages(), QStringList({p.text(151)}));
+        QCOMPARE(p.prompts.messages(), QStringList({notWritten(p, first, QStringLiteral("No space left on device"))}));
         QCOMPARE(p.prompts.asked[0].caption, p.text(150));
         QCOMPARE(readAll(first), saved);
         QCOMPARE(w->scope()->getValueCount(), 150);

@@ -272,6 +272,30 @@ private slots:
         QCOMPARE(QDir(road.recordsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A name whose numbered files cannot exist in the folder (250 bytes: "_11.csv" and a save's temporary
+    // file make it longer than the file system takes) is told at the start, with the longest name the
+    // folder takes, and the save dialog asks again.
+    void tooLongNameIsToldAndAskedAgain()
+    {
+        Program p;
+        Options o;
+        Road road(p, o);
+        o.fileAnswer = road.recordsFolder() + QLatin1Char('/') + QString(250, QLatin1Char('r'));
+        road.options = o;
+        QVERIFY(road.openWindow());
+        const qsizetype before = p.prompts.messages().size();
+        QVERIFY(road.pressStart());
+        p.prompts.fileAnswers.push_back({road.recordsFolder() + QStringLiteral("/rec")});
+        QVERIFY(road.confirmIdentification());
+        QVERIFY(road.waitIdentified());
+        QCOMPARE(p.prompts.messages().size(), before + 1);
+        QCOMPARE(p.prompts.messages().last(),
+                 operation::recordNameProblem(*o.fileAnswer, road.slot, false));
+        QVERIFY(p.prompts.messages().last().startsWith(QStringLiteral("The name is too long for this folder: it may have at most ")));
+        QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
+                 road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
+    }
+
     // A device that stays silent past the grace period: one report line, one mark at the row's
     // time, sending stopped until the message is confirmed.
     void silentDeviceReportedAfterGrace()

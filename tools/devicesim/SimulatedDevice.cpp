@@ -36,11 +36,23 @@ std::optional<int> hexField(const QString& text)
     return int(*value);
 }
 
-QString answerFrame(const QString& address, QChar letter, const QString& data, int checksumOffset = 0)
+// The answer as it leaves the device, in UTF-8. Its length digits and checksum count the characters,
+// or (countBytes) the bytes sent, as a unit's firmware counts them; both agree on ASCII answers.
+QByteArray answerFrame(const QString& address, QChar letter, const QString& data, int checksumOffset = 0,
+                       bool countBytes = false)
 {
-    QString text = QStringLiteral("[S") + address + letter + hex(7 + data.size(), 2) + data;
-    const int checksum = (int(readHex(CommandInterpreter::calcChecksum(text)).value_or(0)) + checksumOffset) & 0xFF;
-    return text + hex(checksum, 2) + QLatin1Char('\r');
+    const QByteArray dataBytes = data.toUtf8();
+    const qsizetype length = 7 + (countBytes ? dataBytes.size() : data.size());
+    const QByteArray text = (QStringLiteral("[S") + address + letter + hex(length, 2)).toUtf8() + dataBytes;
+    int sum = 0;
+    if (countBytes) {
+        for (char byte : text)
+            sum += static_cast<unsigned char>(byte);
+    } else {
+        sum = int(readHex(CommandInterpreter::calcChecksum(QString::fromUtf8(text))).value_or(0));
+    }
+    const int checksum = (sum + checksumOffset) & 0xFF;
+    return text + hex(checksum, 2).toLatin1() + '\r';
 }
 
 double approach(double value, double target, double seconds, double tau)
@@ -150,6 +162,18 @@ bool SimulatedDevice::setSerialNumber(qint64 value)
     if (value < 0 || value > 0x7FFFFFFF)
         return false;
     serialDigits = hex(int(value), 8);
+    return true;
+}
+
+bool SimulatedDevice::setName(const QString& value)
+{
+    // A name must stay one frame: no CR, no control characters, and short enough for any answer.
+    if (value.isEmpty() || value.size() > 40)
+        return false;
+    for (QChar c : value)
+        if (!c.isPrint())
+            return false;
+    deviceName = value;
     return true;
 }
 
@@ -265,7 +289,7 @@ std::optional<QString> SimulatedDevice::answerData(QChar letter, const QString& 
 {
     switch (letter.unicode()) {
     case u'V':
-        return QStringLiteral("CaldiSim CX 400 V1.0");
+        return deviceName;
     case u'F':
         return serialDigits;
     case u'L':
@@ -386,7 +410,7 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
             reply.bytes = QByteArray("[S") + address.toLatin1() + "?!#%&~ garbage ~*(\r";
             return reply;
         case FaultKind::ErrorAnswer:
-            reply.bytes = answerFrame(address, letter, errorData).toUtf8();
+            reply.bytes = answerFrame(address, letter, errorData, 0, countsBytes);
             return reply;
         default:
             break;
@@ -397,7 +421,7 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
         return reply;
     const int checksumOffset = faulty && faults.kind == FaultKind::BadChecksum ? 1 : 0;
     // The device speaks UTF-8 on every link: a unit "°C" leaves it as the bytes C2 B0 43.
-    reply.bytes = answerFrame(address, letter, *data0, checksumOffset).toUtf8();
+    reply.bytes = answerFrame(address, letter, *data0, checksumOffset, countsBytes);
     if (faulty && faults.kind == FaultKind::Late)
         reply.delayMs = faults.lateMs;
     return reply;

@@ -79,6 +79,12 @@ public:
     bool setSetpoint(double value);
     // Another unit on the same link: the serial number its 'F' answer gives (0 to 2^31 - 1).
     bool setSerialNumber(qint64 value);
+    // The name its 'V' answer gives, sent in UTF-8 like every answer: printable, 1 to 40 characters.
+    bool setName(const QString& value);
+    QString name() const { return deviceName; }
+    // Length digits and checksums count the bytes sent, not the characters (they differ only where
+    // an answer holds a character outside ASCII: a unit, a description, the name).
+    void setCountsBytes(bool bytes) { countsBytes = bytes; }
     QString stateLine() const;
 
     static const std::vector<SimVariable>& variables();
@@ -92,6 +98,8 @@ private:
 
     int busAddress;
     QString serialDigits;
+    QString deviceName = QStringLiteral("CaldiSim CX 400 V1.0");
+    bool countsBytes = false;
     qint64 lastAdvanceMs;
     QChar controlMode = QLatin1Char('O');
     double setpointC = 25.0;

@@ -4,6 +4,8 @@
 //   devicesim --pty               serve a new pseudo-terminal
 //   devicesim --pty --rs485 1,2,5 several devices on one bus, each answering its own address
 //   ... --fault late --fault-from 9  the fault starts with the device's 9th request, the ones before are answered
+//   ... --name "Kühler X"         the name of the 'V' answer (sent in UTF-8, as every answer)
+//   ... --count-bytes             length digits and checksums count the bytes sent, not the characters
 //
 // The first line on stdout is the endpoint (the pseudo-terminal's path, then "127.0.0.1:PORT").
 // Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
@@ -67,8 +69,14 @@ int main(int argc, char* argv[])
                                         QStringLiteral("letter"), QStringLiteral("I"));
     const QCommandLineOption setpointOption(QStringLiteral("setpoint"), QStringLiteral("Initial setpoint in degrees C."),
                                             QStringLiteral("value"), QStringLiteral("25"));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("Device name of the 'V' answer (default: CaldiSim CX 400 V1.0)."),
+                                        QStringLiteral("text"));
+    const QCommandLineOption countBytesOption(
+        QStringLiteral("count-bytes"),
+        QStringLiteral("Length digits and checksums count the bytes sent (UTF-8), not the characters."));
     parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, fromOption, lateOption,
-                       noListingOption, modeOption, setpointOption});
+                       noListingOption, modeOption, setpointOption, nameOption, countBytesOption});
     parser.process(app);
 
     if (!parser.isSet(tcpOption) && !parser.isSet(ptyOption))
@@ -113,6 +121,9 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("--mode takes O, C, I or E"));
         if (!device->setSetpoint(setpoint))
             return fail(QStringLiteral("--setpoint out of the device's limits"));
+        if (parser.isSet(nameOption) && !device->setName(parser.value(nameOption)))
+            return fail(QStringLiteral("--name takes 1 to 40 printable characters"));
+        device->setCountsBytes(parser.isSet(countBytesOption));
     }
 
     SimLinks links(bus);
