@@ -588,6 +588,7 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 610 */ {u"Sie dürfen in diesem Ordner keine Dateien anlegen", u"You may not make files in this folder"},
     /* 611 */ {u"In diesem Ordner kann überhaupt keine Datei angelegt werden", u"No file at all can be made in this folder"},
     /* 612 */ {u"%1 (System: %2)", u"%1 (system: %2)"},
+    /* 613 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat nicht reagiert", u"No values read from %1 to %2: the program did not respond"},
 };
 
 } // namespace
