@@ -589,6 +589,7 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 611 */ {u"In diesem Ordner kann überhaupt keine Datei angelegt werden", u"No file at all can be made in this folder"},
     /* 612 */ {u"%1 (System: %2)", u"%1 (system: %2)"},
     /* 613 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat nicht reagiert", u"No values read from %1 to %2: the program did not respond"},
+    /* 614 */ {u"Das Memo nimmt Zeilen bis %1 Zeichen und bis %2 Zeichen insgesamt auf: der Text wurde nicht eingefügt.", u"The memo takes lines of up to %1 characters and up to %2 characters in all: the text was not inserted."},
 };
 
 } // namespace

@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 14;
+    static constexpr int addedTextCount = 15;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -32,6 +32,8 @@ public:
     static constexpr int textFolderReason = 612;            // %1 the reason, %2 the system's text
     // Ticks of the recording that did not come (the user-interface thread was busy): %1 from, %2 to.
     static constexpr int textNoValuesRead = 613;
+    // A text the memo does not take: %1 the longest line, %2 the whole memo (characters).
+    static constexpr int textMemoRefused = 614;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.
