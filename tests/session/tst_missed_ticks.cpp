@@ -1,6 +1,6 @@
 // A user-interface thread that is busy for seconds while a recording runs on its timer: every tick
 // that did not come is a row of gaps at its own time, in the chart and in the record file, and the
-// hole is told once. The channel recording against devicesim on 127.0.0.1 and on a pseudo-terminal,
+// hole is told once; a step of the wall clock meanwhile is told too and bends no row time. The channel recording against devicesim on 127.0.0.1 and on a pseudo-terminal,
 // its record file in a temporary folder, read back by the record-file library.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
@@ -11,11 +11,14 @@
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
+#include "Clock.h"
+
 #include <Classlanguage.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -87,13 +90,34 @@ private slots:
     void busyThreadLeavesGapRowsToldOnce_data()
     {
         QTest::addColumn<Link>("link");
-        QTest::newRow("127.0.0.1") << Link::Tcp;
-        QTest::newRow("pseudo-terminal") << Link::Pty;
+        // The wall clock set by this while the thread is busy (a time service, a user).
+        QTest::addColumn<double>("stepMinutes");
+        QTest::newRow("127.0.0.1") << Link::Tcp << 0.0;
+        QTest::newRow("pseudo-terminal") << Link::Pty << 0.0;
+        QTest::newRow("clock set forward meanwhile") << Link::Tcp << 120.0;
+        QTest::newRow("clock set back meanwhile") << Link::Tcp << -120.0;
     }
 
     void busyThreadLeavesGapRowsToldOnce()
     {
         QFETCH(Link, link);
+        QFETCH(double, stepMinutes);
+        // A clock of the test's that follows the time that passes, so that the test can set its
+        // wall time as a user would.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        QElapsedTimer real;
+        real.start();
+        qint64 followed = 0;
+        const auto follow = [&] {
+            const qint64 ms = real.elapsed();
+            clock->advanceMs(ms - followed);
+            followed = ms;
+        };
+        QTimer follower;
+        follower.setInterval(10);
+        QObject::connect(&follower, &QTimer::timeout, follow);
+        follower.start();
         Recording r(link);
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
         std::vector<FileRow> chart;
@@ -109,8 +133,15 @@ private slots:
         const std::size_t before = chart.size();
         QElapsedTimer busy;
         busy.start();
+        bool stepped = false;
         while (busy.elapsed() < 5000) {
+            follow();
+            if (!stepped && busy.elapsed() >= 2500) {
+                clock->set(clock->now() + stepMinutes * 60000 / msPerDay);
+                stepped = true;
+            }
         }
+        follow();
         QCOMPARE(chart.size(), before);
         // The late tick, then two more.
         QTRY_VERIFY_WITH_TIMEOUT(chart.size() >= before + 7, 30000);
@@ -134,6 +165,10 @@ private slots:
             if (line.at(0).toString().contains(holeTextStart()))
                 told << line.at(0).toString();
         QCOMPARE(told.size(), 1);
+        int clockLines = 0;
+        for (const QList<QVariant>& line : events)
+            clockLines += line.at(0).toString().contains(QStringLiteral("Clock changed")) ? 1 : 0;
+        QCOMPARE(clockLines, stepMinutes != 0 ? 1 : 0);
 
         // The record file holds every row the chart has, gaps as gaps, and the hole once in its
         // protocol, at its first gap row.
@@ -157,6 +192,19 @@ private slots:
             ++firstGap;
         QVERIFY(firstGap < chart.size());
         QVERIFY(std::fabs(holes.front().first - file.rows[firstGap].time) * 86400.0 < 0.05);
+        // The step is told at the late tick's row, the one after the gaps.
+        std::size_t lateRow = firstGap;
+        while (lateRow < chart.size() && allGaps(chart[lateRow].values))
+            ++lateRow;
+        int clockEntries = 0;
+        for (const auto& entry : file.protocol) {
+            if (!entry.second.startsWith(QStringLiteral("Clock changed")))
+                continue;
+            ++clockEntries;
+            QVERIFY(lateRow < chart.size());
+            QVERIFY(std::fabs(entry.first - file.rows[lateRow].time) * 86400.0 < 0.05);
+        }
+        QCOMPARE(clockEntries, stepMinutes != 0 ? 1 : 0);
     }
 };
 
