@@ -6,9 +6,18 @@
 
 #include <Classlanguage.h>
 
+#include "Clock.h"
+
 #include <QCoreApplication>
 
+#include <limits>
 #include <utility>
+
+namespace {
+
+constexpr double msPerDay = 86400000.0;
+
+} // namespace
 
 // Marks a tick (or the first step) for the host, also on an early return.
 class ChannelRecording::TickScope {
@@ -54,7 +63,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
 {
     tickTimer_.setObjectName(QStringLiteral("tmrTick"));
     applyRequestedRate();
-    connect(&tickTimer_, &QTimer::timeout, this, &ChannelRecording::tick);
+    connect(&tickTimer_, &QTimer::timeout, this, [this] { runTick(false, true); });
     connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
     // The row, its mark and the link's changes, at chart times.
     connect(&session_, &RecordingSession::rowTaken, this,
@@ -167,17 +176,23 @@ void ChannelRecording::tick()
     runTick(false);
 }
 
-void ChannelRecording::runTick(bool first)
+void ChannelRecording::runTick(bool first, bool timed)
 {
     if (ticking_ || !session_.channel())
         return;
     const TickScope scope(host_);
     ticking_ = true;
+    const qint64 nowMs = platform::clockElapsedMs();
+    const qint64 sinceLastMs = nowMs - std::exchange(lastTickMs_, nowMs);
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
     // its state; a tick that comes meanwhile does nothing.
     if (run)
         QCoreApplication::processEvents();
+    // The ticks the timer could not give come first, as gaps. A run is not stepped for them: its
+    // steps go on from where they stood, and no burst of setpoints follows a stall.
+    if (timed && !first)
+        recordMissedTicks(sinceLastMs);
     const QString fault = session_.pollAndCheckFaults();
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
@@ -207,6 +222,27 @@ void ChannelRecording::runTick(bool first)
         run->stepRequests(chartPointCount());
     ticking_ = false;
     applyRequestedRate();
+}
+
+void ChannelRecording::recordMissedTicks(qint64 sinceLastMs)
+{
+    // A tick up to half a period late is on time.
+    const qint64 period = tickTimer_.interval();
+    if (period <= 0 || sinceLastMs < period + period / 2)
+        return;
+    const qint64 missed = (sinceLastMs - period / 2) / period;
+    // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
+    const std::optional<std::vector<double>> shape = session_.tickValues();
+    if (!shape || shape->empty())
+        return;
+    const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
+    // At the row times the ticks would have had: one period apart from the last row, by the time
+    // that passed, all before this tick's row.
+    const double last = session_.tickTime();
+    const auto rowTime = [&](qint64 k) { return last + double(k * period) / msPerDay; };
+    for (qint64 k = 1; k <= missed; ++k)
+        emitRow(rowTime(k) - timeBase_, gaps);
+    files_.addProtocolEntry(rowTime(1) - timeBase_, session_.reportMissedTicks(rowTime(1), rowTime(missed)));
 }
 
 void ChannelRecording::recordSample(const QString& faultText)

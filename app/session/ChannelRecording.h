@@ -89,7 +89,10 @@ public:
     int requestedRecordRate() const { return requestedRecordRate_; }
 
     // --- the tick ---
-    // One tick of the recording (the timer's handler); a tick entered while one runs does nothing.
+    // One tick of the recording now (tests tick by hand); a tick entered while one runs does
+    // nothing. A tick of the timer that comes a period or more late (the user-interface thread was
+    // busy) first records a row of gaps for each tick that did not come, at its own time, and tells
+    // the hole once.
     void tick();
     bool isTicking() const { return tickTimer_.isActive(); }
     int tickIntervalMs() const { return tickTimer_.interval(); }
@@ -145,8 +148,10 @@ private:
     // The device is laid out: the first step at once, then the timer.
     void acquisitionStarted();
     void applyRequestedRate();
-    // The steps of a tick in their order; first: the acquisition's first step.
-    void runTick(bool first);
+    // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
+    void runTick(bool first, bool timed = false);
+    // The timer's ticks that did not come in the time since the last tick: rows of gaps, never values.
+    void recordMissedTicks(qint64 sinceLastMs);
     // The row and its marks at the row time the poll read.
     void recordSample(const QString& faultText);
     // The one site of a chart row.
@@ -179,6 +184,7 @@ private:
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
+    qint64 lastTickMs_ = 0;  // on platform::clockElapsedMs()
     double timeBase_ = 0;
     double sampleTime_ = 0;
     std::optional<double> lastRowTime_;

@@ -345,6 +345,13 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
     }
 }
 
+QString RecordingSession::reportMissedTicks(double from, double to)
+{
+    const QString text = language_.getText(CLanguage::textNoValuesRead).arg(stampText(from), stampText(to));
+    emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
+    return text;
+}
+
 void RecordingSession::reportDroppedCommands()
 {
     if (!channel_ || !channel_->commandDropped.exchange(false))

@@ -140,6 +140,9 @@ public:
     void takeRow(const QString& mark, bool gapsBeforePolling);
     // Counts a tick.
     void countTick() { ++tickCount_; }
+    // Rows of gaps from row time `from` to `to` stand for ticks that never came: told once in the
+    // event report; the text, for the record file's protocol.
+    QString reportMissedTicks(double from, double to);
     // The values of this tick in live-series order, or none when they do not fit the live series.
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
     // stopped or a request timed out meanwhile, and until it is answered again.

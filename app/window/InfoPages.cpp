@@ -1,5 +1,6 @@
 #include "InfoPages.h"
 
+#include "MemoEdit.h"
 #include "TabSheets.h"
 
 #include <QHBoxLayout>
@@ -9,11 +10,11 @@
 
 namespace {
 
-QPlainTextEdit* memoBox(QWidget* parent, const char* name, bool readOnly)
+QPlainTextEdit* readOnlyBox(QWidget* parent, const char* name)
 {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(QLatin1String(name));
-    m->setReadOnly(readOnly);
+    m->setReadOnly(true);
     return m;
 }
 
@@ -27,12 +28,14 @@ InfoPages::InfoPages(QTabWidget* pages, QObject* parent)
     statusTab_ = addTabSheet(pages, "tabDataStatus");
 
     auto* info = new QHBoxLayout(infoTab_);
-    memMemo_ = memoBox(infoTab_, "memMemo", false);
-    memInfo_ = memoBox(infoTab_, "memInfo", true);
+    // The user's memo refuses a text it could not lay out at once.
+    memMemo_ = new MemoEdit(infoTab_);
+    memMemo_->setObjectName(QStringLiteral("memMemo"));
+    memInfo_ = readOnlyBox(infoTab_, "memInfo");
     info->addWidget(memMemo_, 1);
     info->addWidget(memInfo_, 1);
     auto* status = new QVBoxLayout(statusTab_);
-    memSerialData_ = memoBox(statusTab_, "memSerialData", true);
+    memSerialData_ = readOnlyBox(statusTab_, "memSerialData");
     status->addWidget(memSerialData_);
 
     connect(memMemo_, &QPlainTextEdit::textChanged, this, [this] { memoChanged_ = true; });

@@ -12,6 +12,7 @@
 
 #include "Classlanguage.h"
 #include "Codingfuncs.h"
+#include "MemoEdit.h"
 
 #include "EndRequests.h"
 
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -574,6 +577,59 @@ private slots:
             QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
             QVERIFY(readAll(target).contains("[DEVICE];DEV\r\n"));
         }
+    }
+
+    // A paste into the memo: a text within the memo's limits goes in whole and comes back from the
+    // record file as it was; one beyond them is refused with the message, and the memo keeps what
+    // it held.
+    void pastedMemo_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("taken");
+        // Cells, separators, letters beyond Latin-1 and one beyond the first plane, none at its ends.
+        const QString cell = QStringLiteral("Ab;c \u00e4\u20ac\U0001D11E");
+        const auto line = [&cell](qsizetype length) { return cell.repeated(length / cell.size() + 1).left(length - 1) + 'z'; };
+        QTest::newRow("a line at the limit") << line(MemoEdit::maxLineLength) << true;
+        QTest::newRow("lines of a log") << QStringList(200, line(80)).join('\n') << true;
+        QTest::newRow("a line of a megabyte") << line(1 << 20) << false;
+        QTest::newRow("a line past the limit") << line(MemoEdit::maxLineLength + 1) << false;
+        QTest::newRow("more lines than the memo takes")
+            << QStringList(MemoEdit::maxLength / 80, line(80)).join(QStringLiteral("\r\n")) << false;
+    }
+    void pastedMemo()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(bool, taken);
+        Program p;
+        Clocked clock;
+        QTemporaryDir dir;
+        TmdiSubWindow* w = startFedRecording(p, WindowKind::dataRecord, dir.filePath("815"));
+        QVERIFY(w);
+        QPlainTextEdit* memo = w->infoPages().memo();
+        const QString before = QStringLiteral("before\n");
+        memo->setPlainText(before);
+        memo->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setText(pasted);
+        memo->paste();
+        QCOMPARE(memo->toPlainText(), taken ? before + QString(pasted).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : before);
+        const QString refused = p.text(CLanguage::textMemoRefused)
+                                    .arg(QString::number(MemoEdit::maxLineLength), QString::number(MemoEdit::maxLength));
+        QCOMPARE(p.prompts.messages(), taken ? QStringList() : QStringList{refused});
+
+        // The hourly save writes it; the file opened again shows it as it was.
+        feed(w, clock, 60, 60);
+        p.prompts.clear();
+        p.prompts.fileAnswers.push_back({dir.filePath("815_11.csv")});
+        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
+        TmdiSubWindow* view = nullptr;
+        for (int n = 1; n <= 20 && !view; ++n) {
+            TmdiSubWindow* c = channelWindow(n);
+            view = c && c->kind() == int(WindowKind::fileView) ? c : nullptr;
+        }
+        QVERIFY(view);
+        QCOMPARE(p.prompts.messages(), QStringList());
+        // (The record file keeps the memo without its blank ends.)
+        QCOMPARE(view->infoPages().memo()->toPlainText(), memo->toPlainText().trimmed() + QLatin1Char('\n'));
     }
 };
 
