@@ -14,7 +14,8 @@
 // apart, so its time values run on across it. A step of 59 to 61 minutes that is not exactly an hour
 // is the hour and a step beyond it; rows too far apart for the writer's rule (a long record rate)
 // take no hour at all. Any step the rows do not take is reported once, for the event report and the
-// record file's protocol. The rows never come 59 to 61 minutes apart otherwise. A new record file
+// record file's protocol. Rows never come 59 to 61 minutes apart otherwise, nor (a tenth having
+// passed) within a tenth of a second of the last: the time column counts tenths. A new record file
 // goes on where the rows are (restart at timeAt), so the files of a recording follow one time base.
 // Every reading comes from the caller, so tests drive it in a moment. UI thread only.
 namespace operation {
