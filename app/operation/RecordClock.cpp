@@ -1,5 +1,6 @@
 #include "RecordClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,6 +9,12 @@ namespace operation {
 namespace {
 
 constexpr double msPerDay = 86400000.0;
+// The writer's window for an hour change: an hour give or take this.
+constexpr qint64 hourWindowMs = 60000;
+// A chart's times less their base may round a millisecond otherwise than the rows: rows kept out of
+// the window stay this far from its edges.
+constexpr qint64 roundingMarginMs = 2;
+constexpr qint64 tenthMs = 100;
 
 qint64 roundedMs(platform::TDateTime t)
 {
@@ -15,6 +22,19 @@ qint64 roundedMs(platform::TDateTime t)
     if (!std::isfinite(ms) || std::fabs(ms) > 9.0e15)
         return 0;
     return qint64(ms);
+}
+
+double days(qint64 ms)
+{
+    return double(ms) / msPerDay;
+}
+
+// Rows d apart that the writer surely takes an hour out of.
+bool surelyHourChange(qint64 d)
+{
+    const qint64 a = std::llabs(d);
+    return a > RecordClock::hourMs - hourWindowMs + roundingMarginMs
+        && a < RecordClock::hourMs + hourWindowMs - roundingMarginMs;
 }
 
 } // namespace
@@ -30,13 +50,26 @@ bool isHourChange(qint64 d)
     return a >= 3540001 && a <= 3659999;
 }
 
-void RecordClock::restart(platform::TDateTime wall, qint64 elapsedMs)
+void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
 {
+    if (started_) {
+        // The wall clock is not read here: a step since the last reading stays for the next one.
+        lastWall_ += days(std::max<qint64>(0, elapsedMs - lastMs_));
+        offset_ = lastWall_ - start;
+    } else {
+        lastWall_ = start;
+        offset_ = 0;
+    }
     started_ = true;
-    lastWall_ = wall;
     lastMs_ = elapsedMs;
-    lastTime_ = wall;
-    offset_ = 0;
+    lastTime_ = start;
+}
+
+platform::TDateTime RecordClock::timeAt(platform::TDateTime wall, qint64 elapsedMs) const
+{
+    if (!started_)
+        return wall;
+    return lastTime_ + days(std::max<qint64>(0, elapsedMs - lastMs_));
 }
 
 RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedMs)
@@ -48,17 +81,38 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
         return reading;
     }
     const qint64 passed = std::max<qint64>(0, elapsedMs - lastMs_);
+    const platform::TDateTime expected = lastWall_ + days(passed);
     const qint64 step = millisecondsBetween(lastWall_, wall) - passed;
-    platform::TDateTime time = wall - offset_;
-    if (std::llabs(step) >= stepToleranceMs && !isHourChange(millisecondsBetween(lastTime_, time))) {
-        // The rows go on by the time that passed; the step is told instead.
-        reading.step = Step{lastWall_ + double(passed) / msPerDay, wall};
-        offset_ += double(step) / msPerDay;
-        time = wall - offset_;
+    // An hour change in the step (as the writer has one: an hour give or take a minute); the rest
+    // beyond the tolerance is a step of its own.
+    qint64 hour = std::llabs(std::llabs(step) - hourMs) < hourWindowMs ? (step > 0 ? hourMs : -hourMs) : 0;
+    qint64 absorbed = std::llabs(step - hour) >= stepToleranceMs ? step - hour : 0;
+    // A clock read early within the tolerance, or a step's rounding: never a row before the last
+    // (but for the hour), nor within the same tenth of a second the time column counts.
+    auto rowTime = [&] {
+        return std::max(wall - offset_ - days(absorbed), lastTime_ + days(hour + std::min<qint64>(passed, tenthMs)));
+    };
+    platform::TDateTime time = rowTime();
+    if (hour != 0 && !surelyHourChange(millisecondsBetween(lastTime_, time))) {
+        // Rows too far apart for the writer to take the hour out (a long rate, a late tick): the
+        // hour is a step like any other.
+        hour = 0;
+        absorbed = step;
+        time = rowTime();
     }
-    // A clock read early within the tolerance, or a step's rounding: never a row before the last.
-    if (!isHourChange(millisecondsBetween(lastTime_, time)) && time < lastTime_)
-        time = lastTime_;
+    // The rows go on by the time that passed; the step is told instead.
+    if (absorbed != 0)
+        reading.step = Step{expected + days(hour), wall};
+    // Rows 59 to 61 minutes apart without an hour change (ticks that did not come for an hour): the
+    // writer would take an hour out of the time column. The row goes a little later instead, never
+    // before anything recorded meanwhile.
+    if (hour == 0) {
+        const qint64 gap = millisecondsBetween(lastTime_, time);
+        if (gap > hourMs - hourWindowMs - roundingMarginMs && gap < hourMs + hourWindowMs + roundingMarginMs)
+            time += days(hourMs + hourWindowMs + roundingMarginMs - gap);
+    }
+    // The rows after it go on from this one.
+    offset_ = wall - time;
     lastWall_ = wall;
     lastMs_ = elapsedMs;
     lastTime_ = time;

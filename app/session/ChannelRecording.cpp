@@ -85,6 +85,8 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
             [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });
     connect(&files_, &RecordFileKeeper::recordFileBegun, this,
             [this](int, double fileStart) { recordFileBegun(fileStart); });
+    // A new record file starts where the rows are, so the files of the recording follow one time base.
+    files_.setRecordTime([this] { return session_.rowTime(); });
 }
 
 ChannelRecording::~ChannelRecording()
@@ -273,6 +275,7 @@ void ChannelRecording::restartRecord(const QString& faultText)
     // the next number. A failed save keeps the chart: its data is in no file yet.
     tickTimer_.stop();
     if (files_.restartAtCalendarStart() && host_) {
+        lastRowTime_.reset();
         session_.restartRowClock(files_.fileStart());
         host_->recordRestarted(files_.fileStart());
     }
@@ -285,6 +288,8 @@ void ChannelRecording::restartRecord(const QString& faultText)
 
 void ChannelRecording::recordFileBegun(double fileStart)
 {
+    // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
+    lastRowTime_.reset();
     session_.restartRowClock(fileStart);
     if (!programRun() || !host_ || !host_->rowLayout().chart)
         return;

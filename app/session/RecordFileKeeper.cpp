@@ -487,11 +487,16 @@ void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
     setRecordSaving(false);
 }
 
+double RecordFileKeeper::nextFileStart() const
+{
+    return recordTime_ ? recordTime_() : platform::clockNow();
+}
+
 void RecordFileKeeper::startNextFile(std::size_t savedPoints)
 {
     const double now = platform::clockNow();
     // The caller has made sure that the next number is free.
-    fileStart_ = now;
+    fileStart_ = nextFileStart();
     ++counter_;
     schedule_.startNextFile(now, counter_);
     lastSave_ = schedule_.lastSave();
@@ -546,7 +551,7 @@ bool RecordFileKeeper::restartAtCalendarStart()
     const bool restart = outcome.ok;
     if (restart) {
         counter_ = *next;
-        fileStart_ = now;
+        fileStart_ = nextFileStart();
         schedule_.startNextFile(now, counter_);
         lastSave_ = schedule_.lastSave();
         forgetSavedProtocol();

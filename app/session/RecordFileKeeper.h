@@ -121,6 +121,10 @@ public:
     QByteArray recordPath() const { return recordPath_; }
     int maxRecordSpan() const { return maxRecordSpan_; }
     void setMaxRecordSpan(int seconds) { maxRecordSpan_ = seconds; }
+    // Where the recording's rows are now (steps of the wall clock they did not take included): a
+    // rotation's or a calendar start's next file starts there. Without it, the clock of
+    // platform/Clock.h.
+    void setRecordTime(std::function<double()> now) { recordTime_ = std::move(now); }
 
     // --- the recording's files ---
     // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
@@ -188,9 +192,11 @@ private:
     void forgetSavedProtocol();
     void flushProtocolEntries();
     void joinWorker();
+    double nextFileStart() const;
 
     Host& host_;
     int maxRecordSpan_ = operation::RecordSchedule::defaultMaxRecordSpan;
+    std::function<double()> recordTime_;
     int counter_ = 1;
     double fileStart_ = 0;
     double lastSave_ = 0;

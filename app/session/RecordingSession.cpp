@@ -80,6 +80,7 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     pendingLinkTexts_.clear();
     tickLinkChanges_.clear();
     rowClock_ = {};
+    lastClockStep_.clear();
     channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
     if (!channel_->createConnection(parameters)) {
         channel_.reset();
@@ -426,13 +427,23 @@ void RecordingSession::readRowClock()
             language_.getText(CLanguage::textClockChanged).arg(stampText(reading.step->from), stampText(reading.step->to));
         emit eventLine(stampText(reading.step->to) + QLatin1Char(' ') + text);
         emit clockStepped(tickTime_, text);
+        lastClockStep_ = text;
     }
+}
+
+double RecordingSession::rowTime() const
+{
+    return rowClock_.timeAt(platform::clockNow(), platform::clockElapsedMs());
 }
 
 void RecordingSession::restartRowClock(double fileStart)
 {
     rowClock_.restart(fileStart, platform::clockElapsedMs());
     tickTime_ = fileStart;
+    // The new file's rows go on from the steps the recording took: a reader of this file alone
+    // learns of the latest once.
+    if (!lastClockStep_.isEmpty())
+        emit clockStepped(fileStart, lastClockStep_);
 }
 
 QString RecordingSession::checkChannelFaults()

@@ -131,8 +131,13 @@ public:
     // text of an error mark.
     QString pollAndCheckFaults();
     // The row time the last poll read (the clock's time that passed since the file's start; see
-    // operation::RecordClock). A new record file starts the rows on the wall clock at its start.
+    // operation::RecordClock).
     double tickTime() const { return tickTime_; }
+    // Where the rows are now: the last row time and the time that passed since (the wall clock
+    // before the first poll). A new record file starts there.
+    double rowTime() const;
+    // A new record file starts at fileStart (rowTime()'s): the rows go on from there, and the latest
+    // step of the wall clock told in this recording goes into its protocol once more, at its next row.
     void restartRowClock(double fileStart);
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
@@ -200,7 +205,7 @@ signals:
     // answers): a line for the record file's protocol, "Error: " being the receiver's as for errorMark.
     void linkProtocolLine(double now, const QString& text);
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
-    // the row of time `now`.
+    // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
@@ -262,6 +267,8 @@ private:
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
     operation::RecordClock rowClock_;
     double tickTime_ = 0;
+    // The latest step of the wall clock told in this recording, as told.
+    QString lastClockStep_;
     // The channel whose polling thread ended on an error and has been reported (once per channel).
     const ChannelInterface* threadFaultReported_ = nullptr;
 };

@@ -9,8 +9,10 @@
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
+#include "Classdataprocess.h"
 #include "Clock.h"
 #include "DateTime.h"
+#include "FileViewSession.h"
 
 #include <Classlanguage.h>
 
@@ -66,6 +68,45 @@ RecordText readRecord(const QString& path)
     return r;
 }
 
+// The protocol lines of a record file that tell a step of the clock.
+QList<QPair<qint64, QByteArray>> clockLines(const RecordText& file)
+{
+    QList<QPair<qint64, QByteArray>> lines;
+    for (const auto& entry : file.protocol)
+        if (entry.second.startsWith("Clock changed"))
+            lines << entry;
+    return lines;
+}
+
+// A record file's time column never goes backwards and never repeats a time.
+bool timesRunOn(const RecordText& file)
+{
+    for (int i = 1; i < file.times.size(); ++i)
+        if (file.times[i] <= file.times[i - 1])
+            return false;
+    return !file.times.isEmpty();
+}
+
+// The record-file object of a file view, counting the rows that reach the chart.
+struct FileReader {
+    DataProcess process;
+    int rows = 0;
+    FileReader()
+    {
+        process.registerScopeCallbacks([](std::vector<series>*) {}, [this](datarecord* row) { rows += row ? 1 : 0; },
+                                       [](QString, bool) {}, [](QString, unsigned, bool, double) {},
+                                       [](std::map<int, QString>*) {}, [](std::map<int, QString>*) {});
+    }
+};
+
+std::shared_ptr<QBuffer> streamOf(const QByteArray& bytes)
+{
+    auto b = std::make_shared<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+}
+
 } // namespace
 
 class TestClockSteps : public QObject {
@@ -82,13 +123,20 @@ private slots:
     {
         QTest::addColumn<double>("stepMinutes");
         QTest::addColumn<bool>("told");
-        QTest::newRow("110 min forward") << 110.0 << true;
-        QTest::newRow("13 h forward") << 13.0 * 60 << true;
-        QTest::newRow("2 h back") << -120.0 << true;
-        QTest::newRow("a day back") << -24.0 * 60 << true;
+        // The hour change the rows take: the told step goes on from there.
+        QTest::addColumn<double>("hourMinutes");
+        QTest::newRow("110 min forward") << 110.0 << true << 0.0;
+        QTest::newRow("13 h forward") << 13.0 * 60 << true << 0.0;
+        QTest::newRow("2 h back") << -120.0 << true << 0.0;
+        QTest::newRow("a day back") << -24.0 * 60 << true << 0.0;
         // The one-hour change keeps its rule: the rows take it, the writer takes it out again.
-        QTest::newRow("summer time begins") << 60.0 << false;
-        QTest::newRow("summer time ends") << -60.0 << false;
+        QTest::newRow("summer time begins") << 60.0 << false << 60.0;
+        QTest::newRow("summer time ends") << -60.0 << false << -60.0;
+        // Near an hour but not one: the hour as above, the rest told.
+        QTest::newRow("59 min 30 s forward") << 59.5 << true << 60.0;
+        QTest::newRow("an hour and 2 s back") << -(60.0 + 2.0 / 60) << true << -60.0;
+        // Beyond the minute either side of the hour: a step like any other.
+        QTest::newRow("61 min back") << -61.0 << true << 0.0;
     }
 
     // Rows one tick apart stay one tick apart in the file across a step of the wall clock; the step
@@ -98,6 +146,7 @@ private slots:
     {
         QFETCH(double, stepMinutes);
         QFETCH(bool, told);
+        QFETCH(double, hourMinutes);
         auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Recording r;
@@ -118,7 +167,8 @@ private slots:
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
         QVERIFY(r.host.messages.isEmpty());
 
-        const QString text = QStringLiteral("Clock changed from %1 to %2").arg(stamp(expected), stamp(stepped));
+        const QString text = QStringLiteral("Clock changed from %1 to %2")
+                                 .arg(stamp(expected + hourMinutes * 60000 / msPerDay), stamp(stepped));
         int toldLines = 0;
         for (const QList<QVariant>& line : events)
             toldLines += line.at(0).toString().contains(QStringLiteral("Clock changed")) ? 1 : 0;
@@ -130,20 +180,68 @@ private slots:
             QVERIFY(found);
         }
 
+        // The time column runs on a second a row: never backwards, never a time twice.
         const RecordText file = readRecord(r.file(1));
         QCOMPARE(file.times.size(), int(r.host.points()));
+        QVERIFY2(timesRunOn(file), file.all.constData());
         for (int i = 1; i < file.times.size(); ++i)
             QVERIFY2(file.times[i] - file.times[i - 1] == 10, file.all.constData());
-        QList<QPair<qint64, QByteArray>> clockLines;
-        for (const auto& entry : file.protocol)
-            if (entry.second.startsWith("Clock changed"))
-                clockLines << entry;
-        QCOMPARE(clockLines.size(), told ? 1 : 0);
+        const QList<QPair<qint64, QByteArray>> lines = clockLines(file);
+        QCOMPARE(lines.size(), told ? 1 : 0);
         if (told) {
-            QCOMPARE(clockLines.front().second, text.toUtf8());
+            QCOMPARE(lines.front().second, text.toUtf8());
             // At the step's row: the first one read after it.
-            QCOMPARE(clockLines.front().first, file.times[int(rowsBefore)]);
+            QCOMPARE(lines.front().first, file.times[int(rowsBefore)]);
         }
+    }
+
+    // The rotation after the clock was set back: the next file goes on where the rows are, so the
+    // two files append in order as one recording, and it tells the step once more at its first row.
+    void rotationAfterAStepBack()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Recording r;
+        QVERIFY(r.startAndIdentify());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        const double expected = clock->now() + 1000 / msPerDay;
+        const double stepped = expected - 2.0 / 24;
+        clock->set(stepped - 1000 / msPerDay);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        // 12 h on, the rotation: its tick's row closes file 1.
+        clock->advanceHours(12);
+        QVERIFY(r.tick(1));
+        QCOMPARE(r.keeper.counter(), 2);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QVERIFY(r.host.messages.isEmpty());
+
+        const QByteArray text =
+            QStringLiteral("Clock changed from %1 to %2").arg(stamp(expected), stamp(stepped)).toUtf8();
+        const RecordText first = readRecord(r.file(1));
+        const RecordText second = readRecord(r.file(2));
+        QVERIFY2(timesRunOn(first), first.all.constData());
+        QVERIFY2(timesRunOn(second), second.all.constData());
+        QCOMPARE(clockLines(first).size(), 1);
+        QCOMPARE(clockLines(first).front().second, text);
+        // Told once in the next file, at a row of its own.
+        const QList<QPair<qint64, QByteArray>> repeated = clockLines(second);
+        QCOMPARE(repeated.size(), 1);
+        QCOMPARE(repeated.front().second, text);
+        QVERIFY(second.times.contains(repeated.front().first));
+
+        // File > Append: the second file behind the first, every row of both.
+        FileViewSession view;
+        FileReader reader;
+        view.beginOpen();
+        QCOMPARE(view.read(reader.process, r.file(1), streamOf(first.all), false, 0, QString()).result, 0);
+        const FileViewSession::ReadResult appended =
+            view.read(reader.process, r.file(2), streamOf(second.all), true, 0, QString());
+        QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
+        QCOMPARE(reader.rows, first.times.size() + second.times.size());
     }
 };
 
