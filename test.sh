@@ -43,7 +43,21 @@ phase "dependencies" "build (tests, programs, harnesses)"
 # The first run builds the whole tree (several minutes); ninja shows its progress as [done/total].
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
 cmake --build "$build" -j "$jobs"
-phase "build (tests, programs, harnesses)" "tests (ctest)"
+phase "build (tests, programs, harnesses)" "default generator (one test program)"
+
+# A plain `cmake -S . -B b && cmake --build b` uses CMake's default generator, which makes no output
+# folder that Ninja makes unasked: a fresh configure with it inside the build tree and a build of one
+# small test program whose moc output is the tree's own keep that working. Removed when it built.
+plain=$build/default-generator
+rm -rf "$plain" "$plain.log"
+if ! { cmake -S . -B "$plain" -DCALDI_PCH=OFF && cmake --build "$plain" -j "$jobs" --target test_value_groups; } \
+     >"$plain.log" 2>&1; then
+  tail -n 40 "$plain.log" >&2
+  echo "The build with CMake's default generator failed; its output is in $plain.log." >&2
+  exit 1
+fi
+rm -rf "$plain" "$plain.log"
+phase "default generator (one test program)" "tests (ctest)"
 
 # The tests and the harnesses get a temporary folder of this run (TMPDIR, the runtime folder Qt asks for and
 # the settings folder Qt's own dialogs write to, inside it), removed at the end: they leave nothing behind, and

@@ -1,15 +1,16 @@
 #pragma once
 
 // The run of one temperature program against the device of a programmer window: start checks,
-// hold, continue, next segment, stop, the end of the program, and the programmer tick with its
-// setpoint and output requests. No widgets: the window drives it from its QTimer and shows what it
-// is told; tests drive it tick by tick with a settable clock. The run never drives the recording:
-// the recording calls its steps in the order of its tick and does what they return.
+// hold, continue, next segment, stop, the end of the program, and its steps of a tick with the
+// setpoint and output requests. The run has no tick or timer of its own: the channel's recording
+// (ChannelRecording) calls its steps in the order of its one tick and does what they return; the
+// window shows what the run tells. No widgets; tests call the steps tick by tick with a settable
+// clock. The run never drives the recording.
 //
 // Threads: user-interface thread only, all of it. Questions and refusals of user actions go to the
-// host, which shows them; nothing that the tick does opens a modal box (its reports go to the run
-// protocol and the status line each time their condition begins; the notice goes when it ends),
-// and a tick entered while a tick runs does nothing.
+// host, which shows them; nothing that a step does opens a modal box (its reports go to the run
+// protocol and the status line each time their condition begins; the notice goes when it ends).
+// The recording enters no step while its tick runs.
 
 #include "Classprogrammer.h"
 #include "DateTime.h"
@@ -159,7 +160,7 @@ public:
     QString getCalendarProgramFile() const { return calendarProgramFile; }
     bool isRecordingEnabled() const { return recordingEnabled; }
 
-    // --- the programmer tick: the recording calls the steps in this order ---
+    // --- the steps of the recording's tick: it calls them in this order ---
     // What the recording does with the tick's sample.
     enum class Sample {
         record,         // the sample, the step after it, the record files

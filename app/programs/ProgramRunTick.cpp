@@ -1,5 +1,6 @@
-// The programmer tick's steps: final reset, segment stepping, calendar start, segment outputs and
-// marks, the setpoint request with its control letter, the target check and the remaining time.
+// The run's steps of the recording's tick: final reset, segment stepping, calendar start, segment
+// outputs and marks, the setpoint request with its control letter, the target check and the
+// remaining time.
 #include "ProgramRunControl.h"
 
 #include "Classcommandinterpreter.h"

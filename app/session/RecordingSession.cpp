@@ -312,17 +312,6 @@ std::optional<double> RecordingSession::latestListValue(int index) const
     return values[std::size_t(index)];
 }
 
-void RecordingSession::tick()
-{
-    if (!channel_ || tickRunning_)
-        return;
-    tickRunning_ = true;
-    const QString mark = pollAndCheckFaults();
-    takeRow(mark, false);
-    ++tickCount_;
-    tickRunning_ = false;
-}
-
 void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
 {
     const QStringList linkChanges = std::exchange(tickLinkChanges_, {});

@@ -123,9 +123,7 @@ public:
     void setConnected(bool connected) { deviceConnected_ = connected; }
 
     // --- tick and fault watch ---
-    // The session's steps of a tick (poll and fault watch, the row, counted); never blocks. The
-    // channel's recording runs the same steps around a program's.
-    void tick();
+    // The steps of a tick that the channel's recording runs in its order; none blocks.
     // Poll and fault watch: arm one polling cycle, watch the answers (the link's changes go to the
     // event report and wait for the row), run the fault watch, report the dropped requests; the
     // text of an error mark.
@@ -252,7 +250,6 @@ private:
     int tickCount_ = 0;
     int skippedRows_ = 0;
     bool pollingStarted_ = false;
-    bool tickRunning_ = false;
     bool timeoutReportArmed_ = false;
     bool configErrorReported_ = false;
     qint64 timeoutGraceStartMs_ = 0;

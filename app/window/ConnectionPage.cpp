@@ -493,6 +493,12 @@ void ConnectionPage::dropFastestRate()
         recordRate->removeItem(0);
 }
 
+void ConnectionPage::showRecordRate(int seconds)
+{
+    const QSignalBlocker quiet(recordRate);
+    selectText(recordRate, QString::number(seconds));
+}
+
 void ConnectionPage::fillSerialPortList()
 {
     if (!serialPort->isEnabled())

@@ -73,6 +73,8 @@ public:
     void setSegmentLogShown(bool shown);
     // A programmer window offers 3 s and slower.
     void dropFastestRate();
+    // Shows the rate the recording uses, as after a choice it refused; no change handler runs.
+    void showRecordRate(int seconds);
 
     // --- port and client lists, running connections ---
     void fillSerialPortList();

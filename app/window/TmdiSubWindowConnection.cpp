@@ -16,7 +16,12 @@
 void TmdiSubWindow::wireConnectionTab()
 {
     wireAcquisition();
-    connect(connectionPage_, &ConnectionPage::recordRateChanged, recording_.get(), &ChannelRecording::setRecordRate);
+    connect(connectionPage_, &ConnectionPage::recordRateChanged, recording_.get(), [this](int seconds) {
+        // A refused rate (a program run counts ticks of the rate it started with) has been told; the
+        // list goes back to the rate the recording uses.
+        if (!recording_->setRecordRate(seconds))
+            connectionPage_->showRecordRate(recording_->recordRate());
+    });
     connect(connectionPage_, &ConnectionPage::recordRateRestored, recording_.get(),
             &ChannelRecording::setRestoredRecordRate);
     connect(connectionPage_, &ConnectionPage::recordSizeChanged, this, [this] { recordSizeChange(); });

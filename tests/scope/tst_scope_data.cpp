@@ -657,7 +657,7 @@ void TestScopeData::sharedTimesMatchOwnCopies()
             if (pattern == 2 && s == 2 && r >= 2 * K - 5 && r < 2 * K + 3)
                 continue;
             double v = 20.0 + s + 0.001 * double(r % 5000);
-            if (pattern == 4 && r % 613 == s)
+            if (pattern == 4 && r % 613 == size_t(s))
                 v = nan;
             shared[size_t(s)]->append(times, v);
             own[size_t(s)]->append(t, v);

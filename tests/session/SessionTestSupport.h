@@ -3,7 +3,7 @@
 // What the session tests share: the simulated device (the devicesim program on 127.0.0.1 or on a
 // pseudo-terminal that a ports table of the object names COM5) with the link settings a channel
 // window would hand to its session, a recording's host that stands for the window and its chart,
-// and a recording the test ticks. Every wait is bounded.
+// and a channel recording the test ticks. Every wait is bounded.
 //
 // Threads: everything on the test's (user-interface) thread.
 
@@ -203,14 +203,14 @@ public:
         return !refuse;
     }
     void recordingRefused() override { ++refused; }
-    void acquisitionStarting(int) override
+    void acquisitionStarting(int) override { ++starting; }
+    void acquisitionRunning(int) override
     {
-        ++starting;
-        // A session alone: the first tick comes before polling, as a channel recording gives it.
-        if (!recording)
-            session->tick();
+        ++running;
+        // The first tick has been; from here on the test ticks.
+        if (handTicked)
+            handTicked->stopTicks();
     }
-    void acquisitionRunning(int) override { ++running; }
     bool holdProgramOnFault() override
     {
         ++holds;
@@ -218,9 +218,8 @@ public:
     }
     void tickBegins() override { ++ticks; }
 
-    RecordingSession* session = nullptr;
-    // Set when a channel recording owns the session (it gives the first tick).
-    ChannelRecording* recording = nullptr;
+    // A recording that only the test ticks: its timer stops as soon as it started.
+    ChannelRecording* handTicked = nullptr;
     bool programmer = false;
     std::set<int> rows;
     // Shown rows whose value is not recorded (a series without its value).
@@ -255,13 +254,15 @@ inline bool pollingCycleDone(RecordingSession& session)
         && session.channel();
 }
 
-// Ticks, each a second later on the test's clock, until the session has seen the device's answers
-// stop; between ticks it waits for the link to give up on a request. False when they never stopped.
-inline bool tickUntilAnswersStopped(RecordingSession& session, platform::SettableClock& clock)
+// Ticks the recording, each tick a second later on the test's clock, until its session has seen the
+// device's answers stop; between ticks it waits for the link to give up on a request. False when
+// they never stopped.
+inline bool tickUntilAnswersStopped(ChannelRecording& recording, platform::SettableClock& clock)
 {
+    RecordingSession& session = recording.session();
     for (int i = 0; i < 20 && !session.answersStopped(); ++i) {
         clock.advanceSeconds(1);
-        session.tick();
+        recording.tick();
         if (!session.answersStopped()
             && !serveUntil([&session] { return session.channel() && session.channel()->timeoutFlag.load(); }, 30000))
             return false;
@@ -269,14 +270,15 @@ inline bool tickUntilAnswersStopped(RecordingSession& session, platform::Settabl
     return session.answersStopped();
 }
 
-// Ticks, each a second later, until the session has seen answers again; between ticks it waits for
-// the answer that clears the link's time-out, or for the polling cycle's end (a tick that comes
-// while an unanswered cycle ends starts none).
-inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableClock& clock)
+// Ticks the recording, each tick a second later, until its session has seen answers again; between
+// ticks it waits for the answer that clears the link's time-out, or for the polling cycle's end (a
+// tick that comes while an unanswered cycle ends starts none).
+inline bool tickUntilAnswersBack(ChannelRecording& recording, platform::SettableClock& clock)
 {
+    RecordingSession& session = recording.session();
     for (int i = 0; i < 20 && session.answersStopped(); ++i) {
         clock.advanceSeconds(1);
-        session.tick();
+        recording.tick();
         if (session.answersStopped() && !serveUntil([&session] {
                 return session.channel() && (!session.channel()->timeoutFlag || !session.channel()->pollRequested);
             }, 30000))
@@ -285,19 +287,20 @@ inline bool tickUntilAnswersBack(RecordingSession& session, platform::SettableCl
     return !session.answersStopped();
 }
 
-// A recording on either link: started, identified, ticked by the test after each complete
-// polling cycle.
+// A channel recording on either link: started, identified, ticked by the test after each complete
+// polling cycle, in the steps and the order the program's timer runs.
 struct Road {
     explicit Road(Link link = Link::Tcp, const QStringList& simArguments = {})
         : device(link, simArguments)
-        , session(&host, *CLanguage::getInstance())
+        , recording(&host, files, *CLanguage::getInstance())
+        , session(recording.session())
     {
-        host.session = &session;
+        host.handTicked = &recording;
     }
-    // The session alone: nothing ticks but the test.
+    // The first tick comes with the start; after it nothing ticks but the test.
     RecordingSession::StartResult start()
     {
-        return session.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>());
+        return recording.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>());
     }
     bool waitIdentified()
     {
@@ -314,7 +317,7 @@ struct Road {
         for (int i = 0; i < count; ++i) {
             if (!cycleDone())
                 return false;
-            session.tick();
+            recording.tick();
         }
         return cycleDone();
     }
@@ -322,7 +325,7 @@ struct Road {
     bool tickUntilTimeoutFlag()
     {
         for (int i = 0; i < 20; ++i) {
-            session.tick();
+            recording.tick();
             if (serveUntil([this] { return session.channel()->timeoutFlag.load(); }, 1500))
                 return true;
         }
@@ -331,7 +334,9 @@ struct Road {
 
     SimDevice device;
     TestHost host;
-    RecordingSession session;
+    NoFiles files;
+    ChannelRecording recording;
+    RecordingSession& session;
 };
 
 } // namespace sessiontest

@@ -142,13 +142,13 @@ private slots:
         QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(!r.device.control("fault silent").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersStopped(r.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersStopped(r.recording, *clock));
         for (int i = 0; i < 2; ++i) {
             clock->advanceSeconds(1);
             r.recording.tick();
         }
         QVERIFY(!r.device.control("fault none").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersBack(r.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersBack(r.recording, *clock));
         QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(r.tickAfterASecond(*clock));
         QVERIFY(!r.keeper.saveBeforeClose([] {}));

@@ -1,7 +1,8 @@
 // The recording session on the road without a window: devicesim on 127.0.0.1 or a pseudo-terminal,
-// the real identification, a host of the test's own that stands for the chart, ticks driven by the
-// test. Each row holds what the device had at its poll; the fault watch (time-outs and their grace,
-// error answers, dropped commands, configuration errors) reports what a window shows.
+// the real identification, a host of the test's own that stands for the chart, the channel
+// recording's ticks driven by the test. Each row holds what the device had at its poll; the fault
+// watch (time-outs and their grace, error answers, dropped commands, configuration errors) reports
+// what a window shows.
 #include "RecordingSession.h"
 
 #include "ChannelTestSupport.h"
@@ -215,14 +216,14 @@ private slots:
         };
         QVERIFY(internal());
         QVERIFY(!road.device.control("fault silent").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.recording, *clock));
         QVERIFY(!internal());
         QVERIFY(!road.session.latestRowValue(1));
         // Still unknown at the next silent tick.
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(!internal());
         QVERIFY(!road.device.control("fault none").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.recording, *clock));
         QVERIFY(road.tick(1));
         QVERIFY(internal());
     }
@@ -265,16 +266,16 @@ private slots:
         QVERIFY(road.tickUntilTimeoutFlag());
         // Grace starts with the first flagged tick.
         clock->advanceSeconds(1);
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(road.session.timeoutTimer().isActive());
         QVERIFY(!road.session.channel()->closeRequested);
         clock->advanceSeconds(30);
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(!road.session.channel()->closeRequested);
         const int rowsBefore = rows.count();
         clock->advanceSeconds(31);
         const platform::TDateTime reportStamp = platform::now();
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(road.session.channel()->closeRequested);
         QVERIFY2(lines.last().at(0).toString().endsWith(QStringLiteral(" Timeout!")), qPrintable(lines.last().at(0).toString()));
         QCOMPARE(marks.count(), 1);
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(rows.count(), rowsBefore + 1);
         // No second report while the first is pending.
         clock->advanceSeconds(61);
-        road.session.tick();
+        road.recording.tick();
         QCOMPARE(marks.count(), 1);
         QCOMPARE(reports.count(), 1);
         const QString message = reports.first().at(0).toString();
@@ -304,7 +305,7 @@ private slots:
         QVERIFY(road.startAndIdentify());
         QVERIFY(!road.device.control("fault silent").isEmpty());
         QVERIFY(road.tickUntilTimeoutFlag());
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(road.session.timeoutTimer().isActive());
         QVERIFY(!road.device.control("fault none").isEmpty());
         clock->advanceSeconds(20);
@@ -326,12 +327,12 @@ private slots:
             if (road.session.channel()->errorAnswer)
                 return true;
             if (!road.session.channel()->pollRequested)
-                road.session.tick();
+                road.recording.tick();
             return road.session.channel()->errorAnswer.load();
         }, 10000));
         QSignalSpy lines(&road.session, &RecordingSession::eventLine);
         QSignalSpy marks(&road.session, &RecordingSession::errorMark);
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(!road.session.channel()->errorAnswer);
         QVERIFY(lines.isEmpty());
         QVERIFY(marks.isEmpty());
@@ -350,7 +351,7 @@ private slots:
         QVERIFY(road.session.queueCommand(frame));
         road.session.channel()->pollRequested = true;
         QVERIFY(serveUntil([&] { return road.session.channel()->commandDropped.load(); }, 20000));
-        road.session.tick();
+        road.recording.tick();
         QCOMPARE(dropped.count(), 1);
         const QStringList frames = dropped.first().at(0).toStringList();
         QVERIFY2(frames.contains(frame), qPrintable(frames.join(QLatin1Char('|'))));
@@ -367,7 +368,7 @@ private slots:
         QVERIFY(road.startAndIdentify());
         QVERIFY(road.tick(1));
         road.session.channel()->configurationError = true;
-        road.session.tick();
+        road.recording.tick();
         QVERIFY(road.session.channel()->closeRequested);
         QVERIFY(lines.last().at(0).toString().endsWith(QStringLiteral(" Configuration error!")));
         QCOMPARE(marks.count(), 1);
@@ -376,8 +377,8 @@ private slots:
         QVERIFY(reports.first().at(0).toString().endsWith(QStringLiteral("Configuration error!\r\nDo you want to stop recording?")));
         road.session.clearCloseRequest();
         QVERIFY(!road.session.channel()->closeRequested);
-        road.session.tick();
-        road.session.tick();
+        road.recording.tick();
+        road.recording.tick();
         serveUntil([] { return false; }, 300);
         QCOMPARE(reports.count(), 1);
         QCOMPARE(marks.count(), 1);
@@ -408,7 +409,7 @@ private slots:
         const int serial = road.session.deviceSerialNumber();
 
         QVERIFY(!road.device.control("fault silent").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.recording, *clock));
         const int stopRow = rows.count() - 1;
         QVERIFY2(allGaps(rowValues(rows, stopRow)), "the tick that found no answer recorded values");
         QCOMPARE(links.count(), 1);
@@ -418,7 +419,7 @@ private slots:
         // The outage goes on: one gap row per tick, nothing reported again.
         for (int i = 0; i < 3; ++i) {
             clock->advanceSeconds(1);
-            road.session.tick();
+            road.recording.tick();
         }
         QCOMPARE(rows.count(), stopRow + 4);
         for (int i = stopRow; i < rows.count(); ++i)
@@ -426,7 +427,7 @@ private slots:
         QCOMPARE(links.count(), 1);
 
         QVERIFY(!road.device.control("fault none").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.recording, *clock));
         const int backRow = rows.count() - 1;
         QCOMPARE(links.count(), 2);
         QCOMPARE(links.last().at(1).toString(), answersAgain);
@@ -465,10 +466,10 @@ private slots:
         const int serial = road.session.deviceSerialNumber();
         QVERIFY(serial != 4711);
         QVERIFY(!road.device.control("fault silent").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersStopped(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersStopped(road.recording, *clock));
         QCOMPARE(road.device.control("serial 4711"), QStringLiteral("ok serial 4711"));
         QVERIFY(!road.device.control("fault none").isEmpty());
-        QVERIFY(sessiontest::tickUntilAnswersBack(road.session, *clock));
+        QVERIFY(sessiontest::tickUntilAnswersBack(road.recording, *clock));
         const QString other = QStringLiteral("Another device answers (serial number 4711)!");
         // The question goes out with the next polling cycle; its answer is reported at the tick after.
         for (int i = 0; i < 5 && links.count() < 3; ++i)
@@ -489,7 +490,7 @@ private slots:
             QVERIFY(road.startAndIdentify());
             QVERIFY(road.tick(1));
             road.session.channel()->configurationError = true;
-            road.session.tick();
+            road.recording.tick();
             QCOMPARE(reports.count(), recording);
             QCOMPARE(marks.count(), recording);
             QCOMPARE(marks.last().at(1).toString(), QStringLiteral("Configuration!"));

@@ -46,8 +46,6 @@ struct Running {
         , recording(&host, files, *CLanguage::getInstance())
         , session(recording.session())
     {
-        host.session = &session;
-        host.recording = &recording;
     }
     // rate: the rate chosen before the start; none: the recording's own. A false start says why in
     // failure, so that a rare one on a loaded machine can be told apart.
@@ -76,7 +74,7 @@ struct Running {
     {
         return serveUntil([this] {
             if (!session.channel()->pollRequested)
-                session.tick();
+                recording.tick();
             return session.channel()->timeoutFlag.load();
         }, 20000);
     }
@@ -229,11 +227,11 @@ private slots:
         QSignalSpy lines(&r.session, &RecordingSession::eventLine);
         QVERIFY(!r.device.control("fault silent").isEmpty());
         QVERIFY(r.tickUntilTimeout());
-        r.session.tick();
+        r.recording.tick();
         QVERIFY(r.session.timeoutTimer().isActive());
         QCOMPARE(reports.count(), 0);
         clock->advanceSeconds(61);
-        r.session.tick();
+        r.recording.tick();
         QCOMPARE(reports.count(), 1);
         QVERIFY(reports.first().at(0).toString().startsWith(QStringLiteral("Channel: 1 Client: 1 Date: ")));
         QCOMPARE(marks.count(), 1);
@@ -242,7 +240,7 @@ private slots:
         QCOMPARE(r.host.holds, 1);
         QVERIFY(r.session.channel()->closeRequested);
         clock->advanceSeconds(61);
-        r.session.tick();
+        r.recording.tick();
         QCOMPARE(reports.count(), 1);
         QCOMPARE(marks.count(), 1);
         r.session.clearCloseRequest();
@@ -258,8 +256,8 @@ private slots:
         QSignalSpy faults(&r.session, &RecordingSession::threadFault);
         QSignalSpy rows(&r.session, &RecordingSession::rowTaken);
         r.session.channel()->channelFault = true;
-        r.session.tick();
-        r.session.tick();
+        r.recording.tick();
+        r.recording.tick();
         QCOMPARE(faults.count(), 1);
         QCOMPARE(r.host.holds, 1);
         // Its values stand still: no row is recorded from them.

@@ -1,5 +1,6 @@
 // The programmer window and the main window without a device: a start refused on an unidentified
-// device, the single-ramp command's checks and preset, the calendar start's hand-over per slot.
+// device, the single-ramp command's checks and preset, the calendar start's hand-over per slot, the
+// record rate a run keeps.
 
 #include "IdentifiedDevice.h"
 #include "ProgrammerTestSupport.h"
@@ -13,6 +14,7 @@
 #include "Clock.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -49,6 +51,8 @@ private slots:
     void ramp_preset_data();
     void ramp_preset();
     void calendar_hand_over();
+    void rate_choice_during_run_data();
+    void rate_choice_during_run();
 };
 
 void ProgrammerHandOver::start_without_device_is_refused()
@@ -207,6 +211,51 @@ void ProgrammerHandOver::calendar_hand_over()
     program->main->clearCalendarStart(7);
 }
 
+void ProgrammerHandOver::rate_choice_during_run_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("requested");
+    QTest::newRow("a run exists") << true << "3" << 3;
+    QTest::newRow("no run") << false << "5" << 5;
+}
+
+// A run's ramps count ticks of the rate it started with: another rate chosen on the connection tab
+// is refused and told, and the list shows the rate the recording uses again, asking nothing more.
+void ProgrammerHandOver::rate_choice_during_run()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, shown);
+    QFETCH(int, requested);
+    program = std::make_unique<Program>();
+    openKind(*program->main, WindowKind::programmer);
+    w = channelWindow(1);
+    QVERIFY(w);
+    const ChannelRecording& recording = w->channelRecording();
+    QCOMPARE(recording.recordRate(), 3);
+    if (running) {
+        runTree = std::make_unique<QTreeWidget>();
+        runTreeRef = runTree.get();
+        device = std::make_unique<IdentifiedDeviceHost>(runTreeRef);
+        ProgramRunControl& run = runAgainst(w, *device);
+        selectOneSegmentProgram(*w->channelRecording().programs().store(), *runTree);
+        QVERIFY(run.startProgram());
+        QVERIFY(run.runExists());
+    }
+    program->prompts.clear();
+    QComboBox* rates = connectionTab(w).recordRateList;
+    QCOMPARE(rates->currentText(), QStringLiteral("3"));
+    QSignalSpy changes(rates, &QComboBox::currentIndexChanged);
+    // The next rate of the list, as the arrow key chooses it.
+    QTest::keyClick(rates, Qt::Key_Down);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(rates->currentText(), shown);
+    QCOMPARE(recording.requestedRecordRate(), requested);
+    QCOMPARE(recording.recordRate(), 3);
+    QCOMPARE(program->prompts.messages(), running ? QStringList{text(392)} : QStringList{});
+    if (running)
+        QCOMPARE(program->prompts.asked.back().caption, text(130));
+}
 
 QTEST_MAIN(ProgrammerHandOver)
 #include "tst_programmer_handover.moc"
