@@ -23,6 +23,7 @@
 
 #include <Classlanguage.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -218,5 +219,34 @@ struct Recording {
     RecordingSession& session;
     RecordFileKeeper& keeper;
 };
+
+struct FileRow {
+    double time = 0;
+    std::vector<double> values;
+};
+
+struct ReadBack {
+    int result = -1;
+    std::vector<FileRow> rows;
+    std::vector<std::pair<double, QString>> protocol;
+};
+
+// A record file as the record-file library reads it.
+inline ReadBack readRecordFile(const QString& path)
+{
+    ReadBack back;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return back;
+    auto stream = std::make_shared<QBuffer>();
+    stream->setData(f.readAll());
+    stream->open(QIODevice::ReadOnly);
+    DataProcess process;
+    process.registerScopeCallbacks(nullptr, [&back](datarecord* r) { back.rows.push_back({r->time, r->values}); },
+                                   nullptr, nullptr, nullptr, nullptr);
+    back.result = process.convertCSVToChart(stream, false);
+    back.protocol = process.readDataProtocol();
+    return back;
+}
 
 } // namespace sessiontest

@@ -41,6 +41,9 @@
 
 using sessiontest::Link;
 using sessiontest::Recording;
+using sessiontest::FileRow;
+using sessiontest::ReadBack;
+using sessiontest::readRecordFile;
 
 namespace {
 
@@ -63,35 +66,6 @@ struct TickNote {
 
 // How a tick waits: not at all, for an answer since the tick before, or for the polling cycle's end.
 enum class Wait { none, answer, cycle };
-
-struct FileRow {
-    double time = 0;
-    std::vector<double> values;
-};
-
-struct ReadBack {
-    int result = -1;
-    std::vector<FileRow> rows;
-    std::vector<std::pair<double, QString>> protocol;
-};
-
-// A record file as the record-file library reads it.
-ReadBack readRecordFile(const QString& path)
-{
-    ReadBack back;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return back;
-    auto stream = std::make_shared<QBuffer>();
-    stream->setData(f.readAll());
-    stream->open(QIODevice::ReadOnly);
-    DataProcess process;
-    process.registerScopeCallbacks(nullptr, [&back](datarecord* r) { back.rows.push_back({r->time, r->values}); },
-                                   nullptr, nullptr, nullptr, nullptr);
-    back.result = process.convertCSVToChart(stream, false);
-    back.protocol = process.readDataProtocol();
-    return back;
-}
 
 // Times as the file keeps them: to the tenth of a second.
 bool sameTime(platform::TDateTime a, platform::TDateTime b)

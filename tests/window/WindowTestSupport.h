@@ -16,6 +16,7 @@
 #include "FindPart.h"
 #include "Prompts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -227,6 +228,27 @@ inline void closeSlot(Program& p, int n)
     p.prompts.yesNoAnswers.push_back(true);
     QVERIFY(w->close());
     flushDeletes();
+}
+
+// A file of the test's in its temporary folder; a test that cannot write it stops there.
+inline QString writeTestFile(const QTemporaryDir& temp, const QString& name, const QByteArray& bytes)
+{
+    const QString path = temp.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A view window on slot 1 with path opened through the Visualisation command.
+inline TmdiSubWindow* openView(Program& p, const QString& path)
+{
+    p.prompts.fileAnswers.push_back({path});
+    p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
+    TmdiSubWindow* w = channelWindow(1);
+    if (!w)
+        qFatal("no view window");
+    return w;
 }
 
 inline unsigned panelColour(const TfrmMainWindow& main, int n)

@@ -185,7 +185,7 @@ private slots:
         s.memo = {QStringLiteral("first line"), QStringLiteral("second line")};
         s.protocol = {{100, QStringLiteral("Segment 2")}, {150, QStringLiteral("Error 7: overheat")},
                       {180, QStringLiteral("error in lower case")}};
-        const QString path = write(QStringLiteral("day.csv"), recordFile(s));
+        const QString path = writeTestFile(temp, QStringLiteral("day.csv"), recordFile(s));
         Program& p = *program;
         TmdiSubWindow* w = openView(p, path);
         QCOMPARE(p.prompts.messages(), QStringList());
@@ -212,7 +212,7 @@ private slots:
         p.main->openViewWindow();
         TmdiSubWindow* w = channelWindow(1);
         w->recording().setConnectionText(QStringLiteral("COM9"));
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("three.csv"), recordFile(s))});
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("three.csv"), recordFile(s))});
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(w->recording().deviceText(), QByteArray("DEV / COM2 / CLIENT 3"));
         QCOMPARE(w->recording().connectionText(), QStringLiteral("COM9"));
@@ -242,11 +242,11 @@ private slots:
         second.memo = {QStringLiteral("second memo")};
         second.protocol = {{50, QStringLiteral("Error 2")}};
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(first)));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("a.csv"), recordFile(first)));
         QCOMPARE(chartMarks(w, ltError), QStringList{"Error 1"});
         QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 1"});
         const int firstValues = w->scope()->getValueCount();
-        const QString appended = write(QStringLiteral("b.csv"), recordFile(second));
+        const QString appended = writeTestFile(temp, QStringLiteral("b.csv"), recordFile(second));
         p.prompts.fileAnswers.push_back({appended});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
@@ -287,10 +287,10 @@ private slots:
         second.serial = serial;
         second.seriesCount = seriesCount;
         Program& p = *program;
-        const QString firstPath = write(QStringLiteral("first.csv"), recordFile(first));
+        const QString firstPath = writeTestFile(temp, QStringLiteral("first.csv"), recordFile(first));
         TmdiSubWindow* w = openView(p, firstPath);
         QVERIFY(part<QAction>(*p.main, "actFileSave")->isEnabled());
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("second.csv"), recordFile(second))});
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("second.csv"), recordFile(second))});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(536) + QStringLiteral("\r\n") + p.text(reason)});
         QCOMPARE(p.prompts.asked.back().caption, QStringLiteral("Fehler"));
@@ -323,8 +323,8 @@ private slots:
         // The writer keeps an entry at the time of a row.
         second.protocol = {{100, QStringLiteral("Segment 2")}};
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("a.csv"), recordFile(first)));
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(second))});
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("a.csv"), recordFile(first)));
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("b.csv"), recordFile(second))});
         p.main->actFileAppendExecute();
         QCOMPARE(p.prompts.messages(), QStringList());
         const int mergedValues = w->scope()->getValueCount();
@@ -368,13 +368,13 @@ private slots:
         s.serial = 4711;
         s.memo = {QStringLiteral("earlier memo")};
         s.protocol = {{100, QStringLiteral("Segment 2")}, {200, QStringLiteral("Error 1")}};
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("a.csv"), recordFile(s))});
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("a.csv"), recordFile(s))});
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QVERIFY(w->fileView().fileLoaded());
         QVERIFY(chartOf(w).title != fresh.title);
 
         p.prompts.clear();
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("empty.csv"), QByteArray())});
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("empty.csv"), QByteArray())});
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(w->scope()->getValueCount(), 0);
@@ -404,7 +404,7 @@ private slots:
         QVERIFY(!tabShown(w, TmdiSubWindow::Tab::status));
 
         // The emptied view takes the next file as a fresh one.
-        p.prompts.fileAnswers.push_back({write(QStringLiteral("b.csv"), recordFile(RecordSample{}))});
+        p.prompts.fileAnswers.push_back({writeTestFile(temp, QStringLiteral("b.csv"), recordFile(RecordSample{}))});
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actFileOpen"));
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w->fileView().fileLoaded());
@@ -427,7 +427,7 @@ private slots:
         s.rows = 5;
         s.protocol = {{100, QStringLiteral("Segment 2")}, {300, QStringLiteral("Error 4: level")}};
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("few.csv"), recordFile(s)));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("few.csv"), recordFile(s)));
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(chartMarks(w, ltSegment), QStringList{"Segment 2"});
         const QColor yellow(255, 255, 0), red(255, 0, 0), green(0, 255, 0);
@@ -447,7 +447,7 @@ private slots:
     void fileNamesOutsideTheCodePage()
     {
         Program& p = *program;
-        const QString path = write(QStringLiteral("Messung \u65E5\u672C \u0141\u00F3d\u017A.csv"), recordFile(RecordSample{}));
+        const QString path = writeTestFile(temp, QStringLiteral("Messung \u65E5\u672C \u0141\u00F3d\u017A.csv"), recordFile(RecordSample{}));
         TmdiSubWindow* w = openView(p, path);
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w->fileView().fileLoaded());
@@ -532,7 +532,7 @@ private slots:
         s.memo = {QStringLiteral("Stability run, bath 3")};
         s.protocol = {{3600 * 10 * 6, QStringLiteral("Segment 2")}, {3600 * 10 * 14, QStringLiteral("Error 12: level")}};
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("day.csv"), recordFile(s)));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("day.csv"), recordFile(s)));
         QCOMPARE(p.prompts.messages(), QStringList());
         w->showMaximized();
         QCoreApplication::processEvents();
@@ -544,26 +544,6 @@ private slots:
     }
 
 private:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = temp.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    // A view window on slot 1 with path opened through the Visualisation command.
-    static TmdiSubWindow* openView(Program& p, const QString& path)
-    {
-        p.prompts.fileAnswers.push_back({path});
-        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
-        TmdiSubWindow* w = channelWindow(1);
-        if (!w)
-            qFatal("no view window");
-        return w;
-    }
-
     QTemporaryDir temp;
     std::unique_ptr<Program> program;
 };

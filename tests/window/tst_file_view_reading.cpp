@@ -60,8 +60,8 @@ private slots:
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         program = std::make_unique<Program>();
-        firstPath = write(QStringLiteral("first.csv"), recordFile(sampleOf(kRows, QStringLiteral("14:00:00.0"))));
-        secondPath = write(QStringLiteral("second.csv"), recordFile(sampleOf(kRows, QStringLiteral("22:00:00.0"))));
+        firstPath = writeTestFile(temp, QStringLiteral("first.csv"), recordFile(sampleOf(kRows, QStringLiteral("14:00:00.0"))));
+        secondPath = writeTestFile(temp, QStringLiteral("second.csv"), recordFile(sampleOf(kRows, QStringLiteral("22:00:00.0"))));
     }
     void init() { program->prompts.clear(); }
     void cleanup() { closeEveryWindow(*program); }
@@ -166,15 +166,6 @@ private slots:
 
 private:
     static constexpr int kRows = 20000;
-
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = temp.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
 
     QTemporaryDir temp;
     std::unique_ptr<Program> program;

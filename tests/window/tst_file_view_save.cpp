@@ -122,7 +122,7 @@ private slots:
         QByteArray bytes = recordFile(s);
         bytes.replace("[SIGNAL];", bitfield + "\r\n[SIGNAL];");
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("bits.csv"), bytes));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("bits.csv"), bytes));
         QCOMPARE(p.prompts.messages(), QStringList());
         const std::vector<ShownSeries> opened = shownSeries(w);
         QCOMPARE(int(opened.size()), 3 + bitSeries);
@@ -193,7 +193,7 @@ private slots:
             return tenths;
         };
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("hand-made.csv"), file));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("hand-made.csv"), file));
         QCOMPARE(p.prompts.messages(), QStringList());
         QCOMPARE(rowTenths(w), rows);
         const std::vector<ShownSeries> opened = shownSeries(w);
@@ -227,7 +227,7 @@ private slots:
         bytes.replace("[TYPE];CALDIMOREX_DATA\r\n[VERSION];\"1.0\"\r\n", "[VERSION];\"1.0\"\r\n[TYPE];CALDIMOREX_DATA\r\n");
         bytes.replace("[AXIS];", "[DESCRIPTION];;" + QByteArray(9 << 20, '\xE4') + ";Pump\r\n[AXIS];");
         Program& p = *program;
-        TmdiSubWindow* w = openView(p, write(QStringLiteral("long.csv"), bytes));
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("long.csv"), bytes));
         QCOMPARE(p.prompts.messages(), QStringList());
         QVERIFY(w->fileView().saveEnabled());
 
@@ -241,26 +241,6 @@ private slots:
     }
 
 private:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = temp.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    // A view window on slot 1 with path opened through the Visualisation command.
-    static TmdiSubWindow* openView(Program& p, const QString& path)
-    {
-        p.prompts.fileAnswers.push_back({path});
-        p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
-        TmdiSubWindow* w = channelWindow(1);
-        if (!w)
-            qFatal("no view window");
-        return w;
-    }
-
     QTemporaryDir temp;
     std::unique_ptr<Program> program;
 };
