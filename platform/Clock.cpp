@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr double msPerDay = 86400000.0;
-
 struct ClockSlot {
     std::mutex mutex;
     std::shared_ptr<Clock> clock;  // null: the system clock

@@ -16,6 +16,9 @@ struct DateTimeParts {
     int hour = 0, minute = 0, second = 0, msec = 0;
 };
 
+// The milliseconds of one TDateTime day.
+inline constexpr double msPerDay = 86400000.0;
+
 // The calendar the program shows: 01.01.0001 00:00 up to (not including) 01.01.10000 00:00.
 inline constexpr TDateTime firstCalendarTime = -693593.0;
 inline constexpr TDateTime endOfCalendar = 2958466.0;

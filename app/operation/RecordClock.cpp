@@ -8,7 +8,6 @@ namespace operation {
 
 namespace {
 
-constexpr double msPerDay = 86400000.0;
 // The writer's window for an hour change: an hour give or take this.
 constexpr qint64 hourWindowMs = 60000;
 // A chart's times less their base may round a millisecond otherwise than the rows: rows kept out of
@@ -18,7 +17,7 @@ constexpr qint64 tenthMs = 100;
 
 qint64 roundedMs(platform::TDateTime t)
 {
-    const double ms = std::round(t * msPerDay);
+    const double ms = std::round(t * platform::msPerDay);
     if (!std::isfinite(ms) || std::fabs(ms) > 9.0e15)
         return 0;
     return qint64(ms);
@@ -26,15 +25,20 @@ qint64 roundedMs(platform::TDateTime t)
 
 double days(qint64 ms)
 {
-    return double(ms) / msPerDay;
+    return double(ms) / platform::msPerDay;
+}
+
+// Whether rows d apart lie in the writer's window, margin inside its edges (outside for a negative margin).
+bool inHourWindow(qint64 d, qint64 margin)
+{
+    const qint64 a = std::llabs(d);
+    return a > RecordClock::hourMs - hourWindowMs + margin && a < RecordClock::hourMs + hourWindowMs - margin;
 }
 
 // Rows d apart that the writer surely takes an hour out of.
 bool surelyHourChange(qint64 d)
 {
-    const qint64 a = std::llabs(d);
-    return a > RecordClock::hourMs - hourWindowMs + roundingMarginMs
-        && a < RecordClock::hourMs + hourWindowMs - roundingMarginMs;
+    return inHourWindow(d, roundingMarginMs);
 }
 
 } // namespace
@@ -46,8 +50,7 @@ qint64 millisecondsBetween(platform::TDateTime earlier, platform::TDateTime late
 
 bool isHourChange(qint64 d)
 {
-    const qint64 a = std::llabs(d);
-    return a >= 3540001 && a <= 3659999;
+    return inHourWindow(d, 0);
 }
 
 void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
@@ -108,7 +111,7 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     // before anything recorded meanwhile.
     if (hour == 0) {
         const qint64 gap = millisecondsBetween(lastTime_, time);
-        if (gap > hourMs - hourWindowMs - roundingMarginMs && gap < hourMs + hourWindowMs + roundingMarginMs)
+        if (inHourWindow(gap, -roundingMarginMs))
             time += days(hourMs + hourWindowMs + roundingMarginMs - gap);
     }
     // The rows after it go on from this one.

@@ -107,38 +107,58 @@ std::optional<double> parseHexField(const QString& text, int position, int width
     return value > signLimit ? value - 65536.0 : value;
 }
 
-bool CommandInterpreter::checkFrame(const QString& text)
+namespace {
+
+unsigned unitValue(QChar c)
 {
-    if (text.size() < 7 || text.at(0) != QLatin1Char('['))
+    return c.unicode();
+}
+
+unsigned unitValue(char byte)
+{
+    return static_cast<unsigned char>(byte);
+}
+
+std::optional<quint32> checksumField(QStringView digits)
+{
+    return readHex(digits);
+}
+
+std::optional<quint32> checksumField(QByteArrayView digits)
+{
+    return readHex(QString::fromLatin1(digits));
+}
+
+// A request or answer frame whose checksum is right over its units: characters or bytes.
+template <typename FrameView>
+bool checksumRight(FrameView frame)
+{
+    if (frame.size() < 7 || unitValue(frame.at(0)) != '[')
         return false;
-    if (text.at(1) != QLatin1Char('S') && text.at(1) != QLatin1Char('M'))
+    if (unitValue(frame.at(1)) != 'S' && unitValue(frame.at(1)) != 'M')
         return false;
-    QStringView frame(text);
-    if (frame.endsWith(QLatin1Char('\r')))
+    if (unitValue(frame.at(frame.size() - 1)) == '\r')
         frame.chop(1);
     // A checksum that is no hex number fails: counting it as 0 would pass corrupt frames.
-    const auto checksum = readHex(frame.right(2));
+    const auto checksum = checksumField(frame.last(2));
     if (!checksum)
         return false;
     unsigned sum = 0;
-    for (QChar c : frame.chopped(2))
-        sum = (sum + c.unicode()) & 0xFF;
+    for (auto unit : frame.first(frame.size() - 2))
+        sum = (sum + unitValue(unit)) & 0xFF;
     return (*checksum & 0xFF) == sum;
+}
+
+} // namespace
+
+bool CommandInterpreter::checkFrame(const QString& text)
+{
+    return checksumRight(QStringView(text));
 }
 
 bool CommandInterpreter::checkFrameBytes(QByteArrayView bytes)
 {
-    if (bytes.size() < 7 || bytes.at(0) != '[' || (bytes.at(1) != 'S' && bytes.at(1) != 'M'))
-        return false;
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    const auto checksum = readHex(QString::fromLatin1(bytes.last(2)));
-    if (!checksum)
-        return false;
-    unsigned sum = 0;
-    for (char byte : bytes.first(bytes.size() - 2))
-        sum = (sum + static_cast<unsigned char>(byte)) & 0xFF;
-    return (*checksum & 0xFF) == sum;
+    return checksumRight(bytes);
 }
 
 namespace {

@@ -13,12 +13,6 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
-constexpr double msPerDay = 86400000.0;
-
-} // namespace
-
 // Marks a tick (or the first step) for the host, also on an early return.
 class ChannelRecording::TickScope {
 public:
@@ -241,7 +235,7 @@ void ChannelRecording::recordMissedTicks(qint64 sinceLastMs)
     // At the row times the ticks would have had: one period apart from the last row, by the time
     // that passed, all before this tick's row.
     const double last = session_.tickTime();
-    const auto rowTime = [&](qint64 k) { return last + double(k * period) / msPerDay; };
+    const auto rowTime = [&](qint64 k) { return last + double(k * period) / platform::msPerDay; };
     for (qint64 k = 1; k <= missed; ++k)
         emitRow(rowTime(k) - timeBase_, gaps);
     files_.addProtocolEntry(rowTime(1) - timeBase_, session_.reportMissedTicks(rowTime(1), rowTime(missed)));

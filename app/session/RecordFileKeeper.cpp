@@ -51,6 +51,7 @@ constexpr int saveTextIds[] = {
     CLanguage::textSaveUnitsMissing, CLanguage::textSaveExponentsMissing, CLanguage::textSaveStartOutsideCalendar,
     CLanguage::textSaveWriterCode, CLanguage::textSaveNotWritten, CLanguage::textSaveNoLibrary,
     CLanguage::textSaveNoFileName, CLanguage::textSaveUnexpected, CLanguage::textSaveNoFreeNumber,
+    CLanguage::textRecordLineTooLong,
 };
 
 // The file's memo entries as the record file carries them: line ends CR LF.
@@ -154,6 +155,12 @@ QString RecordFileKeeper::SaveTexts::notWritten(const QString& fileName, const Q
     return systemText.isEmpty() ? reason : text(CLanguage::textFolderReason).arg(reason, systemText);
 }
 
+QString RecordFileKeeper::SaveTexts::unexpected(const char* what) const
+{
+    const QString reason = text(CLanguage::textSaveUnexpected);
+    return what ? text(CLanguage::textFolderReason).arg(reason, QString::fromLocal8Bit(what)) : reason;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The save itself (worker thread)
 
@@ -248,11 +255,11 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
             out.caption += QLatin1Char(' ') + QString::number(r);
             return out;
         }
-        if (!in.overlongLineText.isEmpty()) {
+        if (in.refuseOverlongLines) {
             constexpr qint64 limit = ProcessInterface::maxRecordLineBytes;
             if (const std::optional<QString> line = operation::overlongRecordLine(reduced->data(), limit)) {
                 codedCopyFailure();
-                return fail(in.overlongLineText.arg(*line).arg(limit >> 20));
+                return fail(texts.text(CLanguage::textRecordLineTooLong).arg(*line).arg(limit >> 20));
             }
         }
         const std::optional<QString> plainError = writeWholeFile(fileName, reduced->data());
@@ -264,10 +271,9 @@ RecordFileKeeper::Outcome RecordFileKeeper::writeFiles(const SaveInput& in, cons
         out.ok = true;
         return out;
     } catch (const std::exception& e) {
-        return fail(texts.text(CLanguage::textFolderReason)
-                        .arg(texts.text(CLanguage::textSaveUnexpected), QString::fromLocal8Bit(e.what())));
+        return fail(texts.unexpected(e.what()));
     } catch (...) {
-        return fail(texts.text(CLanguage::textSaveUnexpected));
+        return fail(texts.unexpected());
     }
 }
 
@@ -282,9 +288,7 @@ bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
         return false;
     }
     const SaveTexts texts([this](int id) { return host_.text(id); });
-    // Built from the base, never by searching the path for ".csv": a folder may be named so.
-    const QString base = QFile::decodeName(basePath_);
-    const QString fileName = base.isEmpty() ? QString() : operation::recordFileName(base, host_.channel(), counter_);
+    const QString fileName = currentFileName();
     std::optional<SaveInput> input;
     try {
         input = host_.saveInput();
@@ -313,8 +317,7 @@ bool RecordFileKeeper::startSave(Purpose purpose, Outcome& outcome)
     } catch (const std::system_error& e) {
         running_.reset();
         busyRecord_.reset();
-        outcome.text = texts.failure(
-            texts.text(CLanguage::textFolderReason).arg(texts.text(CLanguage::textSaveUnexpected), QString::fromLocal8Bit(e.what())));
+        outcome.text = texts.failure(texts.unexpected(e.what()));
         outcome.caption = texts.text(150);
         return false;
     }
@@ -485,6 +488,23 @@ void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
         startNextFile(run.points);
     }
     setRecordSaving(false);
+}
+
+QString RecordFileKeeper::currentFileName() const
+{
+    // Built from the base, never by searching the path for ".csv": a folder may be named so.
+    const QString base = QFile::decodeName(basePath_);
+    return base.isEmpty() ? QString() : operation::recordFileName(base, host_.channel(), counter_);
+}
+
+bool RecordFileKeeper::writesFile(const QString& path) const
+{
+    // Only the current file: the recording is done with the numbered files before it.
+    if (!scheduleStarted_)
+        return false;
+    const QString current = currentFileName();
+    return operation::sameFilePath(path, current)
+           || (host_.serviceRecording() && operation::sameFilePath(path, operation::codedCopyName(current)));
 }
 
 double RecordFileKeeper::nextFileStart() const

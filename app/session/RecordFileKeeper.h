@@ -48,9 +48,9 @@ public:
         QStringList memo;  // the memo entries, line ends as shown
         std::function<QByteArray()> chart;
         std::size_t points = 0;  // points per series the chart holds at this moment
-        // Not empty: a text with a line the record reader refuses as too long is not written, and
-        // this says why (%1 the line's tag, %2 the longest line the reader takes, in MiB).
-        QString overlongLineText;
+        // A text with a line the record reader refuses as too long is not written, and the message
+        // names the line.
+        bool refuseOverlongLines = false;
     };
 
     // The texts a save's message is made of, in the user's language: taken on the UI thread, read on
@@ -66,6 +66,8 @@ public:
         QString writerReason(int code) const;
         // A file that could not be written, with the system's words beside the reason.
         QString notWritten(const QString& fileName, const QString& systemText) const;
+        // A save that stopped on an error nobody expected, with the system's words where there are some.
+        QString unexpected(const char* what = nullptr) const;
 
     private:
         std::map<int, QString> texts_;
@@ -159,6 +161,11 @@ public:
     bool saving() const { return saving_ || schedule_.saving() || running_.has_value(); }
     bool recordSaving() const { return saving_; }
     int counter() const { return counter_; }
+    // The numbered file the recording writes now; empty before its names are set.
+    QString currentFileName() const;
+    // The recording runs and path names the file it writes now (or that file's coded copy): it would
+    // replace whatever else is written there at its next save.
+    bool writesFile(const QString& path) const;
     double fileStart() const { return fileStart_; }
     double lastSave() const { return lastSave_; }
     const operation::RecordSchedule& schedule() const { return schedule_; }

@@ -238,7 +238,7 @@ bool TmdiSubWindow::saveRecordFile()
         RecordFileKeeper::SaveInput in = saveContent(*this, dataProcess_, nullptr);
         in.headerDevice = headerDeviceForSave();
         // What the view writes, it must read again.
-        in.overlongLineText = text(CLanguage::textRecordLineTooLong);
+        in.refuseOverlongLines = true;
         outcome = RecordFileKeeper::writeFiles(in, fileName, false, texts);
     }
     if (!outcome.ok && !outcome.silent)
@@ -304,15 +304,7 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
 
 bool TmdiSubWindow::writesRecordFile(const QString& path) const
 {
-    // Only the current file: the recording is done with the numbered files before it.
-    if (!ownsChannel() || !recording_)
-        return false;
-    const RecordFileKeeper& files = recordFiles();
-    if (!files.scheduleStarted() || files.basePath().isEmpty())
-        return false;
-    const QString current = operation::recordFileName(QFile::decodeName(files.basePath()), tag_, files.counter());
-    return operation::sameFilePath(path, current)
-           || (isServiceRecord() && operation::sameFilePath(path, operation::codedCopyName(current)));
+    return ownsChannel() && recording_ && recordFiles().writesFile(path);
 }
 
 bool TmdiSubWindow::saveRecordingNow()
