@@ -605,8 +605,10 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 627 */ {u"Ein unerwarteter Fehler hat das Speichern abgebrochen", u"An unexpected error stopped the save"},
     /* 628 */ {u"Für die nächste Aufzeichnungsdatei ist keine Nummer mehr frei.", u"No number is free for the next record file."},
     /* 629 */ {u"Der Name ist für diesen Ordner zu lang: er darf dort höchstens %1 Bytes haben (ein Umlaut zählt zwei), weil die Aufzeichnungsdateien und ihre temporären Dateien bis zu %2 Bytes anhängen.", u"The name is too long for this folder: it may have at most %1 bytes there (an umlaut counts two), because the record files and their temporary files add up to %2 bytes to it."},
-    /* 630 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat nicht reagiert", u"No values read from %1 to %2: the program did not respond"},
+    /* 630 */ {u"Keine Werte gelesen von %1 bis %2: die Takte der Aufzeichnung kamen nicht (das Programm war beschäftigt oder der Rechner im Ruhezustand)", u"No values read from %1 to %2: the recording's ticks did not come (the program was busy or the computer was asleep)"},
     /* 631 */ {u"Das Memo nimmt Zeilen bis %1 Zeichen und bis %2 Zeichen insgesamt auf: der Text wurde nicht eingefügt.", u"The memo takes lines of up to %1 characters and up to %2 characters in all: the text was not inserted."},
+    /* 632 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat die Aufzeichnung angehalten (eine Frage oder ein Speichern)", u"No values read from %1 to %2: the program held the recording (a question or a save)"},
+    /* 633 */ {u"Uhrzeit geändert von %1 auf %2 (eine Stunde davon als Umstellung der Sommerzeit übernommen)", u"Clock changed from %1 to %2 (one hour of it taken as the summer-time change)"},
 };
 
 } // namespace

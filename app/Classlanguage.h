@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 32;
+    static constexpr int addedTextCount = 34;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -51,10 +51,14 @@ public:
     // A record name whose numbered files cannot exist: %1 the longest name allowed there, %2 what the
     // files add to it (both in bytes).
     static constexpr int textRecordNameTooLong = 629;
-    // Ticks of the recording that did not come (the user-interface thread was busy): %1 from, %2 to.
+    // Ticks of the recording that did not come (the program was busy, the computer slept): %1 from, %2 to.
     static constexpr int textNoValuesRead = 630;
     // A text the memo does not take: %1 the longest line, %2 the whole memo (characters).
     static constexpr int textMemoRefused = 631;
+    // Ticks the program held itself (a question, a save): %1 from, %2 to.
+    static constexpr int textNoValuesReadHeld = 632;
+    // A step of the wall clock near an hour, the hour taken as the summer-time change: %1 from, %2 to.
+    static constexpr int textClockChangedHourTaken = 633;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

@@ -1,5 +1,7 @@
 #include "ValueFreshness.h"
 
+#include "Clock.h"
+
 void ValueFreshness::Marks::add(const Marks& other)
 {
     for (std::size_t i = 0; i < slotCount; ++i)
@@ -13,6 +15,7 @@ void ValueFreshness::answered(std::size_t slot)
         return;
     sinceTick_.latest[slot] = true;
     running_.latest[slot] = true;
+    answeredMs_[slot] = platform::clockElapsedMs();
     answeredInCycle();
 }
 
@@ -20,6 +23,7 @@ void ValueFreshness::recordedAnswered()
 {
     sinceTick_.recorded = true;
     running_.recorded = true;
+    recordedMs_ = platform::clockElapsedMs();
     answeredInCycle();
 }
 
@@ -59,7 +63,7 @@ void ValueFreshness::cycleDone()
     polling_ = true;
 }
 
-ValueFreshness::Reading ValueFreshness::takeTick()
+ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> answeredSinceMs)
 {
     Marks read = sinceTick_;
     // A cycle may end after the tick: while polling goes on, a value of the last cycles stays read
@@ -67,6 +71,11 @@ ValueFreshness::Reading ValueFreshness::takeTick()
     if (polling_) {
         read.add(running_);
         read.add(finished_);
+    }
+    if (answeredSinceMs) {
+        for (std::size_t i = 0; i < slotCount; ++i)
+            read.latest[i] = read.latest[i] && answeredMs_[i] >= *answeredSinceMs;
+        read.recorded = read.recorded && recordedMs_ >= *answeredSinceMs;
     }
     sinceTick_ = {};
     polling_ = false;

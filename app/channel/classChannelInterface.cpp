@@ -324,9 +324,9 @@ void ChannelInterface::receiveTimeout(unsigned)
     freshness.lost();
 }
 
-ValueFreshness::Reading ChannelInterface::takeFreshValues()
+ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> answeredSinceMs)
 {
-    return freshness.takeTick();
+    return freshness.takeTick(answeredSinceMs);
 }
 
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()

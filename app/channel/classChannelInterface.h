@@ -102,8 +102,8 @@ public:
     AnswerNews takeAnswerNews();
     // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
     // the same answers): the values its row may hold as read (each answered within the last polling
-    // cycle for its own request); starts the next tick's watch.
-    ValueFreshness::Reading takeFreshValues();
+    // cycle for its own request, and since answeredSinceMs when given); starts the next tick's watch.
+    ValueFreshness::Reading takeFreshValues(std::optional<qint64> answeredSinceMs = std::nullopt);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

@@ -66,6 +66,50 @@ void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
     started_ = true;
     lastMs_ = elapsedMs;
     lastTime_ = start;
+    scheduleMs_ = elapsedMs;
+    keepReading();
+}
+
+void RecordClock::keepReading()
+{
+    readWall_ = lastWall_;
+    readMs_ = lastMs_;
+    readTime_ = lastTime_;
+}
+
+RecordClock::Position RecordClock::start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const
+{
+    if (started_ && missedTicks(elapsedMs, periodMs) > 0)
+        return {lastTime_ + days(scheduleMs_ - lastMs_), scheduleMs_};
+    return {timeAt(wall, elapsedMs), elapsedMs};
+}
+
+void RecordClock::timerRestarted(qint64 elapsedMs, qint64 periodMs)
+{
+    // A tick that was due before the restart did not come: it stays counted from where it was due.
+    if (started_ && elapsedMs > scheduleMs_ && elapsedMs - scheduleMs_ < periodMs)
+        scheduleMs_ = elapsedMs;
+}
+
+qint64 RecordClock::missedTicks(qint64 elapsedMs, qint64 periodMs) const
+{
+    const qint64 late = elapsedMs - scheduleMs_;
+    if (!started_ || periodMs <= 0 || late < periodMs + periodMs / 2)
+        return 0;
+    return (late - periodMs / 2) / periodMs;
+}
+
+platform::TDateTime RecordClock::gapRow(qint64 periodMs)
+{
+    // By the time that passed since the last reading, as a tick read then would have had it; the
+    // wall clock is not read. From the reading itself, so that a day of gaps adds up no rounding.
+    const qint64 ms = scheduleMs_ + std::max<qint64>(periodMs, 1);
+    const qint64 passed = std::max<qint64>(0, ms - readMs_);
+    lastWall_ = readWall_ + days(passed);
+    lastTime_ = readTime_ + days(passed);
+    lastMs_ = ms;
+    scheduleMs_ = ms;
+    return lastTime_;
 }
 
 platform::TDateTime RecordClock::timeAt(platform::TDateTime wall, qint64 elapsedMs) const
@@ -105,7 +149,7 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     }
     // The rows go on by the time that passed; the step is told instead.
     if (absorbed != 0)
-        reading.step = Step{expected + days(hour), wall};
+        reading.step = Step{expected, wall, hour};
     // Rows 59 to 61 minutes apart without an hour change (ticks that did not come for an hour): the
     // writer would take an hour out of the time column. The row goes a little later instead, never
     // before anything recorded meanwhile.
@@ -119,6 +163,8 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     lastWall_ = wall;
     lastMs_ = elapsedMs;
     lastTime_ = time;
+    scheduleMs_ = elapsedMs;
+    keepReading();
     reading.time = time;
     return reading;
 }

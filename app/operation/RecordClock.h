@@ -16,7 +16,10 @@
 // take no hour at all. Any step the rows do not take is reported once, for the event report and the
 // record file's protocol. Rows never come 59 to 61 minutes apart otherwise, nor (a tenth having
 // passed) within a tenth of a second of the last: the time column counts tenths. A new record file
-// goes on where the rows are (restart at timeAt), so the files of a recording follow one time base.
+// goes on where the rows are (restart at start()), so the files of a recording follow one time base.
+// The clock also keeps the tick timer's book: the ticks that did not come are counted from the last
+// row (or from where the timer started anew, if later) and pass through the clock as gap rows, one
+// period apart, so a hole is counted and placed by the same clock that places the rows around it.
 // Every reading comes from the caller, so tests drive it in a moment. UI thread only.
 namespace operation {
 
@@ -27,8 +30,9 @@ public:
     static constexpr qint64 hourMs = 3600000;
 
     struct Step {
-        platform::TDateTime from;  // what the wall clock would read without the step (an hour change it took included)
+        platform::TDateTime from;  // what the wall clock read, with the time that passed since added
         platform::TDateTime to;    // what it reads
+        qint64 hourTakenMs = 0;    // the hour of it the rows took as the summer-time change (signed), or 0
     };
     struct Reading {
         platform::TDateTime time = 0;
@@ -46,6 +50,25 @@ public:
     // clock before the first reading).
     platform::TDateTime timeAt(platform::TDateTime wall, qint64 elapsedMs) const;
 
+    // Where a new record file starts at elapsedMs, and the elapsed time that belongs to it: where the
+    // rows are, or, while ticks of periodMs are overdue, where the tick timer's schedule stands, so
+    // that the gap rows of those ticks still come after the start.
+    struct Position {
+        platform::TDateTime time = 0;
+        qint64 elapsedMs = 0;
+    };
+    Position start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const;
+
+    // The tick timer (period periodMs) started anew at elapsedMs: its next tick comes a period later.
+    // Ticks that were already due stay due.
+    void timerRestarted(qint64 elapsedMs, qint64 periodMs);
+    // The timer's ticks that did not come before one at elapsedMs: every tick due a period after the
+    // last row (or the timer's start) up to half a period before it. A tick up to half a period late
+    // is on time.
+    qint64 missedTicks(qint64 elapsedMs, qint64 periodMs) const;
+    // The row of a tick that did not come: a period after the last row or the timer's start.
+    platform::TDateTime gapRow(qint64 periodMs);
+
 private:
     bool started_ = false;
     platform::TDateTime lastWall_ = 0;
@@ -53,6 +76,13 @@ private:
     platform::TDateTime lastTime_ = 0;
     // Steps of the wall clock the rows did not take, in days: a row is the wall time less this.
     platform::TDateTime offset_ = 0;
+    // The elapsed time the tick timer's schedule counts from: the last row, or the timer's restart.
+    qint64 scheduleMs_ = 0;
+    // The last reading (or restart), which gap rows count on from.
+    platform::TDateTime readWall_ = 0;
+    qint64 readMs_ = 0;
+    platform::TDateTime readTime_ = 0;
+    void keepReading();
 };
 
 // Whole milliseconds from earlier to later, each taken to the nearest millisecond as the record file

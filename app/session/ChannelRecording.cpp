@@ -37,6 +37,7 @@ private:
 ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
     : recording_(recording)
     , resume_(recording.isTicking())
+    , sinceMs_(platform::clockElapsedMs())
 {
     recording_.tickTimer_.stop();
 }
@@ -44,7 +45,7 @@ ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
 ChannelRecording::TickPause::~TickPause()
 {
     if (resume_)
-        recording_.tickTimer_.start();
+        recording_.restartTicks(sinceMs_);
 }
 
 ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost,
@@ -80,7 +81,10 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&files_, &RecordFileKeeper::recordFileBegun, this,
             [this](int, double fileStart) { recordFileBegun(fileStart); });
     // A new record file starts where the rows are, so the files of the recording follow one time base.
-    files_.setRecordTime([this] { return session_.rowTime(); });
+    files_.setRecordTime([this] {
+        nextFileStart_ = session_.rowStart(tickTimer_.interval());
+        return nextFileStart_.time;
+    });
 }
 
 ChannelRecording::~ChannelRecording()
@@ -164,7 +168,17 @@ void ChannelRecording::acquisitionStarted()
     runTick(true);
     // The first step may have let the channel go.
     if (session_.channel())
-        tickTimer_.start();
+        restartTicks(platform::clockElapsedMs());
+}
+
+void ChannelRecording::restartTicks(qint64 heldSinceMs)
+{
+    const qint64 period = tickTimer_.interval();
+    // The program held its own ticks for a period or more (a question, a save): the hole says so.
+    if (platform::clockElapsedMs() - heldSinceMs >= period)
+        heldTicks_ = true;
+    session_.tickTimerRestarted(period);
+    tickTimer_.start();
 }
 
 void ChannelRecording::tick()
@@ -178,18 +192,23 @@ void ChannelRecording::runTick(bool first, bool timed)
         return;
     const TickScope scope(host_);
     ticking_ = true;
-    const qint64 nowMs = platform::clockElapsedMs();
-    const qint64 sinceLastMs = nowMs - std::exchange(lastTickMs_, nowMs);
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
     // its state; a tick that comes meanwhile does nothing.
     if (run)
         QCoreApplication::processEvents();
-    // The ticks the timer could not give come first, as gaps. A run is not stepped for them: its
-    // steps go on from where they stood, and no burst of setpoints follows a stall.
-    if (timed && !first)
-        recordMissedTicks(sinceLastMs);
-    const QString fault = session_.pollAndCheckFaults();
+    // The ticks the timer could not give come first, as gaps; a recording that waits for its
+    // calendar start records none. A run is not stepped for them: its steps go on from where they
+    // stood, and no burst of setpoints follows a stall. After a hole, this tick's row holds only what
+    // was answered in its own period.
+    std::optional<qint64> answeredSinceMs;
+    if (timed && !first && (!run || run->isRecordingEnabled())) {
+        const qint64 nowMs = platform::clockElapsedMs();
+        if (recordMissedTicks())
+            answeredSinceMs = nowMs - tickTimer_.interval();
+    }
+    heldTicks_ = false;
+    const QString fault = session_.pollAndCheckFaults(answeredSinceMs);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -220,25 +239,29 @@ void ChannelRecording::runTick(bool first, bool timed)
     applyRequestedRate();
 }
 
-void ChannelRecording::recordMissedTicks(qint64 sinceLastMs)
+bool ChannelRecording::recordMissedTicks()
 {
-    // A tick up to half a period late is on time.
     const qint64 period = tickTimer_.interval();
-    if (period <= 0 || sinceLastMs < period + period / 2)
-        return;
-    const qint64 missed = (sinceLastMs - period / 2) / period;
+    const qint64 missed = session_.missedTicks(period);
+    if (missed <= 0)
+        return false;
     // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
     const std::optional<std::vector<double>> shape = session_.tickValues();
     if (!shape || shape->empty())
-        return;
+        return false;
     const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
-    // At the row times the ticks would have had: one period apart from the last row, by the time
-    // that passed, all before this tick's row.
-    const double last = session_.tickTime();
-    const auto rowTime = [&](qint64 k) { return last + double(k * period) / platform::msPerDay; };
-    for (qint64 k = 1; k <= missed; ++k)
-        emitRow(rowTime(k) - timeBase_, gaps);
-    files_.addProtocolEntry(rowTime(1) - timeBase_, session_.reportMissedTicks(rowTime(1), rowTime(missed)));
+    // Each at the time its tick would have read, one period after the row before it; this tick's
+    // own row comes after them.
+    double first = 0;
+    double last = 0;
+    for (qint64 k = 1; k <= missed; ++k) {
+        last = session_.gapRowTime(period);
+        if (k == 1)
+            first = last;
+        emitRow(last - timeBase_, gaps);
+    }
+    files_.addProtocolEntry(first - timeBase_, session_.reportMissedTicks(first, last, heldTicks_));
+    return true;
 }
 
 void ChannelRecording::recordSample(const QString& faultText)
@@ -267,24 +290,32 @@ void ChannelRecording::restartRecord(const QString& faultText)
 {
     // What was recorded before the calendar start goes to its file first; the run is recorded into
     // the next number. A failed save keeps the chart: its data is in no file yet.
+    const qint64 heldSinceMs = platform::clockElapsedMs();
     tickTimer_.stop();
     if (files_.restartAtCalendarStart() && host_) {
         lastRowTime_.reset();
-        session_.restartRowClock(files_.fileStart());
+        session_.restartRowClock(fileStartPosition(files_.fileStart()));
         host_->recordRestarted(files_.fileStart());
     }
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (host_)
         host_->recordRestartDone();
-    tickTimer_.start();
+    restartTicks(heldSinceMs);
+}
+
+operation::RecordClock::Position ChannelRecording::fileStartPosition(double fileStart) const
+{
+    if (nextFileStart_.time == fileStart)
+        return nextFileStart_;
+    return {fileStart, platform::clockElapsedMs()};
 }
 
 void ChannelRecording::recordFileBegun(double fileStart)
 {
     // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
     lastRowTime_.reset();
-    session_.restartRowClock(fileStart);
+    session_.restartRowClock(fileStartPosition(fileStart));
     if (!programRun() || !host_ || !host_->rowLayout().chart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.

@@ -90,9 +90,9 @@ public:
 
     // --- the tick ---
     // One tick of the recording now (tests tick by hand); a tick entered while one runs does
-    // nothing. A tick of the timer that comes a period or more late (the user-interface thread was
-    // busy) first records a row of gaps for each tick that did not come, at its own time, and tells
-    // the hole once.
+    // nothing. A tick of the timer that comes more than half a period late (the program was busy or
+    // held its ticks, the computer slept) first records a row of gaps for each tick that did not
+    // come, at its own time by the row clock, and tells the hole once.
     void tick();
     bool isTicking() const { return tickTimer_.isActive(); }
     int tickIntervalMs() const { return tickTimer_.interval(); }
@@ -100,7 +100,8 @@ public:
     void startTicks() { tickTimer_.start(); }
     void stopTicks() { tickTimer_.stop(); }
     // Holds the timer while it lives (a save that renews the chart, the final save); it runs again
-    // afterwards if it ran before, unless dismissed (the window closes).
+    // afterwards if it ran before, unless dismissed (the window closes). The ticks it held for a
+    // period or more are gaps, told as held by the program.
     class TickPause {
     public:
         explicit TickPause(ChannelRecording& recording);
@@ -112,6 +113,7 @@ public:
     private:
         ChannelRecording& recording_;
         bool resume_;
+        qint64 sinceMs_;
     };
 
     // --- chart time and the run protocol ---
@@ -150,8 +152,13 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
-    // The timer's ticks that did not come in the time since the last tick: rows of gaps, never values.
-    void recordMissedTicks(qint64 sinceLastMs);
+    // The timer's ticks that did not come since the last row, by the row clock: rows of gaps, never
+    // values, and the hole told once; false when there were none.
+    bool recordMissedTicks();
+    // The timer runs again at the rate in force, after it was held since heldSinceMs.
+    void restartTicks(qint64 heldSinceMs);
+    // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
+    operation::RecordClock::Position fileStartPosition(double fileStart) const;
     // The row and its marks at the row time the poll read.
     void recordSample(const QString& faultText);
     // The one site of a chart row.
@@ -184,7 +191,10 @@ private:
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
-    qint64 lastTickMs_ = 0;  // on platform::clockElapsedMs()
+    // The program held the ticks for a period or more since the last tick.
+    bool heldTicks_ = false;
+    // The start of the next record file as the keeper last asked for it.
+    operation::RecordClock::Position nextFileStart_;
     double timeBase_ = 0;
     double sampleTime_ = 0;
     std::optional<double> lastRowTime_;

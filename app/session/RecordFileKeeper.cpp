@@ -413,7 +413,9 @@ void RecordFileKeeper::start()
     schedule_.setMaxRecordSpan(maxRecordSpan_);
     scheduleStarted_ = true;
     counter_ = 1;
-    fileStart_ = now;
+    // Where the rows are: an acquisition started again in the same window goes on on the
+    // recording's time base.
+    fileStart_ = nextFileStart();
     lastSave_ = now;
 }
 

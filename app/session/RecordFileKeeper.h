@@ -129,7 +129,8 @@ public:
     void setRecordTime(std::function<double()> now) { recordTime_ = std::move(now); }
 
     // --- the recording's files ---
-    // The start of acquisition: file 1, started and last saved now (the clock of platform/Clock.h).
+    // The start of acquisition: file 1, started where the rows are and last saved now (the clock of
+    // platform/Clock.h).
     void start();
     // Once per tick: the hourly save and, after a successful save, the rotation into the next free
     // numbered file. Nothing while a save runs; a failed save keeps the chart and is retried.

@@ -79,7 +79,8 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     serialCheckPending_ = false;
     pendingLinkTexts_.clear();
     tickLinkChanges_.clear();
-    rowClock_ = {};
+    // The row clock goes on: a window that keeps its chart records the new rows after the old ones,
+    // on the recording's time base.
     lastClockStep_.clear();
     channel_ = {new ChannelInterface(this, linkModule, std::move(identification)), &deleteChannel};
     if (!channel_->createConnection(parameters)) {
@@ -335,9 +336,10 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
     }
 }
 
-QString RecordingSession::reportMissedTicks(double from, double to)
+QString RecordingSession::reportMissedTicks(double from, double to, bool held)
 {
-    const QString text = language_.getText(CLanguage::textNoValuesRead).arg(stampText(from), stampText(to));
+    const int id = held ? CLanguage::textNoValuesReadHeld : CLanguage::textNoValuesRead;
+    const QString text = language_.getText(id).arg(stampText(from), stampText(to));
     emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
     return text;
 }
@@ -355,12 +357,12 @@ void RecordingSession::reportDroppedCommands()
     emit commandsDropped(frames);
 }
 
-QString RecordingSession::pollAndCheckFaults()
+QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSinceMs)
 {
     tickLinkChanges_.clear();
     if (!channel_)
         return {};
-    tickLinkChanges_ = watchAnswers();
+    tickLinkChanges_ = watchAnswers(answeredSinceMs);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     channel_->requestPoll();
@@ -370,7 +372,7 @@ QString RecordingSession::pollAndCheckFaults()
     return mark;
 }
 
-QStringList RecordingSession::watchAnswers()
+QStringList RecordingSession::watchAnswers(std::optional<qint64> answeredSinceMs)
 {
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
@@ -381,7 +383,7 @@ QStringList RecordingSession::watchAnswers()
     }
     // A value is read when its own request was answered within the last polling cycle; answers of
     // any other kind (unprompted frames among them) keep no value current.
-    const ValueFreshness::Reading read = channel_->takeFreshValues();
+    const ValueFreshness::Reading read = channel_->takeFreshValues(answeredSinceMs);
     slotRead_ = read.latest;
     recordedRead_ = read.recorded;
 
@@ -412,27 +414,43 @@ void RecordingSession::readRowClock()
     const operation::RecordClock::Reading reading = rowClock_.read(platform::clockNow(), platform::clockElapsedMs());
     tickTime_ = reading.time;
     if (reading.step) {
-        const QString text =
-            language_.getText(CLanguage::textClockChanged).arg(stampText(reading.step->from), stampText(reading.step->to));
+        // A step near an hour: the rows took the hour as the summer-time change, the rest is told.
+        const int id = reading.step->hourTakenMs != 0 ? CLanguage::textClockChangedHourTaken : CLanguage::textClockChanged;
+        const QString text = language_.getText(id).arg(stampText(reading.step->from), stampText(reading.step->to));
         emit eventLine(stampText(reading.step->to) + QLatin1Char(' ') + text);
         emit clockStepped(tickTime_, text);
         lastClockStep_ = text;
     }
 }
 
-double RecordingSession::rowTime() const
+operation::RecordClock::Position RecordingSession::rowStart(qint64 periodMs) const
 {
-    return rowClock_.timeAt(platform::clockNow(), platform::clockElapsedMs());
+    return rowClock_.start(platform::clockNow(), platform::clockElapsedMs(), periodMs);
 }
 
-void RecordingSession::restartRowClock(double fileStart)
+void RecordingSession::restartRowClock(const operation::RecordClock::Position& start)
 {
-    rowClock_.restart(fileStart, platform::clockElapsedMs());
-    tickTime_ = fileStart;
+    rowClock_.restart(start.time, start.elapsedMs);
+    tickTime_ = start.time;
     // The new file's rows go on from the steps the recording took: a reader of this file alone
     // learns of the latest once.
     if (!lastClockStep_.isEmpty())
-        emit clockStepped(fileStart, lastClockStep_);
+        emit clockStepped(start.time, lastClockStep_);
+}
+
+void RecordingSession::tickTimerRestarted(qint64 periodMs)
+{
+    rowClock_.timerRestarted(platform::clockElapsedMs(), periodMs);
+}
+
+qint64 RecordingSession::missedTicks(qint64 periodMs) const
+{
+    return rowClock_.missedTicks(platform::clockElapsedMs(), periodMs);
+}
+
+double RecordingSession::gapRowTime(qint64 periodMs)
+{
+    return rowClock_.gapRow(periodMs);
 }
 
 QString RecordingSession::checkChannelFaults()

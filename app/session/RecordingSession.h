@@ -127,16 +127,24 @@ public:
     // Poll and fault watch: arm one polling cycle, watch the answers (the link's changes go to the
     // event report and wait for the row), run the fault watch, report the dropped requests; the
     // text of an error mark.
-    QString pollAndCheckFaults();
+    // answeredSinceMs (on platform::clockElapsedMs()): only values answered since then are read;
+    // none: those of the last polling cycle.
+    QString pollAndCheckFaults(std::optional<qint64> answeredSinceMs = std::nullopt);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return tickTime_; }
-    // Where the rows are now: the last row time and the time that passed since (the wall clock
-    // before the first poll). A new record file starts there.
-    double rowTime() const;
-    // A new record file starts at fileStart (rowTime()'s): the rows go on from there, and the latest
+    // Where a new record file starts now, for ticks of periodMs: where the rows are (the wall clock
+    // before the first poll), or where the ticks that are overdue would have begun.
+    operation::RecordClock::Position rowStart(qint64 periodMs) const;
+    // A new record file starts at `start` (rowStart()'s): the rows go on from there, and the latest
     // step of the wall clock told in this recording goes into its protocol once more, at its next row.
-    void restartRowClock(double fileStart);
+    void restartRowClock(const operation::RecordClock::Position& start);
+    // The tick timer of periodMs started anew now.
+    void tickTimerRestarted(qint64 periodMs);
+    // The ticks of periodMs that did not come before now, by the row clock.
+    qint64 missedTicks(qint64 periodMs) const;
+    // The row time of a tick that did not come, a period after the last row (the row clock takes it).
+    double gapRowTime(qint64 periodMs);
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -144,8 +152,9 @@ public:
     // Counts a tick.
     void countTick() { ++tickCount_; }
     // Rows of gaps from row time `from` to `to` stand for ticks that never came: told once in the
-    // event report; the text, for the record file's protocol.
-    QString reportMissedTicks(double from, double to);
+    // event report; the text, for the record file's protocol. held: the program held the recording
+    // itself (a question, a save), else its ticks did not come (it was busy, or the computer slept).
+    QString reportMissedTicks(double from, double to, bool held);
     // The values of this tick in live-series order, or none when they do not fit the live series.
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
     // stopped or a request timed out meanwhile, and until it is answered again.
@@ -219,7 +228,7 @@ private:
     QString checkChannelFaults();
     void reportDroppedCommands();
     // Takes what the device answered since the last tick; the texts of link changes to report.
-    QStringList watchAnswers();
+    QStringList watchAnswers(std::optional<qint64> answeredSinceMs);
     void reportLinkChange(const QString& text);
     // Reads the row clock for this tick; a step of the wall clock is told here.
     void readRowClock();

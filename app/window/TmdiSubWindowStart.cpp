@@ -286,11 +286,10 @@ void TmdiSubWindow::setupAcquisitionLayout()
 
 void TmdiSubWindow::startAcquisition()
 {
-    const platform::TDateTime now = platform::now();
     // File 1, its start and the save schedule.
     recordFiles().start();
     // Chart times count from midnight of the start day, or are clock times.
-    setTimeAxis(connectionPage_->timeAxisStyle() != 0, now);
+    setTimeAxis(connectionPage_->timeAxisStyle() != 0, recordFiles().fileStart());
     if (scope_) {
         if (series_.isExtended()) {
             const ValueMaps& maps = series_.maps();

@@ -17,10 +17,14 @@ class TestRecordClock : public QObject {
 private slots:
     void steps_data();
     void steps();
-    void newFileStartsOnTheWallClock();
+    void restartCountsFromItsStart();
     void newFileStartsWhereTheRowsAre();
     void hourChangeRule_data();
     void hourChangeRule();
+    void holesPassThroughTheClock_data();
+    void holesPassThroughTheClock();
+    void overdueTicksStayAfterANewFile();
+    void timerRestartIsOnTime();
 };
 
 void TestRecordClock::steps_data()
@@ -89,8 +93,10 @@ void TestRecordClock::steps()
     // The writer's time values run on across it.
     QCOMPARE(operation::isHourChange(rowMoveMs), hourMs != 0);
     if (told) {
-        QCOMPARE(operation::millisecondsBetween(after.step->from, expected + hourMs / msPerDay), qint64(0));
+        // The step names the times the wall clock showed, and the hour the rows took of it.
+        QCOMPARE(operation::millisecondsBetween(after.step->from, expected), qint64(0));
         QCOMPARE(after.step->to, wall);
+        QCOMPARE(after.step->hourTakenMs, hourMs);
     }
     // Told once: the next ticks go on one tick apart, with nothing to report.
     for (int i = 0; i < 3; ++i) {
@@ -103,8 +109,9 @@ void TestRecordClock::steps()
     }
 }
 
-// A new record file counts again from the wall clock at its start.
-void TestRecordClock::newFileStartsOnTheWallClock()
+// A restart counts the rows on from the start it is given, and a step of the wall clock after it
+// is still found.
+void TestRecordClock::restartCountsFromItsStart()
 {
     RecordClock clock;
     clock.read(start, 0);
@@ -156,6 +163,108 @@ void TestRecordClock::hourChangeRule()
     QFETCH(qint64, d);
     QFETCH(bool, hour);
     QCOMPARE(operation::isHourChange(d), hour);
+}
+
+void TestRecordClock::holesPassThroughTheClock_data()
+{
+    QTest::addColumn<qint64>("periodMs");
+    QTest::addColumn<qint64>("holeMs");   // from the last row to the late tick
+    QTest::addColumn<qint64>("missed");
+    const qint64 minute = 60000;
+    QTest::newRow("half a period late: on time") << qint64(1000) << qint64(1499) << qint64(0);
+    QTest::newRow("a period and a half") << qint64(1000) << qint64(1500) << qint64(1);
+    QTest::newRow("5 s") << qint64(1000) << qint64(5000) << qint64(4);
+    QTest::newRow("asleep 59 min 50 s") << qint64(1000) << 59 * minute + 50000 << qint64(3589);
+    QTest::newRow("asleep 60 min") << qint64(1000) << 60 * minute << qint64(3599);
+    QTest::newRow("asleep 61 min") << qint64(1000) << 61 * minute << qint64(3659);
+    QTest::newRow("asleep 3 days, rate 5") << qint64(5000) << 3 * 1440 * minute << qint64(51839);
+    QTest::newRow("asleep 58 min 20 s, rate 30") << qint64(30000) << 58 * minute + 20000 << qint64(116);
+}
+
+// A hole of the timer's ticks, wall and elapsed clocks going on together (a computer asleep, a busy
+// program): its gap rows stand a period apart from the last row, the late tick's row comes after
+// them by the time that passed, no step is told and no hour rule moves a row; the rows after it
+// stay a period apart.
+void TestRecordClock::holesPassThroughTheClock()
+{
+    QFETCH(qint64, periodMs);
+    QFETCH(qint64, holeMs);
+    QFETCH(qint64, missed);
+    RecordClock clock;
+    qint64 ms = 5000;
+    double wall = start;
+    clock.read(wall, ms);
+    ms += periodMs;
+    wall += periodMs / msPerDay;
+    const double lastRow = clock.read(wall, ms).time;
+    ms += holeMs;
+    wall += holeMs / msPerDay;
+    QCOMPARE(clock.missedTicks(ms, periodMs), missed);
+    double previous = lastRow;
+    for (qint64 k = 1; k <= missed; ++k) {
+        const double gap = clock.gapRow(periodMs);
+        QCOMPARE(operation::millisecondsBetween(previous, gap), periodMs);
+        previous = gap;
+    }
+    QCOMPARE(clock.missedTicks(ms, periodMs), qint64(0));
+    const RecordClock::Reading late = clock.read(wall, ms);
+    QVERIFY(!late.step);
+    QCOMPARE(operation::millisecondsBetween(lastRow, late.time), holeMs);
+    QVERIFY(operation::millisecondsBetween(previous, late.time) >= periodMs / 2);
+    for (int i = 0; i < 3; ++i) {
+        ms += periodMs;
+        wall += periodMs / msPerDay;
+        const double before = clock.last();
+        const RecordClock::Reading next = clock.read(wall, ms);
+        QVERIFY(!next.step);
+        QCOMPARE(operation::millisecondsBetween(before, next.time), periodMs);
+    }
+}
+
+// Ticks overdue when a new record file begins (its save ended while the program was held): the file
+// starts where the ticks would have begun, so their gap rows come after its start, in order.
+void TestRecordClock::overdueTicksStayAfterANewFile()
+{
+    RecordClock clock;
+    clock.read(start, 0);
+    const double lastRow = clock.read(start + 1000 / msPerDay, 1000).time;
+    // Nothing overdue half a second on: the file starts where the rows are.
+    RecordClock::Position at = clock.start(start + 1500 / msPerDay, 1500, 1000);
+    QCOMPARE(operation::millisecondsBetween(lastRow, at.time), qint64(500));
+    QCOMPARE(at.elapsedMs, qint64(1500));
+    // Five seconds on: at the last row, the ticks since counted from there.
+    at = clock.start(start + 6000 / msPerDay, 6000, 1000);
+    QCOMPARE(at.time, lastRow);
+    QCOMPARE(at.elapsedMs, qint64(1000));
+    clock.restart(at.time, at.elapsedMs);
+    QCOMPARE(clock.missedTicks(6100, 1000), qint64(4));
+    double previous = at.time;
+    for (int k = 0; k < 4; ++k) {
+        const double gap = clock.gapRow(1000);
+        QVERIFY(gap > previous);
+        previous = gap;
+    }
+    const RecordClock::Reading late = clock.read(start + 6100 / msPerDay, 6100);
+    QVERIFY(!late.step);
+    QCOMPARE(operation::millisecondsBetween(lastRow, late.time), qint64(5100));
+}
+
+// A timer started anew (a pause that renewed the chart, a calendar restart) gives its next tick a
+// period later: a tick that comes then, a little early or a little late, is on time. Ticks that
+// were due before the restart stay due.
+void TestRecordClock::timerRestartIsOnTime()
+{
+    RecordClock clock;
+    clock.read(start, 0);
+    clock.read(start + 1000 / msPerDay, 1000);
+    // A save ended 0.7 s after the tick; the restarted coarse timer fires 5 % early, or 40 % late.
+    clock.timerRestarted(1700, 1000);
+    QCOMPARE(clock.missedTicks(1700 + 950, 1000), qint64(0));
+    QCOMPARE(clock.missedTicks(1700 + 1400, 1000), qint64(0));
+    // Held 2.8 s after that restart: the ticks due meanwhile are missed all the same, and the gaps
+    // fill the hole up to the first tick of the timer started anew.
+    clock.timerRestarted(4500, 1000);
+    QCOMPARE(clock.missedTicks(4500 + 1000, 1000), qint64(3));
 }
 
 QTEST_APPLESS_MAIN(TestRecordClock)

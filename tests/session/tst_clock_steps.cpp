@@ -123,7 +123,7 @@ private slots:
     {
         QTest::addColumn<double>("stepMinutes");
         QTest::addColumn<bool>("told");
-        // The hour change the rows take: the told step goes on from there.
+        // The hour change the rows take (a told step says so).
         QTest::addColumn<double>("hourMinutes");
         QTest::newRow("110 min forward") << 110.0 << true << 0.0;
         QTest::newRow("13 h forward") << 13.0 * 60 << true << 0.0;
@@ -167,8 +167,10 @@ private slots:
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
         QVERIFY(r.host.messages.isEmpty());
 
-        const QString text = QStringLiteral("Clock changed from %1 to %2")
-                                 .arg(stamp(expected + hourMinutes * 60000 / msPerDay), stamp(stepped));
+        // The times the wall clock showed; a step near an hour says that the rows took the hour.
+        const QString text = (hourMinutes != 0 ? QStringLiteral("Clock changed from %1 to %2 (one hour of it taken as the summer-time change)")
+                                               : QStringLiteral("Clock changed from %1 to %2"))
+                                 .arg(stamp(expected), stamp(stepped));
         int toldLines = 0;
         for (const QList<QVariant>& line : events)
             toldLines += line.at(0).toString().contains(QStringLiteral("Clock changed")) ? 1 : 0;
