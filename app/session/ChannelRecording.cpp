@@ -81,8 +81,9 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&files_, &RecordFileKeeper::recordFileBegun, this,
             [this](int, double fileStart) { recordFileBegun(fileStart); });
     // A new record file starts where the rows are, so the files of the recording follow one time base.
+    // Ticks are overdue only while the timer runs: an acquisition started again counts none.
     files_.setRecordTime([this] {
-        nextFileStart_ = session_.rowStart(tickTimer_.interval());
+        nextFileStart_ = session_.rowStart(tickTimer_.isActive() ? tickTimer_.interval() : 0);
         return nextFileStart_.time;
     });
 }

@@ -245,6 +245,38 @@ private slots:
         QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
         QCOMPARE(reader.rows, first.times.size() + second.times.size());
     }
+
+    // The acquisition started again in the same window, whose chart keeps its rows, after the clock
+    // was set back: the new rows go on after the old ones on the recording's time base, and the
+    // record file of the new acquisition starts there too.
+    void restartKeepsTheTimeBase()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Recording r;
+        QVERIFY(r.startAndIdentify());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        clock->set(clock->now() - 2.0 / 24);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        const std::size_t before = r.host.points();
+        const double lastRow = r.host.chart.series.front().x.back();
+
+        r.recording.closeChannel();
+        r.session.setConnected(false);
+        clock->advanceSeconds(5);
+        QVERIFY(r.startAndIdentify());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        QVERIFY(r.host.points() > before);
+        // The new file starts where the rows are: 5 s and the identification after the last row.
+        QVERIFY(r.keeper.fileStart() > lastRow);
+        const std::vector<double>& x = r.host.chart.series.front().x;
+        for (std::size_t i = 1; i < x.size(); ++i)
+            QVERIFY2(x[i] > x[i - 1], qPrintable(QStringLiteral("row %1: %2 after %3").arg(i).arg(stamp(x[i]), stamp(x[i - 1]))));
+        QVERIFY(r.keeper.fileStart() <= x[before]);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClockSteps)
