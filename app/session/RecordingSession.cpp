@@ -430,8 +430,12 @@ operation::RecordClock::Position RecordingSession::rowStart(qint64 periodMs) con
 
 void RecordingSession::restartRowClock(const operation::RecordClock::Position& start)
 {
-    rowClock_.restart(start.time, start.elapsedMs);
-    tickTime_ = start.time;
+    // A file that starts at a row already taken (or where overdue ticks begin) keeps the clock's
+    // book as it is: its rows are already where the clock has them.
+    if (start.time > rowClock_.last()) {
+        rowClock_.restart(start.time, start.elapsedMs);
+        tickTime_ = start.time;
+    }
     // The new file's rows go on from the steps the recording took: a reader of this file alone
     // learns of the latest once.
     if (!lastClockStep_.isEmpty())

@@ -246,6 +246,55 @@ private slots:
         QCOMPARE(reader.rows, first.times.size() + second.times.size());
     }
 
+    // Rows that come while the rotation's save runs open the next file, each read back at the time
+    // it was taken, and the two files append as one recording.
+    void rowsDuringTheRotationsSave()
+    {
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Recording r;
+        QVERIFY(r.startAndIdentify());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        clock->advanceHours(12);
+        QVERIFY(r.cycleDone());
+        // The rotation's save starts with this tick; its result waits for the user-interface
+        // thread, which ticks twice more first.
+        r.recording.tick();
+        QVERIFY(r.keeper.saving());
+        for (int i = 0; i < 2; ++i) {
+            clock->advanceSeconds(1);
+            r.recording.tick();
+        }
+        r.keeper.waitForSave();
+        QCOMPARE(r.keeper.counter(), 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(r.tickAfterASecond(*clock));
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+        QVERIFY(r.host.messages.isEmpty());
+
+        const RecordText first = readRecord(r.file(1));
+        const RecordText second = readRecord(r.file(2));
+        QVERIFY2(timesRunOn(first), first.all.constData());
+        QVERIFY2(timesRunOn(second), second.all.constData());
+        QCOMPARE(second.times.size(), 4);
+        QCOMPARE(second.times.front(), qint64(0));
+        // Each row read back at the time it was taken.
+        const sessiontest::ReadBack back = sessiontest::readRecordFile(r.file(2));
+        const std::vector<double>& taken = r.host.chart.series.front().x;
+        QCOMPARE(back.rows.size(), taken.size());
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            QCOMPARE(operation::millisecondsBetween(taken[i], back.rows[i].time) / 100, qint64(0));
+        FileViewSession view;
+        FileReader reader;
+        view.beginOpen();
+        QCOMPARE(view.read(reader.process, r.file(1), streamOf(first.all), false, 0, QString()).result, 0);
+        const FileViewSession::ReadResult appended =
+            view.read(reader.process, r.file(2), streamOf(second.all), true, 0, QString());
+        QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
+        QCOMPARE(reader.rows, first.times.size() + second.times.size());
+    }
+
     // The acquisition started again in the same window, whose chart keeps its rows, after the clock
     // was set back: the new rows go on after the old ones on the recording's time base, and the
     // record file of the new acquisition starts there too.
