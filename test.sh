@@ -45,9 +45,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$jobs"
 phase "build (tests, programs, harnesses)" "default generator (one test program)"
 
-# A plain `cmake -S . -B b && cmake --build b` uses CMake's default generator, which makes no output
-# folder that Ninja makes unasked: a fresh configure with it inside the build tree and a build of one
-# small test program whose moc output is the tree's own keep that working. Removed when it built.
+# A plain `cmake -S . -B build-plain && cmake --build build-plain` uses CMake's default generator, which
+# makes no output folder that Ninja makes unasked: a fresh configure with it inside the build tree and a
+# build of one small test program whose moc output is the tree's own keep that working. Removed when it built.
 plain=$build/default-generator
 rm -rf "$plain" "$plain.log"
 if ! { cmake -S . -B "$plain" -DCALDI_PCH=OFF && cmake --build "$plain" -j "$jobs" --target test_value_groups; } \

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +73,13 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
         return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    }
+
+    QString saveFileNameUnconfirmed(QWidget* parent, const QString& caption, const QString& folder,
+                                    const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 };
 
@@ -187,7 +195,18 @@ QStringList ScriptedPrompter::openFileNames(QWidget*, const QString& caption, co
     return takeFiles(fileAnswers);
 }
 
-QString ScriptedPrompter::saveFileName(QWidget*, const QString& caption, const QString& folder, const QString&)
+QString ScriptedPrompter::saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                       const QString& filter)
+{
+    const QString chosen = saveFileNameUnconfirmed(parent, caption, folder, filter);
+    // The dialog asks before it replaces a file; the scripted answer stands for its yes.
+    if (const QFileInfo file(chosen); !chosen.isEmpty() && file.exists() && !file.isDir())
+        asked.push_back({QStringLiteral("replace"), caption, chosen, MessageIcon::Question});
+    return chosen;
+}
+
+QString ScriptedPrompter::saveFileNameUnconfirmed(QWidget*, const QString& caption, const QString& folder,
+                                                  const QString&)
 {
     asked.push_back({QStringLiteral("save"), caption, folder, MessageIcon::None});
     runWhileOpen();

@@ -36,6 +36,10 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
+    // The save dialog without its own question before it replaces a file: for a caller that refuses some
+    // names first and asks itself after.
+    virtual QString saveFileNameUnconfirmed(QWidget* parent, const QString& caption, const QString& folder,
+                                            const QString& filter) = 0;
     // Runs a dialog of the program modally; returns its result (QDialog::Accepted / Rejected).
     virtual int runDialog(QDialog& dialog);
     // The colour dialog; nullopt when cancelled.
@@ -52,7 +56,9 @@ void setPrompter(Prompter* p);
 class ScriptedPrompter : public Prompter {
 public:
     struct Asked {
-        QString kind;     // "message", "askYesNo", "input", "open", "openMany", "save", "dialog", "colour"
+        // "message", "askYesNo", "input", "open", "openMany", "save", "dialog", "colour", and "replace" for the
+        // save dialog's own question before it replaces a file (its text the file)
+        QString kind;
         QString caption;
         QString text;
         MessageIcon icon = MessageIcon::None;
@@ -66,6 +72,9 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+    // Recorded as "save" alone: this dialog asks nothing before it replaces a file.
+    QString saveFileNameUnconfirmed(QWidget* parent, const QString& caption, const QString& folder,
+                                    const QString& filter) override;
     // Never shows the dialog: a scripted answer may fill its widgets and return its result.
     int runDialog(QDialog& dialog) override;
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QString& caption) override;

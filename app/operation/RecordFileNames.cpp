@@ -26,6 +26,9 @@ constexpr int maxNameTries = 10000;
 // A save writes a record file through a temporary file beside it, named after it with ".XXXXXX" added.
 constexpr qsizetype temporarySuffixBytes = 7;
 
+// The longest file name that every file system a recording may go to takes.
+constexpr long maxNameBytes = 255;
+
 // The folder's limit, or the system's usual one when the folder cannot say (it may not exist yet).
 long folderLimit(const QByteArray& folder, int name, long fallback)
 {
@@ -166,16 +169,24 @@ QString recordFolderProblem(const QString& folder, bool german)
 
 QString recordNameProblem(const QString& basePath, int channel, bool german)
 {
+    const QByteArray folder = QFile::encodeName(QFileInfo(basePath).absolutePath());
+    return recordNameProblem(basePath, channel, german, folderLimit(folder, _PC_NAME_MAX, NAME_MAX),
+                             folderLimit(folder, _PC_PATH_MAX, PATH_MAX));
+}
+
+QString recordNameProblem(const QString& basePath, int channel, bool german, long nameMax, long pathMax)
+{
     const QFileInfo base(basePath);
     const QByteArray folder = QFile::encodeName(base.absolutePath());
     const qsizetype baseBytes = QFile::encodeName(base.fileName()).size();
     // The coded copy's name is as long as the record file's; the counter goes up to INT_MAX at most.
     const qsizetype added =
         QFile::encodeName(recordFileName(QString(), channel, INT_MAX)).size() + temporarySuffixBytes;
-    const long nameMax = folderLimit(folder, _PC_NAME_MAX, NAME_MAX);
+    // Linux answers 1530 (255 times 6) on vfat and exFAT, which take only 255 UTF-16 units; 255 bytes fit
+    // there whatever the characters are.
+    const long nameBytes = std::min<long>(nameMax, maxNameBytes);
     // The path and its terminating zero byte.
-    const long pathMax = folderLimit(folder, _PC_PATH_MAX, PATH_MAX);
-    const qsizetype allowed = std::min<qsizetype>(nameMax - added, pathMax - 1 - (folder.size() + 1) - added);
+    const qsizetype allowed = std::min<qsizetype>(nameBytes - added, pathMax - 1 - (folder.size() + 1) - added);
     if (baseBytes <= allowed)
         return QString();
     const int language = german ? CLanguage::German : CLanguage::English;

@@ -58,6 +58,11 @@ QString recordFolderProblem(const QString& folder, bool german);
 // there, in German or English; empty when every file can exist.
 QString recordNameProblem(const QString& basePath, int channel, bool german);
 
+// The same with the folder's limits as pathconf states them (the longest name, the longest path with its
+// zero byte). A name never gets more than 255 bytes, whatever the file system states: vfat and exFAT state
+// 1530 but take 255 UTF-16 units.
+QString recordNameProblem(const QString& basePath, int channel, bool german, long nameMax, long pathMax);
+
 // The number of the next file of a rotation: the smallest number above current whose record file
 // (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites
 // an older file. Empty when none was found within a bounded number of tries.

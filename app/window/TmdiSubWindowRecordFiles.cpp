@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -217,16 +218,25 @@ bool TmdiSubWindow::saveRecordFile()
     QString fileName;
     if (scope_) {
         const QString proposal = operation::fileViewSaveProposal(recording().deviceSerialNumber(), scope_->getGraphStart());
-        fileName = platform::prompter().saveFileName(this, QString(), proposal,
-                                                     platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
-        if (fileName.isEmpty())
-            return false;
-        // The recording would replace the view's file at its next save, without a word.
-        if (const std::optional<int> channel = host_ ? host_->recordingChannelWriting(fileName) : std::nullopt) {
-            platform::prompter().message(this, text(150),
-                                         text(CLanguage::textFileOfRunningRecording).arg(fileName).arg(*channel),
-                                         platform::MessageIcon::None);
-            return false;
+        for (;;) {
+            // The dialog does not ask before it replaces a file: a refused name must not be asked about.
+            fileName = platform::prompter().saveFileNameUnconfirmed(
+                this, QString(), proposal, platform::qtFileFilter(QStringLiteral("CSV-Datei|*.csv")));
+            if (fileName.isEmpty())
+                return false;
+            // The recording would replace the view's file at its next save, without a word.
+            if (const std::optional<int> channel = host_ ? host_->recordingChannelWriting(fileName) : std::nullopt) {
+                platform::prompter().message(this, text(150),
+                                             text(CLanguage::textFileOfRunningRecording).arg(fileName).arg(*channel),
+                                             platform::MessageIcon::None);
+                return false;
+            }
+            if (!QFileInfo::exists(fileName))
+                break;
+            // Declined, the dialog opens again, as the dialog's own question would have left it open.
+            if (host_ ? host_->askYesNo(text(333))
+                      : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197)))
+                break;
         }
     }
     RecordFileKeeper::Outcome outcome;

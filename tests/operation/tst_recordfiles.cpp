@@ -59,6 +59,8 @@ private slots:
     void folderProblemFromAProbe();
     void recordNameLimits_data();
     void recordNameLimits();
+    void recordNameWithinStatedLimits_data();
+    void recordNameWithinStatedLimits();
     void rotationSkipsExistingFiles_data();
     void rotationSkipsExistingFiles();
     void sizeIndexes();
@@ -277,7 +279,7 @@ void TestRecordFiles::recordNameLimits()
     }
     const QByteArray encoded = QFile::encodeName(folder);
     const qsizetype added = 1 + QByteArray::number(channel).size() + QByteArray::number(INT_MAX).size() + 4 + 7;
-    const qsizetype allowed = std::min<qsizetype>(::pathconf(encoded.constData(), _PC_NAME_MAX) - added,
+    const qsizetype allowed = std::min<qsizetype>(std::min<long>(::pathconf(encoded.constData(), _PC_NAME_MAX), 255) - added,
                                                   ::pathconf(encoded.constData(), _PC_PATH_MAX) - 1
                                                       - (encoded.size() + 1) - added);
     const qsizetype bytes = allowed + extraBytes;
@@ -296,6 +298,39 @@ void TestRecordFiles::recordNameLimits()
     // made exactly when the name is allowed.
     QFile longest(recordFileName(base, channel, INT_MAX) + QStringLiteral(".XXXXXX"));
     QCOMPARE(longest.open(QIODevice::WriteOnly), fits);
+}
+
+// The limits a file system states are not all true: vfat and exFAT state 1530 bytes for a name but take 255
+// UTF-16 units, so a record file's name never gets more than 255 bytes; a smaller stated limit stands.
+void TestRecordFiles::recordNameWithinStatedLimits_data()
+{
+    QTest::addColumn<long>("nameMax");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("allowed");   // -1: the name is allowed
+    // Channel 1 adds "_1" + "2147483647" + ".csv" + ".XXXXXX": 23 bytes.
+    const QString longest(255 - 23, QLatin1Char('r'));
+    QTest::newRow("USB stick, 250 characters") << 1530L << QString(250, QLatin1Char('r')) << 232;
+    QTest::newRow("USB stick, longest allowed") << 1530L << longest << -1;
+    QTest::newRow("USB stick, one byte more") << 1530L << longest + QLatin1Char('r') << 232;
+    QTest::newRow("USB stick, umlauts count two bytes") << 1530L << QString(117, QChar(0x00E4)) << 232;
+    QTest::newRow("ext4, one byte more") << 255L << longest + QLatin1Char('r') << 232;
+    QTest::newRow("smaller stated limit stands") << 143L << QString(121, QLatin1Char('r')) << 120;
+    QTest::newRow("smaller stated limit, longest allowed") << 143L << QString(120, QLatin1Char('r')) << -1;
+}
+
+void TestRecordFiles::recordNameWithinStatedLimits()
+{
+    QFETCH(long, nameMax);
+    QFETCH(QString, name);
+    QFETCH(int, allowed);
+    const QString base = QStringLiteral("/media/stick/") + name;
+    const QString problem = recordNameProblem(base, 1, false, nameMax, 4096);
+    if (allowed < 0)
+        QCOMPARE(problem, QString());
+    else
+        QCOMPARE(problem, CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textRecordNameTooLong)
+                              .arg(allowed)
+                              .arg(23));
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(int(opened.size()), 3 + bitSeries);
         QCOMPARE(opened.back().tag, 3);
 
-        const QString saved = temp.filePath(QStringLiteral("bits-saved.csv"));
+        const QString saved = rowFile(QStringLiteral("bits-saved"));
         p.prompts.fileAnswers.push_back({saved});
         p.main->actFileSaveExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
@@ -147,7 +147,7 @@ private slots:
         const std::vector<ShownSeries> reopened = shownSeries(again);
         QVERIFY2(reopened == opened, qPrintable(seriesText(reopened) + QStringLiteral("\nnot\n") + seriesText(opened)));
 
-        const QString savedAgain = temp.filePath(QStringLiteral("bits-saved-again.csv"));
+        const QString savedAgain = rowFile(QStringLiteral("bits-saved-again"));
         p.prompts.fileAnswers.push_back({savedAgain});
         p.main->actFileSaveExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(rowTenths(w), rows);
         const std::vector<ShownSeries> opened = shownSeries(w);
 
-        const QString saved = temp.filePath(QStringLiteral("hand-made-saved.csv"));
+        const QString saved = rowFile(QStringLiteral("hand-made-saved"));
         p.prompts.fileAnswers.push_back({saved});
         p.main->actFileSaveExecute();
         QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
@@ -241,6 +241,12 @@ private slots:
     }
 
 private:
+    // A file of this data row alone: no row's save meets the file of an earlier one.
+    QString rowFile(const QString& stem) const
+    {
+        return temp.filePath(stem + QLatin1Char(' ') + QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".csv"));
+    }
+
     QTemporaryDir temp;
     std::unique_ptr<Program> program;
 };

@@ -377,8 +377,9 @@ private slots:
         p.prompts.clear();
         p.prompts.fileAnswers.push_back({existing});
         w->editorPage().actProgSaveExecute();
-        QCOMPARE(p.prompts.asked.size(), size_t(1));
+        QCOMPARE(p.prompts.asked.size(), size_t(2));
         QCOMPARE(p.prompts.asked[0].kind, QStringLiteral("save"));
+        QCOMPARE(p.prompts.asked[1].kind, QStringLiteral("replace"));
     }
 
     // Save with edits not yet applied: a Yes applies them, and the save follows with them.

@@ -42,6 +42,12 @@ static QString notWritten(const Program& p, const QString& file, const QString& 
         + p.text(CLanguage::textFolderReason).arg(p.text(CLanguage::textSaveNotWritten).arg(file), system);
 }
 
+static bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 static TmdiSubWindow* startUnsavableRecording(Program& p, const QTemporaryDir& dir)
 {
     QFile blocker(dir.filePath("plainfile"));
@@ -526,23 +532,28 @@ private slots:
     }
 
     // A view's Save over the file a running recording writes is refused, naming the recording's
-    // channel: the recording's next save would replace the view's file without a word. The same
-    // file by another path is the same file; another name in the folder is written.
+    // channel, before any question whether to replace it: the recording's next save would replace the
+    // view's file without a word. The same file by another path is the same file; another name in the
+    // folder is written, an existing one when the user agrees to replace it.
     void viewSaveOverARecordingsFile_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("name");  // below the recording's folder
         QTest::addColumn<bool>("refused");
-        QTest::newRow("its record file") << int(WindowKind::dataRecord) << "815_11.csv" << true;
-        QTest::newRow("its record file through a link") << int(WindowKind::dataRecord) << "link/./815_11.csv" << true;
-        QTest::newRow("a service recording's coded copy") << int(WindowKind::serviceRecord) << "815_11.zyk" << true;
-        QTest::newRow("the recording's next number") << int(WindowKind::dataRecord) << "815_12.csv" << false;
+        QTest::addColumn<int>("replace");   // the answer to the replace question: -1 none asked, 0 no, 1 yes
+        QTest::newRow("its record file") << int(WindowKind::dataRecord) << "815_11.csv" << true << -1;
+        QTest::newRow("its record file through a link") << int(WindowKind::dataRecord) << "link/./815_11.csv" << true << -1;
+        QTest::newRow("a service recording's coded copy") << int(WindowKind::serviceRecord) << "815_11.zyk" << true << -1;
+        QTest::newRow("the recording's next number") << int(WindowKind::dataRecord) << "815_12.csv" << false << -1;
+        QTest::newRow("another file, replaced") << int(WindowKind::dataRecord) << "other.csv" << false << 1;
+        QTest::newRow("another file, kept") << int(WindowKind::dataRecord) << "other.csv" << false << 0;
     }
     void viewSaveOverARecordingsFile()
     {
         QFETCH(int, kind);
         QFETCH(QString, name);
         QFETCH(bool, refused);
+        QFETCH(int, replace);
         Program p;
         Clocked clock;
         QTemporaryDir dir;
@@ -553,13 +564,12 @@ private slots:
         feed(rec, clock, 60, 60);
         QVERIFY(QFile::exists(dir.filePath("815_11.csv")));
         const QString target = dir.filePath(name);
+        if (replace >= 0)
+            QVERIFY(writeFile(target, "older file\r\n"));
         const QByteArray before = readAll(target);
 
         const QString viewed = dir.filePath("view.csv");
-        QFile f(viewed);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(recordsample::recordFile(recordsample::RecordSample{}));
-        f.close();
+        QVERIFY(writeFile(viewed, recordsample::recordFile(recordsample::RecordSample{})));
         p.prompts.clear();
         p.prompts.fileAnswers.push_back({viewed});
         p.main->actFileOpenExecute(part<QAction>(*p.main, "actVisualization"));
@@ -567,11 +577,23 @@ private slots:
         QVERIFY(view && view->isFileView());
         QCOMPARE(p.prompts.messages(), QStringList());
 
+        p.prompts.clear();
         p.prompts.fileAnswers.push_back({target});
+        if (replace >= 0)
+            p.prompts.yesNoAnswers.push_back(replace == 1);
         p.main->actFileSaveExecute();
+        QStringList questions;
+        for (const platform::ScriptedPrompter::Asked& a : p.prompts.asked)
+            if (a.kind == QLatin1String("replace") || a.kind == QLatin1String("askYesNo"))
+                questions << a.text;
+        QCOMPARE(questions, replace >= 0 ? QStringList{p.text(333)} : QStringList());
         if (refused) {
             QCOMPARE(p.prompts.messages(),
                      QStringList{p.text(CLanguage::textFileOfRunningRecording).arg(target).arg(1)});
+            QCOMPARE(readAll(target), before);
+        } else if (replace == 0) {
+            // Kept: the dialog opens again, cancelled here.
+            QCOMPARE(p.prompts.messages(), QStringList());
             QCOMPARE(readAll(target), before);
         } else {
             QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
