@@ -20,10 +20,13 @@
 #include "ChartStream.h"
 #include "Clock.h"
 #include "DateTime.h"
+#include "FormatSettings.h"
 
 #include <Classlanguage.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +34,17 @@
 #include <set>
 
 using sessiontest::Recording;
+
+namespace {
+
+// A time as the event report and the protocol write it.
+QString stampText(double t)
+{
+    const platform::FormatSettings& fs = platform::formatSettings();
+    return platform::formatDateTime(fs.shortDateFormat, t) + QLatin1Char(' ') + platform::formatDateTime(fs.longTimeFormat, t);
+}
+
+} // namespace
 
 class TestRecordingFiles : public QObject {
     Q_OBJECT
@@ -195,6 +209,62 @@ private slots:
         // Read again at the end.
         for (int c = 2; c < rows.back().size(); ++c)
             QVERIFY2(rows.back()[c] != "NAN", rows.back().join(';').constData());
+    }
+
+    // The program holds the recording's timer for seconds (the close question answered No, a save's
+    // message box): the ticks it held are gap rows, a period apart, and the hole's line says that the
+    // program held the recording, not that its ticks did not come.
+    void heldTicksAreToldAsHeld()
+    {
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+        // A clock of the test's that follows the time that passes; the hold moves it on at once.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        QElapsedTimer real;
+        real.start();
+        qint64 followed = 0;
+        QTimer follower;
+        follower.setInterval(10);
+        QObject::connect(&follower, &QTimer::timeout, [&] {
+            const qint64 ms = real.elapsed();
+            clock->advanceMs(ms - followed);
+            followed = ms;
+        });
+        follower.start();
+        Recording r;
+        QSignalSpy events(&r.session, &RecordingSession::eventLine);
+        QVERIFY(r.startAndIdentify());
+        r.recording.startTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(r.host.points() >= 3, 30000);
+        const std::size_t before = r.host.points();
+        {
+            const ChannelRecording::TickPause pause(r.recording);
+            clock->advanceMs(5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r.host.points() >= before + 6, 30000);
+        r.recording.stopTicks();
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+
+        const std::vector<double>& x = r.host.chart.series.front().x;
+        const std::vector<double>& y = r.host.chart.series.front().y;
+        std::vector<std::size_t> gaps;
+        for (std::size_t i = before; i < x.size(); ++i)
+            if (std::isnan(y[i]))
+                gaps.push_back(i);
+        QVERIFY2(gaps.size() >= 4 && gaps.size() <= 5, qPrintable(QString::number(gaps.size())));
+        QCOMPARE(gaps.front(), before);
+        for (std::size_t i = 1; i < gaps.size(); ++i)
+            QCOMPARE(operation::millisecondsBetween(x[gaps[i - 1]], x[gaps[i]]), qint64(1000));
+        QVERIFY(x[gaps.back() + 1] > x[gaps.back()]);
+        const QString held = CLanguage::getInstance()->getText(CLanguage::textNoValuesReadHeld)
+                                 .arg(stampText(x[gaps.front()]), stampText(x[gaps.back()]));
+        QCOMPARE(sessiontest::linesEndingWith(events, held), 1);
+        const sessiontest::ReadBack file = sessiontest::readRecordFile(r.file(1));
+        QCOMPARE(file.result, 0);
+        int toldInFile = 0;
+        for (const auto& entry : file.protocol)
+            toldInFile += entry.second == held ? 1 : 0;
+        QCOMPARE(toldInFile, 1);
     }
 };
 
