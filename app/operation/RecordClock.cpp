@@ -80,8 +80,8 @@ void RecordClock::keepReading()
 RecordClock::Position RecordClock::start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const
 {
     if (started_ && missedTicks(elapsedMs, periodMs) > 0)
-        return {lastTime_ + days(scheduleMs_ - lastMs_), scheduleMs_};
-    return {timeAt(wall, elapsedMs), elapsedMs};
+        return {lastTime_ + days(scheduleMs_ - lastMs_), scheduleMs_, true};
+    return {timeAt(wall, elapsedMs), elapsedMs, false};
 }
 
 void RecordClock::timerRestarted(qint64 elapsedMs, qint64 periodMs)

@@ -56,6 +56,7 @@ public:
     struct Position {
         platform::TDateTime time = 0;
         qint64 elapsedMs = 0;
+        bool overdue = false;  // at the last row, where overdue ticks begin
     };
     Position start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const;
 

@@ -316,8 +316,9 @@ void ChannelRecording::recordFileBegun(double fileStart)
 {
     // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
     lastRowTime_.reset();
-    session_.restartRowClock(fileStartPosition(fileStart));
-    if (!programRun() || !host_ || !host_->rowLayout().chart)
+    // A start at the last row (ticks overdue) has its row already: the gap rows follow it.
+    const bool restarted = session_.restartRowClock(fileStartPosition(fileStart));
+    if (!restarted || !programRun() || !host_ || !host_->rowLayout().chart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
     const std::optional<std::vector<double>> values = session_.tickValues();

@@ -428,11 +428,12 @@ operation::RecordClock::Position RecordingSession::rowStart(qint64 periodMs) con
     return rowClock_.start(platform::clockNow(), platform::clockElapsedMs(), periodMs);
 }
 
-void RecordingSession::restartRowClock(const operation::RecordClock::Position& start)
+bool RecordingSession::restartRowClock(const operation::RecordClock::Position& start)
 {
-    // A file that starts at a row already taken (or where overdue ticks begin) keeps the clock's
-    // book as it is: its rows are already where the clock has them.
-    if (start.time > rowClock_.last()) {
+    // A file that starts at the last row (where overdue ticks begin) keeps the clock's book as it
+    // is: its rows are already where the clock has them.
+    const bool restarted = !start.overdue;
+    if (restarted) {
         rowClock_.restart(start.time, start.elapsedMs);
         tickTime_ = start.time;
     }
@@ -440,6 +441,7 @@ void RecordingSession::restartRowClock(const operation::RecordClock::Position& s
     // learns of the latest once.
     if (!lastClockStep_.isEmpty())
         emit clockStepped(start.time, lastClockStep_);
+    return restarted;
 }
 
 void RecordingSession::tickTimerRestarted(qint64 periodMs)

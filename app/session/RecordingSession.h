@@ -137,9 +137,9 @@ public:
     // before the first poll), or where the ticks that are overdue would have begun.
     operation::RecordClock::Position rowStart(qint64 periodMs) const;
     // A new record file starts at `start` (rowStart()'s): the rows go on from there (a start at the
-    // last row, where overdue ticks begin, leaves the clock as it is), and the latest step of the
-    // wall clock told in this recording goes into its protocol once more, at its next row.
-    void restartRowClock(const operation::RecordClock::Position& start);
+    // last row, where overdue ticks begin, leaves the clock as it is: false), and the latest step of
+    // the wall clock told in this recording goes into its protocol once more, at its next row.
+    bool restartRowClock(const operation::RecordClock::Position& start);
     // The tick timer of periodMs started anew now.
     void tickTimerRestarted(qint64 periodMs);
     // The ticks of periodMs that did not come before now, by the row clock.

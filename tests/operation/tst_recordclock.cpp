@@ -236,6 +236,7 @@ void TestRecordClock::overdueTicksStayAfterANewFile()
     at = clock.start(start + 6000 / msPerDay, 6000, 1000);
     QCOMPARE(at.time, lastRow);
     QCOMPARE(at.elapsedMs, qint64(1000));
+    QVERIFY(at.overdue);
     clock.restart(at.time, at.elapsedMs);
     QCOMPARE(clock.missedTicks(6100, 1000), qint64(4));
     double previous = at.time;

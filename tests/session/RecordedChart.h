@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -91,9 +92,22 @@ public:
     }
     void acquisitionRunning(int) override {}
     bool holdProgramOnFault() override { return holdRun && holdRun(); }
+    void tickBegins() override
+    {
+        ++ticksBegun;
+        inTick = true;
+    }
+    void tickEnds() override
+    {
+        inTick = false;
+        if (atTickEnd)
+            atTickEnd();
+    }
     // A calendar start's restart saved the record: the chart begins anew, as the window's does.
     void recordRestarted(double now) override
     {
+        if (atRecordRestart)
+            atRecordRestart();
         restarts.push_back(now);
         for (platform::ChartStreamSeries& s : chart.series) {
             s.x.clear();
@@ -118,6 +132,12 @@ public:
     double beginRecordFile(int counter, double, std::size_t savedPoints) override
     {
         newFiles.push_back(counter);
+        if (atNewFile)
+            atNewFile();
+        // The window holds the ticks while it renews its chart for the new file.
+        std::optional<ChannelRecording::TickPause> pause;
+        if (pauseTicksAtNewFile && recording)
+            pause.emplace(*recording);
         // The rows after the saved ones open the new file.
         for (platform::ChartStreamSeries& s : chart.series) {
             s.x.erase(s.x.begin(), s.x.begin() + qsizetype(savedPoints));
@@ -140,6 +160,17 @@ public:
 
     RecordingSession* session = nullptr;
     RecordFileKeeper* keeper = nullptr;
+    ChannelRecording* recording = nullptr;
+    // A new record file holds the recording's ticks while the chart is renewed, as the window's does.
+    bool pauseTicksAtNewFile = false;
+    // Called when a new record file begins, before the ticks are held; when a calendar start's
+    // restart has saved the record; at the end of each tick.
+    std::function<void()> atNewFile;
+    std::function<void()> atRecordRestart;
+    std::function<void()> atTickEnd;
+    // Ticks begun so far, and whether one runs now.
+    int ticksBegun = 0;
+    bool inTick = false;
     // The recording is a programmer's.
     bool programmer = false;
     // Holds a running program on a link fault, as the window does; true when one was held.
@@ -170,6 +201,7 @@ struct Recording {
     {
         host.session = &session;
         host.keeper = &keeper;
+        host.recording = &recording;
         QObject::connect(&recording, &ChannelRecording::rowRecorded,
                          [this](double time, const std::vector<double>& values) { host.addRow(time, values); });
     }

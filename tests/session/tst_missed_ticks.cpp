@@ -1,13 +1,20 @@
-// A user-interface thread that is busy for seconds while a recording runs on its timer: every tick
-// that did not come is a row of gaps at its own time, in the chart and in the record file, and the
-// hole is told once; a step of the wall clock meanwhile is told too and bends no row time. The channel recording against devicesim on 127.0.0.1 and on a pseudo-terminal,
-// its record file in a temporary folder, read back by the record-file library.
+// Ticks of a recording's own timer that did not come: every tick missed is a row of gaps at its own
+// time, in the chart and in the record file, and the hole is told once with its span and its reason.
+// - busyThreadLeavesGapRowsToldOnce: a user-interface thread busy for seconds; a step of the wall
+//   clock meanwhile is told too and bends no row time;
+// - holeInEverySituation: the clock jumps (the computer slept, the program was busy) at a plain tick,
+//   after a rotation's save, at a programmer's calendar restart and in a recording that waits for its
+//   calendar start, for holes from under a second to days.
+// The channel recording against devicesim on 127.0.0.1 (and a pseudo-terminal), its record files in a
+// temporary folder, read back by the record-file library.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
 #include "ChannelTestSupport.h"
 #include "Classdataprocess.h"
+#include "HoleBook.h"
+#include "ProgrammerRecording.h"
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
@@ -23,8 +30,10 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
+using sessiontest::Programmer1;
 using sessiontest::Recording;
 using sessiontest::FileRow;
 using sessiontest::ReadBack;
@@ -49,7 +58,21 @@ QString holeTextStart()
     return CLanguage::getInstance()->getText(CLanguage::textNoValuesRead).section(QLatin1Char('%'), 0, 0);
 }
 
+// Where a hole in the ticks comes.
+enum class Situation {
+    tick,             // between two ticks of a data recording
+    rotation,         // the rotation's save: its result comes after the hole, then the new file holds the ticks
+    calendarDue,      // a programmer's recording that waited for its calendar start: it comes due as the hole ends
+    calendarRestart,  // a programmer's calendar restart: after its save, before the timer runs again
+    suspended,        // a programmer's recording that waits for its calendar start, far ahead
+};
+
+constexpr qint64 periodMs = 1000;
+constexpr qint64 minuteMs = 60000;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Situation)
 
 class TestMissedTicks : public QObject {
     Q_OBJECT
@@ -179,6 +202,337 @@ private slots:
             QVERIFY(std::fabs(entry.first - file.rows[lateRow].time) * 86400.0 < 0.05);
         }
         QCOMPARE(clockEntries, stepMinutes != 0 ? 1 : 0);
+    }
+
+    // The clock jumps (the computer slept, or the program did not get to its ticks), wall and elapsed
+    // time together, in each situation a recording may be in. Every tick missed is a row of gaps a
+    // period after the row before it (or after the new file's start), strictly between the rows
+    // around the hole; each hole is told once, in the event report and the record file's protocol,
+    // with the times of its first and last gap rows and its reason; the tick after it records only
+    // what was answered in its own period. A recording that waits for its calendar start records
+    // nothing. Every row stands where the time that passed since the start has it, in files whose
+    // time columns run on.
+    void holeInEverySituation_data()
+    {
+        QTest::addColumn<Situation>("situation");
+        QTest::addColumn<qint64>("holeMs");
+        const std::pair<const char*, qint64> holes[] = {
+            {"0.7 s", 700}, {"5 s", 5000}, {"59 min 50 s", 59 * minuteMs + 50000}, {"60 min", 60 * minuteMs},
+            {"61 min", 61 * minuteMs}, {"3 h", 180 * minuteMs}, {"3 days", 3 * 1440 * minuteMs},
+        };
+        const std::pair<const char*, Situation> situations[] = {
+            {"plain tick", Situation::tick},
+            {"rotation's save", Situation::rotation},
+            {"calendar start due at its end", Situation::calendarDue},
+            {"calendar restart", Situation::calendarRestart},
+            {"waiting for the calendar start", Situation::suspended},
+        };
+        for (const auto& [situationName, situation] : situations) {
+            for (const auto& [holeName, ms] : holes) {
+                // A recording that waits for its calendar start takes no files step and no row: where
+                // its hole ends against the hour or the record span changes nothing.
+                if (situation == Situation::suspended && ms != 700 && ms != 5000 && ms != 60 * minuteMs
+                    && ms != 3 * 1440 * minuteMs)
+                    continue;
+                // The calendar start that comes due as the hole ends starts the next file and its
+                // schedule: a hole of hours or days does there what one of seconds does.
+                if (situation == Situation::calendarDue && ms >= 180 * minuteMs)
+                    continue;
+                QTest::addRow("%s, %s", situationName, holeName) << situation << ms;
+            }
+        }
+    }
+
+    void holeInEverySituation()
+    {
+        using namespace holebook;
+        QFETCH(Situation, situation);
+        QFETCH(qint64, holeMs);
+        // A clock of the test's that follows the time that passes; the test jumps it.
+        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        const double startWall = clock->now();
+        const qint64 startMs = clock->elapsedMs();
+        QElapsedTimer real;
+        real.start();
+        qint64 followed = 0;
+        QTimer follower;
+        follower.setInterval(10);
+        QObject::connect(&follower, &QTimer::timeout, [&] {
+            const qint64 ms = real.elapsed();
+            clock->advanceMs(ms - followed);
+            followed = ms;
+        });
+        follower.start();
+        // Where a row taken at elapsed time ms stands: the start and the time that passed since.
+        const auto timeAt = [&](qint64 ms) { return startWall + double(ms - startMs) / msPerDay; };
+
+        std::vector<Row> rows;
+        int valueRows = 0;
+        // The hole: the ticks begun before it, the elapsed time just before it, whether the device's
+        // last polling cycle had been answered by then; the new file's start (rotation, restart).
+        bool jumped = false;
+        int jumpTick = -1;
+        qint64 jumpMs = 0;
+        bool cycleDoneAtJump = false;
+        double newFileStart = 0;
+        // Rows when the calendar start was armed, and the ticks since (-1: not armed).
+        std::size_t rowsWhenArmed = 0;
+        int ticksArmed = -1;
+        QTimer jumpTimer;
+        jumpTimer.setSingleShot(true);
+        jumpTimer.setTimerType(Qt::PreciseTimer);
+        jumpTimer.setInterval(500);
+        QTimer armTimer;
+        armTimer.setSingleShot(true);
+        armTimer.setInterval(0);
+
+        const bool programmed = situation != Situation::tick && situation != Situation::rotation;
+        std::unique_ptr<Programmer1> programmer;
+        std::unique_ptr<Recording> plain;
+        if (programmed) {
+            programmer = std::make_unique<Programmer1>();
+            programmer->addProgram({seg(30, 21.0)}, 1, true);
+        } else {
+            plain = std::make_unique<Recording>();
+        }
+        Recording& r = programmed ? programmer->r : *plain;
+        QSignalSpy events(&r.session, &RecordingSession::eventLine);
+
+        const auto jump = [&](bool tickAfter) {
+            jumped = true;
+            // A programmer's tick serves events before it reads anything: one begun now comes after.
+            jumpTick = r.host.ticksBegun - (tickAfter && r.host.inTick ? 1 : 0);
+            jumpMs = clock->elapsedMs();
+            const ChannelInterface* channel = r.session.channel();
+            cycleDoneAtJump = channel && !channel->pollRequested;
+            clock->advanceMs(holeMs);
+        };
+        QObject::connect(&jumpTimer, &QTimer::timeout, [&] {
+            // The calendar start falls where the hole ends, as if armed so from the first.
+            if (situation == Situation::calendarDue)
+                programmer->run.armCalendarStart(clock->now() + double(holeMs) / msPerDay, QStringLiteral("Rec.xml"), false);
+            jump(true);
+        });
+        QObject::connect(&armTimer, &QTimer::timeout, [&] {
+            // The restart a tick or two ahead; else far ahead, beyond every hole.
+            const double at = clock->now() + (situation == Situation::calendarRestart ? 1.5 / 86400.0 : 30.0);
+            programmer->run.armCalendarStart(at, QStringLiteral("Rec.xml"), false);
+            rowsWhenArmed = rows.size();
+            ticksArmed = 0;
+        });
+        r.host.atTickEnd = [&] {
+            // The hole comes half a period after the second tick that waited.
+            if (ticksArmed >= 0 && !jumped && situation != Situation::calendarRestart && ++ticksArmed == 2)
+                jumpTimer.start();
+        };
+        // The window's new file holds the ticks; the save's result came after the hole.
+        r.host.pauseTicksAtNewFile = situation == Situation::rotation;
+        r.host.atNewFile = [&] {
+            if (situation != Situation::rotation || jumped)
+                return;
+            // No more rotations: the ticks after the hole save as any others.
+            r.keeper.setMaxRecordSpan(30 * 86400);
+            newFileStart = r.keeper.fileStart();
+            jump(false);
+        };
+        r.host.atRecordRestart = [&] {
+            if (situation != Situation::calendarRestart || jumped)
+                return;
+            newFileStart = r.keeper.fileStart();
+            jump(false);
+        };
+        QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
+                         [&](double time, const std::vector<double>& values) {
+                             const bool gaps = allGaps(values);
+                             rows.push_back({time + r.recording.timeBase(), gaps, clock->elapsedMs(),
+                                             r.host.inTick ? r.host.ticksBegun : -1});
+                             if (gaps || ++valueRows != 2)
+                                 return;
+                             // Two rows of values: the situation begins.
+                             if (situation == Situation::tick)
+                                 jumpTimer.start();
+                             else if (situation == Situation::rotation)
+                                 r.keeper.setMaxRecordSpan(1);  // this tick's files step rotates
+                             else
+                                 armTimer.start();
+                         });
+        const auto ticksWithRowsAfterJump = [&] {
+            int count = 0;
+            int last = -1;
+            for (auto row = rows.rbegin(); jumped && row != rows.rend() && row->tick > jumpTick; ++row) {
+                count += row->tick != last ? 1 : 0;
+                last = row->tick;
+            }
+            return count;
+        };
+
+        QVERIFY(r.startAndIdentify());
+        QCOMPARE(r.recording.tickIntervalMs(), int(periodMs));
+        r.recording.startTicks();
+        if (situation == Situation::suspended)
+            QTRY_VERIFY_WITH_TIMEOUT(jumped && r.host.ticksBegun >= jumpTick + 2 && !r.host.inTick, 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(ticksWithRowsAfterJump() >= 2, 60000);
+        r.recording.stopTicks();
+        QVERIFY(r.cycleDone());
+        const std::size_t points = r.host.points();
+        r.keeper.waitForSave();
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+
+        // Every row in the numbered files as it came, the time column running on across them.
+        std::vector<FileRow> fileRows;
+        std::vector<int> fileOf;
+        std::vector<std::pair<double, QString>> protocol;
+        for (int n = 1; n <= r.keeper.counter(); ++n) {
+            ReadBack file = readRecordFile(r.file(n));
+            QCOMPARE(file.result, 0);
+            for (FileRow& row : file.rows) {
+                fileRows.push_back(std::move(row));
+                fileOf.push_back(n);
+            }
+            protocol.insert(protocol.end(), file.protocol.begin(), file.protocol.end());
+        }
+        QCOMPARE(fileRows.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (std::fabs(fileRows[i].time - rows[i].time) * 86400.0 >= 0.06 || allGaps(fileRows[i].values) != rows[i].gaps)
+                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back at %3 (%4), recorded at %5 (%6)")
+                                     .arg(i).arg(fileOf[i]).arg(stampText(fileRows[i].time) + QStringLiteral(" %1 ms").arg(msBetween(rows[i].time, fileRows[i].time)))
+                                     .arg(allGaps(fileRows[i].values) ? "gaps" : "values").arg(stampText(rows[i].time))
+                                     .arg(rows[i].gaps ? "gaps" : "values")));
+            if (i > 0 && !(fileRows[i].time > fileRows[i - 1].time))
+                QFAIL(qPrintable(QStringLiteral("row %1 of file %2 does not come after the one before").arg(i).arg(fileOf[i])));
+        }
+
+        // Tick by tick: where its own row stands, its gap rows, the hole's line.
+        const std::vector<TickRows> ticks = byTick(rows);
+        std::size_t holeAt = ticks.size();
+        for (std::size_t k = 0; k < ticks.size() && holeAt == ticks.size(); ++k)
+            holeAt = ticks[k].tick > jumpTick ? k : holeAt;
+        // The calendar restart's own row: in the tick of the hole, or in the tick after it.
+        std::size_t restartAt = ticks.size();
+        if (situation == Situation::calendarDue)
+            restartAt = holeAt;
+        if (situation == Situation::calendarRestart && holeAt > 0) {
+            restartAt = holeAt - 1;
+            QCOMPARE(ticks[restartAt].tick, jumpTick);
+        }
+        int holesTold = 0;
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            const TickRows& t = ticks[k];
+            const Row& own = rows[t.own()];
+            // The calendar restart's row was taken before the hole.
+            const double ownAt = k == restartAt && situation == Situation::calendarRestart ? timeAt(jumpMs) : timeAt(own.ms);
+            QVERIFY2(std::llabs(msBetween(ownAt, own.time)) <= periodMs,
+                     qPrintable(QStringLiteral("tick %1: its row %2 ms from where the time that passed has it")
+                                    .arg(t.tick).arg(msBetween(ownAt, own.time))));
+            if (k == 0) {
+                holesTold += t.gaps() > 0 ? 1 : 0;
+                continue;
+            }
+            // The gap rows it should have: counted from the row before, or from the new file's start
+            // the hole came after; a tick that waited, and a restarted timer's tick after less than a
+            // period, none.
+            const Row& before = rows[ticks[k - 1].own()];
+            double base = before.time;
+            qint64 expected = missedTicks(own.ms - before.ms, periodMs);
+            int reason = -1;
+            if (k == restartAt) {
+                expected = 0;
+            } else if (k == holeAt && (situation == Situation::rotation || situation == Situation::calendarRestart)) {
+                base = newFileStart;
+                expected = holeMs < periodMs ? 0 : missedTicks(own.ms - jumpMs, periodMs);
+                reason = situation == Situation::rotation ? CLanguage::textNoValuesRead : CLanguage::textNoValuesReadHeld;
+            } else if (k == holeAt) {
+                reason = CLanguage::textNoValuesRead;
+            }
+            QVERIFY2(qint64(t.gaps()) == expected, qPrintable(QStringLiteral("tick %1: %2 gap rows, %3 expected")
+                                                                  .arg(t.tick).arg(t.gaps()).arg(expected)));
+            // The row after a hole holds nothing the device answered before it.
+            if (k == holeAt && cycleDoneAtJump && (expected > 0 || situation == Situation::calendarDue))
+                QVERIFY2(own.gaps, qPrintable(QStringLiteral("tick %1: values read before the hole").arg(t.tick)));
+            if (t.gaps() == 0)
+                continue;
+            ++holesTold;
+            // A period after the row before, a period apart, strictly before the tick's own row.
+            const double first = rows[t.first].time;
+            const double last = rows[t.own() - 1].time;
+            QVERIFY2(std::llabs(msBetween(base, first) - periodMs) <= 1,
+                     qPrintable(QStringLiteral("tick %1: first gap row %2 ms after the row before").arg(t.tick).arg(msBetween(base, first))));
+            for (std::size_t i = t.first + 1; i < t.own(); ++i) {
+                if (std::llabs(msBetween(rows[i - 1].time, rows[i].time) - periodMs) > 1)
+                    QFAIL(qPrintable(QStringLiteral("tick %1: gap row %2 not a period after the one before").arg(t.tick).arg(i)));
+            }
+            const qint64 lateMs = msBetween(last, own.time);
+            QVERIFY2(lateMs >= periodMs / 2 - 50 && lateMs < periodMs + periodMs / 2 + 50,
+                     qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
+            // Told once, with its span and its reason (a hole the test did not make: either reason).
+            QStringList texts;
+            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld})
+                if (reason < 0 || reason == id)
+                    texts << holeText(id, first, last);
+            int told = 0;
+            int inFile = 0;
+            for (const QString& text : texts) {
+                told += sessiontest::linesEndingWith(events, text);
+                for (const auto& [at, entry] : protocol) {
+                    if (entry != text)
+                        continue;
+                    ++inFile;
+                    QVERIFY2(std::fabs(at - first) * 86400.0 < 0.05, qPrintable(entry));
+                }
+            }
+            QVERIFY2(told == 1, qPrintable(texts.join(QStringLiteral(" / ")) + QStringLiteral(": told %1 times").arg(told)));
+            QVERIFY2(inFile == 1, qPrintable(texts.join(QStringLiteral(" / ")) + QStringLiteral(": %1 in the files").arg(inFile)));
+            // Rotation: the gap rows are the new file's, after its start.
+            if (k == holeAt && situation == Situation::rotation) {
+                QCOMPARE(fileOf[t.first], r.host.newFiles.front());
+                QVERIFY(first > newFileStart);
+            }
+        }
+        int linesTold = 0;
+        for (const QList<QVariant>& line : events)
+            linesTold += isHoleText(line.at(0).toString()) ? 1 : 0;
+        QCOMPARE(linesTold, holesTold);
+        int entriesTold = 0;
+        for (const auto& entry : protocol)
+            entriesTold += isHoleText(entry.second) ? 1 : 0;
+        QCOMPARE(entriesTold, holesTold);
+
+        switch (situation) {
+        case Situation::tick:
+            QVERIFY(holeAt < ticks.size());
+            break;
+        case Situation::rotation:
+            // The rotation's tick ended the first file, the new one began at its start.
+            QVERIFY(!r.host.newFiles.empty() && holeAt > 0 && holeAt < ticks.size());
+            QCOMPARE(fileOf[ticks[holeAt - 1].own()], r.host.newFiles.front() - 1);
+            QCOMPARE(fileOf[ticks[holeAt].first], r.host.newFiles.front());
+            QVERIFY(newFileStart > rows[ticks[holeAt - 1].own()].time);
+            break;
+        case Situation::calendarDue:
+        case Situation::calendarRestart: {
+            // Nothing while it waited; the restart's row opens the next file (at its start).
+            QCOMPARE(int(r.host.restarts.size()), 1);
+            QVERIFY(restartAt < ticks.size() && restartAt > 0);
+            const TickRows& restart = ticks[restartAt];
+            QCOMPARE(restart.count, std::size_t(1));
+            QCOMPARE(restart.first, rowsWhenArmed);
+            QCOMPARE(fileOf[restart.first], fileOf[restart.first - 1] + 1);
+            QCOMPARE(msBetween(r.host.restarts.front(), rows[restart.first].time), qint64(0));
+            if (situation == Situation::calendarRestart)
+                QCOMPARE(msBetween(newFileStart, rows[restart.first].time), qint64(0));
+            break;
+        }
+        case Situation::suspended:
+            // Rows as they were: nothing added, nothing told, one file.
+            QVERIFY(ticksArmed >= 2);
+            QCOMPARE(rows.size(), rowsWhenArmed);
+            QCOMPARE(points, rowsWhenArmed);
+            QCOMPARE(r.keeper.counter(), 1);
+            QVERIFY(r.host.restarts.empty());
+            break;
+        }
     }
 };
 

@@ -1,0 +1,92 @@
+#pragma once
+
+// What a test of a hole in a recording's ticks keeps: every row as it came (its time, whether it holds
+// only gaps, the clock's elapsed time then and the tick that gave it), the rows grouped by tick, and
+// the line a hole is told by.
+//
+// Threads: the test's (user-interface) thread.
+
+#include "Clock.h"
+#include "DateTime.h"
+#include "FormatSettings.h"
+
+#include <Classlanguage.h>
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace holebook {
+
+// A row as the recording gave it (rowRecorded).
+struct Row {
+    double time = 0;    // on the clock (the chart's time and its base)
+    bool gaps = false;  // no value read
+    qint64 ms = 0;      // platform::clockElapsedMs() when it came
+    int tick = 0;       // the tick that gave it (counted from 1), or -1 outside a tick
+};
+
+// The rows of one tick: the gap rows of the ticks it found missed, then its own row.
+struct TickRows {
+    int tick = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t own() const { return first + count - 1; }
+    std::size_t gaps() const { return count - 1; }
+};
+
+inline std::vector<TickRows> byTick(const std::vector<Row>& rows)
+{
+    std::vector<TickRows> ticks;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (ticks.empty() || ticks.back().tick != rows[i].tick || rows[i].tick < 0)
+            ticks.push_back({rows[i].tick, i, 0});
+        ++ticks.back().count;
+    }
+    return ticks;
+}
+
+// Whole milliseconds from one row time to another.
+inline qint64 msBetween(double from, double to)
+{
+    return qint64(std::llround((to - from) * platform::msPerDay));
+}
+
+// The ticks of a timer of periodMs that did not come before one that came lateMs after the last row
+// (or the timer's start): none while it is up to half a period late, else one for each period.
+inline qint64 missedTicks(qint64 lateMs, qint64 periodMs)
+{
+    if (lateMs < periodMs + periodMs / 2)
+        return 0;
+    return (lateMs - periodMs / 2) / periodMs;
+}
+
+// A time as the event report and the record protocol write it.
+inline QString stampText(double t)
+{
+    const platform::FormatSettings& fs = platform::formatSettings();
+    return platform::formatDateTime(fs.shortDateFormat, t) + QLatin1Char(' ') + platform::formatDateTime(fs.longTimeFormat, t);
+}
+
+// The hole's line for text id (no values read: ticks that did not come, or held by the program).
+inline QString holeText(int id, double from, double to)
+{
+    return CLanguage::getInstance()->getText(id).arg(stampText(from), stampText(to));
+}
+
+// Either hole line, without its times.
+inline bool isHoleText(const QString& text)
+{
+    for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
+        const QString start = CLanguage::getInstance()->getText(id).section(QLatin1Char('%'), 0, 0);
+        const QString end = CLanguage::getInstance()->getText(id).section(QStringLiteral("%2"), 1);
+        if (text.contains(start) && text.endsWith(end))
+            return true;
+    }
+    return false;
+}
+
+} // namespace holebook
