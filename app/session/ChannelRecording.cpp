@@ -193,6 +193,7 @@ void ChannelRecording::runTick(bool first, bool timed)
         return;
     const TickScope scope(host_);
     ticking_ = true;
+    const qint64 startMs = platform::clockElapsedMs();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
     // its state; a tick that comes meanwhile does nothing.
@@ -237,6 +238,13 @@ void ChannelRecording::runTick(bool first, bool timed)
     if (run && !first)
         run->stepRequests(chartPointCount());
     ticking_ = false;
+    // A tick that took half a period or more (a long hole recorded) would have the next come at
+    // once, its row within a tenth of this one's: the timer counts its period from here.
+    const qint64 period = tickTimer_.interval();
+    if (timed && tickTimer_.isActive() && platform::clockElapsedMs() - startMs >= period / 2) {
+        session_.tickTimerRestarted(period);
+        tickTimer_.start();
+    }
     applyRequestedRate();
 }
 
@@ -252,14 +260,16 @@ bool ChannelRecording::recordMissedTicks()
         return false;
     const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
     // Each at the time its tick would have read, one period after the row before it; this tick's
-    // own row comes after them.
-    double first = 0;
-    double last = 0;
-    for (qint64 k = 1; k <= missed; ++k) {
-        last = session_.gapRowTime(period);
-        if (k == 1)
-            first = last;
-        emitRow(last - timeBase_, gaps);
+    // own row comes after them. A long hole takes a while to record (a chart takes each row): the
+    // ticks that time held are gaps of the same hole.
+    const double first = session_.gapRowTime(period);
+    double last = first;
+    emitRow(first - timeBase_, gaps);
+    for (qint64 count = missed - 1; count > 0; count = session_.missedTicks(period)) {
+        for (qint64 k = 0; k < count; ++k) {
+            last = session_.gapRowTime(period);
+            emitRow(last - timeBase_, gaps);
+        }
     }
     files_.addProtocolEntry(first - timeBase_, session_.reportMissedTicks(first, last, heldTicks_));
     return true;
