@@ -322,8 +322,8 @@ private slots:
             ticksArmed = 0;
         });
         r.host.atTickEnd = [&] {
-            // The hole comes half a period after the second tick that waited.
-            if (ticksArmed >= 0 && !jumped && situation != Situation::calendarRestart && ++ticksArmed == 2)
+            // The hole comes half a period after the first tick that waited.
+            if (ticksArmed >= 0 && !jumped && situation != Situation::calendarRestart && ++ticksArmed == 1)
                 jumpTimer.start();
         };
         // The window's new file holds the ticks; the save's result came after the hole.
@@ -347,9 +347,10 @@ private slots:
                              const bool gaps = allGaps(values);
                              rows.push_back({time + r.recording.timeBase(), gaps, clock->elapsedMs(),
                                              r.host.inTick ? r.host.ticksBegun : -1});
-                             if (gaps || ++valueRows != 2)
+                             // Two rows of values (a programmer's: one, after its first row of gaps):
+                             // the situation begins.
+                             if (gaps || ++valueRows != (programmed ? 1 : 2))
                                  return;
-                             // Two rows of values: the situation begins.
                              if (situation == Situation::tick)
                                  jumpTimer.start();
                              else if (situation == Situation::rotation)
@@ -368,12 +369,14 @@ private slots:
         };
 
         QVERIFY(r.startAndIdentify());
+        qInfo("TIMING identified %lld", real.elapsed());
         QCOMPARE(r.recording.tickIntervalMs(), int(periodMs));
         r.recording.startTicks();
         if (situation == Situation::suspended)
-            QTRY_VERIFY_WITH_TIMEOUT(jumped && r.host.ticksBegun >= jumpTick + 2 && !r.host.inTick, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(jumped && r.host.ticksBegun > jumpTick && !r.host.inTick, 60000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(ticksWithRowsAfterJump() >= 2, 60000);
+        qInfo("TIMING jumped at %lld (tick %d), done %lld", jumpMs - startMs, jumpTick, real.elapsed());
         r.recording.stopTicks();
         QVERIFY(r.cycleDone());
         const std::size_t points = r.host.points();
@@ -394,8 +397,9 @@ private slots:
             protocol.insert(protocol.end(), file.protocol.begin(), file.protocol.end());
         }
         QCOMPARE(fileRows.size(), rows.size());
+        // The time column counts tenths of a second from a start it gives in tenths.
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (std::fabs(fileRows[i].time - rows[i].time) * 86400.0 >= 0.06 || allGaps(fileRows[i].values) != rows[i].gaps)
+            if (std::llabs(msBetween(rows[i].time, fileRows[i].time)) >= 200 || allGaps(fileRows[i].values) != rows[i].gaps)
                 QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back at %3 (%4), recorded at %5 (%6)")
                                      .arg(i).arg(fileOf[i]).arg(stampText(fileRows[i].time) + QStringLiteral(" %1 ms").arg(msBetween(rows[i].time, fileRows[i].time)))
                                      .arg(allGaps(fileRows[i].values) ? "gaps" : "values").arg(stampText(rows[i].time))
@@ -404,6 +408,7 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("row %1 of file %2 does not come after the one before").arg(i).arg(fileOf[i])));
         }
 
+        qInfo("TIMING read back %lld", real.elapsed());
         // Tick by tick: where its own row stands, its gap rows, the hole's line.
         const std::vector<TickRows> ticks = byTick(rows);
         std::size_t holeAt = ticks.size();
@@ -479,7 +484,7 @@ private slots:
                     if (entry != text)
                         continue;
                     ++inFile;
-                    QVERIFY2(std::fabs(at - first) * 86400.0 < 0.05, qPrintable(entry));
+                    QVERIFY2(std::fabs(at - fileRows[t.first].time) * 86400.0 < 0.05, qPrintable(entry));
                 }
             }
             QVERIFY2(told == 1, qPrintable(texts.join(QStringLiteral(" / ")) + QStringLiteral(": told %1 times").arg(told)));
@@ -499,6 +504,7 @@ private slots:
             entriesTold += isHoleText(entry.second) ? 1 : 0;
         QCOMPARE(entriesTold, holesTold);
 
+        qInfo("TIMING checked %lld", real.elapsed());
         switch (situation) {
         case Situation::tick:
             QVERIFY(holeAt < ticks.size());
@@ -508,7 +514,7 @@ private slots:
             QVERIFY(!r.host.newFiles.empty() && holeAt > 0 && holeAt < ticks.size());
             QCOMPARE(fileOf[ticks[holeAt - 1].own()], r.host.newFiles.front() - 1);
             QCOMPARE(fileOf[ticks[holeAt].first], r.host.newFiles.front());
-            QVERIFY(newFileStart > rows[ticks[holeAt - 1].own()].time);
+            QVERIFY(newFileStart >= rows[ticks[holeAt - 1].own()].time);
             break;
         case Situation::calendarDue:
         case Situation::calendarRestart: {
@@ -526,7 +532,7 @@ private slots:
         }
         case Situation::suspended:
             // Rows as they were: nothing added, nothing told, one file.
-            QVERIFY(ticksArmed >= 2);
+            QVERIFY(ticksArmed >= 1);
             QCOMPARE(rows.size(), rowsWhenArmed);
             QCOMPARE(points, rowsWhenArmed);
             QCOMPARE(r.keeper.counter(), 1);

@@ -25,9 +25,11 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtTest>
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -245,6 +247,30 @@ std::optional<std::size_t> setpointColumn(TmdiSubWindow* w)
         }                                                                                                              \
     } while (false)
 
+// The wall and boot-time clocks as the program reads them, with a sleep of the computer added on the
+// test's word: both move on together, also while the user-interface thread is busy, while the
+// timers' monotonic clock knows nothing of the sleep.
+class SleepingClock final : public platform::Clock {
+public:
+    SleepingClock()
+        : wall_(platform::now())
+        , ms_(platform::clockElapsedMs())
+    {
+        real_.start();
+    }
+    platform::TDateTime now() const override { return wall_ + double(passedMs()) / platform::msPerDay; }
+    qint64 elapsedMs() const override { return ms_ + passedMs(); }
+    void sleep(qint64 ms) { slept_ += ms; }
+
+private:
+    qint64 passedMs() const { return real_.elapsed() + slept_.load(); }
+
+    const platform::TDateTime wall_;
+    const qint64 ms_;
+    QElapsedTimer real_;
+    std::atomic<qint64> slept_{0};
+};
+
 // Records a few rows, sleeps, records a few more and closes the window; the files read back.
 void record(Run& run, qint64 sleepMs)
 {
@@ -252,17 +278,8 @@ void record(Run& run, qint64 sleepMs)
     QElapsedTimer real;
     real.start();
     // The test's clock follows the time that passes, as the system's boot-time clock does.
-    auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+    auto clock = std::make_shared<SleepingClock>();
     platform::ScopedClock scoped(clock);
-    qint64 followed = 0;
-    QTimer follower;
-    follower.setInterval(10);
-    QObject::connect(&follower, &QTimer::timeout, [&] {
-        const qint64 ms = real.elapsed();
-        clock->advanceMs(ms - followed);
-        followed = ms;
-    });
-    follower.start();
 
     // What the row handler fills; it outlives the window.
     std::optional<std::size_t> column;
@@ -323,7 +340,7 @@ void record(Run& run, qint64 sleepMs)
     run.beforeSleep = run.emitted.size();
     // The sleep: wall and elapsed time jump together; the recording's timer did not count it. The
     // device meanwhile was given another setpoint, so a row tells when its values were read.
-    clock->advanceMs(sleepMs);
+    clock->sleep(sleepMs);
     run.wake = clock->now();
     REQUIRE(road.device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")),
             "setpoint refused");
@@ -481,11 +498,9 @@ private slots:
         const std::vector<const FileRow*> rows = chainRows(run);
         QVERIFY(rows.size() > run.beforeSleep);
         const double lastBefore = rows[run.beforeSleep - 1]->time;
-        // The hole's rows stand before the wake; the late tick's row (a gap too, where its values are
-        // stale) after it.
-        std::size_t lastGap = run.beforeSleep;
-        while (lastGap + 1 < rows.size() && rows[lastGap + 1]->time < run.wake)
-            ++lastGap;
+        // The hole's rows: from the first after the last row before the sleep to the last that the
+        // line names (the ticks the recording of the hole itself took included); then the late tick's
+        // row (a gap too, where its values are stale).
         QVERIFY(rows[run.beforeSleep]->gaps);
         QVERIFY2(std::fabs(apartMs(rows[run.beforeSleep]->time, hole.first)) < 50,
                  qPrintable(stamp(hole.first) + QLatin1Char(' ') + stamp(rows[run.beforeSleep]->time)));
@@ -500,8 +515,15 @@ private slots:
         // Whole seconds in the text.
         QVERIFY2(std::fabs(apartMs(lastBefore + 1000 / msPerDay, span[0])) < toleranceMs,
                  qPrintable(hole.second + QStringLiteral(" / last row before ") + stamp(lastBefore)));
+        std::size_t lastGap = run.beforeSleep;
+        // The line's times are whole seconds.
+        while (lastGap + 1 < rows.size() && rows[lastGap + 1]->gaps && apartMs(span[1], rows[lastGap + 1]->time) < 1000)
+            ++lastGap;
         QVERIFY2(std::fabs(apartMs(rows[lastGap]->time, span[1])) < toleranceMs,
                  qPrintable(hole.second + QStringLiteral(" / last gap row ") + stamp(rows[lastGap]->time)));
+        QVERIFY(lastGap + 1 < rows.size());
+        QVERIFY2(apartMs(rows[lastGap]->time, rows[lastGap + 1]->time) >= 500,
+                 qPrintable(stamp(rows[lastGap]->time) + QLatin1Char(' ') + stamp(rows[lastGap + 1]->time)));
     }
 
     // No other hole: the program's own work on the sleep's hole (its gap rows through the chart, the
