@@ -23,7 +23,7 @@ bool isLineBreak(QChar c)
 } // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : PlainTextField(parent)
 {
 }
 
@@ -56,7 +56,7 @@ bool MemoEdit::takes(const QString& text) const
 void MemoEdit::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source || !source->hasText() || takes(source->text())) {
-        QPlainTextEdit::insertFromMimeData(source);
+        PlainTextField::insertFromMimeData(source);
         return;
     }
     refuse();
@@ -71,7 +71,7 @@ void MemoEdit::keyPressEvent(QKeyEvent* event)
         refuse();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    PlainTextField::keyPressEvent(event);
 }
 
 void MemoEdit::refuse()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "PlainTextField.h"
 
 class QKeyEvent;
 class QMimeData;
@@ -12,7 +12,7 @@ class QMimeData;
 // and its reader reads back: each line is far below the longest record line the reader takes.
 //
 // Threads: UI thread only.
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public platform::PlainTextField {
 public:
     // Characters (UTF-16 units) of one line, and of the whole memo.
     static constexpr int maxLineLength = 8192;
