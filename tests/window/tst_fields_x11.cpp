@@ -1,7 +1,10 @@
 // The program's text fields on the X11 platform, where users run it: the test starts an X server of
 // its own (Xvfb on a free display) and runs on the xcb platform.
-// Ctrl+V while nothing owns the clipboard (a fresh X server's state) leaves every editable plain-text
-// field as it was; Qt 6.4 alone ends the program there.
+// - Ctrl+V while nothing owns the clipboard (a fresh X server's state) leaves every editable
+//   plain-text field as it was; Qt 6.4 alone ends the program there.
+// - The memo's own selection dragged within it (a real drag, as the text control starts it, with the
+//   drop delivered while it runs) moves when the memo takes the result, and leaves the memo whole
+//   when it refuses it.
 // Without an X server the tests are skipped and say why.
 #include "MemoEdit.h"
 #include "ScopeTitlesEditor.h"
@@ -11,7 +14,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -104,6 +112,12 @@ private:
 
 QString skipReason;
 
+// A line of n copies of c.
+QString run(int n, char c)
+{
+    return QString(n, QLatin1Char(c));
+}
+
 } // namespace
 
 class TestFieldsX11 : public QObject {
@@ -151,6 +165,71 @@ private slots:
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->toPlainText(), QStringLiteral("kept"));
         QCOMPARE(prompts.messages(), QStringList());
+    }
+
+    // The memo's first line dragged to the start of its second, as a move or (Ctrl) a copy.
+    void dragWithinTheMemo_data()
+    {
+        QTest::addColumn<Qt::DropAction>("action");
+        QTest::addColumn<int>("second");  // length of the second line
+        QTest::addColumn<QString>("after");
+        const QString first = run(300, 'a');
+        QTest::newRow("a move to the limit")
+            << Qt::MoveAction << MemoEdit::maxLineLength - 300 << QLatin1Char('\n') + first + run(MemoEdit::maxLineLength - 300, 'b');
+        QTest::newRow("a move past the limit") << Qt::MoveAction << 8000 << QString();
+        QTest::newRow("a copy to the limit") << Qt::CopyAction << MemoEdit::maxLineLength - 300
+                                             << first + QLatin1Char('\n') + first + run(MemoEdit::maxLineLength - 300, 'b');
+        QTest::newRow("a copy past the limit") << Qt::CopyAction << MemoEdit::maxLineLength - 299 << QString();
+    }
+    void dragWithinTheMemo()
+    {
+        QFETCH(Qt::DropAction, action);
+        QFETCH(int, second);
+        QFETCH(QString, after);
+        MemoEdit memo;
+        memo.resize(640, 400);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        const QString before = run(300, 'a') + QLatin1Char('\n') + run(second, 'b');
+        memo.setPlainText(before);
+        QTextCursor line = memo.textCursor();
+        line.setPosition(0);
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        memo.setTextCursor(line);
+        QTextCursor target(memo.document()->findBlockByNumber(1));
+        const QPoint at = memo.cursorRect(target).center();
+
+        // The text control starts the drag of a selection with its viewport as the source; the drop
+        // comes while the drag runs, and Escape ends it then.
+        QWidget* viewport = memo.viewport();
+        auto* drag = new QDrag(viewport);
+        auto* data = new QMimeData;
+        data->setText(line.selectedText());
+        drag->setMimeData(data);
+        const Qt::KeyboardModifiers keys = action == Qt::CopyAction ? Qt::ControlModifier : Qt::NoModifier;
+        bool dropped = false;
+        QTimer::singleShot(0, viewport, [&] {
+            QDragEnterEvent enter(at, action, data, Qt::LeftButton, keys);
+            QApplication::sendEvent(viewport, &enter);
+            QDragMoveEvent move(at, action, data, Qt::LeftButton, keys);
+            QApplication::sendEvent(viewport, &move);
+            QDropEvent drop(at, action, data, Qt::LeftButton, keys);
+            dropped = drop.source() == viewport;
+            QApplication::sendEvent(viewport, &drop);
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&memo, &escape);
+        });
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        QVERIFY2(dropped, "the drop came while the drag ran");
+        QCoreApplication::sendPostedEvents(&memo);
+        if (after.isEmpty()) {
+            QCOMPARE(memo.toPlainText(), before);
+            QCOMPARE(prompts.messages().size(), 1);
+            QVERIFY(prompts.messages().front().contains(QString::number(MemoEdit::maxLineLength)));
+        } else {
+            QCOMPARE(memo.toPlainText(), after);
+            QCOMPARE(prompts.messages(), QStringList());
+        }
     }
 
 private:
