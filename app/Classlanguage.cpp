@@ -607,6 +607,7 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 629 */ {u"Der Name ist für diesen Ordner zu lang: er darf dort höchstens %1 Bytes haben (ein Umlaut zählt zwei), weil die Aufzeichnungsdateien und ihre temporären Dateien bis zu %2 Bytes anhängen.", u"The name is too long for this folder: it may have at most %1 bytes there (an umlaut counts two), because the record files and their temporary files add up to %2 bytes to it."},
     /* 630 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat nicht reagiert", u"No values read from %1 to %2: the program did not respond"},
     /* 631 */ {u"Das Memo nimmt Zeilen bis %1 Zeichen und bis %2 Zeichen insgesamt auf: der Text wurde nicht eingefügt.", u"The memo takes lines of up to %1 characters and up to %2 characters in all: the text was not inserted."},
+    /* 632 */ {u"Dieses Memo ist zu lang, um es ganz anzuzeigen: es ist gekürzt, wo … steht, und kann hier nicht bearbeitet werden. Beim Speichern bleibt es vollständig erhalten.", u"This memo is too long to be shown whole: it is cut where … stands and cannot be edited here. Saving keeps it whole."},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,6 +49,21 @@ private:
     int laidOut_ = 0;
 };
 
+namespace {
+
+QString cutLine(const QString& line, qsizetype length)
+{
+    if (line.size() <= length)
+        return line;
+    qsizetype keep = length - 1;
+    // Never half a character beyond the first plane.
+    if (keep > 0 && line[keep - 1].isHighSurrogate())
+        --keep;
+    return line.left(keep) + QChar(0x2026);
+}
+
+} // namespace
+
 MemoEdit::MemoEdit(QWidget* parent)
     : PlainTextField(parent)
 {
@@ -70,11 +86,57 @@ MemoEdit::~MemoEdit()
     layout_->release();
 }
 
+void MemoEdit::setMemo(const QString& text)
+{
+    // Line breaks as the memo would give the text back; a document without a layout lays out nothing.
+    QTextDocument plain;
+    plain.setPlainText(text);
+    const QString whole = plain.toPlainText();
+    const QStringList lines = whole.split(QLatin1Char('\n'));
+    const bool fitsWhole = whole.size() <= maxLength &&
+                           std::all_of(lines.cbegin(), lines.cend(),
+                                       [](const QString& line) { return line.size() <= maxLineLength; });
+    QString shown;
+    if (fitsWhole) {
+        shown = whole;
+    } else {
+        // The first lines, each cut to the longest line, as far as the memo takes them; "…" ends a
+        // line cut and stands for the lines left out.
+        QStringList kept;
+        qsizetype length = 0;
+        const qsizetype room = maxLength - 2;
+        for (const QString& line : lines) {
+            const QString cut = cutLine(line, maxLineLength);
+            if (length + (kept.isEmpty() ? 0 : 1) + cut.size() > room) {
+                kept << QString(QChar(0x2026));
+                break;
+            }
+            length += (kept.isEmpty() ? 0 : 1) + cut.size();
+            kept << cut;
+        }
+        shown = kept.join(QLatin1Char('\n'));
+    }
+    whole_.reset();
+    setPlainText(shown);
+    if (!fitsWhole)
+        whole_ = whole;
+    setReadOnly(!fitsWhole);
+}
+
+QString MemoEdit::wholeText() const
+{
+    return whole_ ? *whole_ : toPlainText();
+}
+
 bool MemoEdit::fits(int from, int added) const
 {
     if (reverting_)
         return true;
     const QTextDocument* doc = document();
+    // A memo shown cut stands for a text it does not hold: any edit of it would lose that text (a
+    // new font is laid out as a change too, of nothing).
+    if (whole_)
+        return doc->toRawText() == accepted_;
     if (doc->characterCount() - 1 > maxLength)
         return false;
     const QTextBlock last = doc->findBlock(from + added);
@@ -209,6 +271,8 @@ void MemoEdit::tellRefusal()
     cursor.setPosition(std::clamp(anchor_, 0, end));
     cursor.setPosition(std::clamp(position_, 0, end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+    if (whole_)
+        return;
     const CLanguage& language = *CLanguage::getInstance();
     platform::prompter().message(this, language.getText(265),
                                  language.getText(CLanguage::textMemoRefused)

@@ -17,6 +17,9 @@ class QMimeData;
 // document's layout. Whatever the memo holds, a record file keeps and its reader reads back: each
 // line is far below the longest record line the reader takes.
 //
+// A memo read from a file made elsewhere may be longer: it is shown cut and cannot be edited here,
+// and wholeText() keeps it whole for the next save.
+//
 // Threads: UI thread only.
 class MemoEdit : public platform::PlainTextField {
 public:
@@ -26,6 +29,14 @@ public:
 
     explicit MemoEdit(QWidget* parent = nullptr);
     ~MemoEdit() override;
+
+    // Shows text in place of what the memo holds. A text beyond the limits is shown with its long
+    // lines and its end cut, marked "…", and the memo is read-only until the next setMemo.
+    void setMemo(const QString& text);
+    // What the memo stands for, line breaks as toPlainText() gives them: the whole text of a memo
+    // shown cut, else toPlainText().
+    QString wholeText() const;
+    bool shownCut() const { return whole_.has_value(); }
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
@@ -56,6 +67,7 @@ private:
     std::optional<Removal> removal_;
     // Keys, mouse presses, input-method events and drops the memo has had.
     unsigned inputs_ = 0;
+    std::optional<QString> whole_;
     bool reverting_ = false;
     bool refusalPending_ = false;
     // The cursor before the change being refused.
