@@ -609,6 +609,7 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 631 */ {u"Das Memo nimmt Zeilen bis %1 Zeichen und bis %2 Zeichen insgesamt auf: der Text wurde nicht eingefügt.", u"The memo takes lines of up to %1 characters and up to %2 characters in all: the text was not inserted."},
     /* 632 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat die Aufzeichnung angehalten (eine Frage oder ein Speichern)", u"No values read from %1 to %2: the program held the recording (a question or a save)"},
     /* 633 */ {u"Uhrzeit geändert von %1 auf %2 (eine Stunde davon als Umstellung der Sommerzeit übernommen)", u"Clock changed from %1 to %2 (one hour of it taken as the summer-time change)"},
+    /* 634 */ {u"Dieses Memo ist zu lang, um es ganz anzuzeigen: es ist gekürzt, wo … steht, und kann hier nicht bearbeitet werden. Beim Speichern bleibt es vollständig erhalten.", u"This memo is too long to be shown whole: it is cut where … stands and cannot be edited here. Saving keeps it whole."},
 };
 
 } // namespace

@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 34;
+    static constexpr int addedTextCount = 35;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -59,6 +59,8 @@ public:
     static constexpr int textNoValuesReadHeld = 632;
     // A step of the wall clock near an hour, the hour taken as the summer-time change: %1 from, %2 to.
     static constexpr int textClockChangedHourTaken = 633;
+    // Beside a memo read from a file that is too long to be shown whole.
+    static constexpr int textMemoShownCut = 634;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

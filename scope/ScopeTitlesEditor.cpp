@@ -1,5 +1,6 @@
 #include "ScopeTitlesEditor.h"
 
+#include "PlainTextField.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
 
@@ -20,7 +21,7 @@ ScopeTitlesEditor::ScopeTitlesEditor(TframeScope* frame) : QDialog(frame), frame
     auto* form = new QFormLayout;
     static constexpr const char* kLabels[4] = {"Titel", "Untertitel", "Fußzeile", "Untere Fußzeile"};
     for (int k = 0; k < 4; ++k) {
-        auto* e = new QPlainTextEdit(this);
+        auto* e = new platform::PlainTextField(this);
         e->setTabChangesFocus(true);
         e->setFixedHeight(e->fontMetrics().lineSpacing() * 4 + 10);
         edits_[size_t(k)] = e;

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "MemoEdit.h"
+
 #include <QObject>
 
+class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
 class QWidget;
+
+namespace platform {
+class TextBindings;
+}
 
 // The info and status tabs of a channel window: the user's memo beside the file and device lines
 // (memMemo, memInfo) and the event report (memSerialData). The memo-changed mark says whether the
@@ -16,12 +23,20 @@ class InfoPages : public QObject {
 public:
     // Adds the two sheets to the end of pages, the info sheet first.
     InfoPages(QTabWidget* pages, QObject* parent);
+    void bindTexts(platform::TextBindings& texts);
 
     QWidget* infoTab() const { return infoTab_; }
     QWidget* statusTab() const { return statusTab_; }
-    QPlainTextEdit* memo() const { return memMemo_; }
+    MemoEdit* memo() const { return memMemo_; }
     QPlainTextEdit* info() const { return memInfo_; }
     QPlainTextEdit* serialData() const { return memSerialData_; }
+
+    // A memo read from a file: one too long to be shown whole is shown cut, with a word that it is,
+    // and memoText() keeps it whole.
+    void setMemo(const QString& text);
+    // What a save writes and an append keeps: the whole memo.
+    QString memoText() const;
+    bool memoShownCut() const;
 
     // Set by any edit of the memo, by the user or by a file's memo shown in it.
     bool memoChanged() const { return memoChanged_; }
@@ -33,7 +48,8 @@ public:
 private:
     QWidget* infoTab_ = nullptr;
     QWidget* statusTab_ = nullptr;
-    QPlainTextEdit* memMemo_ = nullptr;
+    MemoEdit* memMemo_ = nullptr;
+    QLabel* memoCut_ = nullptr;
     QPlainTextEdit* memInfo_ = nullptr;
     QPlainTextEdit* memSerialData_ = nullptr;
     bool memoChanged_ = false;

@@ -4,78 +4,275 @@
 
 #include <Classlanguage.h>
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 
+// The document's layout hears of every change (whatever made it: a key, a paste, a drop, an input
+// method, the accessibility interface, setPlainText) after the document holds it and before any line
+// of it is laid out. A change beyond the limits is undone there; undoing it is a change of its own,
+// whose call lays out the memo as it was, so the refused text is never laid out.
+class MemoEdit::GuardedLayout final : public QPlainTextDocumentLayout {
+public:
+    GuardedLayout(QTextDocument* document, MemoEdit* memo)
+        : QPlainTextDocumentLayout(document)
+        , memo_(memo)
+    {
+    }
+
+    // The memo is going: the document outlives its members by a moment.
+    void release() { memo_ = nullptr; }
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        if (memo_ && !memo_->fits(from, charsAdded)) {
+            const int before = laidOut_;
+            memo_->revert(from, charsRemoved);
+            if (laidOut_ != before)
+                return;
+        }
+        ++laidOut_;
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        if (memo_)
+            memo_->accepted(from, charsRemoved, charsAdded);
+    }
+
+private:
+    MemoEdit* memo_;
+    int laidOut_ = 0;
+};
+
 namespace {
 
-// The text cursor begins a new line at each of these, "\r\n" counting as one.
-bool isLineBreak(QChar c)
+QString cutLine(const QString& line, qsizetype length)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
+    if (line.size() <= length)
+        return line;
+    qsizetype keep = length - 1;
+    // Never half a character beyond the first plane.
+    if (keep > 0 && line[keep - 1].isHighSurrogate())
+        --keep;
+    return line.left(keep) + QChar(0x2026);
 }
 
 } // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : PlainTextField(parent)
 {
+    QTextDocument* const shipped = document();
+    auto* guarded = new QTextDocument(this);
+    layout_ = new GuardedLayout(guarded, this);
+    guarded->setDocumentLayout(layout_);
+    guarded->setDefaultFont(shipped->defaultFont());
+    guarded->setDocumentMargin(shipped->documentMargin());
+    setDocument(guarded);
+
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { keepCursor(); });
+    connect(this, &QPlainTextEdit::selectionChanged, this, [this] { keepCursor(); });
+    // The end of every operation: a clear is no longer part of one that may be refused.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { beforeClear_.reset(); });
 }
 
-bool MemoEdit::takes(const QString& text) const
+MemoEdit::~MemoEdit()
 {
-    const QTextCursor cursor = textCursor();
-    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
-    // The first line of the text joins what stands before the selection on its line, the last line
-    // what stands after it.
-    const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-    qsizetype line = cursor.selectionStart() - first.position();
-    const qsizetype after = last.position() + last.length() - 1 - cursor.selectionEnd();
-    qsizetype inserted = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        ++inserted;
-        if (!isLineBreak(text[i])) {
-            ++line;
-            continue;
+    layout_->release();
+}
+
+void MemoEdit::setMemo(const QString& text)
+{
+    // Line breaks as the memo would give the text back; a document without a layout lays out nothing.
+    QTextDocument plain;
+    plain.setPlainText(text);
+    const QString whole = plain.toPlainText();
+    const QStringList lines = whole.split(QLatin1Char('\n'));
+    const bool fitsWhole = whole.size() <= maxLength &&
+                           std::all_of(lines.cbegin(), lines.cend(),
+                                       [](const QString& line) { return line.size() <= maxLineLength; });
+    QString shown;
+    if (fitsWhole) {
+        shown = whole;
+    } else {
+        // The first lines, each cut to the longest line, as far as the memo takes them; "…" ends a
+        // line cut and stands for the lines left out.
+        QStringList kept;
+        qsizetype length = 0;
+        const qsizetype room = maxLength - 2;
+        for (const QString& line : lines) {
+            const QString cut = cutLine(line, maxLineLength);
+            if (length + (kept.isEmpty() ? 0 : 1) + cut.size() > room) {
+                kept << QString(QChar(0x2026));
+                break;
+            }
+            length += (kept.isEmpty() ? 0 : 1) + cut.size();
+            kept << cut;
         }
-        if (line > maxLineLength)
-            return false;
-        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        line = 0;
+        shown = kept.join(QLatin1Char('\n'));
     }
-    return line + after <= maxLineLength && document()->characterCount() - 1 - selected + inserted <= maxLength;
+    whole_.reset();
+    setPlainText(shown);
+    if (!fitsWhole)
+        whole_ = whole;
+    setReadOnly(!fitsWhole);
+}
+
+QString MemoEdit::wholeText() const
+{
+    return whole_ ? *whole_ : toPlainText();
+}
+
+bool MemoEdit::fits(int from, int added) const
+{
+    if (reverting_)
+        return true;
+    const QTextDocument* doc = document();
+    // A memo shown cut stands for a text it does not hold: any edit of it would lose that text (a
+    // new font is laid out as a change too, of nothing).
+    if (whole_)
+        return doc->toRawText() == accepted_;
+    if (doc->characterCount() - 1 > maxLength)
+        return false;
+    const QTextBlock last = doc->findBlock(from + added);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > maxLineLength)
+            return false;
+        if (block == last)
+            break;
+    }
+    return true;
+}
+
+void MemoEdit::accepted(int from, int removed, int added)
+{
+    const QString now = document()->toRawText();
+    if (!reverting_) {
+        // A clear inside setPlainText is laid out at once, before the text that follows it is checked.
+        if (now.isEmpty() && !accepted_.isEmpty())
+            beforeClear_ = accepted_;
+        // The accessibility interface replaces text by a removal and an insertion, two changes: a
+        // removal followed at its place by a refused insertion, with no event between them and no
+        // input reaching the memo, is refused with it.
+        if (added == 0 && removed > 0) {
+            removal_ = Removal{from, accepted_, inputs_};
+            QMetaObject::invokeMethod(this, [this] { removal_.reset(); }, Qt::QueuedConnection);
+        } else {
+            removal_.reset();
+        }
+    }
+    accepted_ = now;
+}
+
+void MemoEdit::revert(int from, int removed)
+{
+    QTextDocument* doc = document();
+    const bool withRemoval = removed == 0 && removal_ && removal_->from == from && removal_->inputs == inputs_;
+    const QString target = beforeClear_ ? *beforeClear_ : withRemoval ? removal_->before : accepted_;
+    const bool undoable = doc->isUndoRedoEnabled();
+    reverting_ = true;
+    // Undoing keeps the undo history as it was. The step undone may also hold typing that went
+    // before (Qt merges typed characters into one step): that is put back below.
+    for (int step = withRemoval ? 2 : 1; step > 0 && undoable && doc->isUndoAvailable(); --step)
+        doc->undo();
+    const QString now = doc->toRawText();
+    if (now != target) {
+        qsizetype head = 0;
+        while (head < now.size() && head < target.size() && now[head] == target[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < now.size() - head && tail < target.size() - head &&
+               now[now.size() - 1 - tail] == target[target.size() - 1 - tail])
+            ++tail;
+        QTextCursor cursor(doc);
+        cursor.setPosition(int(head));
+        cursor.setPosition(int(now.size() - tail), QTextCursor::KeepAnchor);
+        cursor.insertText(target.mid(head, target.size() - head - tail));
+    }
+    if (undoable)
+        doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+    reverting_ = false;
+    beforeClear_.reset();
+    removal_.reset();
+
+    if (refusalPending_)
+        return;
+    refusalPending_ = true;
+    // Told once the edit that was refused has returned: a box opened in the middle of it would run
+    // events while the text control is still at work.
+    QMetaObject::invokeMethod(this, [this] { tellRefusal(); }, Qt::QueuedConnection);
 }
 
 void MemoEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (isReadOnly() || !source || !source->hasText() || takes(source->text())) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
+    // A text longer than the whole memo is refused whatever it replaces, yet a paste or drop of it
+    // in many lines would cost a second per megabyte to go into the document and out again. One
+    // line as long goes in in its place: the document's check refuses it, and with it whatever
+    // the same edit did before (the removal of a dragged selection).
+    if (source && !isReadOnly() && source->hasText()) {
+        const QString text = source->text();
+        if (text.size() - text.count(QStringLiteral("\r\n")) > maxLength) {
+            QMimeData standIn;
+            standIn.setText(QString(maxLength + 1, QLatin1Char(' ')));
+            PlainTextField::insertFromMimeData(&standIn);
+            return;
+        }
     }
-    refuse();
+    PlainTextField::insertFromMimeData(source);
 }
 
-void MemoEdit::keyPressEvent(QKeyEvent* event)
+bool MemoEdit::event(QEvent* event)
 {
-    // A key that types into a line at its limit; deleting and moving keys always work.
-    const QString text = event->text();
-    if (!isReadOnly() && !text.isEmpty() && text.front().isPrint() && !takes(text)) {
-        event->accept();
-        refuse();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    countInput(event);
+    return PlainTextField::event(event);
 }
 
-void MemoEdit::refuse()
+bool MemoEdit::viewportEvent(QEvent* event)
 {
+    countInput(event);
+    return PlainTextField::viewportEvent(event);
+}
+
+void MemoEdit::countInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        ++inputs_;
+        break;
+    default:
+        break;
+    }
+}
+
+void MemoEdit::keepCursor()
+{
+    if (reverting_ || refusalPending_)
+        return;
+    const QTextCursor cursor = textCursor();
+    anchor_ = cursor.anchor();
+    position_ = cursor.position();
+}
+
+void MemoEdit::tellRefusal()
+{
+    refusalPending_ = false;
+    const int end = document()->characterCount() - 1;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(anchor_, 0, end));
+    cursor.setPosition(std::clamp(position_, 0, end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    if (whole_)
+        return;
     const CLanguage& language = *CLanguage::getInstance();
     platform::prompter().message(this, language.getText(265),
                                  language.getText(CLanguage::textMemoRefused)

@@ -1,32 +1,76 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "PlainTextField.h"
 
-class QKeyEvent;
+#include <QString>
+
+#include <optional>
+
+class QEvent;
 class QMimeData;
 
 // The user's memo: a plain-text box that takes no text it could not lay out at once. The layout of
-// one line grows faster than the line (a pasted line of a megabyte held the program for minutes),
-// so a paste, a drop or a key that would make a line or the whole memo longer than its limit is
-// refused with a message, and nothing of it goes in. Whatever the memo holds, a record file keeps
-// and its reader reads back: each line is far below the longest record line the reader takes.
+// one line grows faster than the line (a line of a megabyte held the program for minutes), so a
+// change that would make a line or the whole memo longer than its limit is refused with a message
+// and the memo stays as it was. Keys, paste, drop, input method and the accessibility interface all
+// edit the document, so the check sits where every change of it passes before it is laid out: the
+// document's layout. Whatever the memo holds, a record file keeps and its reader reads back: each
+// line is far below the longest record line the reader takes.
+//
+// A memo read from a file made elsewhere may be longer: it is shown cut and cannot be edited here,
+// and wholeText() keeps it whole for the next save.
 //
 // Threads: UI thread only.
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public platform::PlainTextField {
 public:
     // Characters (UTF-16 units) of one line, and of the whole memo.
     static constexpr int maxLineLength = 8192;
     static constexpr int maxLength = 262144;
 
     explicit MemoEdit(QWidget* parent = nullptr);
+    ~MemoEdit() override;
 
-    // Whether text in place of the selection keeps every line and the whole memo within the limits.
-    bool takes(const QString& text) const;
+    // Shows text in place of what the memo holds. A text beyond the limits is shown with its long
+    // lines and its end cut, marked "…", and the memo is read-only until the next setMemo.
+    void setMemo(const QString& text);
+    // What the memo stands for, line breaks as toPlainText() gives them: the whole text of a memo
+    // shown cut, else toPlainText().
+    QString wholeText() const;
+    bool shownCut() const { return whole_.has_value(); }
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
-    void refuse();
+    class GuardedLayout;
+    GuardedLayout* layout_ = nullptr;
+
+    bool fits(int from, int added) const;
+    void accepted(int from, int removed, int added);
+    void revert(int from, int removed);
+    void countInput(const QEvent* event);
+    void keepCursor();
+    void tellRefusal();
+
+    // The document's text (block separators U+2029) after the last change taken.
+    QString accepted_;
+    // The text before a clear inside one operation: a refused setPlainText goes back to it.
+    std::optional<QString> beforeClear_;
+    // The last change taken, when it removed text only, with the text before it.
+    struct Removal {
+        int from = 0;
+        QString before;
+        unsigned inputs = 0;
+    };
+    std::optional<Removal> removal_;
+    // Keys, mouse presses, input-method events and drops the memo has had.
+    unsigned inputs_ = 0;
+    std::optional<QString> whole_;
+    bool reverting_ = false;
+    bool refusalPending_ = false;
+    // The cursor before the change being refused.
+    int anchor_ = 0;
+    int position_ = 0;
 };

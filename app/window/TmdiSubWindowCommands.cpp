@@ -169,5 +169,5 @@ QString TmdiSubWindow::serialDataText() const
 
 QString TmdiSubWindow::memoText() const
 {
-    return infoPages_->memo()->toPlainText();
+    return infoPages_->memoText();
 }

@@ -45,7 +45,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile>
         }
         InfoPages& pages = *infoPages_;
         const FileViewSession::ReadResult read =
-            fileView_.readFile(*dataProcess_, fileName, std::move(file), append, lang, pages.memo()->toPlainText());
+            fileView_.readFile(*dataProcess_, fileName, std::move(file), append, lang, pages.memoText());
         if (read.message)
             platform::prompter().message(this, read.message->caption, read.message->text,
                                          platform::MessageIcon::Error);
@@ -61,7 +61,7 @@ void TmdiSubWindow::openDataFile(const QString& fileName, std::shared_ptr<QFile>
                                        shown.connectionText ? *shown.connectionText : recording().connectionText(),
                                        shown.serialNumber);
             setLines(pages.info(), read.content->infoLines);
-            pages.memo()->setPlainText(shown.memo);
+            pages.setMemo(shown.memo);
             if (shown.memoFilled)
                 pages.setMemoChanged(true);
             setLines(pages.serialData(), read.content->eventReport);

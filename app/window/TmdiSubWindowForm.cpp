@@ -147,6 +147,7 @@ void TmdiSubWindow::bindTexts()
     tabCaption(tabProgrammerGraph_, 208);
 
     connectionPage_->bindTexts(texts_);
+    infoPages_->bindTexts(texts_);
     programmerPage_->bindTexts(texts_);
     texts_.bindCustom(this, [this](const TextBindings::Lookup& t) {
         pictureSaveDialog_.title = t(360);

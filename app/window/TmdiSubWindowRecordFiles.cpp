@@ -99,7 +99,7 @@ RecordFileKeeper::SaveInput saveContent(const TmdiSubWindow& w, std::shared_ptr<
     in.memo = operation::recordMemoEntries(w.isProgrammer() && w.connectionPage().segmentLog(),
                                            w.channelRecording().protocolLines().join(QLatin1Char('\n')),
                                            w.infoPages().memoChanged(),
-                                           w.infoPages().memo()->toPlainText());
+                                           w.infoPages().memoText());
     ScopeInterface* scope = w.scope();
     if (scope && snapshot) {
         // Taken here in a few milliseconds; encoded on the save's worker.

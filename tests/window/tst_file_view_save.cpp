@@ -8,8 +8,11 @@
 #include "ChartStream.h"
 #include "DateTime.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QAction>
 #include <QBuffer>
+#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +241,50 @@ private slots:
             p.text(CLanguage::textRecordLineTooLong).arg(QStringLiteral("[DESCRIPTION]")).arg(16);
         QCOMPARE(p.prompts.messages(), QStringList{p.text(151) + QLatin1Char('\n') + reason});
         QVERIFY(!QFile::exists(saved));
+    }
+
+    // A file made elsewhere whose memo is one line of a megabyte: the view shows the memo cut, says
+    // so and takes no edit of it; a Save writes the memo as the file holds it.
+    void overlongMemoIsShownCutAndSavedWhole()
+    {
+        RecordSample s;
+        const QString cell = QStringLiteral("Ab;c \u00e4\u20ac\U0001D11E");
+        s.memo = QStringList{cell.repeated((1 << 20) / cell.size())};
+        const QByteArray bytes = recordFile(s);
+        Program& p = *program;
+        TmdiSubWindow* w = openView(p, writeTestFile(temp, QStringLiteral("long-memo.csv"), bytes));
+        QCOMPARE(p.prompts.messages(), QStringList());
+
+        w->showTab(TmdiSubWindow::Tab::info);
+        MemoEdit* memo = w->infoPages().memo();
+        memo->grab();
+        const QStringList shown = memo->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(shown.front().endsWith(QChar(0x2026)));
+        for (const QString& line : shown)
+            QVERIFY(line.size() <= MemoEdit::maxLineLength);
+        QVERIFY(memo->isReadOnly());
+        const QLabel* cut = part<QLabel>(*w, "lblMemoCut");
+        QVERIFY(cut->isVisible());
+        QCOMPARE(cut->text(), p.text(CLanguage::textMemoShownCut));
+        QTest::keyClick(memo, Qt::Key_X);
+        // The accessibility interface edits past read-only.
+        QAccessible::queryAccessibleInterface(memo)->editableTextInterface()->insertText(0, QStringLiteral("x\n"));
+        QCoreApplication::sendPostedEvents(memo);
+        QCOMPARE(memo->toPlainText(), shown.join(QLatin1Char('\n')));
+
+        const QString saved = temp.filePath(QStringLiteral("long-memo-saved.csv"));
+        p.prompts.fileAnswers.push_back({saved});
+        p.main->actFileSaveExecute();
+        QCOMPARE(p.prompts.messages(), QStringList{p.text(352)});
+        QFile f(saved);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto memoBlock = [](const QByteArray& file) {
+            const qsizetype from = file.indexOf("\r\n[MEMO];");
+            return from < 0 ? QByteArray() : file.mid(from, file.indexOf("\r\n\r\n", from + 2) - from);
+        };
+        const QByteArray written = memoBlock(f.readAll());
+        QVERIFY(written.size() > (1 << 20));
+        QVERIFY(written == memoBlock(bytes));
     }
 
 private:

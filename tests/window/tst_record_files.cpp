@@ -633,6 +633,8 @@ private slots:
         memo->moveCursor(QTextCursor::End);
         QGuiApplication::clipboard()->setText(pasted);
         memo->paste();
+        // A refusal is told once the paste has returned.
+        QCoreApplication::sendPostedEvents(memo);
         QCOMPARE(memo->toPlainText(), taken ? before + QString(pasted).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : before);
         const QString refused = p.text(CLanguage::textMemoRefused)
                                     .arg(QString::number(MemoEdit::maxLineLength), QString::number(MemoEdit::maxLength));
