@@ -111,6 +111,44 @@ void SettableClock::advanceSeconds(double seconds)
     advanceMs(std::llround(seconds * 1000.0));
 }
 
+FollowingClock::FollowingClock(TDateTime start, qint64 startMs)
+    : realStartMs_(monotonicMs())
+    , wallBase_(start)
+    , startMs_(startMs)
+{
+}
+
+qint64 FollowingClock::passedMs() const
+{
+    return monotonicMs() - realStartMs_;
+}
+
+TDateTime FollowingClock::now() const
+{
+    std::lock_guard lock(mutex_);
+    return wallBase_ + double(wallOffsetMs_ + passedMs()) / msPerDay;
+}
+
+qint64 FollowingClock::elapsedMs() const
+{
+    std::lock_guard lock(mutex_);
+    return startMs_ + advancedMs_ + passedMs();
+}
+
+void FollowingClock::set(TDateTime wall)
+{
+    std::lock_guard lock(mutex_);
+    wallBase_ = wall;
+    wallOffsetMs_ = -passedMs();
+}
+
+void FollowingClock::advanceMs(qint64 ms)
+{
+    std::lock_guard lock(mutex_);
+    advancedMs_ += ms;
+    wallOffsetMs_ += ms;
+}
+
 std::shared_ptr<Clock> installClock(std::shared_ptr<Clock> clock)
 {
     ClockSlot& s = slot();

@@ -54,6 +54,32 @@ private:
     qint64 ms_;
 };
 
+// A clock that follows the time passing on the monotonic clock from its start, as the system's
+// clocks do, and that a test moves on at once: advanceMs moves wall and elapsed time together (a
+// computer that slept, a program held that long), set() the wall time alone (a user setting the
+// clock). Unlike a SettableClock it runs on while the thread that installed it is busy. Every
+// operation may be called from any thread.
+class FollowingClock final : public Clock {
+public:
+    FollowingClock(TDateTime start, qint64 startMs);
+
+    TDateTime now() const override;
+    qint64 elapsedMs() const override;
+
+    void set(TDateTime wall);
+    void advanceMs(qint64 ms);
+
+private:
+    qint64 passedMs() const;
+
+    mutable std::mutex mutex_;
+    const qint64 realStartMs_;
+    TDateTime wallBase_;
+    qint64 wallOffsetMs_ = 0;
+    const qint64 startMs_;
+    qint64 advancedMs_ = 0;
+};
+
 // Installs clock for the whole deliverable and returns the one it replaces; nullptr puts the
 // system clock back.
 std::shared_ptr<Clock> installClock(std::shared_ptr<Clock> clock);

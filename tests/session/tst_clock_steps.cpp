@@ -107,6 +107,18 @@ std::shared_ptr<QBuffer> streamOf(const QByteArray& bytes)
     return b;
 }
 
+// File > Open of a recording's first file, then File > Append of its second: every row of both.
+void appendsAsOneRecording(const Recording& r, const RecordText& first, const RecordText& second)
+{
+    FileViewSession view;
+    FileReader reader;
+    view.beginOpen();
+    QCOMPARE(view.read(reader.process, r.file(1), streamOf(first.all), false, 0, QString()).result, 0);
+    const FileViewSession::ReadResult appended = view.read(reader.process, r.file(2), streamOf(second.all), true, 0, QString());
+    QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
+    QCOMPARE(reader.rows, first.times.size() + second.times.size());
+}
+
 } // namespace
 
 class TestClockSteps : public QObject {
@@ -236,14 +248,7 @@ private slots:
         QVERIFY(second.times.contains(repeated.front().first));
 
         // File > Append: the second file behind the first, every row of both.
-        FileViewSession view;
-        FileReader reader;
-        view.beginOpen();
-        QCOMPARE(view.read(reader.process, r.file(1), streamOf(first.all), false, 0, QString()).result, 0);
-        const FileViewSession::ReadResult appended =
-            view.read(reader.process, r.file(2), streamOf(second.all), true, 0, QString());
-        QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
-        QCOMPARE(reader.rows, first.times.size() + second.times.size());
+        appendsAsOneRecording(r, first, second);
     }
 
     // Rows that come while the rotation's save runs open the next file, each read back at the time
@@ -285,14 +290,7 @@ private slots:
         QCOMPARE(back.rows.size(), taken.size());
         for (std::size_t i = 0; i < taken.size(); ++i)
             QCOMPARE(operation::millisecondsBetween(taken[i], back.rows[i].time) / 100, qint64(0));
-        FileViewSession view;
-        FileReader reader;
-        view.beginOpen();
-        QCOMPARE(view.read(reader.process, r.file(1), streamOf(first.all), false, 0, QString()).result, 0);
-        const FileViewSession::ReadResult appended =
-            view.read(reader.process, r.file(2), streamOf(second.all), true, 0, QString());
-        QVERIFY2(appended.result == 0, appended.message ? qPrintable(appended.message->text) : "");
-        QCOMPARE(reader.rows, first.times.size() + second.times.size());
+        appendsAsOneRecording(r, first, second);
     }
 
     // The acquisition started again in the same window, whose chart keeps its rows, after the clock

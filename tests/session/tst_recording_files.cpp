@@ -24,9 +24,7 @@
 
 #include <Classlanguage.h>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -218,19 +216,8 @@ private slots:
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
         // A clock of the test's that follows the time that passes; the hold moves it on at once.
-        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
-        QElapsedTimer real;
-        real.start();
-        qint64 followed = 0;
-        QTimer follower;
-        follower.setInterval(10);
-        QObject::connect(&follower, &QTimer::timeout, [&] {
-            const qint64 ms = real.elapsed();
-            clock->advanceMs(ms - followed);
-            followed = ms;
-        });
-        follower.start();
         Recording r;
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
         QVERIFY(r.startAndIdentify());

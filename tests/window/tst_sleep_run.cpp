@@ -24,12 +24,10 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QtTest>
 
 #include <sys/resource.h>
 
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -247,38 +245,15 @@ std::optional<std::size_t> setpointColumn(TmdiSubWindow* w)
         }                                                                                                              \
     } while (false)
 
-// The wall and boot-time clocks as the program reads them, with a sleep of the computer added on the
-// test's word: both move on together, also while the user-interface thread is busy, while the
-// timers' monotonic clock knows nothing of the sleep.
-class SleepingClock final : public platform::Clock {
-public:
-    SleepingClock()
-        : wall_(platform::now())
-        , ms_(platform::clockElapsedMs())
-    {
-        real_.start();
-    }
-    platform::TDateTime now() const override { return wall_ + double(passedMs()) / platform::msPerDay; }
-    qint64 elapsedMs() const override { return ms_ + passedMs(); }
-    void sleep(qint64 ms) { slept_ += ms; }
-
-private:
-    qint64 passedMs() const { return real_.elapsed() + slept_.load(); }
-
-    const platform::TDateTime wall_;
-    const qint64 ms_;
-    QElapsedTimer real_;
-    std::atomic<qint64> slept_{0};
-};
-
 // Records a few rows, sleeps, records a few more and closes the window; the files read back.
 void record(Run& run, qint64 sleepMs)
 {
     run.sleepMs = sleepMs;
     QElapsedTimer real;
     real.start();
-    // The test's clock follows the time that passes, as the system's boot-time clock does.
-    auto clock = std::make_shared<SleepingClock>();
+    // The test's clock follows the time that passes, as the system's boot-time clock does, also
+    // while the user-interface thread is busy; the sleep moves it on at once.
+    auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
     platform::ScopedClock scoped(clock);
 
     // What the row handler fills; it outlives the window.
@@ -340,7 +315,7 @@ void record(Run& run, qint64 sleepMs)
     run.beforeSleep = run.emitted.size();
     // The sleep: wall and elapsed time jump together; the recording's timer did not count it. The
     // device meanwhile was given another setpoint, so a row tells when its values were read.
-    clock->sleep(sleepMs);
+    clock->advanceMs(sleepMs);
     run.wake = clock->now();
     REQUIRE(road.device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")),
             "setpoint refused");
