@@ -63,10 +63,13 @@ void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
         lastWall_ = start;
         offset_ = 0;
     }
+    // A timer restarted since the start was taken stays restarted.
+    scheduleMs_ = started_ ? std::max(scheduleMs_, elapsedMs) : elapsedMs;
     started_ = true;
     lastMs_ = elapsedMs;
     lastTime_ = start;
-    scheduleMs_ = elapsedMs;
+    // The next row is the first of its file: no row before it for the writer's hour rule.
+    lastWasRow_ = false;
     keepReading();
 }
 
@@ -109,6 +112,7 @@ platform::TDateTime RecordClock::gapRow(qint64 periodMs)
     lastTime_ = readTime_ + days(passed);
     lastMs_ = ms;
     scheduleMs_ = ms;
+    lastWasRow_ = true;
     return lastTime_;
 }
 
@@ -119,11 +123,12 @@ platform::TDateTime RecordClock::timeAt(platform::TDateTime wall, qint64 elapsed
     return lastTime_ + days(std::max<qint64>(0, elapsedMs - lastMs_));
 }
 
-RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedMs)
+RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedMs, bool row)
 {
     Reading reading;
     if (!started_) {
         restart(wall, elapsedMs);
+        lastWasRow_ = row;
         reading.time = wall;
         return reading;
     }
@@ -152,8 +157,9 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
         reading.step = Step{expected, wall, hour};
     // Rows 59 to 61 minutes apart without an hour change (ticks that did not come for an hour): the
     // writer would take an hour out of the time column. The row goes a little later instead, never
-    // before anything recorded meanwhile.
-    if (hour == 0) {
+    // before anything recorded meanwhile. After a reading that took no row (a recording waiting for
+    // its calendar start) there is no row to be apart from.
+    if (hour == 0 && lastWasRow_) {
         const qint64 gap = millisecondsBetween(lastTime_, time);
         if (inHourWindow(gap, -roundingMarginMs))
             time += days(hourMs + hourWindowMs + roundingMarginMs - gap);
@@ -164,6 +170,7 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     lastMs_ = elapsedMs;
     lastTime_ = time;
     scheduleMs_ = elapsedMs;
+    lastWasRow_ = row;
     keepReading();
     reading.time = time;
     return reading;

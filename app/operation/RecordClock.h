@@ -42,8 +42,9 @@ public:
     // Rows count on from `start` (also the first reading). Started: the wall clock is taken to read
     // what the time that passed says, so a step of it since the last reading is found by the next.
     void restart(platform::TDateTime start, qint64 elapsedMs);
-    // A tick's row time from the wall clock and the elapsed clock read together.
-    Reading read(platform::TDateTime wall, qint64 elapsedMs);
+    // A tick's row time from the wall clock and the elapsed clock read together; row: the tick takes
+    // a row at it (a recording waiting for its calendar start takes none).
+    Reading read(platform::TDateTime wall, qint64 elapsedMs, bool row = true);
     // The last row time; 0 before the first reading.
     platform::TDateTime last() const { return lastTime_; }
     // Where the rows are at elapsedMs: the last row time and the time that passed since it (the wall
@@ -79,6 +80,8 @@ private:
     platform::TDateTime offset_ = 0;
     // The elapsed time the tick timer's schedule counts from: the last row, or the timer's restart.
     qint64 scheduleMs_ = 0;
+    // The last reading took a row in the file the next one goes to.
+    bool lastWasRow_ = false;
     // The last reading (or restart), which gap rows count on from.
     platform::TDateTime readWall_ = 0;
     qint64 readMs_ = 0;

@@ -203,14 +203,20 @@ void ChannelRecording::runTick(bool first, bool timed)
     // calendar start records none. A run is not stepped for them: its steps go on from where they
     // stood, and no burst of setpoints follows a stall. After a hole, this tick's row holds only what
     // was answered in its own period.
+    const bool recording = !run || run->isRecordingEnabled();
     std::optional<qint64> answeredSinceMs;
-    if (timed && !first && (!run || run->isRecordingEnabled())) {
+    if (timed && !first) {
         const qint64 nowMs = platform::clockElapsedMs();
-        if (recordMissedTicks())
-            answeredSinceMs = nowMs - tickTimer_.interval();
+        const qint64 period = tickTimer_.interval();
+        // Also a recording that waited for its calendar start: the row of its restart holds no value
+        // from before the hole.
+        if (session_.missedTicks(period) > 0)
+            answeredSinceMs = nowMs - period;
+        if (recording)
+            recordMissedTicks();
     }
     heldTicks_ = false;
-    const QString fault = session_.pollAndCheckFaults(answeredSinceMs);
+    const QString fault = session_.pollAndCheckFaults(answeredSinceMs, recording);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -248,16 +254,16 @@ void ChannelRecording::runTick(bool first, bool timed)
     applyRequestedRate();
 }
 
-bool ChannelRecording::recordMissedTicks()
+void ChannelRecording::recordMissedTicks()
 {
     const qint64 period = tickTimer_.interval();
     const qint64 missed = session_.missedTicks(period);
     if (missed <= 0)
-        return false;
+        return;
     // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
     const std::optional<std::vector<double>> shape = session_.tickValues();
     if (!shape || shape->empty())
-        return false;
+        return;
     const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
     // Each at the time its tick would have read, one period after the row before it; this tick's
     // own row comes after them. A long hole takes a while to record (a chart takes each row): the
@@ -272,7 +278,6 @@ bool ChannelRecording::recordMissedTicks()
         }
     }
     files_.addProtocolEntry(first - timeBase_, session_.reportMissedTicks(first, last, heldTicks_));
-    return true;
 }
 
 void ChannelRecording::recordSample(const QString& faultText)

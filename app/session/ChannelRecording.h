@@ -153,8 +153,8 @@ private:
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
     // The timer's ticks that did not come since the last row, by the row clock: rows of gaps, never
-    // values, and the hole told once; false when there were none.
-    bool recordMissedTicks();
+    // values, and the hole told once.
+    void recordMissedTicks();
     // The timer runs again at the rate in force, after it was held since heldSinceMs.
     void restartTicks(qint64 heldSinceMs);
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.

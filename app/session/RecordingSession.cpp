@@ -357,7 +357,7 @@ void RecordingSession::reportDroppedCommands()
     emit commandsDropped(frames);
 }
 
-QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSinceMs)
+QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSinceMs, bool takesRow)
 {
     tickLinkChanges_.clear();
     if (!channel_)
@@ -367,7 +367,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSince
         reportLinkChange(change);
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
-    readRowClock();
+    readRowClock(takesRow);
     reportDroppedCommands();
     return mark;
 }
@@ -409,9 +409,10 @@ void RecordingSession::reportLinkChange(const QString& text)
     emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
 }
 
-void RecordingSession::readRowClock()
+void RecordingSession::readRowClock(bool takesRow)
 {
-    const operation::RecordClock::Reading reading = rowClock_.read(platform::clockNow(), platform::clockElapsedMs());
+    const operation::RecordClock::Reading reading =
+        rowClock_.read(platform::clockNow(), platform::clockElapsedMs(), takesRow);
     tickTime_ = reading.time;
     if (reading.step) {
         // A step near an hour: the rows took the hour as the summer-time change, the rest is told.

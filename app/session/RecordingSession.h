@@ -128,8 +128,9 @@ public:
     // event report and wait for the row), run the fault watch, report the dropped requests; the
     // text of an error mark.
     // answeredSinceMs (on platform::clockElapsedMs()): only values answered since then are read;
-    // none: those of the last polling cycle.
-    QString pollAndCheckFaults(std::optional<qint64> answeredSinceMs = std::nullopt);
+    // none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
+    // for its calendar start records none).
+    QString pollAndCheckFaults(std::optional<qint64> answeredSinceMs = std::nullopt, bool takesRow = true);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return tickTime_; }
@@ -232,7 +233,7 @@ private:
     QStringList watchAnswers(std::optional<qint64> answeredSinceMs);
     void reportLinkChange(const QString& text);
     // Reads the row clock for this tick; a step of the wall clock is told here.
-    void readRowClock();
+    void readRowClock(bool takesRow);
     void reportThreadFault();
     void timeoutGraceOver();
     QString text(int id) const;

@@ -25,6 +25,8 @@ private slots:
     void holesPassThroughTheClock();
     void overdueTicksStayAfterANewFile();
     void timerRestartIsOnTime();
+    void newFileKeepsTheTimersRestart();
+    void noRowNoHourRule();
 };
 
 void TestRecordClock::steps_data()
@@ -266,6 +268,31 @@ void TestRecordClock::timerRestartIsOnTime()
     // fill the hole up to the first tick of the timer started anew.
     clock.timerRestarted(4500, 1000);
     QCOMPARE(clock.missedTicks(4500 + 1000, 1000), qint64(3));
+}
+
+// A new file whose start was taken before its window restarted the timer (the chart renewed): the
+// restart of the rows keeps the timer's.
+void TestRecordClock::newFileKeepsTheTimersRestart()
+{
+    RecordClock clock;
+    clock.read(start, 0);
+    clock.read(start + 1000 / msPerDay, 1000);
+    const RecordClock::Position at = clock.start(start + 1700 / msPerDay, 1700, 1000);
+    clock.timerRestarted(1900, 1000);
+    clock.restart(at.time, at.elapsedMs);
+    QCOMPARE(clock.missedTicks(1900 + 1450, 1000), qint64(0));
+}
+
+// A reading that took no row (a recording waiting for its calendar start) is nothing the next row
+// could lie an hour from: an hour later, the row stands where the time that passed puts it.
+void TestRecordClock::noRowNoHourRule()
+{
+    RecordClock clock;
+    clock.read(start, 0, false);
+    const double waited = clock.read(start + 1000 / msPerDay, 1000, false).time;
+    const RecordClock::Reading row = clock.read(start + 3601000 / msPerDay, 3601000);
+    QVERIFY(!row.step);
+    QCOMPARE(operation::millisecondsBetween(waited, row.time), RecordClock::hourMs);
 }
 
 QTEST_APPLESS_MAIN(TestRecordClock)
