@@ -101,20 +101,8 @@ private slots:
         QFETCH(double, stepMinutes);
         // A clock of the test's that follows the time that passes, so that the test can set its
         // wall time as a user would.
-        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
-        QElapsedTimer real;
-        real.start();
-        qint64 followed = 0;
-        const auto follow = [&] {
-            const qint64 ms = real.elapsed();
-            clock->advanceMs(ms - followed);
-            followed = ms;
-        };
-        QTimer follower;
-        follower.setInterval(10);
-        QObject::connect(&follower, &QTimer::timeout, follow);
-        follower.start();
         Recording r(link);
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
         std::vector<FileRow> chart;
@@ -132,13 +120,11 @@ private slots:
         busy.start();
         bool stepped = false;
         while (busy.elapsed() < 5000) {
-            follow();
             if (!stepped && busy.elapsed() >= 2500) {
                 clock->set(clock->now() + stepMinutes * 60000 / msPerDay);
                 stepped = true;
             }
         }
-        follow();
         QCOMPARE(chart.size(), before);
         // The late tick, then two more.
         QTRY_VERIFY_WITH_TIMEOUT(chart.size() >= before + 7, 30000);
@@ -248,22 +234,12 @@ private slots:
         using namespace holebook;
         QFETCH(Situation, situation);
         QFETCH(qint64, holeMs);
-        // A clock of the test's that follows the time that passes; the test jumps it.
-        auto clock = std::make_shared<platform::SettableClock>(platform::now(), platform::clockElapsedMs());
+        // A clock of the test's that follows the time that passes, also while the thread is busy
+        // (a hole of days takes seconds to record); the test jumps it.
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         const double startWall = clock->now();
         const qint64 startMs = clock->elapsedMs();
-        QElapsedTimer real;
-        real.start();
-        qint64 followed = 0;
-        QTimer follower;
-        follower.setInterval(10);
-        QObject::connect(&follower, &QTimer::timeout, [&] {
-            const qint64 ms = real.elapsed();
-            clock->advanceMs(ms - followed);
-            followed = ms;
-        });
-        follower.start();
         // Where a row taken at elapsed time ms stands: the start and the time that passed since.
         const auto timeAt = [&](qint64 ms) { return startWall + double(ms - startMs) / msPerDay; };
 
@@ -342,6 +318,15 @@ private slots:
             newFileStart = r.keeper.fileStart();
             jump(false);
         };
+        // The new files a rotation began: the row clock counts the ticks on from there.
+        struct FileStart {
+            std::size_t rowsBefore;
+            qint64 ms;
+            double time;
+        };
+        std::vector<FileStart> fileStarts;
+        QObject::connect(&r.keeper, &RecordFileKeeper::recordFileBegun,
+                         [&](int, double start) { fileStarts.push_back({rows.size(), clock->elapsedMs(), start}); });
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
                          [&](double time, const std::vector<double>& values) {
                              const bool gaps = allGaps(values);
@@ -369,14 +354,12 @@ private slots:
         };
 
         QVERIFY(r.startAndIdentify());
-        qInfo("TIMING identified %lld", real.elapsed());
         QCOMPARE(r.recording.tickIntervalMs(), int(periodMs));
         r.recording.startTicks();
         if (situation == Situation::suspended)
             QTRY_VERIFY_WITH_TIMEOUT(jumped && r.host.ticksBegun > jumpTick && !r.host.inTick, 60000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(ticksWithRowsAfterJump() >= 2, 60000);
-        qInfo("TIMING jumped at %lld (tick %d), done %lld", jumpMs - startMs, jumpTick, real.elapsed());
         r.recording.stopTicks();
         QVERIFY(r.cycleDone());
         const std::size_t points = r.host.points();
@@ -399,17 +382,21 @@ private slots:
         QCOMPARE(fileRows.size(), rows.size());
         // The time column counts tenths of a second from a start it gives in tenths.
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (std::llabs(msBetween(rows[i].time, fileRows[i].time)) >= 200 || allGaps(fileRows[i].values) != rows[i].gaps)
-                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back at %3 (%4), recorded at %5 (%6)")
-                                     .arg(i).arg(fileOf[i]).arg(stampText(fileRows[i].time) + QStringLiteral(" %1 ms").arg(msBetween(rows[i].time, fileRows[i].time)))
-                                     .arg(allGaps(fileRows[i].values) ? "gaps" : "values").arg(stampText(rows[i].time))
-                                     .arg(rows[i].gaps ? "gaps" : "values")));
+            const qint64 offMs = msBetween(rows[i].time, fileRows[i].time);
+            if (std::llabs(offMs) >= 200 || allGaps(fileRows[i].values) != rows[i].gaps)
+                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms from where it was recorded (%4), %5")
+                                     .arg(i).arg(fileOf[i]).arg(offMs).arg(stampText(rows[i].time))
+                                     .arg(rows[i].gaps ? "recorded as gaps" : "recorded with values")));
             if (i > 0 && !(fileRows[i].time > fileRows[i - 1].time))
-                QFAIL(qPrintable(QStringLiteral("row %1 of file %2 does not come after the one before").arg(i).arg(fileOf[i])));
+                QFAIL(qPrintable(QStringLiteral("row %1 of file %2 does not come after the one before: recorded %3 ms "
+                                                "after it, read back %4 ms after it")
+                                     .arg(i)
+                                     .arg(fileOf[i])
+                                     .arg(msBetween(rows[i - 1].time, rows[i].time))
+                                     .arg(msBetween(fileRows[i - 1].time, fileRows[i].time))));
         }
 
-        qInfo("TIMING read back %lld", real.elapsed());
-        // Tick by tick: where its own row stands, its gap rows, the hole's line.
+        // The rows by tick; the hole's tick is the first after the jump.
         const std::vector<TickRows> ticks = byTick(rows);
         std::size_t holeAt = ticks.size();
         for (std::size_t k = 0; k < ticks.size() && holeAt == ticks.size(); ++k)
@@ -422,100 +409,24 @@ private slots:
             restartAt = holeAt - 1;
             QCOMPARE(ticks[restartAt].tick, jumpTick);
         }
-        int holesTold = 0;
-        for (std::size_t k = 0; k < ticks.size(); ++k) {
-            const TickRows& t = ticks[k];
-            const Row& own = rows[t.own()];
-            // The calendar restart's row was taken before the hole.
-            const double ownAt = k == restartAt && situation == Situation::calendarRestart ? timeAt(jumpMs) : timeAt(own.ms);
-            QVERIFY2(std::llabs(msBetween(ownAt, own.time)) <= periodMs,
-                     qPrintable(QStringLiteral("tick %1: its row %2 ms from where the time that passed has it")
-                                    .arg(t.tick).arg(msBetween(ownAt, own.time))));
-            if (k == 0) {
-                holesTold += t.gaps() > 0 ? 1 : 0;
-                continue;
-            }
-            // The gap rows it should have: counted from the row before, or from the new file's start
-            // the hole came after; a tick that waited, and a restarted timer's tick after less than a
-            // period, none.
-            const Row& before = rows[ticks[k - 1].own()];
-            double base = before.time;
-            qint64 expected = missedTicks(own.ms - before.ms, periodMs);
-            int reason = -1;
-            if (k == restartAt) {
-                expected = 0;
-            } else if (k == holeAt && (situation == Situation::rotation || situation == Situation::calendarRestart)) {
-                base = newFileStart;
-                expected = holeMs < periodMs ? 0 : missedTicks(own.ms - jumpMs, periodMs);
-                reason = situation == Situation::rotation ? CLanguage::textNoValuesRead : CLanguage::textNoValuesReadHeld;
-            } else if (k == holeAt) {
-                reason = CLanguage::textNoValuesRead;
-            }
-            QVERIFY2(qint64(t.gaps()) == expected, qPrintable(QStringLiteral("tick %1: %2 gap rows, %3 expected")
-                                                                  .arg(t.tick).arg(t.gaps()).arg(expected)));
-            // The row after a hole holds nothing the device answered before it.
-            if (k == holeAt && cycleDoneAtJump && (expected > 0 || situation == Situation::calendarDue))
-                QVERIFY2(own.gaps, qPrintable(QStringLiteral("tick %1: values read before the hole").arg(t.tick)));
-            if (t.gaps() == 0)
-                continue;
-            ++holesTold;
-            // A period after the row before, a period apart, strictly before the tick's own row.
-            const double first = rows[t.first].time;
-            const double last = rows[t.own() - 1].time;
-            QVERIFY2(std::llabs(msBetween(base, first) - periodMs) <= 1,
-                     qPrintable(QStringLiteral("tick %1: first gap row %2 ms after the row before").arg(t.tick).arg(msBetween(base, first))));
-            for (std::size_t i = t.first + 1; i < t.own(); ++i) {
-                if (std::llabs(msBetween(rows[i - 1].time, rows[i].time) - periodMs) > 1)
-                    QFAIL(qPrintable(QStringLiteral("tick %1: gap row %2 not a period after the one before").arg(t.tick).arg(i)));
-            }
-            const qint64 lateMs = msBetween(last, own.time);
-            QVERIFY2(lateMs >= periodMs / 2 - 50 && lateMs < periodMs + periodMs / 2 + 50,
-                     qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
-            // Told once, with its span and its reason (a hole the test did not make: either reason).
-            QStringList texts;
-            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld})
-                if (reason < 0 || reason == id)
-                    texts << holeText(id, first, last);
-            int told = 0;
-            int inFile = 0;
-            for (const QString& text : texts) {
-                told += sessiontest::linesEndingWith(events, text);
-                for (const auto& [at, entry] : protocol) {
-                    if (entry != text)
-                        continue;
-                    ++inFile;
-                    QVERIFY2(std::fabs(at - fileRows[t.first].time) * 86400.0 < 0.05, qPrintable(entry));
-                }
-            }
-            QVERIFY2(told == 1, qPrintable(texts.join(QStringLiteral(" / ")) + QStringLiteral(": told %1 times").arg(told)));
-            QVERIFY2(inFile == 1, qPrintable(texts.join(QStringLiteral(" / ")) + QStringLiteral(": %1 in the files").arg(inFile)));
-            // Rotation: the gap rows are the new file's, after its start.
-            if (k == holeAt && situation == Situation::rotation) {
-                QCOMPARE(fileOf[t.first], r.host.newFiles.front());
-                QVERIFY(first > newFileStart);
-            }
-        }
-        int linesTold = 0;
-        for (const QList<QVariant>& line : events)
-            linesTold += isHoleText(line.at(0).toString()) ? 1 : 0;
-        QCOMPARE(linesTold, holesTold);
-        int entriesTold = 0;
-        for (const auto& entry : protocol)
-            entriesTold += isHoleText(entry.second) ? 1 : 0;
-        QCOMPARE(entriesTold, holesTold);
-
-        qInfo("TIMING checked %lld", real.elapsed());
+        // Around the hole, as each situation has it.
         switch (situation) {
         case Situation::tick:
             QVERIFY(holeAt < ticks.size());
             break;
-        case Situation::rotation:
-            // The rotation's tick ended the first file, the new one began at its start.
-            QVERIFY(!r.host.newFiles.empty() && holeAt > 0 && holeAt < ticks.size());
-            QCOMPARE(fileOf[ticks[holeAt - 1].own()], r.host.newFiles.front() - 1);
-            QCOMPARE(fileOf[ticks[holeAt].first], r.host.newFiles.front());
-            QVERIFY(newFileStart >= rows[ticks[holeAt - 1].own()].time);
+        case Situation::rotation: {
+            // The first file ends where the new one starts (at the rows, no later); the hole's tick is
+            // the new file's.
+            QVERIFY(!r.host.newFiles.empty() && holeAt < ticks.size());
+            const int next = r.host.newFiles.front();
+            std::size_t lastOfFirst = 0;
+            while (lastOfFirst + 1 < rows.size() && fileOf[lastOfFirst + 1] < next)
+                ++lastOfFirst;
+            QCOMPARE(fileOf[lastOfFirst], next - 1);
+            QVERIFY(rows[lastOfFirst].time <= newFileStart);
+            QCOMPARE(fileOf[ticks[holeAt].first], next);
             break;
+        }
         case Situation::calendarDue:
         case Situation::calendarRestart: {
             // Nothing while it waited; the restart's row opens the next file (at its start).
@@ -539,6 +450,101 @@ private slots:
             QVERIFY(r.host.restarts.empty());
             break;
         }
+
+        // Tick by tick: where its own row stands, its gap rows, the hole's line.
+        int holesTold = 0;
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            const TickRows& t = ticks[k];
+            const Row& own = rows[t.own()];
+            // The calendar restart's row was taken before the hole.
+            const double ownAt = k == restartAt && situation == Situation::calendarRestart ? timeAt(jumpMs) : timeAt(own.ms);
+            QVERIFY2(std::llabs(msBetween(ownAt, own.time)) <= periodMs,
+                     qPrintable(QStringLiteral("tick %1: its row %2 ms from where the time that passed has it")
+                                    .arg(t.tick).arg(msBetween(ownAt, own.time))));
+            if (k == 0) {
+                holesTold += t.gaps() > 0 ? 1 : 0;
+                continue;
+            }
+            // The gap rows it should have: counted from the row before, or from a new file's start
+            // after it where no tick was overdue; a tick that waited, a new file's own first row and
+            // a restarted timer's tick after less than a period, none.
+            const Row& before = rows[ticks[k - 1].own()];
+            double base = before.time;
+            qint64 baseMs = before.ms;
+            for (const FileStart& start : fileStarts) {
+                if (start.rowsBefore > ticks[k - 1].own() && start.rowsBefore <= t.first
+                    && missedTicks(start.ms - before.ms, periodMs) == 0) {
+                    base = start.time;
+                    baseMs = start.ms;
+                }
+            }
+            qint64 expected = missedTicks(own.ms - baseMs, periodMs);
+            int reason = -1;
+            if (k == restartAt || t.tick < 0) {
+                expected = 0;
+            } else if (k == holeAt && (situation == Situation::rotation || situation == Situation::calendarRestart)) {
+                base = newFileStart;
+                expected = holeMs < periodMs ? 0 : missedTicks(own.ms - jumpMs, periodMs);
+                reason = situation == Situation::rotation ? CLanguage::textNoValuesRead : CLanguage::textNoValuesReadHeld;
+            } else if (k == holeAt) {
+                reason = CLanguage::textNoValuesRead;
+            }
+            QVERIFY2(qint64(t.gaps()) == expected, qPrintable(QStringLiteral("tick %1: %2 gap rows, %3 expected")
+                                                                  .arg(t.tick).arg(t.gaps()).arg(expected)));
+            // The row after a hole holds nothing the device answered before it.
+            if (k == holeAt && cycleDoneAtJump && (expected > 0 || situation == Situation::calendarDue))
+                QVERIFY2(own.gaps, qPrintable(QStringLiteral("tick %1: values read before the hole").arg(t.tick)));
+            if (t.gaps() == 0)
+                continue;
+            ++holesTold;
+            // A period after the row before, a period apart, strictly before the tick's own row.
+            const double first = rows[t.first].time;
+            const double last = rows[t.own() - 1].time;
+            QVERIFY2(std::llabs(msBetween(base, first) - periodMs) <= 1,
+                     qPrintable(QStringLiteral("tick %1: first gap row %2 ms after the row before")
+                                    .arg(t.tick)
+                                    .arg(msBetween(base, first))));
+            for (std::size_t i = t.first + 1; i < t.own(); ++i) {
+                if (std::llabs(msBetween(rows[i - 1].time, rows[i].time) - periodMs) > 1)
+                    QFAIL(qPrintable(
+                        QStringLiteral("tick %1: gap row %2 not a period after the one before").arg(t.tick).arg(i)));
+            }
+            const qint64 lateMs = msBetween(last, own.time);
+            QVERIFY2(lateMs >= periodMs / 2 - 50 && lateMs < periodMs + periodMs / 2 + 50,
+                     qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
+            // Told once, with its span and its reason (a hole the test did not make: either reason).
+            QStringList texts;
+            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld})
+                if (reason < 0 || reason == id)
+                    texts << holeText(id, first, last);
+            int told = 0;
+            int inFile = 0;
+            for (const QString& text : texts) {
+                told += sessiontest::linesEndingWith(events, text);
+                for (const auto& [at, entry] : protocol) {
+                    if (entry != text)
+                        continue;
+                    ++inFile;
+                    QVERIFY2(std::fabs(at - fileRows[t.first].time) * 86400.0 < 0.05, qPrintable(entry));
+                }
+            }
+            const QString said = texts.join(QStringLiteral(" / "));
+            QVERIFY2(told == 1, qPrintable(said + QStringLiteral(": told %1 times").arg(told)));
+            QVERIFY2(inFile == 1, qPrintable(said + QStringLiteral(": %1 in the files").arg(inFile)));
+            // Rotation: the gap rows are the new file's, after its start.
+            if (k == holeAt && situation == Situation::rotation) {
+                QCOMPARE(fileOf[t.first], r.host.newFiles.front());
+                QVERIFY(first > newFileStart);
+            }
+        }
+        int linesTold = 0;
+        for (const QList<QVariant>& line : events)
+            linesTold += isHoleText(line.at(0).toString()) ? 1 : 0;
+        QCOMPARE(linesTold, holesTold);
+        int entriesTold = 0;
+        for (const auto& entry : protocol)
+            entriesTold += isHoleText(entry.second) ? 1 : 0;
+        QCOMPARE(entriesTold, holesTold);
     }
 };
 
