@@ -169,7 +169,7 @@ void ChannelRecording::acquisitionStarted()
     runTick(true);
     // The first step may have let the channel go.
     if (session_.channel())
-        restartTicks(platform::clockElapsedMs());
+        startTimer();
 }
 
 void ChannelRecording::restartTicks(qint64 heldSinceMs)
@@ -178,7 +178,12 @@ void ChannelRecording::restartTicks(qint64 heldSinceMs)
     // The program held its own ticks for a period or more (a question, a save): the hole says so.
     if (platform::clockElapsedMs() - heldSinceMs >= period)
         heldTicks_ = true;
-    session_.tickTimerRestarted(period);
+    startTimer();
+}
+
+void ChannelRecording::startTimer()
+{
+    session_.tickTimerRestarted(tickTimer_.interval());
     tickTimer_.start();
 }
 
@@ -206,14 +211,14 @@ void ChannelRecording::runTick(bool first, bool timed)
     const bool recording = !run || run->isRecordingEnabled();
     std::optional<qint64> answeredSinceMs;
     if (timed && !first) {
-        const qint64 nowMs = platform::clockElapsedMs();
         const qint64 period = tickTimer_.interval();
+        const qint64 missed = session_.missedTicks(period);
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
-        if (session_.missedTicks(period) > 0)
-            answeredSinceMs = nowMs - period;
-        if (recording)
-            recordMissedTicks();
+        if (missed > 0)
+            answeredSinceMs = platform::clockElapsedMs() - period;
+        if (recording && missed > 0)
+            recordMissedTicks(missed);
     }
     heldTicks_ = false;
     const QString fault = session_.pollAndCheckFaults(answeredSinceMs, recording);
@@ -246,20 +251,14 @@ void ChannelRecording::runTick(bool first, bool timed)
     ticking_ = false;
     // A tick that took half a period or more (a long hole recorded) would have the next come at
     // once, its row within a tenth of this one's: the timer counts its period from here.
-    const qint64 period = tickTimer_.interval();
-    if (timed && tickTimer_.isActive() && platform::clockElapsedMs() - startMs >= period / 2) {
-        session_.tickTimerRestarted(period);
-        tickTimer_.start();
-    }
+    if (timed && tickTimer_.isActive() && platform::clockElapsedMs() - startMs >= tickTimer_.interval() / 2)
+        startTimer();
     applyRequestedRate();
 }
 
-void ChannelRecording::recordMissedTicks()
+void ChannelRecording::recordMissedTicks(qint64 missed)
 {
     const qint64 period = tickTimer_.interval();
-    const qint64 missed = session_.missedTicks(period);
-    if (missed <= 0)
-        return;
     // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
     const std::optional<std::vector<double>> shape = session_.tickValues();
     if (!shape || shape->empty())

@@ -152,11 +152,13 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
-    // The timer's ticks that did not come since the last row, by the row clock: rows of gaps, never
-    // values, and the hole told once.
-    void recordMissedTicks();
+    // The timer's ticks that did not come since the last row (missed, by the row clock): rows of
+    // gaps, never values, and the hole told once.
+    void recordMissedTicks(qint64 missed);
     // The timer runs again at the rate in force, after it was held since heldSinceMs.
     void restartTicks(qint64 heldSinceMs);
+    // The timer starts its period now, and the row clock counts the ticks from here.
+    void startTimer();
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
     operation::RecordClock::Position fileStartPosition(double fileStart) const;
     // The row and its marks at the row time the poll read.

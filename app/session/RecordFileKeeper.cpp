@@ -413,8 +413,7 @@ void RecordFileKeeper::start()
     schedule_.setMaxRecordSpan(maxRecordSpan_);
     scheduleStarted_ = true;
     counter_ = 1;
-    // Where the rows are: an acquisition started again in the same window goes on on the
-    // recording's time base.
+    // Where the rows are: an acquisition started again goes on on the recording's time base.
     fileStart_ = nextFileStart();
     lastSave_ = now;
 }

@@ -332,6 +332,8 @@ private:
     void setIdentifiedDevice(const QByteArray& name, int n);
     // Settles the record-file names; false when there is no safe place to record to.
     bool prepareRecordFileName(int n);
+    // Whether an existing file may be written over (the user's answer).
+    bool askOverwrite();
     void setupAcquisitionLayout();
     // What a data recording and a programmer window set up alike: the connection tab, the
     // libraries, the record's meta maps and chart, the other kinds' tabs hidden; then shown.

@@ -234,8 +234,7 @@ bool TmdiSubWindow::saveRecordFile()
             if (!QFileInfo::exists(fileName))
                 break;
             // Declined, the dialog opens again, as the dialog's own question would have left it open.
-            if (host_ ? host_->askYesNo(text(333))
-                      : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197)))
+            if (askOverwrite())
                 break;
         }
     }

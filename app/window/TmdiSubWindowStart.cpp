@@ -258,9 +258,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
         // name is not replaced unasked either.
         if (QFileInfo::exists(names.firstPath)
             || (isServiceRecord() && QFileInfo::exists(operation::codedCopyName(names.firstPath)))) {
-            const bool overwrite = host_ ? host_->askYesNo(text(333))
-                                                 : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
-            if (!overwrite)
+            if (!askOverwrite())
                 continue;
         }
         recordFiles().setNames(QFile::encodeName(names.basePath), QFile::encodeName(names.baseName),
@@ -275,6 +273,11 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
     recordFiles().setNames(QFile::encodeName(free->basePath), QFile::encodeName(free->baseName),
                            QFile::encodeName(free->firstPath));
     return true;
+}
+
+bool TmdiSubWindow::askOverwrite()
+{
+    return host_ ? host_->askYesNo(text(333)) : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
 }
 
 void TmdiSubWindow::setupAcquisitionLayout()

@@ -12,6 +12,7 @@
 #include "SessionTestSupport.h"
 
 #include "Classdataprocess.h"
+#include "HoleBook.h"
 #include "RecordFileNames.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
@@ -20,7 +21,6 @@
 #include "ChartStream.h"
 #include "Clock.h"
 #include "DateTime.h"
-#include "FormatSettings.h"
 
 #include <Classlanguage.h>
 
@@ -32,17 +32,6 @@
 #include <set>
 
 using sessiontest::Recording;
-
-namespace {
-
-// A time as the event report and the protocol write it.
-QString stampText(double t)
-{
-    const platform::FormatSettings& fs = platform::formatSettings();
-    return platform::formatDateTime(fs.shortDateFormat, t) + QLatin1Char(' ') + platform::formatDateTime(fs.longTimeFormat, t);
-}
-
-} // namespace
 
 class TestRecordingFiles : public QObject {
     Q_OBJECT
@@ -243,8 +232,7 @@ private slots:
         for (std::size_t i = 1; i < gaps.size(); ++i)
             QCOMPARE(operation::millisecondsBetween(x[gaps[i - 1]], x[gaps[i]]), qint64(1000));
         QVERIFY(x[gaps.back() + 1] > x[gaps.back()]);
-        const QString held = CLanguage::getInstance()->getText(CLanguage::textNoValuesReadHeld)
-                                 .arg(stampText(x[gaps.front()]), stampText(x[gaps.back()]));
+        const QString held = holebook::holeText(CLanguage::textNoValuesReadHeld, x[gaps.front()], x[gaps.back()]);
         QCOMPARE(sessiontest::linesEndingWith(events, held), 1);
         const sessiontest::ReadBack file = sessiontest::readRecordFile(r.file(1));
         QCOMPARE(file.result, 0);
