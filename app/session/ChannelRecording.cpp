@@ -250,9 +250,10 @@ void ChannelRecording::runTick(bool first, bool timed)
         run->stepRequests(chartPointCount());
     ticking_ = false;
     // A tick that took half a period or more (a long hole recorded) would have the next come at
-    // once, its row within a tenth of this one's: the timer counts its period from here.
+    // once, its row within a tenth of this one's: the timer counts its period from here. The row
+    // clock still counts from this tick's row: the time the tick took after it held the next.
     if (timed && tickTimer_.isActive() && platform::clockElapsedMs() - startMs >= tickTimer_.interval() / 2)
-        startTimer();
+        tickTimer_.start();
     applyRequestedRate();
 }
 
