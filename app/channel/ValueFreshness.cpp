@@ -81,3 +81,22 @@ ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> answeredS
     polling_ = false;
     return Reading{read.latest, read.recorded};
 }
+
+ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
+{
+    Marks read = sinceTick_;
+    if (polling_) {
+        read.add(running_);
+        read.add(finished_);
+    }
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        read.latest[i] = read.latest[i] && answeredMs_[i] < requestedBeforeMs;
+        if (read.latest[i])
+            sinceTick_.latest[i] = false;
+    }
+    read.recorded = read.recorded && recordedMs_ < requestedBeforeMs;
+    if (read.recorded)
+        sinceTick_.recorded = false;
+    polling_ = false;
+    return Reading{read.latest, read.recorded};
+}

@@ -43,6 +43,7 @@ public:
     // At a tick, before it arms the next cycle: what its row may hold as read; answeredSinceMs: only
     // what was answered since then.
     Reading takeTick(std::optional<qint64> answeredSinceMs = std::nullopt);
+    Reading takeBefore(qint64 requestedBeforeMs);
 
 private:
     void answeredInCycle();

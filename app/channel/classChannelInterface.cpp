@@ -329,6 +329,12 @@ ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> 
     return freshness.takeTick(answeredSinceMs);
 }
 
+ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requestedBeforeMs)
+{
+    takeReadAnswers();
+    return freshness.takeBefore(requestedBeforeMs);
+}
+
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
 {
     takeReadAnswers();

@@ -104,6 +104,7 @@ public:
     // the same answers): the values its row may hold as read (each answered within the last polling
     // cycle for its own request, and since answeredSinceMs when given); starts the next tick's watch.
     ValueFreshness::Reading takeFreshValues(std::optional<qint64> answeredSinceMs = std::nullopt);
+    ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

@@ -63,8 +63,10 @@ void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
         lastWall_ = start;
         offset_ = 0;
     }
-    // A timer restarted since the start was taken stays restarted.
-    scheduleMs_ = started_ ? std::max(scheduleMs_, elapsedMs) : elapsedMs;
+    // A running schedule keeps its phase: a new file changes when ticks are due in nothing. Ticks
+    // by hand count from the start.
+    if (!started_ || periodMs_ <= 0)
+        scheduleMs_ = started_ ? std::max(scheduleMs_, elapsedMs) : elapsedMs;
     started_ = true;
     lastMs_ = elapsedMs;
     lastTime_ = start;
@@ -82,31 +84,53 @@ void RecordClock::keepReading()
 
 RecordClock::Position RecordClock::start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const
 {
-    if (started_ && missedTicks(elapsedMs, periodMs) > 0)
-        return {lastTime_ + days(scheduleMs_ - lastMs_), scheduleMs_, true};
+    if (started_ && missedTicks(elapsedMs, periodMs) > 0) {
+        // The last row, or the tick due after it if that row came early for it.
+        const qint64 ms = std::max(scheduleMs_, lastMs_);
+        return {lastTime_ + days(ms - lastMs_), ms, true};
+    }
     return {timeAt(wall, elapsedMs), elapsedMs, false};
 }
 
-void RecordClock::timerRestarted(qint64 elapsedMs, qint64 periodMs)
+void RecordClock::schedule(qint64 fromMs, qint64 periodMs)
 {
-    // A tick that was due before the restart did not come: it stays counted from where it was due.
-    if (started_ && elapsedMs > scheduleMs_ && elapsedMs - scheduleMs_ < periodMs)
-        scheduleMs_ = elapsedMs;
+    scheduleMs_ = fromMs;
+    periodMs_ = std::max<qint64>(0, periodMs);
+}
+
+void RecordClock::setSchedulePeriod(qint64 periodMs)
+{
+    periodMs_ = std::max<qint64>(0, periodMs);
 }
 
 qint64 RecordClock::missedTicks(qint64 elapsedMs, qint64 periodMs) const
 {
+    // No period: no timer runs, nothing is overdue.
+    const qint64 period = periodMs > 0 && periodMs_ > 0 ? periodMs_ : periodMs;
     const qint64 late = elapsedMs - scheduleMs_;
-    if (!started_ || periodMs <= 0 || late < periodMs + periodMs / 2)
+    if (!started_ || period <= 0 || late < period + period / 2)
         return 0;
-    return (late - periodMs / 2) / periodMs;
+    return (late - period / 2) / period;
+}
+
+void RecordClock::serve(qint64 elapsedMs)
+{
+    if (periodMs_ <= 0) {
+        scheduleMs_ = elapsedMs;
+        return;
+    }
+    // The tick due nearest to the reading is the one it serves; those before it were missed (and
+    // recorded as gaps) or served already.
+    const qint64 ahead = elapsedMs + periodMs_ / 2 - scheduleMs_;
+    if (ahead >= periodMs_)
+        scheduleMs_ += ahead / periodMs_ * periodMs_;
 }
 
 platform::TDateTime RecordClock::gapRow(qint64 periodMs)
 {
     // By the time that passed since the last reading, as a tick read then would have had it; the
     // wall clock is not read. From the reading itself, so that a day of gaps adds up no rounding.
-    const qint64 ms = scheduleMs_ + std::max<qint64>(periodMs, 1);
+    const qint64 ms = scheduleMs_ + std::max<qint64>(periodMs_ > 0 ? periodMs_ : periodMs, 1);
     const qint64 passed = std::max<qint64>(0, ms - readMs_);
     lastWall_ = readWall_ + days(passed);
     lastTime_ = readTime_ + days(passed);
@@ -169,7 +193,7 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     lastWall_ = wall;
     lastMs_ = elapsedMs;
     lastTime_ = time;
-    scheduleMs_ = elapsedMs;
+    serve(elapsedMs);
     lastWasRow_ = row;
     keepReading();
     reading.time = time;

@@ -17,9 +17,11 @@
 // record file's protocol. Rows never come 59 to 61 minutes apart otherwise, nor (a tenth having
 // passed) within a tenth of a second of the last: the time column counts tenths. A new record file
 // goes on where the rows are (restart at start()), so the files of a recording follow one time base.
-// The clock also keeps the tick timer's book: the ticks that did not come are counted from the last
-// row (or from where the timer started anew, if later) and pass through the clock as gap rows, one
-// period apart, so a hole is counted and placed by the same clock that places the rows around it.
+// The clock also keeps the tick timer's schedule: while it runs, ticks are due a period apart on one
+// phase, and the timer is armed for the next one. A tick more than half a period late finds the
+// ticks due before it missed; they pass through the clock as gap rows at the times they were due,
+// so a hole is counted and placed by the same clock that places the rows around it, and a tick's
+// row serves the tick due nearest to it, the next coming half a period later at least.
 // Every reading comes from the caller, so tests drive it in a moment. UI thread only.
 namespace operation {
 
@@ -47,6 +49,8 @@ public:
     Reading read(platform::TDateTime wall, qint64 elapsedMs, bool row = true);
     // The last row time; 0 before the first reading.
     platform::TDateTime last() const { return lastTime_; }
+    // The elapsed time of the last row (a gap row: when its tick was due).
+    qint64 lastElapsedMs() const { return lastMs_; }
     // Where the rows are at elapsedMs: the last row time and the time that passed since it (the wall
     // clock before the first reading).
     platform::TDateTime timeAt(platform::TDateTime wall, qint64 elapsedMs) const;
@@ -61,14 +65,19 @@ public:
     };
     Position start(platform::TDateTime wall, qint64 elapsedMs, qint64 periodMs) const;
 
-    // The tick timer (period periodMs) started anew at elapsedMs: its next tick comes a period later.
-    // Ticks that were already due stay due.
-    void timerRestarted(qint64 elapsedMs, qint64 periodMs);
-    // The timer's ticks that did not come before one at elapsedMs: every tick due a period after the
-    // last row (or the timer's start) up to half a period before it. A tick up to half a period late
-    // is on time.
+    // The tick timer's schedule: its next tick is due a period after fromMs, and every period on
+    // from there. A period of 0 ends it: ticks by hand count from each row.
+    void schedule(qint64 fromMs, qint64 periodMs);
+    // The rate changes: the next tick is due the new period after the last one due.
+    void setSchedulePeriod(qint64 periodMs);
+    qint64 schedulePeriodMs() const { return periodMs_; }
+    // When the next tick is due (elapsed time).
+    qint64 nextDueMs() const { return scheduleMs_ + periodMs_; }
+    // The ticks that did not come before one at elapsedMs: every tick due up to half a period before
+    // it. A tick up to half a period late is on time. Without a schedule, ticks of periodMs counted
+    // from the last row; a period of 0 (no timer runs): none.
     qint64 missedTicks(qint64 elapsedMs, qint64 periodMs) const;
-    // The row of a tick that did not come: a period after the last row or the timer's start.
+    // The row of the first tick that did not come, at the time it was due.
     platform::TDateTime gapRow(qint64 periodMs);
 
 private:
@@ -78,8 +87,10 @@ private:
     platform::TDateTime lastTime_ = 0;
     // Steps of the wall clock the rows did not take, in days: a row is the wall time less this.
     platform::TDateTime offset_ = 0;
-    // The elapsed time the tick timer's schedule counts from: the last row, or the timer's restart.
+    // The elapsed time the tick timer's schedule counts from: the last tick due that came or was
+    // recorded as a gap (without a schedule, the last row).
     qint64 scheduleMs_ = 0;
+    qint64 periodMs_ = 0;
     // The last reading took a row in the file the next one goes to.
     bool lastWasRow_ = false;
     // The last reading (or restart), which gap rows count on from.
@@ -87,6 +98,8 @@ private:
     qint64 readMs_ = 0;
     platform::TDateTime readTime_ = 0;
     void keepReading();
+    // The schedule's ticks up to the one a reading at elapsedMs serves.
+    void serve(qint64 elapsedMs);
 };
 
 // Whole milliseconds from earlier to later, each taken to the nearest millisecond as the record file

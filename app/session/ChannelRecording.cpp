@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -39,13 +41,13 @@ ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
     , resume_(recording.isTicking())
     , sinceMs_(platform::clockElapsedMs())
 {
-    recording_.tickTimer_.stop();
+    recording_.pauseTicks();
 }
 
 ChannelRecording::TickPause::~TickPause()
 {
     if (resume_)
-        recording_.restartTicks(sinceMs_);
+        recording_.resumeTicks(sinceMs_);
 }
 
 ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper::Host& filesHost,
@@ -57,6 +59,9 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     , files_(filesHost)
 {
     tickTimer_.setObjectName(QStringLiteral("tmrTick"));
+    tickTimer_.setSingleShot(true);
+    // A coarse timer may fire a twentieth of its wait early or late: ticks keep their phase.
+    tickTimer_.setTimerType(Qt::PreciseTimer);
     applyRequestedRate();
     connect(&tickTimer_, &QTimer::timeout, this, [this] { runTick(false, true); });
     connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
@@ -83,7 +88,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     // A new record file starts where the rows are, so the files of the recording follow one time base.
     // Ticks are overdue only while the timer runs: an acquisition started again counts none.
     files_.setRecordTime([this] {
-        nextFileStart_ = session_.rowStart(tickTimer_.isActive() ? tickTimer_.interval() : 0);
+        nextFileStart_ = session_.rowStart(scheduled_ ? rateMs_ : 0);
         return nextFileStart_.time;
     });
 }
@@ -91,7 +96,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
 ChannelRecording::~ChannelRecording()
 {
     // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
-    tickTimer_.stop();
+    pauseTicks();
     session_.closeChannel();
     programs_.close();
 }
@@ -121,14 +126,19 @@ RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters
 
 void ChannelRecording::stopTimers()
 {
-    tickTimer_.stop();
+    pauseTicks();
     session_.stopTimers();
 }
 
 void ChannelRecording::closeChannel()
 {
-    tickTimer_.stop();
+    pauseTicks();
     session_.closeChannel();
+}
+
+void ChannelRecording::stopTicks()
+{
+    pauseTicks();
 }
 
 bool ChannelRecording::setRecordRate(int seconds)
@@ -155,10 +165,12 @@ void ChannelRecording::setRestoredRecordRate(int seconds)
 
 void ChannelRecording::applyRequestedRate()
 {
-    // Only on a change: a running timer that is given an interval starts its period anew.
-    if (tickTimer_.interval() == requestedRecordRate_ * 1000)
+    if (rateMs_ == requestedRecordRate_ * 1000)
         return;
-    tickTimer_.setInterval(requestedRecordRate_ * 1000);
+    rateMs_ = requestedRecordRate_ * 1000;
+    // The next tick comes the new period after the last one due.
+    session_.setTickPeriod(scheduled_ ? rateMs_ : 0);
+    armTimer();
     emit recordRateApplied(requestedRecordRate_);
 }
 
@@ -172,19 +184,38 @@ void ChannelRecording::acquisitionStarted()
         startTimer();
 }
 
-void ChannelRecording::restartTicks(qint64 heldSinceMs)
+void ChannelRecording::pauseTicks()
 {
-    const qint64 period = tickTimer_.interval();
-    // The program held its own ticks for a period or more (a question, a save): the hole says so.
-    if (platform::clockElapsedMs() - heldSinceMs >= period)
+    scheduled_ = false;
+    tickTimer_.stop();
+}
+
+void ChannelRecording::resumeTicks(qint64 heldSinceMs)
+{
+    scheduled_ = true;
+    session_.setTickPeriod(rateMs_);
+    // A tick that fell due while the program held them (a question, a save): the hole says so. One
+    // that was late already when they were held did not come for another reason.
+    const qint64 lateAtMs = session_.nextTickDueMs() + rateMs_ / 2;
+    if (lateAtMs > heldSinceMs && lateAtMs <= platform::clockElapsedMs())
         heldTicks_ = true;
-    startTimer();
+    armTimer();
 }
 
 void ChannelRecording::startTimer()
 {
-    session_.tickTimerRestarted(tickTimer_.interval());
-    tickTimer_.start();
+    scheduled_ = true;
+    session_.scheduleTicks(platform::clockElapsedMs(), rateMs_);
+    armTimer();
+}
+
+void ChannelRecording::armTimer()
+{
+    if (!scheduled_ || ticking_)
+        return;
+    const qint64 waitMs = std::clamp<qint64>(session_.nextTickDueMs() - platform::clockElapsedMs(), 0,
+                                             std::numeric_limits<int>::max());
+    tickTimer_.start(int(waitMs));
 }
 
 void ChannelRecording::tick()
@@ -198,38 +229,47 @@ void ChannelRecording::runTick(bool first, bool timed)
         return;
     const TickScope scope(host_);
     ticking_ = true;
-    const qint64 startMs = platform::clockElapsedMs();
+    tickHoleLines_.clear();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
     // its state; a tick that comes meanwhile does nothing.
     if (run)
         QCoreApplication::processEvents();
-    // The ticks the timer could not give come first, as gaps; a recording that waits for its
-    // calendar start records none. A run is not stepped for them: its steps go on from where they
-    // stood, and no burst of setpoints follows a stall. After a hole, this tick's row holds only what
-    // was answered in its own period.
+    // The ticks the timer could not give come first, as rows at the times they were due; a
+    // recording that waits for its calendar start records none. A run is not stepped for them: its
+    // steps go on from where they stood, and no burst of setpoints follows a stall. What was
+    // requested before the hole goes into its rows; this tick's row holds only what was requested
+    // in its own period.
     const bool recording = !run || run->isRecordingEnabled();
-    std::optional<qint64> answeredSinceMs;
+    std::optional<qint64> requestedSinceMs;
+    Hole hole;
     if (timed && !first) {
-        const qint64 period = tickTimer_.interval();
+        const qint64 period = rateMs_;
         const qint64 missed = session_.missedTicks(period);
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
         if (missed > 0)
-            answeredSinceMs = platform::clockElapsedMs() - period;
-        if (recording && missed > 0)
-            recordMissedTicks(missed);
+            requestedSinceMs = platform::clockElapsedMs() - period;
+        if (recording && missed > 0) {
+            hole = recordMissedTicks(missed);
+            requestedSinceMs = session_.lastRowElapsedMs();
+        }
     }
-    heldTicks_ = false;
-    const QString fault = session_.pollAndCheckFaults(answeredSinceMs, recording);
+    hole.held = hole.held || std::exchange(heldTicks_, false);
+    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
     if (run)
         markSegments(*run);
     switch (sample) {
-    case Sample::record:
+    case Sample::record: {
+        const std::optional<double> before = lastRowTime_;
         recordSample(fault);
+        // A row without values that this tick took after the hole is the hole's too.
+        if (hole.rows > 0 && lastRowTime_ && lastRowTime_ != before)
+            hole.add(*lastRowTime_ + timeBase_, lastRowEmpty_);
+        tellHole(hole);
         // The run's step after the sample: its segment marks at the sample's time.
         if (run) {
             run->stepAfterSample();
@@ -238,46 +278,76 @@ void ChannelRecording::runTick(bool first, bool timed)
         files_.tick();
         session_.countTick();
         break;
+    }
     case Sample::restartRecord:
+        // The hole's rows are the file that the restart saves.
+        tellHole(hole);
         restartRecord(fault);
         run->startAfterRestart();
         break;
     case Sample::suspended:
+        tellHole(hole);
         break;
     }
     // The run's requests: limits, setpoint, target check, status.
     if (run && !first)
         run->stepRequests(chartPointCount());
     ticking_ = false;
-    // A tick that took half a period or more (a long hole recorded) would have the next come at
-    // once, its row within a tenth of this one's: the timer counts its period from here. The row
-    // clock still counts from this tick's row: the time the tick took after it held the next.
-    if (timed && tickTimer_.isActive() && platform::clockElapsedMs() - startMs >= tickTimer_.interval() / 2)
-        tickTimer_.start();
     applyRequestedRate();
+    // The tick's own work (a save, a box) held the ticks that fell due meanwhile: the next tick
+    // finds them missed, and says that the program held them.
+    if (scheduled_ && session_.nextTickDueMs() + rateMs_ / 2 <= platform::clockElapsedMs())
+        heldTicks_ = true;
+    armTimer();
 }
 
-void ChannelRecording::recordMissedTicks(qint64 missed)
+void ChannelRecording::Hole::add(double time, bool empty)
 {
-    const qint64 period = tickTimer_.interval();
+    ++rows;
+    if (!empty)
+        return;
+    if (!firstEmpty)
+        firstEmpty = time;
+    lastEmpty = time;
+}
+
+ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
+{
+    Hole hole;
+    const qint64 period = rateMs_;
     // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
     const std::optional<std::vector<double>> shape = session_.tickValues();
     if (!shape || shape->empty())
-        return;
+        return hole;
     const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
-    // Each at the time its tick would have read, one period after the row before it; this tick's
-    // own row comes after them. A long hole takes a while to record (a chart takes each row): the
-    // ticks that time held are gaps of the same hole.
-    const double first = session_.gapRowTime(period);
-    double last = first;
-    emitRow(first - timeBase_, gaps);
-    for (qint64 count = missed - 1; count > 0; count = session_.missedTicks(period)) {
-        for (qint64 k = 0; k < count; ++k) {
-            last = session_.gapRowTime(period);
-            emitRow(last - timeBase_, gaps);
-        }
+    // Each at the time its tick was due; this tick's own row comes after them. A row holds what
+    // was answered to the requests sent before its time and is in no row yet, as its tick would
+    // have had it: the answers to a request sent before the hole are written before it, never after.
+    // A long hole takes a while to record (a chart takes each row): the ticks that time held are
+    // rows of the same hole.
+    const auto gapRow = [&] {
+        const double time = session_.gapRowTime(period);
+        std::optional<std::vector<double>> values = session_.valuesRequestedBefore(session_.lastRowElapsedMs());
+        if (!values || values->size() != gaps.size())
+            values = gaps;
+        const bool empty = std::all_of(values->begin(), values->end(), [](double v) { return std::isnan(v); });
+        emitRow(time - timeBase_, *values);
+        hole.add(time, empty);
+    };
+    for (qint64 count = missed; count > 0; count = session_.missedTicks(period)) {
+        for (qint64 k = 0; k < count; ++k)
+            gapRow();
     }
-    files_.addProtocolEntry(first - timeBase_, session_.reportMissedTicks(first, last, heldTicks_));
+    return hole;
+}
+
+void ChannelRecording::tellHole(const Hole& hole)
+{
+    if (!hole.firstEmpty || !hole.lastEmpty)
+        return;
+    const RecordingSession::HoleReport report = session_.reportMissedTicks(*hole.firstEmpty, *hole.lastEmpty, hole.held);
+    files_.addProtocolEntry(*hole.firstEmpty - timeBase_, report.text);
+    tickHoleLines_ << report.eventLine;
 }
 
 void ChannelRecording::recordSample(const QString& faultText)
@@ -290,6 +360,7 @@ void ChannelRecording::recordSample(const QString& faultText)
 
 void ChannelRecording::emitRow(double time, const std::vector<double>& values)
 {
+    lastRowEmpty_ = std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
     emit rowRecorded(time, values);
     rowAt(time);
 }
@@ -307,17 +378,21 @@ void ChannelRecording::restartRecord(const QString& faultText)
     // What was recorded before the calendar start goes to its file first; the run is recorded into
     // the next number. A failed save keeps the chart: its data is in no file yet.
     const qint64 heldSinceMs = platform::clockElapsedMs();
-    tickTimer_.stop();
+    pauseTicks();
     if (files_.restartAtCalendarStart() && host_) {
         lastRowTime_.reset();
-        session_.restartRowClock(fileStartPosition(files_.fileStart()));
+        const operation::RecordClock::Position start = fileStartPosition(files_.fileStart());
+        session_.restartRowClock(start);
+        // The run's ticks count from its first row.
+        session_.scheduleTicks(start.elapsedMs, rateMs_);
         host_->recordRestarted(files_.fileStart());
     }
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (host_)
         host_->recordRestartDone();
-    restartTicks(heldSinceMs);
+    // The run's ticks go on after the save.
+    resumeTicks(heldSinceMs);
 }
 
 operation::RecordClock::Position ChannelRecording::fileStartPosition(double fileStart) const

@@ -84,24 +84,27 @@ public:
     // The rate the connection tab was restored with: the next start takes it, unless a rate chosen
     // after it comes first. Nothing changes before that start.
     void setRestoredRecordRate(int seconds);
-    // The rate in force is the tick timer's.
-    int recordRate() const override { return tickTimer_.interval() / 1000; }
+    // The rate in force, the tick schedule's period.
+    int recordRate() const override { return rateMs_ / 1000; }
     int requestedRecordRate() const { return requestedRecordRate_; }
 
     // --- the tick ---
     // One tick of the recording now (tests tick by hand); a tick entered while one runs does
     // nothing. A tick of the timer that comes more than half a period late (the program was busy or
-    // held its ticks, the computer slept) first records a row of gaps for each tick that did not
-    // come, at its own time by the row clock, and tells the hole once.
+    // held its ticks, the computer slept) first records a row for each tick that did not come, at
+    // the time it was due by the row clock, with nothing but what was requested before it, and
+    // tells the hole once.
     void tick();
-    bool isTicking() const { return tickTimer_.isActive(); }
-    int tickIntervalMs() const { return tickTimer_.interval(); }
-    // The timer starts or stops at the rate in force (tests tick by hand).
-    void startTicks() { tickTimer_.start(); }
-    void stopTicks() { tickTimer_.stop(); }
-    // Holds the timer while it lives (a save that renews the chart, the final save); it runs again
-    // afterwards if it ran before, unless dismissed (the window closes). The ticks it held for a
-    // period or more are gaps, told as held by the program.
+    // The schedule runs: the timer is armed for its next tick (or the tick it armed runs).
+    bool isTicking() const { return scheduled_; }
+    int tickIntervalMs() const { return rateMs_; }
+    // The ticks start at the rate in force, a period from now, as the acquisition's start has them;
+    // or stop (tests tick by hand).
+    void startTicks() { startTimer(); }
+    void stopTicks();
+    // Holds the ticks while it lives (a save that renews the chart, the final save); they go on on
+    // their schedule afterwards if they ran before, unless dismissed (the window closes). The ticks
+    // that fell due while it held them are gaps, told as held by the program.
     class TickPause {
     public:
         explicit TickPause(ChannelRecording& recording);
@@ -123,7 +126,14 @@ public:
     // The run protocol of the current record file, line by line (the record file's memo may take it).
     const QStringList& protocolLines() const { return protocol_; }
     // A scheduled save began: the lines so far are the saved file's.
-    void markProtocolSaved() { protocolSaved_ = protocol_.size(); }
+    void markProtocolSaved()
+    {
+        protocolSaved_ = protocol_.size();
+        holeLinesAtSave_ = tickHoleLines_;
+    }
+    // The event lines of a hole told in the tick whose save began last: the user still sees them
+    // after the event report is renewed for the new file.
+    const QStringList& holeLinesOfSave() const { return holeLinesAtSave_; }
     // A new record file began: it keeps only the lines made since the save began.
     void keepProtocolSinceSave();
     // A line of the run protocol (the run's own come through its device side).
@@ -152,13 +162,28 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
-    // The timer's ticks that did not come since the last row (missed, by the row clock): rows of
-    // gaps, never values, and the hole told once.
-    void recordMissedTicks(qint64 missed);
-    // The timer runs again at the rate in force, after it was held since heldSinceMs.
-    void restartTicks(qint64 heldSinceMs);
-    // The timer starts its period now, and the row clock counts the ticks from here.
+    // The rows a tick added for a hole, to be told once: the first and last without any value, and
+    // whether the program held the ticks itself.
+    struct Hole {
+        std::optional<double> firstEmpty;
+        std::optional<double> lastEmpty;
+        qint64 rows = 0;
+        bool held = false;
+        void add(double time, bool empty);
+    };
+    // The timer's ticks that did not come (missed, by the row clock's schedule): a row each at the
+    // time it was due, with only what was requested before it; the hole, to be told once.
+    Hole recordMissedTicks(qint64 missed);
+    // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
+    // were held by the program.
+    void resumeTicks(qint64 heldSinceMs);
+    void pauseTicks();
+    // The schedule starts now: the first tick a period on.
     void startTimer();
+    // The one place the timer is armed: for the next tick the row clock's schedule has due.
+    void armTimer();
+    // The hole's line in the event report and at its first empty row in the record file's protocol.
+    void tellHole(const Hole& hole);
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
     operation::RecordClock::Position fileStartPosition(double fileStart) const;
     // The row and its marks at the row time the poll read.
@@ -189,7 +214,10 @@ private:
     RecordingSession session_;
     mutable RecordFileKeeper files_;
     ProgramSession programs_;
+    // Single shot, armed by armTimer() alone.
     QTimer tickTimer_;
+    int rateMs_ = 0;
+    bool scheduled_ = false;
     int requestedRecordRate_ = 3;
     std::optional<int> restoredRecordRate_;
     bool ticking_ = false;
@@ -200,6 +228,12 @@ private:
     double timeBase_ = 0;
     double sampleTime_ = 0;
     std::optional<double> lastRowTime_;
+    // The last row emitted held no value.
+    bool lastRowEmpty_ = false;
+    // The hole lines the running tick told, and those of the tick whose save began last: the new
+    // file's window keeps them in its event report.
+    QStringList tickHoleLines_;
+    QStringList holeLinesAtSave_;
     std::vector<QString> entriesWithoutRow_;
     QStringList protocol_;
     qsizetype protocolSaved_ = 0;

@@ -260,6 +260,20 @@ void RecordingSession::identificationFinished(int n, bool ok)
 
 std::optional<std::vector<double>> RecordingSession::tickValues() const
 {
+    return rowValues(slotRead_, recordedRead_);
+}
+
+std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint64 requestedBeforeMs)
+{
+    if (!channel_ || !pollingStarted_)
+        return std::nullopt;
+    const ValueFreshness::Reading read = channel_->takeFreshValuesBefore(requestedBeforeMs);
+    return rowValues(read.latest, read.recorded);
+}
+
+std::optional<std::vector<double>> RecordingSession::rowValues(const std::array<bool, 20>& slotRead,
+                                                               bool recordedRead) const
+{
     // A channel whose polling thread has ended sends no more requests: its values stand still and
     // would be recorded as if they were read.
     if (!channel_ || channel_->channelFault || !host_)
@@ -269,13 +283,13 @@ std::optional<std::vector<double>> RecordingSession::tickValues() const
     std::vector<double> values;
     if (layout.extended) {
         values = channel_->getRecordedValues();
-        if (!recordedRead_)
+        if (!recordedRead)
             std::fill(values.begin(), values.end(), gap);
     } else {
         for (int row : layout.standardRows) {
             const int slot = valuegroups::slotOfRow(row);
             if (slot >= 0 && slot < ChannelInterface::latestValueCount)
-                values.push_back(slotRead_[std::size_t(slot)] ? channel_->latestValues[std::size_t(slot)] : gap);
+                values.push_back(slotRead[std::size_t(slot)] ? channel_->latestValues[std::size_t(slot)] : gap);
         }
     }
     // The chart reads one value per live series: a row of another length would be read past its end
@@ -336,12 +350,14 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
     }
 }
 
-QString RecordingSession::reportMissedTicks(double from, double to, bool held)
+RecordingSession::HoleReport RecordingSession::reportMissedTicks(double from, double to, bool held)
 {
     const int id = held ? CLanguage::textNoValuesReadHeld : CLanguage::textNoValuesRead;
-    const QString text = language_.getText(id).arg(stampText(from), stampText(to));
-    emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
-    return text;
+    HoleReport report;
+    report.text = language_.getText(id).arg(stampText(from), stampText(to));
+    report.eventLine = stampText(platform::now()) + QLatin1Char(' ') + report.text;
+    emit eventLine(report.eventLine);
+    return report;
 }
 
 void RecordingSession::reportDroppedCommands()
@@ -357,12 +373,12 @@ void RecordingSession::reportDroppedCommands()
     emit commandsDropped(frames);
 }
 
-QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSinceMs, bool takesRow)
+QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinceMs, bool takesRow)
 {
     tickLinkChanges_.clear();
     if (!channel_)
         return {};
-    tickLinkChanges_ = watchAnswers(answeredSinceMs);
+    tickLinkChanges_ = watchAnswers(requestedSinceMs);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     channel_->requestPoll();
@@ -372,7 +388,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> answeredSince
     return mark;
 }
 
-QStringList RecordingSession::watchAnswers(std::optional<qint64> answeredSinceMs)
+QStringList RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs)
 {
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
@@ -383,7 +399,7 @@ QStringList RecordingSession::watchAnswers(std::optional<qint64> answeredSinceMs
     }
     // A value is read when its own request was answered within the last polling cycle; answers of
     // any other kind (unprompted frames among them) keep no value current.
-    const ValueFreshness::Reading read = channel_->takeFreshValues(answeredSinceMs);
+    const ValueFreshness::Reading read = channel_->takeFreshValues(requestedSinceMs);
     slotRead_ = read.latest;
     recordedRead_ = read.recorded;
 
@@ -445,9 +461,14 @@ bool RecordingSession::restartRowClock(const operation::RecordClock::Position& s
     return restarted;
 }
 
-void RecordingSession::tickTimerRestarted(qint64 periodMs)
+void RecordingSession::scheduleTicks(qint64 fromMs, qint64 periodMs)
 {
-    rowClock_.timerRestarted(platform::clockElapsedMs(), periodMs);
+    rowClock_.schedule(fromMs, periodMs);
+}
+
+void RecordingSession::setTickPeriod(qint64 periodMs)
+{
+    rowClock_.setSchedulePeriod(periodMs);
 }
 
 qint64 RecordingSession::missedTicks(qint64 periodMs) const

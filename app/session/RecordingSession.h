@@ -127,10 +127,10 @@ public:
     // Poll and fault watch: arm one polling cycle, watch the answers (the link's changes go to the
     // event report and wait for the row), run the fault watch, report the dropped requests; the
     // text of an error mark.
-    // answeredSinceMs (on platform::clockElapsedMs()): only values answered since then are read;
-    // none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
+    // requestedSinceMs (on platform::clockElapsedMs()): only answers to requests sent since then
+    // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
     // for its calendar start records none).
-    QString pollAndCheckFaults(std::optional<qint64> answeredSinceMs = std::nullopt, bool takesRow = true);
+    QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return tickTime_; }
@@ -141,12 +141,21 @@ public:
     // last row, where overdue ticks begin, leaves the clock as it is: false), and the latest step of
     // the wall clock told in this recording goes into its protocol once more, at its next row.
     bool restartRowClock(const operation::RecordClock::Position& start);
-    // The tick timer of periodMs started anew now.
-    void tickTimerRestarted(qint64 periodMs);
+    // The tick timer's schedule, kept by the row clock: the next tick is due a period after fromMs
+    // (elapsed clock), then every period on one phase; a rate change keeps the last tick due.
+    void scheduleTicks(qint64 fromMs, qint64 periodMs);
+    void setTickPeriod(qint64 periodMs);
+    qint64 nextTickDueMs() const { return rowClock_.nextDueMs(); }
     // The ticks of periodMs that did not come before now, by the row clock.
     qint64 missedTicks(qint64 periodMs) const;
-    // The row time of a tick that did not come, a period after the last row (the row clock takes it).
+    // The row time of a tick that did not come, when it was due (the row clock takes it).
     double gapRowTime(qint64 periodMs);
+    // The elapsed time of the last row (a gap row's: when its tick was due).
+    qint64 lastRowElapsedMs() const { return rowClock_.lastElapsedMs(); }
+    // The values of a row for a tick that did not come: what was answered to requests sent before
+    // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
+    // None when nothing fits the live series.
+    std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -154,9 +163,13 @@ public:
     // Counts a tick.
     void countTick() { ++tickCount_; }
     // Rows of gaps from row time `from` to `to` stand for ticks that never came: told once in the
-    // event report; the text, for the record file's protocol. held: the program held the recording
+    // event report. held: the program held the recording
     // itself (a question, a save), else its ticks did not come (it was busy, or the computer slept).
-    QString reportMissedTicks(double from, double to, bool held);
+    struct HoleReport {
+        QString text;       // for the record file's protocol
+        QString eventLine;  // as the event report has it
+    };
+    HoleReport reportMissedTicks(double from, double to, bool held);
     // The values of this tick in live-series order, or none when they do not fit the live series.
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
     // stopped or a request timed out meanwhile, and until it is answered again.
@@ -230,7 +243,7 @@ private:
     QString checkChannelFaults();
     void reportDroppedCommands();
     // Takes what the device answered since the last tick; the texts of link changes to report.
-    QStringList watchAnswers(std::optional<qint64> answeredSinceMs);
+    QStringList watchAnswers(std::optional<qint64> requestedSinceMs);
     void reportLinkChange(const QString& text);
     // Reads the row clock for this tick; a step of the wall clock is told here.
     void readRowClock(bool takesRow);
@@ -267,6 +280,8 @@ private:
     // Values that may be recorded: each answered within the last polling cycle for its own request.
     std::array<bool, 20> slotRead_{};
     bool recordedRead_ = false;
+    // A row's values in live-series order with the marks of what was read, the rest gaps.
+    std::optional<std::vector<double>> rowValues(const std::array<bool, 20>& slotRead, bool recordedRead) const;
     bool answersStopped_ = false;
     // The serial number came from the device: after an outage it is asked again.
     bool serialFromDevice_ = false;

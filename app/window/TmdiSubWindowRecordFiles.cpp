@@ -275,6 +275,9 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
     // The run protocol's lines made since the save began are the new file's.
     w.recording_->keepProtocolSinceSave();
     w.infoPages_->serialData()->clear();
+    // A hole told in the tick that began the save stays in view; the saved file has it.
+    for (const QString& line : w.recording_->holeLinesOfSave())
+        w.infoPages_->serialData()->appendPlainText(line);
     w.infoPages_->info()->clear();
 
     const RecordFileKeeper& files = w.recordFiles();

@@ -24,8 +24,10 @@ private slots:
     void holesPassThroughTheClock_data();
     void holesPassThroughTheClock();
     void overdueTicksStayAfterANewFile();
-    void timerRestartIsOnTime();
-    void newFileKeepsTheTimersRestart();
+    void scheduleKeepsItsPhase_data();
+    void scheduleKeepsItsPhase();
+    void newFileKeepsTheSchedule();
+    void rateChangeCountsFromTheLastTickDue();
     void noRowNoHourRule();
 };
 
@@ -252,35 +254,95 @@ void TestRecordClock::overdueTicksStayAfterANewFile()
     QCOMPARE(operation::millisecondsBetween(lastRow, late.time), qint64(5100));
 }
 
-// A timer started anew (a pause that renewed the chart, a calendar restart) gives its next tick a
-// period later: a tick that comes then, a little early or a little late, is on time. Ticks that
-// were due before the restart stay due.
-void TestRecordClock::timerRestartIsOnTime()
+// The ticks of a running schedule come a period apart on one phase, whenever their rows were read:
+// a tick read late (a slow tick before it, a busy thread) neither moves the ones after it nor makes a
+// hole the time it was late does not hold. Each case: the elapsed times of the ticks after a schedule
+// started at 0 with a period of 1 s, and for each the ticks found missed, the row's elapsed time
+// after those gap rows, and when the next is due.
+void TestRecordClock::scheduleKeepsItsPhase_data()
 {
-    RecordClock clock;
-    clock.read(start, 0);
-    clock.read(start + 1000 / msPerDay, 1000);
-    // A save ended 0.7 s after the tick; the restarted coarse timer fires 5 % early, or 40 % late.
-    clock.timerRestarted(1700, 1000);
-    QCOMPARE(clock.missedTicks(1700 + 950, 1000), qint64(0));
-    QCOMPARE(clock.missedTicks(1700 + 1400, 1000), qint64(0));
-    // Held 2.8 s after that restart: the ticks due meanwhile are missed all the same, and the gaps
-    // fill the hole up to the first tick of the timer started anew.
-    clock.timerRestarted(4500, 1000);
-    QCOMPARE(clock.missedTicks(4500 + 1000, 1000), qint64(3));
+    QTest::addColumn<QList<qint64>>("ticks");
+    QTest::addColumn<QList<qint64>>("missed");
+    QTest::addColumn<QList<qint64>>("due");
+    // Each tick a few ms late, a week long in effect: no drift.
+    QTest::newRow("late by ms") << QList<qint64>{1003, 2009, 3002} << QList<qint64>{0, 0, 0}
+                                << QList<qint64>{2000, 3000, 4000};
+    // The work of a tick ended 0.6 s into its period: the next comes on time.
+    QTest::newRow("after a slow tick") << QList<qint64>{1003, 2001} << QList<qint64>{0, 0} << QList<qint64>{2000, 3000};
+    // Late by 0.4 s: on time, the next half a period later at least.
+    QTest::newRow("0.4 s late") << QList<qint64>{1400, 2001} << QList<qint64>{0, 0} << QList<qint64>{2000, 3000};
+    // Late by 0.7 s: the tick due at 1 s did not come, this one is the one due at 2 s, a little early;
+    // the next comes at 3 s, no sooner.
+    QTest::newRow("0.7 s late") << QList<qint64>{1700, 3001} << QList<qint64>{1, 0} << QList<qint64>{3000, 4000};
+    // Held 5.4 s: the ticks due at 1 to 5 s missed, the late one is the one due at 6 s. Half a
+    // period late is late: held 5.5 s, the one due at 6 s is missed too, the late one serves 7 s.
+    QTest::newRow("held 5.4 s") << QList<qint64>{6400, 7002} << QList<qint64>{5, 0} << QList<qint64>{7000, 8000};
+    QTest::newRow("held 5.5 s") << QList<qint64>{6500, 7002} << QList<qint64>{6, 0} << QList<qint64>{8000, 8000};
+    // A timer that fires a twentieth early.
+    QTest::newRow("early") << QList<qint64>{950, 1950} << QList<qint64>{0, 0} << QList<qint64>{2000, 3000};
 }
 
-// A new file whose start was taken before its window restarted the timer (the chart renewed): the
-// restart of the rows keeps the timer's.
-void TestRecordClock::newFileKeepsTheTimersRestart()
+void TestRecordClock::scheduleKeepsItsPhase()
+{
+    QFETCH(QList<qint64>, ticks);
+    QFETCH(QList<qint64>, missed);
+    QFETCH(QList<qint64>, due);
+    RecordClock clock;
+    clock.read(start, 0);
+    clock.schedule(0, 1000);
+    QCOMPARE(clock.nextDueMs(), qint64(1000));
+    double previous = start;
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        const qint64 ms = ticks[i];
+        QCOMPARE(clock.missedTicks(ms, 1000), missed[i]);
+        for (qint64 k = 0; k < missed[i]; ++k) {
+            const qint64 dueMs = clock.nextDueMs();
+            const double gap = clock.gapRow(1000);
+            // At the time its tick was due.
+            QCOMPARE(operation::millisecondsBetween(start, gap), dueMs);
+            QVERIFY(gap > previous);
+            previous = gap;
+        }
+        const double row = clock.read(start + ms / msPerDay, ms).time;
+        QCOMPARE(operation::millisecondsBetween(start, row), ms);
+        // Half a period after the last gap row at least, and the next tick half a period on.
+        QVERIFY(operation::millisecondsBetween(previous, row) >= 500 || i == 0 || missed[i] == 0);
+        QCOMPARE(clock.nextDueMs(), due[i]);
+        QVERIFY(clock.nextDueMs() - ms >= 500);
+        previous = row;
+    }
+}
+
+// A new record file (a rotation) changes nothing of when ticks are due; ticks missed before it stay
+// missed.
+void TestRecordClock::newFileKeepsTheSchedule()
 {
     RecordClock clock;
     clock.read(start, 0);
-    clock.read(start + 1000 / msPerDay, 1000);
-    const RecordClock::Position at = clock.start(start + 1700 / msPerDay, 1700, 1000);
-    clock.timerRestarted(1900, 1000);
+    clock.schedule(0, 1000);
+    clock.read(start + 1002 / msPerDay, 1002);
+    const RecordClock::Position at = clock.start(start + 1300 / msPerDay, 1300, 1000);
+    QVERIFY(!at.overdue);
     clock.restart(at.time, at.elapsedMs);
-    QCOMPARE(clock.missedTicks(1900 + 1450, 1000), qint64(0));
+    QCOMPARE(clock.nextDueMs(), qint64(2000));
+    QCOMPARE(clock.missedTicks(2400, 1000), qint64(0));
+    QCOMPARE(clock.missedTicks(3600, 1000), qint64(2));
+    // No timer runs: nothing is overdue.
+    QCOMPARE(clock.missedTicks(9000, 0), qint64(0));
+}
+
+// A new rate takes force at the end of a tick: the next tick is due the new period after the one
+// that tick served.
+void TestRecordClock::rateChangeCountsFromTheLastTickDue()
+{
+    RecordClock clock;
+    clock.read(start, 0);
+    clock.schedule(0, 1000);
+    clock.read(start + 1010 / msPerDay, 1010);
+    clock.setSchedulePeriod(5000);
+    QCOMPARE(clock.nextDueMs(), qint64(6000));
+    QCOMPARE(clock.missedTicks(6400, 5000), qint64(0));
+    QCOMPARE(clock.missedTicks(8600, 5000), qint64(1));
 }
 
 // A reading that took no row (a recording waiting for its calendar start) is nothing the next row
