@@ -198,9 +198,11 @@ private slots:
             QVERIFY2(rows.back()[c] != "NAN", rows.back().join(';').constData());
     }
 
-    // The program holds the recording's timer for seconds (the close question answered No, a save's
-    // message box): the ticks it held are gap rows, a period apart, and the hole's line says that the
-    // program held the recording, not that its ticks did not come.
+    // The program holds the recording's ticks for seconds (the close question answered No, a save's
+    // message box): every tick due meanwhile is a row at the time it was due, a period apart, the
+    // first half a period or more after the last row; the late tick's row comes half a period or more
+    // after them; the hole's line spans its rows without values and says that the program held the
+    // recording, not that its ticks did not come.
     void heldTicksAreToldAsHeld()
     {
         CLanguage::getInstance()->setLanguage(CLanguage::English);
@@ -209,30 +211,54 @@ private slots:
         platform::ScopedClock scoped(clock);
         Recording r;
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
+        std::vector<qint64> cameMs;
+        QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
+                         [&](double, const std::vector<double>&) { cameMs.push_back(clock->elapsedMs()); });
         QVERIFY(r.startAndIdentify());
         r.recording.startTicks();
         QTRY_VERIFY_WITH_TIMEOUT(r.host.points() >= 3, 30000);
         const std::size_t before = r.host.points();
+        const qint64 lastMs = r.session.lastRowElapsedMs();
+        const qint64 dueMs = r.session.nextTickDueMs();
         {
             const ChannelRecording::TickPause pause(r.recording);
             clock->advanceMs(5000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(r.host.points() >= before + 6, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.host.points() >= before + 8, 30000);
         r.recording.stopTicks();
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
 
         const std::vector<double>& x = r.host.chart.series.front().x;
         const std::vector<double>& y = r.host.chart.series.front().y;
-        std::vector<std::size_t> gaps;
-        for (std::size_t i = before; i < x.size(); ++i)
-            if (std::isnan(y[i]))
-                gaps.push_back(i);
-        QVERIFY2(gaps.size() >= 4 && gaps.size() <= 5, qPrintable(QString::number(gaps.size())));
-        QCOMPARE(gaps.front(), before);
-        for (std::size_t i = 1; i < gaps.size(); ++i)
-            QCOMPARE(operation::millisecondsBetween(x[gaps[i - 1]], x[gaps[i]]), qint64(1000));
-        QVERIFY(x[gaps.back() + 1] > x[gaps.back()]);
-        const QString held = holebook::holeText(CLanguage::textNoValuesReadHeld, x[gaps.front()], x[gaps.back()]);
+        // The late tick's rows came at once: the held ticks' rows, then its own.
+        std::size_t late = before;
+        while (late + 1 < x.size() && cameMs[late + 1] - cameMs[before] < 100)
+            ++late;
+        // The rows of the held ticks: where they were due, a period apart.
+        QVERIFY(late < x.size() && late > before);
+        for (std::size_t i = before; i < late; ++i) {
+            const qint64 at = operation::millisecondsBetween(x[before - 1], x[i]) + lastMs;
+            QVERIFY2(std::llabs(at - (dueMs + qint64(i - before) * 1000)) <= 1,
+                     qPrintable(QStringLiteral("row %1 at %2 ms, the tick was due at %3").arg(i).arg(at).arg(dueMs + qint64(i - before) * 1000)));
+            // Those after the first hold nothing: nothing was requested in their periods.
+            if (i > before)
+                QVERIFY2(std::isnan(y[i]), qPrintable(QString::number(i)));
+        }
+        // Every tick due in the hold has its row: the late tick half a period to a period and a half
+        // after the last.
+        const qint64 lastDueMs = dueMs + qint64(late - 1 - before) * 1000;
+        const qint64 lateAfterMs = operation::millisecondsBetween(x[before - 1], x[late]) + lastMs - lastDueMs;
+        QVERIFY2(lateAfterMs >= 500 && lateAfterMs < 1500, qPrintable(QString::number(lateAfterMs)));
+        QVERIFY(late - before >= 4);
+        // Told once, from the first row without values to the last.
+        std::size_t firstEmpty = before;
+        while (!std::isnan(y[firstEmpty]))
+            ++firstEmpty;
+        std::size_t lastEmpty = firstEmpty;
+        while (lastEmpty + 1 <= late && std::isnan(y[lastEmpty + 1]))
+            ++lastEmpty;
+        QVERIFY(!std::isnan(y[lastEmpty + 1]) || lastEmpty + 1 > late);
+        const QString held = holebook::holeText(CLanguage::textNoValuesReadHeld, x[firstEmpty], x[lastEmpty]);
         QCOMPARE(sessiontest::linesEndingWith(events, held), 1);
         const sessiontest::ReadBack file = sessiontest::readRecordFile(r.file(1));
         QCOMPARE(file.result, 0);

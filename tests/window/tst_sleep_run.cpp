@@ -371,7 +371,10 @@ std::vector<double> expectedTimes(const Run& run)
 {
     std::vector<double> expected;
     for (const Emitted& e : run.emitted) {
-        if (e.gaps && !expected.empty())
+        // The rows of a hole come together after it, each where its tick was due: a period after
+        // the one before. The first holds what was read before the sleep.
+        const bool inHole = !expected.empty() && (e.gaps || apartMs(expected.back(), e.wall) > toleranceMs);
+        if (inHole)
             expected.push_back(std::min(e.wall, expected.back() + 1000 / msPerDay));
         else
             expected.push_back(e.wall);
@@ -454,8 +457,9 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
     }
 
-    // The sleep's hole is told once, at its first gap row, from a period after the last row before the
-    // sleep to its last gap row.
+    // The sleep's hole is told once, at its first row without values, to its last: the first row
+    // after the sleep holds what was read before it (the polling cycle was through), the rows after
+    // it are gaps up to the late tick's row, a gap too.
     void holeToldOnce_data() { sleeps(); }
     void holeToldOnce()
     {
@@ -471,14 +475,17 @@ private slots:
         }
         QVERIFY2(lines.size() == 1, qPrintable(lines.join(QStringLiteral(" | "))));
         const std::vector<const FileRow*> rows = chainRows(run);
-        QVERIFY(rows.size() > run.beforeSleep);
+        QVERIFY(rows.size() > run.beforeSleep + 1);
         const double lastBefore = rows[run.beforeSleep - 1]->time;
-        // The hole's rows: from the first after the last row before the sleep to the last that the
-        // line names (the ticks the recording of the hole itself took included); then the late tick's
-        // row (a gap too, where its values are stale).
-        QVERIFY(rows[run.beforeSleep]->gaps);
-        QVERIFY2(std::fabs(apartMs(rows[run.beforeSleep]->time, hole.first)) < 50,
-                 qPrintable(stamp(hole.first) + QLatin1Char(' ') + stamp(rows[run.beforeSleep]->time)));
+        // A period after the last row before the sleep: the tick due then, with what it had read.
+        const FileRow& first = *rows[run.beforeSleep];
+        QVERIFY2(!first.gaps && std::fabs(first.setpoint - oldSetpoint) < 0.006,
+                 qPrintable(QStringLiteral("first row of the hole: setpoint %1").arg(first.setpoint)));
+        QVERIFY2(std::fabs(apartMs(lastBefore, first.time) - 1000) < 600, qPrintable(stamp(first.time)));
+        const std::size_t firstEmpty = run.beforeSleep + 1;
+        QVERIFY(rows[firstEmpty]->gaps);
+        QVERIFY2(std::fabs(apartMs(rows[firstEmpty]->time, hole.first)) < 50,
+                 qPrintable(stamp(hole.first) + QLatin1Char(' ') + stamp(rows[firstEmpty]->time)));
         static const QRegularExpression stamps(QStringLiteral("(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)"));
         std::vector<double> span;
         for (auto it = stamps.globalMatch(hole.second); it.hasNext();) {
@@ -488,17 +495,18 @@ private slots:
         }
         QCOMPARE(span.size(), std::size_t(2));
         // Whole seconds in the text.
-        QVERIFY2(std::fabs(apartMs(lastBefore + 1000 / msPerDay, span[0])) < toleranceMs,
-                 qPrintable(hole.second + QStringLiteral(" / last row before ") + stamp(lastBefore)));
-        std::size_t lastGap = run.beforeSleep;
-        // The line's times are whole seconds.
-        while (lastGap + 1 < rows.size() && rows[lastGap + 1]->gaps && apartMs(span[1], rows[lastGap + 1]->time) < 1000)
-            ++lastGap;
-        QVERIFY2(std::fabs(apartMs(rows[lastGap]->time, span[1])) < toleranceMs,
-                 qPrintable(hole.second + QStringLiteral(" / last gap row ") + stamp(rows[lastGap]->time)));
-        QVERIFY(lastGap + 1 < rows.size());
-        QVERIFY2(apartMs(rows[lastGap]->time, rows[lastGap + 1]->time) >= 500,
-                 qPrintable(stamp(rows[lastGap]->time) + QLatin1Char(' ') + stamp(rows[lastGap + 1]->time)));
+        QVERIFY2(std::fabs(apartMs(rows[firstEmpty]->time, span[0])) < 1000,
+                 qPrintable(hole.second + QStringLiteral(" / first row without values ") + stamp(rows[firstEmpty]->time)));
+        // The rows without values run to the last the line names: the late tick's row among them.
+        std::size_t lastEmpty = firstEmpty;
+        while (lastEmpty + 1 < rows.size() && rows[lastEmpty + 1]->gaps)
+            ++lastEmpty;
+        QVERIFY2(std::fabs(apartMs(rows[lastEmpty]->time, span[1])) < 1000,
+                 qPrintable(hole.second + QStringLiteral(" / last row without values ") + stamp(rows[lastEmpty]->time)));
+        QVERIFY(rows[lastEmpty]->time >= run.wake);
+        QVERIFY(lastEmpty + 1 < rows.size());
+        QVERIFY2(apartMs(rows[lastEmpty]->time, rows[lastEmpty + 1]->time) >= 500,
+                 qPrintable(stamp(rows[lastEmpty]->time) + QLatin1Char(' ') + stamp(rows[lastEmpty + 1]->time)));
     }
 
     // No other hole: the program's own work on the sleep's hole (its gap rows through the chart, the
@@ -515,8 +523,8 @@ private slots:
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
     }
 
-    // The rows of the hole are gaps, one a period; the rows after it hold only values read after the
-    // sleep, and the values come back.
+    // The rows of the hole are gaps, one a period, but the first, which holds what was read before
+    // the sleep; the rows after it hold only values read after the sleep, and the values come back.
     void holeRowsAreGaps_data() { sleeps(); }
     void holeRowsAreGaps()
     {
@@ -528,10 +536,12 @@ private slots:
             if (!rows[i]->gaps && std::fabs(rows[i]->setpoint - oldSetpoint) >= 0.006)
                 QFAIL(qPrintable(QStringLiteral("row %1 before the sleep holds setpoint %2").arg(i).arg(rows[i]->setpoint)));
         }
-        // The hole: the rows before the wake.
+        // The hole: the rows before the wake. The first holds what was read before the sleep.
         int gapRows = 0;
         std::size_t i = run.beforeSleep;
         for (; i < rows.size() && rows[i]->time < run.wake; ++i) {
+            if (i == run.beforeSleep && std::fabs(rows[i]->setpoint - oldSetpoint) < 0.006)
+                continue;
             if (!rows[i]->gaps)
                 QFAIL(qPrintable(QStringLiteral("row %1 at %2 in the hole holds values").arg(i).arg(stamp(rows[i]->time))));
             // Every tick of the hole has its row.
