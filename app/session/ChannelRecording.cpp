@@ -227,8 +227,20 @@ void ChannelRecording::runTick(bool first, bool timed)
 {
     if (ticking_ || !session_.channel())
         return;
-    const TickScope scope(host_);
     ticking_ = true;
+    runTickSteps(first, timed);
+    ticking_ = false;
+    applyRequestedRate();
+    // The tick's own work (a save, a box) held the ticks that fell due meanwhile: the next tick
+    // finds them missed, and says that the program held them.
+    if (scheduled_ && session_.nextTickDueMs() + rateMs_ / 2 <= platform::clockElapsedMs())
+        heldTicks_ = true;
+    armTimer();
+}
+
+void ChannelRecording::runTickSteps(bool first, bool timed)
+{
+    const TickScope scope(host_);
     tickHoleLines_.clear();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
@@ -292,13 +304,6 @@ void ChannelRecording::runTick(bool first, bool timed)
     // The run's requests: limits, setpoint, target check, status.
     if (run && !first)
         run->stepRequests(chartPointCount());
-    ticking_ = false;
-    applyRequestedRate();
-    // The tick's own work (a save, a box) held the ticks that fell due meanwhile: the next tick
-    // finds them missed, and says that the program held them.
-    if (scheduled_ && session_.nextTickDueMs() + rateMs_ / 2 <= platform::clockElapsedMs())
-        heldTicks_ = true;
-    armTimer();
 }
 
 void ChannelRecording::Hole::add(double time, bool empty)

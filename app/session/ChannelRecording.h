@@ -162,6 +162,8 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
+    // The steps, for the host between its tickBegins() and tickEnds().
+    void runTickSteps(bool first, bool timed);
     // The rows a tick added for a hole, to be told once: the first and last without any value, and
     // whether the program held the ticks itself.
     struct Hole {
