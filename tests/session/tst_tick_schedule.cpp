@@ -109,6 +109,11 @@ private slots:
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded, [&](double time, const std::vector<double>& values) {
             const bool empty = allGaps(values);
             rows.push_back({time + r.recording.timeBase(), empty, clock->elapsedMs()});
+            // The tick's own work after its row (the chart takes it, a save begins).
+            if (slowTicksLeft > 0 && rows.size() - 1 > holdRow) {
+                --slowTicksLeft;
+                busyFor(holdMs);
+            }
             if (empty || ++valueRows != 2)
                 return;
             holdRow = rows.size() - 1;
@@ -130,13 +135,6 @@ private slots:
                 break;
             }
         });
-        // The tick's own work, inside the tick.
-        r.host.atTickEnd = [&] {
-            if (slowTicksLeft > 0 && rows.size() > holdRow && holdRow > 0) {
-                --slowTicksLeft;
-                busyFor(holdMs);
-            }
-        };
         QObject::connect(&later, &QTimer::timeout, [&] {
             if (hold == Hold::pause) {
                 const ChannelRecording::TickPause pause(r.recording);
