@@ -77,6 +77,7 @@ struct Run {
     QString chainMessage;
     int chainRows = 0;
     QStringList told;  // what the program said (boxes)
+    QString eventReport;  // the window's event report before the close
 };
 
 bool allGaps(const std::vector<double>& values)
@@ -323,6 +324,7 @@ void record(Run& run, qint64 sleepMs)
     REQUIRE(road.serveUntil([&] { return newRowsAfterSleep >= 3; }, 300000), "no rows after the sleep");
     const qint64 rowsBack = real.elapsed();
 
+    run.eventReport = w->serialDataText();
     const QString base = QFile::decodeName(w->recordFiles().basePath());
     const int counter = w->recordFiles().counter();
     const int slot = road.slot;
@@ -507,6 +509,24 @@ private slots:
         QVERIFY(lastEmpty + 1 < rows.size());
         QVERIFY2(apartMs(rows[lastEmpty]->time, rows[lastEmpty + 1]->time) >= 500,
                  qPrintable(stamp(rows[lastEmpty]->time) + QLatin1Char(' ') + stamp(rows[lastEmpty + 1]->time)));
+    }
+
+    // The user at the window still sees the hole's line, also where the file changed after it and
+    // the event report was renewed for the new file.
+    void holeStaysInView_data() { sleeps(); }
+    void holeStaysInView()
+    {
+        const Run& run = current();
+        QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+        QString hole;
+        for (const auto& [file, entry] : holeLines(run))
+            if (entry.first < run.wake)
+                hole = entry.second;
+        QVERIFY(!hole.isEmpty());
+        int shown = 0;
+        for (const QString& line : run.eventReport.split(QLatin1Char('\n')))
+            shown += line.endsWith(QLatin1Char(' ') + hole) ? 1 : 0;
+        QVERIFY2(shown == 1, qPrintable(hole + QStringLiteral(" shown %1 times in:\n").arg(shown) + run.eventReport));
     }
 
     // No other hole: the program's own work on the sleep's hole (its gap rows through the chart, the
