@@ -115,14 +115,19 @@ void Transceiver::openDevice()
 
 void Transceiver::closeDevice()
 {
-    if (link)
-        link->closeDevice(channelNumber());
+    if (!link)
+        return;
+    link->closeDevice(channelNumber());
+    times.closed();
 }
 
 void Transceiver::sendBytes(unsigned channel, const QByteArray& bytes)
 {
-    if (link)
-        link->sendMessage(channel, platform::fromCp1252(bytes));
+    if (!link)
+        return;
+    const QString frame = platform::fromCp1252(bytes);
+    times.sending(frame);
+    link->sendMessage(channel, frame);
 }
 
 void Transceiver::deliverReadAnswers()
@@ -131,7 +136,7 @@ void Transceiver::deliverReadAnswers()
         link->deliverReadAnswers(channelNumber());
 }
 
-void Transceiver::sendText(const QString& frame, qint64 passStart)
+void Transceiver::sendText(const QString& frame, qint64 passStart, quint64 request)
 {
     if (!link || frame.isEmpty())
         return;
@@ -139,6 +144,9 @@ void Transceiver::sendText(const QString& frame, qint64 passStart)
     qint64 elapsedMs = 0;
     const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::monotonicMs()));
     link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs);
+    // Before the answer flag: the user-interface thread may take these answers from the link at any time.
+    if (!answers.isEmpty())
+        times.returned(request, answers);
     for (const QString& answer : answers) {
         QString text = answer;
         if (interfaceType == 2)
@@ -207,8 +215,10 @@ void Transceiver::terminate()
 {
     terminateRequested = true;
     // Nothing is sent after the end: a request waiting on the link for its answer need not wait on.
-    if (link && interfaceType == 2)
+    if (link && interfaceType == 2) {
         link->closeDevice(channelNumber());
+        times.closed();
+    }
     // Take each lock once so a waiter between its test and its wait cannot miss the wake-up.
     { std::lock_guard lock(gateMutex); }
     gateChanged.notify_all();
@@ -354,10 +364,12 @@ bool Transceiver::runPass()
         if (flags->pollRequested && !flags->closeRequested) {
             sentFrame = nextMessage(sentQueued);
             if (!sentFrame.isEmpty()) {
+                // The request's time first: whoever sees the answer flag cleared sees a request out.
+                const quint64 request = link ? times.sending(sentFrame) : 0;
                 // Cleared before the send: the answer may come at once, on the user-interface thread.
                 setAnswerReceived(false);
                 passStart = platform::monotonicMs();
-                sendText(sentFrame, passStart);
+                sendText(sentFrame, passStart, request);
             }
         }
         if (interfaceType != 1 && flags->closeRequested)

@@ -21,10 +21,14 @@
 // the check costs it no wake-up of its own. The link keeps those answers until the user-interface thread
 // asks for them (deliverReadAnswers), so they wake no other thread either. terminate() closes such a link,
 // so a close never waits for a device.
+// Every request, this thread's and the identification's, is noted in requestTimes() right before it goes to
+// the link (and a TCP/IP link's returned answers with it), so that the channel stamps each answer with the
+// time its own request was sent.
 // The thread exists from construction on and waits on a start gate until resume() or terminate().
 
 #include "ChannelFlags.h"
 #include "ConnectionParameters.h"
+#include "RequestTimes.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -98,6 +102,8 @@ public:
     void sendBytes(unsigned channel, const QByteArray& bytes);
     // Has the link report the answers this thread read and that it holds for the channel.
     void deliverReadAnswers();
+    // When the requests went out, for the answers' time stamps (see RequestTimes for its threads).
+    RequestTimes& requestTimes() { return times; }
 
     void setCommandList(const std::vector<QString>& list);
     // Called on the user-interface thread each time a polling cycle is through, after the reports of
@@ -136,8 +142,9 @@ private:
     // True when the cycle was through and starts again.
     bool resetCycle();
     bool cycleDone() const;
-    // Sends on the link; an answer the link read and returned here sets the answer flag.
-    void sendText(const QString& frame, qint64 passStart);
+    // Sends on the link; an answer the link read and returned here sets the answer flag. request: its number
+    // in requestTimes().
+    void sendText(const QString& frame, qint64 passStart, quint64 request);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
     // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
@@ -148,6 +155,7 @@ private:
     const std::shared_ptr<ChannelFlags> flags;
     void* const linkModule;
     Interface* link = nullptr;
+    RequestTimes times;
     QObject uiHome; // lives on the user-interface thread: the target of the hand-overs
 
     mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands

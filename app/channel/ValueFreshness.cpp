@@ -2,28 +2,44 @@
 
 #include "Clock.h"
 
-void ValueFreshness::Marks::add(const Marks& other)
+#include <algorithm>
+
+void ValueFreshness::Span::add(qint64 requestedMs)
 {
-    for (std::size_t i = 0; i < slotCount; ++i)
-        latest[i] = latest[i] || other.latest[i];
-    recorded = recorded || other.recorded;
+    first = any ? std::min(first, requestedMs) : requestedMs;
+    last = any ? std::max(last, requestedMs) : requestedMs;
+    any = true;
+}
+
+void ValueFreshness::answered(std::size_t slot, qint64 requestedMs)
+{
+    if (slot < slotCount)
+        answeredMark(slot, requestedMs);
 }
 
 void ValueFreshness::answered(std::size_t slot)
 {
-    if (slot >= slotCount)
-        return;
-    sinceTick_.latest[slot] = true;
-    running_.latest[slot] = true;
-    answeredMs_[slot] = platform::clockElapsedMs();
-    answeredInCycle();
+    answered(slot, platform::clockElapsedMs());
+}
+
+void ValueFreshness::recordedAnswered(qint64 requestedMs)
+{
+    answeredMark(recordedMark, requestedMs);
 }
 
 void ValueFreshness::recordedAnswered()
 {
-    sinceTick_.recorded = true;
-    running_.recorded = true;
-    recordedMs_ = platform::clockElapsedMs();
+    recordedAnswered(platform::clockElapsedMs());
+}
+
+void ValueFreshness::answeredMark(std::size_t mark, qint64 requestedMs)
+{
+    std::vector<qint64>& times = sinceTick_[mark];
+    // A tick that never comes must not let the list grow: the first and the latest answers decide.
+    if (times.size() >= keptAnswers)
+        times.erase(times.begin() + 1);
+    times.push_back(requestedMs);
+    running_[mark].add(requestedMs);
     answeredInCycle();
 }
 
@@ -37,9 +53,9 @@ void ValueFreshness::answeredInCycle()
 
 void ValueFreshness::recordedFailed()
 {
-    sinceTick_.recorded = false;
-    running_.recorded = false;
-    finished_.recorded = false;
+    sinceTick_[recordedMark].clear();
+    running_[recordedMark] = {};
+    finished_[recordedMark] = {};
 }
 
 void ValueFreshness::lost()
@@ -63,40 +79,54 @@ void ValueFreshness::cycleDone()
     polling_ = true;
 }
 
-ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> answeredSinceMs)
+ValueFreshness::Reading ValueFreshness::reading(const std::array<bool, markCount>& marks)
 {
-    Marks read = sinceTick_;
-    // A cycle may end after the tick: while polling goes on, a value of the last cycles stays read
-    // until its request comes round again.
-    if (polling_) {
-        read.add(running_);
-        read.add(finished_);
+    Reading read;
+    std::copy_n(marks.begin(), slotCount, read.latest.begin());
+    read.recorded = marks[recordedMark];
+    return read;
+}
+
+ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requestedSinceMs)
+{
+    if (requestedSinceMs)
+        floorMs_ = std::max(floorMs_, *requestedSinceMs);
+    const auto counts = [this](qint64 requestedMs) { return requestedMs >= floorMs_; };
+    std::array<bool, markCount> read{};
+    for (std::size_t i = 0; i < markCount; ++i) {
+        const std::vector<qint64>& times = sinceTick_[i];
+        read[i] = std::any_of(times.begin(), times.end(), counts);
+        // A cycle may end after the tick: while polling goes on, a value of the last cycles stays
+        // read until its request comes round again.
+        if (polling_) {
+            read[i] = read[i] || (running_[i].any && counts(running_[i].last))
+                || (finished_[i].any && counts(finished_[i].last));
+        }
+        sinceTick_[i].clear();
     }
-    if (answeredSinceMs) {
-        for (std::size_t i = 0; i < slotCount; ++i)
-            read.latest[i] = read.latest[i] && answeredMs_[i] >= *answeredSinceMs;
-        read.recorded = read.recorded && recordedMs_ >= *answeredSinceMs;
-    }
-    sinceTick_ = {};
     polling_ = false;
-    return Reading{read.latest, read.recorded};
+    return reading(read);
 }
 
 ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
 {
-    Marks read = sinceTick_;
-    if (polling_) {
-        read.add(running_);
-        read.add(finished_);
+    const auto counts = [this, requestedBeforeMs](qint64 requestedMs) {
+        return requestedMs >= floorMs_ && requestedMs < requestedBeforeMs;
+    };
+    std::array<bool, markCount> read{};
+    for (std::size_t i = 0; i < markCount; ++i) {
+        std::vector<qint64>& times = sinceTick_[i];
+        read[i] = std::any_of(times.begin(), times.end(), counts);
+        // As at a tick on time; the late tick that follows still sees polling go on.
+        if (polling_) {
+            read[i] = read[i] || (running_[i].any && counts(running_[i].first))
+                || (finished_[i].any && counts(finished_[i].first));
+        }
+        times.erase(std::remove_if(times.begin(), times.end(), [requestedBeforeMs](qint64 requestedMs) {
+                        return requestedMs < requestedBeforeMs;
+                    }),
+                    times.end());
     }
-    for (std::size_t i = 0; i < slotCount; ++i) {
-        read.latest[i] = read.latest[i] && answeredMs_[i] < requestedBeforeMs;
-        if (read.latest[i])
-            sinceTick_.latest[i] = false;
-    }
-    read.recorded = read.recorded && recordedMs_ < requestedBeforeMs;
-    if (read.recorded)
-        sinceTick_.recorded = false;
-    polling_ = false;
-    return Reading{read.latest, read.recorded};
+    floorMs_ = std::max(floorMs_, requestedBeforeMs);
+    return reading(read);
 }

@@ -285,9 +285,11 @@ QByteArray ChannelInterface::getPort() const
     return platform::toCp1252(port);
 }
 
-void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
+void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64 elapsedMs)
 {
     const QScopedValueRollback inReport(reportDepth, reportDepth + 1);
+    // Every text the link reports, answer or not, so that the returned answers stay in step.
+    const qint64 requestedMs = requestTimeOf(text, elapsedMs);
     const bool forIdentification = identifying && identification;
     const QString raw = text;
     // Judged as it came: the repair below changes the characters the device's checksum counted.
@@ -300,7 +302,7 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64)
     if (interfaceType == 2)
         frame.append(QLatin1Char('\r'));
     // Decoded first: the identification may rebuild its lists as soon as it has the answer.
-    handleAnswerText(frame, channel, intact);
+    handleAnswerText(frame, channel, intact, requestedMs);
     if (!forIdentification)
         return;
     // The identification's answer follows the polling thread's wake-up (set above), and reaches it only
@@ -324,9 +326,10 @@ void ChannelInterface::receiveTimeout(unsigned)
     freshness.lost();
 }
 
-ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> answeredSinceMs)
+ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> requestedSinceMs)
 {
-    return freshness.takeTick(answeredSinceMs);
+    takeReadAnswers();
+    return freshness.takeTick(requestedSinceMs);
 }
 
 ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requestedBeforeMs)

@@ -7,12 +7,15 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, takeAnswerNews, the getters, identificationFinished, takeReadAnswers, and the CCallback
-//   operations with handleAnswer (the links deliver them on that thread; the Transceiver thread judges the
-//   answers a TCP/IP link returns to it with the same rule, Transceiver::isAnswerFrame).
+//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, the getters,
+//   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
+//   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
+//   rule, Transceiver::isAnswerFrame).
 // The answers a TCP/IP link returned to the Transceiver thread wait in the link until this thread takes them:
-// everything here that reads what answers set (takeAnswerNews, the value getters, the cycle's end, the
-// identification's hand-over) takes them first, in the order they came.
+// everything here that reads what answers set (takeAnswerNews, the fresh values, the value getters, the
+// cycle's end, the identification's hand-over) takes them first, in the order they came.
+// Each answer counts from the time its own request was sent (the Transceiver's RequestTimes), however late
+// this thread handles it.
 // - identification thread: sendToDevice and setLastCommand.
 // - the Transceiver thread reads the flags block only (it never touches this object or a window).
 // The flags are atomics in a block shared with the Transceiver; latestValues is read and written on
@@ -101,9 +104,13 @@ public:
     };
     AnswerNews takeAnswerNews();
     // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
-    // the same answers): the values its row may hold as read (each answered within the last polling
-    // cycle for its own request, and since answeredSinceMs when given); starts the next tick's watch.
-    ValueFreshness::Reading takeFreshValues(std::optional<qint64> answeredSinceMs = std::nullopt);
+    // the same answers; any that came since are taken first): the values its row may hold as read (each
+    // answered within the last polling cycle for its own request, and requested at or after
+    // requestedSinceMs when given, on platform::clockElapsedMs()); starts the next tick's watch.
+    ValueFreshness::Reading takeFreshValues(std::optional<qint64> requestedSinceMs = std::nullopt);
+    // At a late tick, before its takeFreshValues, for the first row of the hole: what a tick on time
+    // would have read, of the answers to requests sent before requestedBeforeMs (answers still held in
+    // the link are taken first). What it returns no longer counts as answered since the last tick.
     ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
@@ -124,16 +131,20 @@ public:
     void setLastCommand(const QString& frame); // identification thread
     void identificationFinished(bool ok, std::vector<QString>* codes); // user-interface thread
 
-    // One answer frame as narrow text (system code page) for channel n.
+    // One answer frame as narrow text (system code page) for channel n; it counts from now (no request known).
     void handleAnswer(QByteArray answer, unsigned n);
 
 private:
-    // One answer as text; intact: its frame check, made on the answer as the link delivered it.
-    void handleAnswerText(const QString& text, unsigned n, bool intact);
+    // When the request of an answer the link reports was sent (platform::clockElapsedMs()); writtenAgoMs:
+    // the callback's elapsedMs.
+    qint64 requestTimeOf(const QString& answer, qint64 writtenAgoMs);
+    // One answer as text; intact: its frame check, made on the answer as the link delivered it;
+    // requestedMs: when its request was sent.
+    void handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs);
     void handleDeviceDescription(const QString& text, unsigned n);
-    void handleControlState(const QString& text);
-    void handleGenericAnswer(const QString& text, unsigned n);
-    void takeRecordedValues(const DataAnswer& answer);
+    void handleControlState(const QString& text, qint64 requestedMs);
+    void handleGenericAnswer(const QString& text, unsigned n, qint64 requestedMs);
+    void takeRecordedValues(const DataAnswer& answer, qint64 requestedMs);
     void takeDeviceVariables(const DataAnswer& answer);
     void finishAnswer();
     void closeLink();

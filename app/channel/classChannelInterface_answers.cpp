@@ -7,6 +7,7 @@
 #include "DeviceVariables.h"
 #include "ValueGroups.h"
 
+#include <Clock.h>
 #include <Cp1252.h>
 
 #include <cmath>
@@ -56,10 +57,21 @@ std::optional<std::vector<double>> wholeAnswer(const DataAnswer& answer, std::si
 void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 {
     const QString text = platform::fromCp1252(answer);
-    handleAnswerText(text, n, answertext::frameIntact(text));
+    handleAnswerText(text, n, answertext::frameIntact(text), platform::clockElapsedMs());
 }
 
-void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool intact)
+qint64 ChannelInterface::requestTimeOf(const QString& answer, qint64 writtenAgoMs)
+{
+    std::optional<qint64> requestedMs;
+    if (transceiver) {
+        RequestTimes& times = transceiver->requestTimes();
+        requestedMs = answerReadBySender ? times.returnedAnswer(answer) : times.readAnswer(answer, writtenAgoMs);
+    }
+    // No request of this channel went out before it: it counts from now.
+    return requestedMs.value_or(platform::clockElapsedMs());
+}
+
+void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs)
 {
     // Request echoes ("[M") and stray text are no answers.
     if (!Transceiver::isAnswerFrame(platform::toCp1252(text)))
@@ -73,10 +85,10 @@ void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool in
                 handleDeviceDescription(text, n);
                 break;
             case 'G':
-                handleControlState(text);
+                handleControlState(text, requestedMs);
                 break;
             default:
-                handleGenericAnswer(text, n);
+                handleGenericAnswer(text, n, requestedMs);
                 break;
             }
         }
@@ -154,7 +166,7 @@ void ChannelInterface::handleDeviceDescription(const QString& text, unsigned n)
     owner->appendInfoLine(caption);
 }
 
-void ChannelInterface::handleControlState(const QString& text)
+void ChannelInterface::handleControlState(const QString& text, qint64 requestedMs)
 {
     const GAnswer g = CommandInterpreter::parseAnswerG(text);
     if (g.code != QLatin1String("G") || g.values.size() != 3)
@@ -167,12 +179,12 @@ void ChannelInterface::handleControlState(const QString& text)
     for (std::size_t i = 0; i < gSlots.size(); ++i) {
         latestValues[std::size_t(gSlots[i])] = *g.values[i];
         news.latest[std::size_t(gSlots[i])] = true;
-        freshness.answered(std::size_t(gSlots[i]));
+        freshness.answered(std::size_t(gSlots[i]), requestedMs);
     }
     owner->setDeviceControlState(platform::toCp1252(g.controlState));
 }
 
-void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
+void ChannelInterface::handleGenericAnswer(const QString& text, unsigned, qint64 requestedMs)
 {
     DataAnswer answer;
     interpreter->parseAnswer(text, answer);
@@ -186,7 +198,7 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
             for (int slot : group->fieldSlots) {
                 latestValues[std::size_t(slot)] = (*values)[i++];
                 news.latest[std::size_t(slot)] = true;
-                freshness.answered(std::size_t(slot));
+                freshness.answered(std::size_t(slot), requestedMs);
             }
         }
     } else if (code == QLatin1String("L")) {
@@ -211,14 +223,14 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned)
             news.recordedFailed = true;
             freshness.recordedFailed();
         } else {
-            takeRecordedValues(answer);
+            takeRecordedValues(answer, requestedMs);
         }
     } else if (code == QLatin1String("T")) {
         takeDeviceVariables(answer);
     }
 }
 
-void ChannelInterface::takeRecordedValues(const DataAnswer& answer)
+void ChannelInterface::takeRecordedValues(const DataAnswer& answer, qint64 requestedMs)
 {
     std::lock_guard lock(valuesMutex);
     if (int(answer.values.size()) != recordedCount)
@@ -235,7 +247,7 @@ void ChannelInterface::takeRecordedValues(const DataAnswer& answer)
     for (std::size_t i = first; i < answer.values.size(); ++i)
         recordedValues.push_back(answer.values[i].value_or(std::numeric_limits<double>::quiet_NaN()));
     news.recorded = true;
-    freshness.recordedAnswered();
+    freshness.recordedAnswered(requestedMs);
 }
 
 void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)

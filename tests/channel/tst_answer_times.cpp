@@ -1,0 +1,373 @@
+// Every answer keeps the time its own request was sent, however late the user-interface thread handles
+// it: a value requested before a hole (the program stopped, the computer asleep: the elapsed clock jumps)
+// is read before the hole and never after it. The simulated device on a pseudo-terminal (RS232, an RS485
+// bus) in this process, and the devicesim program on 127.0.0.1; the test's clock follows real time and
+// jumps an hour at once.
+
+#include "ChannelTestSupport.h"
+
+#include <Classtransceiver.h>
+#include <Clock.h>
+#include <MonotonicClock.h>
+#include <RequestTimes.h>
+#include <ValueFreshness.h>
+#include <ValueGroups.h>
+#include <classChannelInterface.h>
+
+#include <QDeadlineTimer>
+#include <QtTest>
+
+namespace {
+
+// Bounds a hang only: every wait ends on the event it waits for.
+constexpr int waitMs = 30000;
+constexpr qint64 holeMs = 3600 * 1000;
+constexpr double valueBefore = 21.5;
+constexpr double valueAfter = 42.25;
+constexpr int serialCom = 9;
+
+enum class LinkKind { rs232, rs485, tcp };
+enum class Situation {
+    through,   // the cycle was through before the hole
+    inFlight,  // the device answers a request sent before the hole only after it
+    held,      // the answer came before the hole, and this thread takes it only after it
+};
+
+// The device, its channel and the clock the test moves.
+class Bench {
+public:
+    explicit Bench(LinkKind kind)
+    {
+        ConnectionParameters parameters;
+        parameters.baudRate = 9600;
+        parameters.dataBits = 8;
+        parameters.stopBits = 1;
+        parameters.slaveNumber = 1;
+        if (kind == LinkKind::tcp) {
+            device_ = std::make_unique<SimProcess>(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"),
+                                                               QStringLiteral("--setpoint"), QString::number(valueBefore)});
+            if (!device_->started())
+                return;
+            parameters.interfaceType = 2;
+            parameters.port = QString::number(device_->port);
+            parameters.host = QStringLiteral("127.0.0.1");
+        } else {
+            sim_ = std::make_unique<SimPty>(kind == LinkKind::rs485 ? std::vector<int>{1} : std::vector<int>{});
+            if (!device()->setSetpoint(valueBefore))
+                return;
+            ports_.map(serialCom, sim_->path());
+            parameters.interfaceType = kind == LinkKind::rs485 ? 1 : 0;
+            parameters.port = QStringLiteral("COM%1").arg(serialCom);
+        }
+        auto scripted = std::make_unique<ScriptedIdentification>(&ui_);
+        channel = std::make_unique<ChannelInterface>(&owner_, linkLibraryHandle(), std::move(scripted));
+        owner_.onFinished = [this](int, bool ok) {
+            if (ok)
+                channel->startPolling();
+        };
+        connected = channel->createConnection(parameters) && channel->startConnection();
+    }
+
+    // The channel goes first: it reports to the owner.
+    ~Bench() { channel.reset(); }
+
+    void startPolling(std::vector<QString> codes) { channel->identificationFinished(true, &codes); }
+    Transceiver* transceiver() const { return channel->getTransceiver(); }
+
+    // Every answer is late (the link waits up to 1000 ms): the device answers 600 ms after a request.
+    bool answerSlowly()
+    {
+        if (device_)
+            return device_->control("late 600").startsWith(QLatin1String("ok"))
+                && device_->control("fault late").startsWith(QLatin1String("ok"));
+        device()->faults.kind = devicesim::FaultKind::Late;
+        device()->faults.lateMs = 600;
+        return true;
+    }
+
+    // The device's values change (while the program stands still).
+    bool changeValues()
+    {
+        if (device_)
+            return device_->control("setpoint " + QByteArray::number(valueAfter)).startsWith(QLatin1String("ok"));
+        return device()->setSetpoint(valueAfter);
+    }
+
+    // The pseudo-terminal's device keeps its answers until the test sends them.
+    void keepAnswers()
+    {
+        sim_->overrideAnswer = [this](const QByteArray& request) -> std::optional<QByteArray> {
+            kept_ += sim_->bus.handleRequest(request, platform::monotonicMs()).bytes;
+            return QByteArray();
+        };
+    }
+    void sendKeptAnswers()
+    {
+        sim_->overrideAnswer = nullptr;
+        sim_->pty.write(std::exchange(kept_, {}));
+    }
+
+    // Requests the device took so far (on the pseudo-terminal).
+    int requestsTaken() const { return sim_ ? int(sim_->requests.size()) : 0; }
+    bool serial() const { return sim_ != nullptr; }
+
+    std::unique_ptr<ChannelInterface> channel;
+    bool connected = false;
+
+private:
+    devicesim::SimulatedDevice* device() { return sim_->bus.select(1).front(); }
+
+    std::unique_ptr<SimProcess> device_;
+    std::unique_ptr<SimPty> sim_;
+    PortsTable ports_;
+    QObject ui_;
+    RecordingOwner owner_;
+    QByteArray kept_;
+};
+
+std::span<const int> controlStateSlots()
+{
+    return valuegroups::find(QStringLiteral("G"))->fieldSlots;
+}
+
+// Whether each of the control state's values ('G') counts as read.
+QString readMarks(const ValueFreshness::Reading& read)
+{
+    QString marks;
+    for (int slot : controlStateSlots())
+        marks += read.latest[std::size_t(slot)] ? QLatin1Char('r') : QLatin1Char('-');
+    return marks;
+}
+
+// One polling cycle's answers handled here (those the link holds taken), and the cycle through.
+bool cycleThrough(ChannelInterface& channel)
+{
+    return serveUntil([&channel] {
+        channel.takeReadAnswers();
+        return !channel.pollRequested && channel.latestValues[5] != 0.0;
+    }, waitMs);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LinkKind)
+Q_DECLARE_METATYPE(Situation)
+
+class TestAnswerTimes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void requestTimesDecide();
+    void answersFindTheirRequests();
+    void answersKeepTheirRequestTime_data();
+    void answersKeepTheirRequestTime();
+
+private:
+    QTemporaryDir temp;
+};
+
+void TestAnswerTimes::initTestCase()
+{
+    QVERIFY(temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    QVERIFY(linkLibraryHandle());
+}
+
+// The rule itself: answers count by the time their requests were sent, whenever they were handled.
+void TestAnswerTimes::requestTimesDecide()
+{
+    ValueFreshness f;
+    // A late tick: requests before 1000 belong to the hole's first row, those after to the late row.
+    f.cycleArmed();
+    f.answered(3, 400);
+    f.answered(4, 1600);
+    f.recordedAnswered(900);
+    f.answered(7, 500);
+    f.answered(7, 1500);
+    ValueFreshness::Reading before = f.takeBefore(1000);
+    QVERIFY(before.latest[3] && before.latest[7] && before.recorded);
+    QVERIFY(!before.latest[4]);
+    ValueFreshness::Reading late = f.takeTick(1000);
+    QVERIFY(late.latest[4] && late.latest[7]);
+    QVERIFY(!late.latest[3] && !late.recorded);
+
+    // What takeBefore returned is taken: without polling going on, the tick after it reads it no more;
+    // what it left stays, also for a second cut.
+    f.reset();
+    f.answered(2, 100);
+    f.answered(2, 300);
+    f.answered(5, 700);
+    QVERIFY(f.takeBefore(200).latest[2]);
+    QVERIFY(!f.takeBefore(200).latest[2]);
+    before = f.takeBefore(500);
+    QVERIFY(before.latest[2] && !before.latest[5]);
+    late = f.takeTick();
+    QVERIFY(!late.latest[2] && late.latest[5]);
+
+    // The cycle's values stay read while polling goes on, each by its request's time: one requested
+    // before the cut is read before it, once, and by no tick after it, cut or not: the cut stands,
+    // also for an answer to a request before it that comes later.
+    f.reset();
+    f.cycleArmed();
+    f.answered(6, 100);
+    f.cycleDone();
+    f.takeTick();
+    f.cycleArmed();
+    QVERIFY(f.takeBefore(200).latest[6]);
+    QVERIFY(!f.takeBefore(300).latest[6]);
+    f.answered(8, 150);
+    ValueFreshness uncut = f;
+    QVERIFY(!f.takeTick(300).latest[6]);
+    const ValueFreshness::Reading after = uncut.takeTick();
+    QVERIFY(!after.latest[6] && !after.latest[8]);
+}
+
+// Which request an answer belongs to, as the links report them: as read, or returned to the sender
+// and reported later.
+void TestAnswerTimes::answersFindTheirRequests()
+{
+    auto clock = std::make_shared<platform::SettableClock>(platform::now(), 1000);
+    platform::ScopedClock scoped(clock);
+    const QString g = CommandInterpreter::buildCommandG(1);
+    const QString s1 = CommandInterpreter::buildCommandS(1, 1);
+    RequestTimes none;
+    QVERIFY(!none.readAnswer(QStringLiteral("[S01G0E"), 0));
+    QVERIFY(!none.returnedAnswer(QStringLiteral("[S01G0E")));
+
+    RequestTimes times;
+    times.sending(g);
+    clock->advanceMs(1000);
+    times.sending(s1);
+    // Read after both went out: the answer to the one before, late, by its letter; a stray one is the
+    // last request's.
+    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E1"), 0), std::optional<qint64>(1000));
+    QCOMPARE(times.readAnswer(QStringLiteral("[S01S0E1"), 0), std::optional<qint64>(2000));
+    QCOMPARE(times.readAnswer(QStringLiteral("[S01K0E1"), 0), std::optional<qint64>(2000));
+
+    // Returned to the sender and reported long after, in order.
+    clock->advanceMs(1000);
+    times.returned(times.sending(g), {QStringLiteral("[S01G0E2")});
+    clock->advanceMs(1000);
+    times.returned(times.sending(s1), {QStringLiteral("[S01S0E2")});
+    clock->advanceMs(holeMs);
+    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E2")), std::optional<qint64>(3000));
+    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01S0E2")), std::optional<qint64>(4000));
+
+    // Reported before its sender was back: the request on its way; the next one with the same text
+    // is its own.
+    const qint64 fifth = clock->elapsedMs();
+    const quint64 early = times.sending(g);
+    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E3")), std::optional<qint64>(fifth));
+    times.returned(early, {QStringLiteral("[S01G0E3")});
+    clock->advanceMs(1000);
+    times.returned(times.sending(g), {QStringLiteral("[S01G0E3")});
+    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E3")), std::optional<qint64>(fifth + 1000));
+
+    // A close drops what the link returned and has not reported, also what comes back after it.
+    clock->advanceMs(1000);
+    times.returned(times.sending(g), {QStringLiteral("[S01G0E4")});
+    const quint64 cut = times.sending(g);
+    times.closed();
+    times.returned(cut, {QStringLiteral("[S01G0E4")});
+    clock->advanceMs(1000);
+    times.returned(times.sending(g), {QStringLiteral("[S01G0E4")});
+    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E4")), std::optional<qint64>(fifth + 3000));
+}
+
+void TestAnswerTimes::answersKeepTheirRequestTime_data()
+{
+    QTest::addColumn<LinkKind>("link");
+    QTest::addColumn<Situation>("situation");
+    const std::pair<LinkKind, const char*> links[] = {
+        {LinkKind::rs232, "RS232 pty"}, {LinkKind::rs485, "RS485 pty bus"}, {LinkKind::tcp, "TCP/IP 127.0.0.1"}};
+    const std::pair<Situation, const char*> situations[] = {
+        {Situation::through, "cycle through before the hole"},
+        {Situation::inFlight, "request in flight at the hole"},
+        {Situation::held, "answer held until after the hole"}};
+    for (const auto& [link, linkName] : links) {
+        for (const auto& [situation, situationName] : situations)
+            QTest::addRow("%s, %s", linkName, situationName) << link << situation;
+    }
+}
+
+void TestAnswerTimes::answersKeepTheirRequestTime()
+{
+    QFETCH(LinkKind, link);
+    QFETCH(Situation, situation);
+    auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+    platform::ScopedClock scoped(clock);
+    Bench b(link);
+    QVERIFY(b.connected);
+    ChannelInterface& channel = *b.channel;
+    Transceiver* transceiver = b.transceiver();
+    // Polling starts with a cycle; the test's own starts once that is through and taken.
+    b.startPolling({"G"});
+    QVERIFY(cycleThrough(channel));
+    channel.takeAnswerNews();
+    channel.takeFreshValues();
+    channel.latestValues[5] = 0.0;
+    if (situation == Situation::inFlight)
+        QVERIFY(b.answerSlowly());
+    if (situation == Situation::held && b.serial())
+        b.keepAnswers();
+
+    const qint64 startMs = platform::clockElapsedMs();
+    const int taken = b.requestsTaken();
+    const int sent = transceiver->sentPasses();
+    channel.requestPoll();
+    switch (situation) {
+    case Situation::through:
+        QVERIFY(cycleThrough(channel));
+        QCOMPARE(channel.latestValues[5], valueBefore);
+        break;
+    case Situation::inFlight:
+        // The device has the request (on the pseudo-terminal its answer waits for a timer of this
+        // thread); over TCP/IP the polling thread waits for the answer.
+        if (b.serial())
+            QVERIFY(serveUntil([&] { return b.requestsTaken() > taken; }, waitMs));
+        else
+            QVERIFY(serveUntil([&] { return !transceiver->isAnswerReceived() || transceiver->sentPasses() > sent; }, waitMs));
+        break;
+    case Situation::held: {
+        // This thread serves nothing while the answer comes: over TCP/IP the polling thread reads it and
+        // the link keeps it; on a serial line it waits in the port.
+        if (b.serial()) {
+            QVERIFY(serveUntil([&] { return b.requestsTaken() > taken; }, waitMs));
+            b.sendKeptAnswers();
+        } else {
+            const QDeadlineTimer hang(waitMs);
+            while (transceiver->sentPasses() == sent && !hang.hasExpired())
+                QThread::msleep(5);
+            QVERIFY(transceiver->sentPasses() > sent);
+        }
+        QCOMPARE(channel.latestValues[5], 0.0);
+        break;
+    }
+    }
+
+    // The hole: the device's values change while the program stands still.
+    QVERIFY(b.changeValues());
+    clock->advanceMs(holeMs);
+    const qint64 afterHoleMs = platform::clockElapsedMs();
+    QVERIFY(cycleThrough(channel));
+    if (situation != Situation::inFlight || b.serial())
+        QCOMPARE(channel.latestValues[5], valueBefore);
+
+    // Its request was sent after the start and before the hole: the hole's first row reads it, the
+    // late row does not.
+    QCOMPARE(readMarks(channel.takeFreshValuesBefore(startMs)), QStringLiteral("---"));
+    QCOMPARE(readMarks(channel.takeFreshValuesBefore(afterHoleMs)), QStringLiteral("rrr"));
+    QCOMPARE(readMarks(channel.takeFreshValues(afterHoleMs)), QStringLiteral("---"));
+
+    // A value requested after the hole counts only after it.
+    channel.latestValues[5] = 0.0;
+    channel.requestPoll();
+    QVERIFY(cycleThrough(channel));
+    QCOMPARE(channel.latestValues[5], valueAfter);
+    QCOMPARE(readMarks(channel.takeFreshValuesBefore(afterHoleMs)), QStringLiteral("---"));
+    QCOMPARE(readMarks(channel.takeFreshValues(afterHoleMs)), QStringLiteral("rrr"));
+}
+
+QTEST_GUILESS_MAIN(TestAnswerTimes)
+#include "tst_answer_times.moc"
