@@ -610,6 +610,10 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 632 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat die Aufzeichnung angehalten (eine Frage oder ein Speichern)", u"No values read from %1 to %2: the program held the recording (a question or a save)"},
     /* 633 */ {u"Uhrzeit geändert von %1 auf %2 (eine Stunde davon als Umstellung der Sommerzeit übernommen)", u"Clock changed from %1 to %2 (one hour of it taken as the summer-time change)"},
     /* 634 */ {u"Dieses Memo ist zu lang, um es ganz anzuzeigen: es ist gekürzt, wo … steht, und kann hier nicht bearbeitet werden. Beim Speichern bleibt es vollständig erhalten.", u"This memo is too long to be shown whole: it is cut where … stands and cannot be edited here. Saving keeps it whole."},
+    /* 635 */ {u"Dieser Ordner nimmt den Namen nicht an: sein Dateisystem lehnt die Zeichen %1 in Dateinamen ab, wie FAT und exFAT auf USB-Sticks und Speicherkarten", u"This folder does not take the name: its file system refuses the characters %1 in file names, as FAT and exFAT on USB sticks and memory cards do"},
+    /* 636 */ {u"Dieser Ordner nimmt den Namen nicht an: sein Dateisystem lehnt ihn ab", u"This folder does not take the name: its file system refuses it"},
+    /* 637 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt die Zeichen %2 in ihrem Namen ab", u"The file '%1' could not be written: the folder's file system refuses the characters %2 in its name"},
+    /* 638 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt ihren Namen ab", u"The file '%1' could not be written: the folder's file system refuses its name"},
 };
 
 } // namespace

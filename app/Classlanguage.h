@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 35;
+    static constexpr int addedTextCount = 39;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -61,6 +61,14 @@ public:
     static constexpr int textClockChangedHourTaken = 633;
     // Beside a memo read from a file that is too long to be shown whole.
     static constexpr int textMemoShownCut = 634;
+    // A record name the folder's file system refuses (FAT and exFAT refuse ':' or '?'), told with
+    // textFolderReason: %1 the name's characters such media refuse; without such characters, the name alone.
+    static constexpr int textRecordNameCharactersRefused = 635;
+    static constexpr int textRecordNameRefused = 636;
+    // A save that failed because the folder's file system refuses the file's name: %1 the file, %2 the
+    // characters such media refuse; without such characters, the file alone.
+    static constexpr int textSaveCharactersRefused = 637;
+    static constexpr int textSaveNameRefused = 638;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

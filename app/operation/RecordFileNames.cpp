@@ -5,13 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <mutex>
+#include <string_view>
 
 namespace operation {
 
@@ -34,6 +40,44 @@ long folderLimit(const QByteArray& folder, int name, long fallback)
 {
     const long limit = ::pathconf(folder.isEmpty() ? "." : folder.constData(), name);
     return limit > 0 ? limit : fallback;
+}
+
+// The probe the name checks use; empty for probeNewFile.
+struct ProbeSlot {
+    std::mutex mutex;
+    FileProbe probe;
+};
+
+ProbeSlot& probeSlot()
+{
+    static ProbeSlot s;
+    return s;
+}
+
+FileProbe currentProbe()
+{
+    ProbeSlot& s = probeSlot();
+    std::lock_guard lock(s.mutex);
+    return s.probe ? s.probe : FileProbe(probeNewFile);
+}
+
+constexpr std::string_view temporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// What FAT and exFAT refuse in a name besides the control characters.
+constexpr std::u16string_view mediaRefused = u"\"*/:<>?\\|";
+
+// A save's temporary file: the file's name with "." and six random letters added, as the writer makes it.
+QByteArray temporaryNameFor(const QByteArray& file)
+{
+    QByteArray name = file + '.';
+    for (int i = 0; i < 6; ++i)
+        name += temporaryLetters[QRandomGenerator::global()->bounded(int(temporaryLetters.size()))];
+    return name;
+}
+
+bool refusedOnMedia(char16_t c)
+{
+    return c < 0x20 || mediaRefused.find(c) != std::u16string_view::npos;
 }
 
 bool fileExists(const QString& path)
@@ -167,11 +211,72 @@ QString recordFolderProblem(const QString& folder, bool german)
         .arg(CLanguage::getTextForLanguage(language, reason), probe.errorString());
 }
 
+int probeNewFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(path.constData());
+    return 0;
+}
+
+FileProbe installFileProbe(FileProbe probe)
+{
+    ProbeSlot& s = probeSlot();
+    std::lock_guard lock(s.mutex);
+    std::swap(s.probe, probe);
+    return probe;
+}
+
+QString mediaRefusedCharacters(const QString& name)
+{
+    QStringList found;
+    for (const QChar c : name) {
+        if (!refusedOnMedia(c.unicode()))
+            continue;
+        // A control character cannot be seen: its code stands for it.
+        const uint code = c.unicode();
+        const QString shown = code < 0x20 ? QStringLiteral("U+%1").arg(code, 4, 16, QLatin1Char('0')).toUpper() : QString(c);
+        if (!found.contains(shown))
+            found << shown;
+    }
+    return found.join(QLatin1Char(' '));
+}
+
+int recordNameRefusal(const QString& file)
+{
+    const QFileInfo info(file);
+    const int error = currentProbe()(temporaryNameFor(QFile::encodeName(info.absoluteFilePath())));
+    // Any other answer is not about the name: a file of that very name there already (EEXIST, and it stays
+    // as it was) even shows that the folder takes it.
+    if (error != EINVAL && error != ENOENT && error != EILSEQ)
+        return 0;
+    // A missing folder answers ENOENT too: that is the folder's trouble, not the name's.
+    return QFileInfo(info.absolutePath()).isDir() ? error : 0;
+}
+
 QString recordNameProblem(const QString& basePath, int channel, bool german)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(basePath).absolutePath());
-    return recordNameProblem(basePath, channel, german, folderLimit(folder, _PC_NAME_MAX, NAME_MAX),
-                             folderLimit(folder, _PC_PATH_MAX, PATH_MAX));
+    if (QString tooLong = recordNameProblem(basePath, channel, german, folderLimit(folder, _PC_NAME_MAX, NAME_MAX),
+                                            folderLimit(folder, _PC_PATH_MAX, PATH_MAX));
+        !tooLong.isEmpty())
+        return tooLong;
+    // Linux takes any character but '/' in a name; a USB stick's FAT or exFAT refuses more (with EINVAL, or
+    // ENOENT that reads like a missing folder), which only trying the name there finds. Every numbered file
+    // and its coded copy differ from the first file in digits and extension alone.
+    const int error = recordNameRefusal(recordFileName(basePath, channel, 1));
+    if (error == 0)
+        return QString();
+    const QString characters = mediaRefusedCharacters(QFileInfo(basePath).fileName());
+    const int language = german ? CLanguage::German : CLanguage::English;
+    const QString reason =
+        characters.isEmpty()
+            ? CLanguage::getTextForLanguage(language, CLanguage::textRecordNameRefused)
+            : CLanguage::getTextForLanguage(language, CLanguage::textRecordNameCharactersRefused).arg(characters);
+    return CLanguage::getTextForLanguage(language, CLanguage::textFolderReason)
+        .arg(reason, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString recordNameProblem(const QString& basePath, int channel, bool german, long nameMax, long pathMax)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Names of the numbered record files of a recording. All paths use '/' and are built with Qt's
@@ -54,14 +56,48 @@ QString recordFolderProblem(const QString& folder, bool german);
 
 // Why the numbered files of base cannot all exist: the longest name a recording makes (its highest file
 // number, and the temporary file a save writes first beside it) is longer than the folder's file system
-// takes, or its path longer than the system takes. The reason with the longest name the user may give
-// there, in German or English; empty when every file can exist.
+// takes, or its path longer than the system takes (the reason with the longest name the user may give
+// there); or the folder's file system refuses the name where Linux takes it (a USB stick's FAT or exFAT
+// refuses ':' or '?'), as a probe of the first file's temporary file finds (the reason with the characters
+// such media refuse, and the system's text). In German or English; empty when every file can exist.
 QString recordNameProblem(const QString& basePath, int channel, bool german);
 
 // The same with the folder's limits as pathconf states them (the longest name, the longest path with its
 // zero byte). A name never gets more than 255 bytes, whatever the file system states: vfat and exFAT state
 // 1530 but take 255 UTF-16 units.
 QString recordNameProblem(const QString& basePath, int channel, bool german, long nameMax, long pathMax);
+
+// Makes a new file at path (never over one that is there) and removes it again: 0 when the folder took it,
+// else the system's error number (EEXIST when a file of that name is there already).
+int probeNewFile(const QByteArray& path);
+
+// How the name probes below make their file: probeNewFile, unless a test stands another medium in for it.
+// Called on any thread.
+using FileProbe = std::function<int(const QByteArray& path)>;
+// Installs probe for every thread and returns the one it replaces; an empty one puts probeNewFile back.
+FileProbe installFileProbe(FileProbe probe);
+
+// Installs a probe for the lifetime of the object and puts the previous one back after it.
+class ScopedFileProbe {
+public:
+    explicit ScopedFileProbe(FileProbe probe) : previous_(installFileProbe(std::move(probe))) {}
+    ~ScopedFileProbe() { installFileProbe(std::move(previous_)); }
+    ScopedFileProbe(const ScopedFileProbe&) = delete;
+    ScopedFileProbe& operator=(const ScopedFileProbe&) = delete;
+
+private:
+    FileProbe previous_;
+};
+
+// The characters of name that FAT and exFAT media refuse in a file name (" * / : < > ? \ | and the control
+// characters), each once, in the order they first come, separated by spaces; a control character as "U+0009".
+QString mediaRefusedCharacters(const QString& name);
+
+// Whether the folder of file refuses file's name: the temporary file a save writes first for it is made
+// there (through the installed probe) and removed again. The system's error number when the file system
+// refuses the name itself (EINVAL, ENOENT or EILSEQ while the folder is there), else 0: the folder takes the
+// name, or the folder itself is the trouble, which recordFolderProblem tells. Called on any thread.
+int recordNameRefusal(const QString& file);
 
 // The number of the next file of a rotation: the smallest number above current whose record file
 // (and, for a service recording, whose coded copy) does not exist, so rotation never overwrites

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -51,7 +52,7 @@ constexpr int saveTextIds[] = {
     CLanguage::textSaveUnitsMissing, CLanguage::textSaveExponentsMissing, CLanguage::textSaveStartOutsideCalendar,
     CLanguage::textSaveWriterCode, CLanguage::textSaveNotWritten, CLanguage::textSaveNoLibrary,
     CLanguage::textSaveNoFileName, CLanguage::textSaveUnexpected, CLanguage::textSaveNoFreeNumber,
-    CLanguage::textRecordLineTooLong,
+    CLanguage::textRecordLineTooLong, CLanguage::textSaveCharactersRefused, CLanguage::textSaveNameRefused,
 };
 
 // The file's memo entries as the record file carries them: line ends CR LF.
@@ -151,7 +152,15 @@ QString RecordFileKeeper::SaveTexts::writerReason(int code) const
 
 QString RecordFileKeeper::SaveTexts::notWritten(const QString& fileName, const QString& systemText) const
 {
-    const QString reason = text(CLanguage::textSaveNotWritten).arg(QDir::toNativeSeparators(fileName));
+    const QString file = QDir::toNativeSeparators(fileName);
+    QString reason = text(CLanguage::textSaveNotWritten).arg(file);
+    // A name the medium refuses fails as "Invalid argument", or even "No such file or directory" as if the
+    // folder were gone: the file system is asked again, and its refusal said in words.
+    if (operation::recordNameRefusal(fileName) != 0) {
+        const QString characters = operation::mediaRefusedCharacters(QFileInfo(fileName).fileName());
+        reason = characters.isEmpty() ? text(CLanguage::textSaveNameRefused).arg(file)
+                                      : text(CLanguage::textSaveCharactersRefused).arg(file, characters);
+    }
     return systemText.isEmpty() ? reason : text(CLanguage::textFolderReason).arg(reason, systemText);
 }
 

@@ -64,7 +64,9 @@ public:
         QString failure(const QString& reason) const;
         // The reason of a record-file writer's result code, in words.
         QString writerReason(int code) const;
-        // A file that could not be written, with the system's words beside the reason.
+        // A file that could not be written, with the system's words beside the reason; a name the folder's
+        // file system refuses is said to be the reason, with the characters such media refuse (the file
+        // system is asked once more).
         QString notWritten(const QString& fileName, const QString& systemText) const;
         // A save that stopped on an error nobody expected, with the system's words where there are some.
         QString unexpected(const char* what = nullptr) const;

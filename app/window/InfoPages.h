@@ -38,7 +38,8 @@ public:
     QString memoText() const;
     bool memoShownCut() const;
 
-    // Set by any edit of the memo, by the user or by a file's memo shown in it.
+    // Set by every change the memo takes (never by one it refuses), by the user or by a file's memo shown
+    // in it.
     bool memoChanged() const { return memoChanged_; }
     void setMemoChanged(bool changed) { memoChanged_ = changed; }
 

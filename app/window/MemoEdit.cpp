@@ -4,6 +4,7 @@
 
 #include <Classlanguage.h>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 // The document's layout hears of every change (whatever made it: a key, a paste, a drop, an input
 // method, the accessibility interface, setPlainText) after the document holds it and before any line
@@ -32,6 +34,8 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
+        if (memo_)
+            memo_->cutControlRelay();
         if (memo_ && !memo_->fits(from, charsAdded)) {
             const int before = laidOut_;
             memo_->revert(from, charsRemoved);
@@ -50,6 +54,24 @@ private:
 };
 
 namespace {
+
+// How long the start and the end are that two texts share, the end not reaching into the start.
+std::pair<qsizetype, qsizetype> sharedEnds(const QString& a, const QString& b)
+{
+    qsizetype head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    return {head, tail};
+}
+
+MemoEdit::AccessibleReport& reportSlot()
+{
+    static MemoEdit::AccessibleReport report;
+    return report;
+}
 
 QString cutLine(const QString& line, qsizetype length)
 {
@@ -74,11 +96,20 @@ MemoEdit::MemoEdit(QWidget* parent)
     guarded->setDefaultFont(shipped->defaultFont());
     guarded->setDocumentMargin(shipped->documentMargin());
     setDocument(guarded);
+    for (QObject* child : children()) {
+        if (child->inherits("QWidgetTextControl"))
+            control_ = child;
+    }
+    cutControlRelay();
 
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { keepCursor(); });
     connect(this, &QPlainTextEdit::selectionChanged, this, [this] { keepCursor(); });
-    // The end of every operation: a clear is no longer part of one that may be refused.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { beforeClear_.reset(); });
+    // The end of every operation taken: assistive technology hears of it first, and a clear is no longer
+    // part of one that may be refused.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        tell();
+        beforeClear_.reset();
+    });
 }
 
 MemoEdit::~MemoEdit()
@@ -118,6 +149,14 @@ void MemoEdit::setMemo(const QString& text)
     }
     whole_.reset();
     setPlainText(shown);
+    // A new text begins with a clear, held back as a possible half of a refused change: an empty text is
+    // all there is, so it is told now, as setPlainText tells.
+    if (held_ && !refusalPending_) {
+        release();
+        tell();
+        emit textChanged();
+    }
+    cutControlRelay();
     if (!fitsWhole)
         whole_ = whole;
     setReadOnly(!fitsWhole);
@@ -158,13 +197,27 @@ void MemoEdit::accepted(int from, int removed, int added)
             beforeClear_ = accepted_;
         // The accessibility interface replaces text by a removal and an insertion, two changes: a
         // removal followed at its place by a refused insertion, with no event between them and no
-        // input reaching the memo, is refused with it.
+        // input reaching the memo, is refused with it. Until that is known, no listener hears of it.
         if (added == 0 && removed > 0) {
             removal_ = Removal{from, accepted_, inputs_};
-            QMetaObject::invokeMethod(this, [this] { removal_.reset(); }, Qt::QueuedConnection);
+            if (inInput_ == 0)
+                hold();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    removal_.reset();
+                    if (!refusalPending_)
+                        tellHeld();
+                },
+                Qt::QueuedConnection);
         } else {
             removal_.reset();
+            release();
         }
+        // setPlainText and clear() begin with a clear, and end by handing the document's changes to the
+        // text control's report again.
+        if (now.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { cutControlRelay(); }, Qt::QueuedConnection);
     }
     accepted_ = now;
 }
@@ -175,6 +228,8 @@ void MemoEdit::revert(int from, int removed)
     const bool withRemoval = removed == 0 && removal_ && removal_->from == from && removal_->inputs == inputs_;
     const QString target = beforeClear_ ? *beforeClear_ : withRemoval ? removal_->before : accepted_;
     const bool undoable = doc->isUndoRedoEnabled();
+    // The rest of the edit that brought the change, and the undoing, tell no listener.
+    hold();
     reverting_ = true;
     // Undoing keeps the undo history as it was. The step undone may also hold typing that went
     // before (Qt merges typed characters into one step): that is put back below.
@@ -182,13 +237,7 @@ void MemoEdit::revert(int from, int removed)
         doc->undo();
     const QString now = doc->toRawText();
     if (now != target) {
-        qsizetype head = 0;
-        while (head < now.size() && head < target.size() && now[head] == target[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < now.size() - head && tail < target.size() - head &&
-               now[now.size() - 1 - tail] == target[target.size() - 1 - tail])
-            ++tail;
+        const auto [head, tail] = sharedEnds(now, target);
         QTextCursor cursor(doc);
         cursor.setPosition(int(head));
         cursor.setPosition(int(now.size() - tail), QTextCursor::KeepAnchor);
@@ -228,17 +277,23 @@ void MemoEdit::insertFromMimeData(const QMimeData* source)
 
 bool MemoEdit::event(QEvent* event)
 {
-    countInput(event);
-    return PlainTextField::event(event);
+    const bool input = countInput(event);
+    inInput_ += input;
+    const bool handled = PlainTextField::event(event);
+    inInput_ -= input;
+    return handled;
 }
 
 bool MemoEdit::viewportEvent(QEvent* event)
 {
-    countInput(event);
-    return PlainTextField::viewportEvent(event);
+    const bool input = countInput(event);
+    inInput_ += input;
+    const bool handled = PlainTextField::viewportEvent(event);
+    inInput_ -= input;
+    return handled;
 }
 
-void MemoEdit::countInput(const QEvent* event)
+bool MemoEdit::countInput(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -248,9 +303,9 @@ void MemoEdit::countInput(const QEvent* event)
     case QEvent::ContextMenu:
     case QEvent::Drop:
         ++inputs_;
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -266,6 +321,8 @@ void MemoEdit::keepCursor()
 void MemoEdit::tellRefusal()
 {
     refusalPending_ = false;
+    tellHeld();
+    cutControlRelay();
     const int end = document()->characterCount() - 1;
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::clamp(anchor_, 0, end));
@@ -278,4 +335,78 @@ void MemoEdit::tellRefusal()
                                  language.getText(CLanguage::textMemoRefused)
                                      .arg(QString::number(maxLineLength), QString::number(maxLength)),
                                  platform::MessageIcon::Warning);
+}
+
+void MemoEdit::hold()
+{
+    if (held_)
+        return;
+    held_ = true;
+    blockSignals(true);
+}
+
+void MemoEdit::release()
+{
+    if (!held_)
+        return;
+    held_ = false;
+    blockSignals(false);
+}
+
+void MemoEdit::tellHeld()
+{
+    if (!held_)
+        return;
+    release();
+    beforeClear_.reset();
+    if (tell())
+        emit textChanged();
+}
+
+MemoEdit::AccessibleReport MemoEdit::installAccessibleReport(AccessibleReport report)
+{
+    std::swap(reportSlot(), report);
+    return report;
+}
+
+bool MemoEdit::tell()
+{
+    if (accepted_ == told_)
+        return false;
+    const AccessibleReport& listener = reportSlot();
+    // With no one listening the difference is not worth finding, but the text told moves on.
+    if (!listener && !QAccessible::isActive()) {
+        told_ = accepted_;
+        return true;
+    }
+    const auto [head, tail] = sharedEnds(told_, accepted_);
+    const QString removed = told_.mid(head, told_.size() - head - tail);
+    const QString added = accepted_.mid(head, accepted_.size() - head - tail);
+    told_ = accepted_;
+    const auto report = [&listener](QAccessibleEvent* event) {
+        if (listener)
+            listener(event);
+        else
+            QAccessible::updateAccessibility(event);
+    };
+    const int at = int(head);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, at, added);
+        report(&event);
+    } else if (added.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, at, removed);
+        report(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, at, removed, added);
+        report(&event);
+    }
+    return true;
+}
+
+void MemoEdit::cutControlRelay()
+{
+    // The text control reports each change to assistive technology as the document announces it, which is
+    // before the check: a refused text would be read out. setPlainText connects that report anew.
+    if (control_)
+        QObject::disconnect(document(), &QTextDocument::contentsChange, control_, nullptr);
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QAccessibleEvent;
 class QEvent;
 class QMimeData;
 
@@ -19,6 +21,14 @@ class QMimeData;
 //
 // A memo read from a file made elsewhere may be longer: it is shown cut and cannot be edited here,
 // and wholeText() keeps it whole for the next save.
+//
+// A refused change tells no listener: the document holds it for a moment before the check sees it,
+// so the memo's textChanged and what assistive technology hears (the memo tells it each change itself)
+// follow the changes taken only. A removal made outside the user's input (through the accessibility
+// interface, or the clear a new text begins with) may be the first half of a change refused with its
+// second: it is told with the next change taken, or once the call that made it has returned. While a
+// change is held back, the memo's other signals are quiet too. Listen to the memo, not to its
+// document, whose own signals come before the check.
 //
 // Threads: UI thread only.
 class MemoEdit : public platform::PlainTextField {
@@ -38,6 +48,12 @@ public:
     QString wholeText() const;
     bool shownCut() const { return whole_.has_value(); }
 
+    // Where every memo's reports to assistive technology go: QAccessible::updateAccessibility (which
+    // passes them on only while assistive technology is active), unless a test listens in its place.
+    // Returns the one replaced; an empty one puts the default back.
+    using AccessibleReport = std::function<void(QAccessibleEvent* event)>;
+    static AccessibleReport installAccessibleReport(AccessibleReport report);
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     bool event(QEvent* event) override;
@@ -50,9 +66,18 @@ private:
     bool fits(int from, int added) const;
     void accepted(int from, int removed, int added);
     void revert(int from, int removed);
-    void countInput(const QEvent* event);
+    // Counts an input event; true for one.
+    bool countInput(const QEvent* event);
     void keepCursor();
     void tellRefusal();
+    // Listeners hear nothing until release(); release() lets them hear again, tellHeld() also tells them
+    // what they have not heard yet.
+    void hold();
+    void release();
+    void tellHeld();
+    // Tells assistive technology how the text changed since it was last told; false when it did not.
+    bool tell();
+    void cutControlRelay();
 
     // The document's text (block separators U+2029) after the last change taken.
     QString accepted_;
@@ -65,8 +90,16 @@ private:
         unsigned inputs = 0;
     };
     std::optional<Removal> removal_;
-    // Keys, mouse presses, input-method events and drops the memo has had.
+    // Keys, mouse presses, input-method events and drops the memo has had, and how deep the memo is in
+    // handling one now.
     unsigned inputs_ = 0;
+    int inInput_ = 0;
+    // The text as listeners were last told it (block separators U+2029).
+    QString told_;
+    bool held_ = false;
+    // The text control that edits the document (Qt's own): its report of changes to assistive
+    // technology is cut off, the memo tells instead.
+    QObject* control_ = nullptr;
     std::optional<QString> whole_;
     bool reverting_ = false;
     bool refusalPending_ = false;

@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <optional>
 
 #include "Classlanguage.h"
 #include "Clock.h"
@@ -40,6 +45,21 @@ void toFirstSaveAfterStep(platform::SettableClock& clock, RecordSchedule& schedu
     QVERIFY(schedule.beginSave());
 }
 
+// A USB stick's FAT or exFAT as its file system answers: a name holding a character such media refuse fails
+// with error; any other name is made in the real folder. Every path tried goes to tried.
+FileProbe mediumRefusing(int error, QList<QByteArray>* tried)
+{
+    return [error, tried](const QByteArray& path) {
+        tried->append(path);
+        const QString name = QFileInfo(QFile::decodeName(path)).fileName();
+        for (const QChar c : name) {
+            if (c.unicode() < 0x20 || QStringLiteral("\"*:<>?\\|").contains(c))
+                return error;
+        }
+        return probeNewFile(path);
+    };
+}
+
 } // namespace
 
 class TestRecordFiles : public QObject {
@@ -61,6 +81,9 @@ private slots:
     void recordNameLimits();
     void recordNameWithinStatedLimits_data();
     void recordNameWithinStatedLimits();
+    void recordNameTriedWhereItIsWritten_data();
+    void recordNameTriedWhereItIsWritten();
+    void probeMakesNoFileOverAnother();
     void rotationSkipsExistingFiles_data();
     void rotationSkipsExistingFiles();
     void sizeIndexes();
@@ -331,6 +354,91 @@ void TestRecordFiles::recordNameWithinStatedLimits()
         QCOMPARE(problem, CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textRecordNameTooLong)
                               .arg(allowed)
                               .arg(23));
+}
+
+// A name the folder's file system refuses is refused when it is chosen, naming the characters such media
+// refuse: the temporary file of the first save is made where it will be written, and removed again. A name
+// the folder takes is never refused, and a folder that is not there is the folder check's to tell.
+void TestRecordFiles::recordNameTriedWhereItIsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("medium");     // the stand-in's error for a refused character; 0: the folder as it is
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<QString>("refused");  // the characters told; empty: the name is taken
+    QTest::newRow("plain name on a stick") << QStringLiteral("Probe 7") << EINVAL << true << QString();
+    QTest::newRow("umlauts, brackets and signs on a stick")
+        << QStringLiteral("Pr\u00FCfung (neu) #3 + \u00E9; 50%") << EINVAL << true << QString();
+    QTest::newRow("colon on a stick") << QStringLiteral("a:b") << EINVAL << true << QStringLiteral(":");
+    QTest::newRow("colon, the error of a missing folder") << QStringLiteral("a:b") << ENOENT << true << QStringLiteral(":");
+    QTest::newRow("each character once, in order")
+        << QStringLiteral("run?1:2?\"x\"") << EINVAL << true << QStringLiteral("? : \"");
+    QTest::newRow("backslash, bar, star and angle brackets")
+        << QStringLiteral("a\\b|c*d<e>f") << EINVAL << true << QStringLiteral("\\ | * < >");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\u0001") << EINVAL << true << QStringLiteral("U+0009 U+0001");
+    QTest::newRow("colon in a folder that takes it") << QStringLiteral("a:b") << 0 << true << QString();
+    QTest::newRow("every such character in a folder that takes it")
+        << QStringLiteral("a\t\"*:<>?\\|b") << 0 << true << QString();
+    QTest::newRow("colon, folder not there") << QStringLiteral("a:b") << EINVAL << false << QString();
+}
+
+void TestRecordFiles::recordNameTriedWhereItIsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(int, medium);
+    QFETCH(bool, folderThere);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = folderThere ? dir.path() : dir.filePath(QStringLiteral("missing"));
+    const QString base = folder + QLatin1Char('/') + name;
+    QList<QByteArray> tried;
+    std::optional<ScopedFileProbe> stick;
+    if (medium != 0)
+        stick.emplace(mediumRefusing(medium, &tried));
+
+    const QString english = recordNameProblem(base, 3, false);
+    const QString german = recordNameProblem(base, 3, true);
+    if (refused.isEmpty()) {
+        QCOMPARE(english, QString());
+        QCOMPARE(german, QString());
+    } else {
+        const QString system = QString::fromLocal8Bit(std::strerror(medium));
+        QCOMPARE(english, QStringLiteral("This folder does not take the name: its file system refuses the characters %1 in "
+                                         "file names, as FAT and exFAT on USB sticks and memory cards do (system: %2)")
+                              .arg(refused, system));
+        QCOMPARE(german, QStringLiteral("Dieser Ordner nimmt den Namen nicht an: sein Dateisystem lehnt die Zeichen %1 in "
+                                        "Dateinamen ab, wie FAT und exFAT auf USB-Sticks und Speicherkarten (System: %2)")
+                             .arg(refused, system));
+    }
+    // The name tried is the temporary file the first save writes, in the folder the files go to.
+    if (medium != 0) {
+        QCOMPARE(tried.size(), 2);
+        const QRegularExpression temporary(
+            QStringLiteral("^%1_31\\.csv\\.[A-Za-z]{6}$").arg(QRegularExpression::escape(base)));
+        for (const QByteArray& path : tried)
+            QVERIFY2(temporary.match(QFile::decodeName(path)).hasMatch(), path.constData());
+    }
+    // Nothing of the probe stays behind; a name taken is one the folder really takes.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (folderThere && refused.isEmpty())
+        QVERIFY(touch(recordFileName(base, 3, 1)));
+}
+
+// The probe makes its file only where none is: a file of that name stays as it was.
+void TestRecordFiles::probeMakesNoFileOverAnother()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray there = QFile::encodeName(dir.filePath(QStringLiteral("rec_11.csv.AbCdEf")));
+    QVERIFY(touch(QFile::decodeName(there)));
+    QCOMPARE(probeNewFile(there), EEXIST);
+    QFile kept(QFile::decodeName(there));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("x"));
+    const QByteArray fresh = QFile::encodeName(dir.filePath(QStringLiteral("rec_11.csv.GhIjKl")));
+    QCOMPARE(probeNewFile(fresh), 0);
+    QVERIFY(!QFile::exists(QFile::decodeName(fresh)));
+    QCOMPARE(probeNewFile(QFile::encodeName(dir.filePath(QStringLiteral("missing/rec_11.csv.AbCdEf")))), ENOENT);
 }
 
 void TestRecordFiles::rotationSkipsExistingFiles_data()

@@ -18,13 +18,16 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
+#include "RecordFileNames.h"
 #include "RecordSchedule.h"
 
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -701,6 +704,64 @@ private slots:
         QCOMPARE(f.host.captions, QStringList({f.text(150)}));
         QVERIFY(QDir(f.dir.path()).isEmpty());
     }
+    // A save that failed because the folder's file system refuses the file's name (a USB stick's FAT or
+    // exFAT refuses ':' with EINVAL, or ENOENT that reads like a missing folder) says so, in both languages,
+    // with the characters such media refuse; any other failure keeps its words.
+    void saveFailureNamesRefusedCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("medium");  // the stand-in's error for a refused character; 0: the folder as it is
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<QString>("refused");  // empty: the failure keeps its words
+        QTest::newRow("colon, invalid argument") << QStringLiteral("a:b_11.csv") << EINVAL << true << QStringLiteral(":");
+        QTest::newRow("colon and question mark, no such file")
+            << QStringLiteral("a:b?_11.csv") << ENOENT << true << QStringLiteral(": ?");
+        QTest::newRow("a name the folder takes") << QStringLiteral("a:b_11.csv") << 0 << true << QString();
+        QTest::newRow("plain name on the stick") << QStringLiteral("815_11.csv") << EINVAL << true << QString();
+        QTest::newRow("folder not there") << QStringLiteral("a:b_11.csv") << EINVAL << false << QString();
+    }
+    void saveFailureNamesRefusedCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, medium);
+        QFETCH(bool, folderThere);
+        QFETCH(QString, refused);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = folderThere ? dir.filePath(name) : dir.filePath(QStringLiteral("gone/") + name);
+        const QString system = QString::fromLocal8Bit(std::strerror(medium != 0 ? medium : ENOSPC));
+        std::optional<operation::ScopedFileProbe> stick;
+        if (medium != 0) {
+            stick.emplace([medium](const QByteArray& path) {
+                const QString tried = QFileInfo(QFile::decodeName(path)).fileName();
+                return tried.contains(QLatin1Char(':')) || tried.contains(QLatin1Char('?')) ? medium
+                                                                                              : operation::probeNewFile(path);
+            });
+        }
+        for (const int language : {CLanguage::English, CLanguage::German}) {
+            const RecordFileKeeper::SaveTexts texts([language](int id) { return CLanguage::getTextForLanguage(language, id); });
+            const QString told = texts.notWritten(file, system);
+            const QString reason = refused.isEmpty()
+                                       ? texts.text(CLanguage::textSaveNotWritten).arg(file)
+                                       : texts.text(CLanguage::textSaveCharactersRefused).arg(file, refused);
+            QCOMPARE(told, texts.text(CLanguage::textFolderReason).arg(reason, system));
+        }
+        if (!refused.isEmpty()) {
+            const RecordFileKeeper::SaveTexts english([](int id) { return CLanguage::getTextForLanguage(CLanguage::English, id); });
+            QCOMPARE(english.notWritten(file, system),
+                     QStringLiteral("The file '%1' could not be written: the folder's file system refuses the characters %2 "
+                                    "in its name (system: %3)")
+                         .arg(file, refused, system));
+            const RecordFileKeeper::SaveTexts german([](int id) { return CLanguage::getTextForLanguage(CLanguage::German, id); });
+            QCOMPARE(german.notWritten(file, system),
+                     QStringLiteral("Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt die "
+                                    "Zeichen %2 in ihrem Namen ab (System: %3)")
+                         .arg(file, refused, system));
+        }
+        // The question leaves nothing behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A full file system under a running recording: the hourly save that finds no room is reported
     // once for the whole episode, the last good files stay whole (never shorter, never empty), every
     // row stays in the chart, and once there is room again the retry writes them all.

@@ -1,7 +1,10 @@
 // Every way text enters the memo keeps its limits: a key, Tab, Enter, an input method's commit, the
 // accessibility interface, a paste and a drop each take a text that reaches a limit and refuse one
-// that goes one past it, with the message, leaving the memo as it was.
+// that goes one past it, with the message, leaving the memo as it was. A refused text tells no
+// listener: the memo's textChanged, assistive technology and the info pages' changed mark hear only
+// of the text taken.
 #include "Classlanguage.h"
+#include "InfoPages.h"
 #include "MemoEdit.h"
 
 #include "Prompts.h"
@@ -13,6 +16,7 @@
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -60,6 +64,42 @@ void dropAtEnd(MemoEdit& memo, const QString& text)
     QApplication::sendEvent(viewport, &drop);
 }
 
+// A change of text as assistive technology hears it.
+struct Heard {
+    QAccessible::Event type;
+    int position;
+    QString inserted;
+};
+
+QList<Heard>& heard()
+{
+    static QList<Heard> events;
+    return events;
+}
+
+void hear(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard().append({e->type(), e->changePosition(), e->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+        heard().append({e->type(), e->changePosition(), QString()});
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+        heard().append({e->type(), e->changePosition(), e->textInserted()});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Way)
@@ -72,8 +112,18 @@ private slots:
     {
         platform::setPrompter(&prompts);
         prompts.clear();
+        heard().clear();
+        // What the memo reports to assistive technology, and whatever else reaches it (Qt's text
+        // control reports too while assistive technology is active).
+        MemoEdit::installAccessibleReport(hear);
+        QAccessible::installUpdateHandler(hear);
     }
-    void cleanup() { platform::setPrompter(nullptr); }
+    void cleanup()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        MemoEdit::installAccessibleReport({});
+        platform::setPrompter(nullptr);
+    }
 
     void waysKeepTheLimits_data()
     {
@@ -99,9 +149,12 @@ private slots:
     {
         QFETCH(Way, way);
         QFETCH(bool, past);
-        MemoEdit memo;
-        memo.resize(480, 320);
-        memo.show();
+        QTabWidget pages;
+        InfoPages info(&pages, nullptr);
+        pages.setCurrentWidget(info.infoTab());
+        pages.resize(960, 360);
+        pages.show();
+        MemoEdit& memo = *info.memo();
         // Enter makes no line longer: it meets the limit of the whole memo. Every other way lengthens
         // the last line by one character.
         const QString before = way == Way::enter
@@ -111,8 +164,14 @@ private slots:
         memo.moveCursor(QTextCursor::End);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&memo);
         QVERIFY(accessible && accessible->editableTextInterface());
+        QCoreApplication::sendPostedEvents(&memo);
+        info.setMemoChanged(false);
+        heard().clear();
+        QSignalSpy textChanges(&memo, &QPlainTextEdit::textChanged);
         const int end = int(before.size());
         QString after = before + QLatin1Char('x');
+        // What a screen reader hears of a change taken: where, and the text that came.
+        Heard told{QAccessible::TextInserted, end, QStringLiteral("x")};
         switch (way) {
         case Way::key:
             QTest::keyClick(&memo, Qt::Key_X);
@@ -120,10 +179,12 @@ private slots:
         case Way::tab:
             QTest::keyClick(&memo, Qt::Key_Tab);
             after = before + QLatin1Char('\t');
+            told.inserted = QStringLiteral("\t");
             break;
         case Way::enter:
             QTest::keyClick(&memo, Qt::Key_Return);
             after = before + QLatin1Char('\n');
+            told.inserted = QString(QChar(QChar::ParagraphSeparator));
             break;
         case Way::inputMethod: {
             QInputMethodEvent commit;
@@ -137,10 +198,12 @@ private slots:
         case Way::accessibleReplace:
             accessible->editableTextInterface()->replaceText(end - 1, end, QStringLiteral("yx"));
             after = before.left(end - 1) + QStringLiteral("yx");
+            told = {QAccessible::TextUpdated, end - 1, QStringLiteral("yx")};
             break;
         case Way::accessibleSetText:
             after = QStringLiteral("new first line\n") + QString(MemoEdit::maxLineLength + past, 'c');
             accessible->setText(QAccessible::Value, after);
+            told = {QAccessible::TextUpdated, 0, QString(after).replace(QLatin1Char('\n'), QChar::ParagraphSeparator)};
             break;
         case Way::paste:
             QGuiApplication::clipboard()->setText(QStringLiteral("x"));
@@ -154,6 +217,15 @@ private slots:
         QCoreApplication::sendPostedEvents(&memo);
         QCOMPARE(memo.toPlainText(), past ? before : after);
         QCOMPARE(prompts.messages(), past ? QStringList{refusal()} : QStringList());
+        // A refused text tells no listener and marks nothing; a text taken is told once, as it came.
+        QCOMPARE(info.memoChanged(), !past);
+        QCOMPARE(textChanges.size(), past ? 0 : 1);
+        QCOMPARE(heard().size(), past ? 0 : 1);
+        if (!past) {
+            QCOMPARE(heard().first().type, told.type);
+            QCOMPARE(heard().first().position, told.position);
+            QCOMPARE(heard().first().inserted, told.inserted);
+        }
     }
 
     // A line of a megabyte through the accessibility interface, into a memo that holds text: refused
@@ -176,6 +248,8 @@ private slots:
         memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&memo, QStringLiteral("second"));
         QCOMPARE(memo.toPlainText(), before);
+        QSignalSpy textChanges(&memo, &QPlainTextEdit::textChanged);
+        heard().clear();
         QAccessibleEditableTextInterface* text = QAccessible::queryAccessibleInterface(&memo)->editableTextInterface();
         const QString megabyte(1 << 20, QLatin1Char('m'));
         if (replace)
@@ -185,6 +259,8 @@ private slots:
         QCOMPARE(memo.toPlainText(), before);
         QCoreApplication::sendPostedEvents(&memo);
         QCOMPARE(prompts.messages(), QStringList{refusal()});
+        QCOMPARE(textChanges.size(), 0);
+        QCOMPARE(heard().size(), 0);
         // The typed word is one undo step, as it was; nothing is left to redo.
         QVERIFY(!memo.document()->isRedoAvailable());
         memo.undo();

@@ -27,7 +27,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <optional>
 #include <unistd.h>
 
 using namespace windowtest;
@@ -272,15 +274,39 @@ private slots:
         QCOMPARE(QDir(road.recordsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // A name whose numbered files cannot exist in the folder (250 bytes: "_11.csv" and a save's temporary
-    // file make it longer than the file system takes) is told at the start, with the longest name the
-    // folder takes, and the save dialog asks again.
-    void tooLongNameIsToldAndAskedAgain()
+    // A name whose numbered files cannot exist in the folder is told at the start, and the save dialog asks
+    // again: one too long (250 bytes: "_11.csv" and a save's temporary file make it longer than the file
+    // system takes), told with the longest name the folder takes; one whose characters the folder's file
+    // system refuses (a USB stick's FAT or exFAT stands in), told with those characters. The name is tried
+    // where it will be written, and nothing of that stays behind.
+    void refusedNameIsToldAndAskedAgain_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stick");
+        QTest::addColumn<QString>("told");  // how the message starts
+        QTest::newRow("too long") << QString(250, QLatin1Char('r')) << false
+                                  << QStringLiteral("The name is too long for this folder: it may have at most ");
+        QTest::newRow("characters a stick refuses")
+            << QStringLiteral("run:1?") << true
+            << QStringLiteral("This folder does not take the name: its file system refuses the characters : ? in file names");
+    }
+    void refusedNameIsToldAndAskedAgain()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, stick);
+        QFETCH(QString, told);
+        std::optional<operation::ScopedFileProbe> medium;
+        if (stick) {
+            medium.emplace([](const QByteArray& path) {
+                const QString tried = QFileInfo(QFile::decodeName(path)).fileName();
+                return tried.contains(QLatin1Char(':')) || tried.contains(QLatin1Char('?')) ? EINVAL
+                                                                                              : operation::probeNewFile(path);
+            });
+        }
         Program p;
         Options o;
         Road road(p, o);
-        o.fileAnswer = road.recordsFolder() + QLatin1Char('/') + QString(250, QLatin1Char('r'));
+        o.fileAnswer = road.recordsFolder() + QLatin1Char('/') + name;
         road.options = o;
         QVERIFY(road.openWindow());
         const qsizetype before = p.prompts.messages().size();
@@ -289,11 +315,11 @@ private slots:
         QVERIFY(road.confirmIdentification());
         QVERIFY(road.waitIdentified());
         QCOMPARE(p.prompts.messages().size(), before + 1);
-        QCOMPARE(p.prompts.messages().last(),
-                 operation::recordNameProblem(*o.fileAnswer, road.slot, false));
-        QVERIFY(p.prompts.messages().last().startsWith(QStringLiteral("The name is too long for this folder: it may have at most ")));
+        QCOMPARE(p.prompts.messages().last(), operation::recordNameProblem(*o.fileAnswer, road.slot, false));
+        QVERIFY2(p.prompts.messages().last().startsWith(told), qPrintable(p.prompts.messages().last()));
         QCOMPARE(QFile::decodeName(road.window->recordFiles().firstPath()),
                  road.recordsFolder() + QStringLiteral("/rec_") + QString::number(road.slot) + QStringLiteral("1.csv"));
+        QCOMPARE(QDir(road.recordsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A device that stays silent past the grace period: one report line, one mark at the row's
