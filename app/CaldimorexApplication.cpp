@@ -8,6 +8,7 @@
 #include "Folders.h"
 #include "LanguageId.h"
 #include "LargeBuffer.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 
 #include <QByteArray>
@@ -223,11 +224,14 @@ int runCaldimorex(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("Caldimorex"));
         // The forms in their fixed order; only the main window shows by itself.
         // A shutdown or logout closes the program as the user would: every recording is saved first.
-        // Taken from the start: a request while the forms are made is served once the loop runs.
+        // Taken from the start: a request while the forms are made (a box of theirs open) ends the box
+        // and is served once the loop runs.
         QPointer<TfrmMainWindow> shown;
-        const platform::EndRequests endRequests([&shown] {
-            if (shown)
-                shown->endOnSystemRequest();
+        const platform::EndRequests endRequests([&app, &shown] {
+            platform::whenBoxesEnded(&app, [&shown] {
+                if (shown)
+                    shown->endOnSystemRequest();
+            });
         });
         TfrmMainWindow mainWindow;
         TfrmTitleControl titleControl;

@@ -70,7 +70,9 @@ public:
 
     // The yes/no question of the whole program: caption and buttons from the text table in the
     // window's language; true for yes.
-    bool askYesNo(const QString& question) override;
+    bool askYesNo(const QString& question, QWidget* about) override;
+    // A question of the main window's own.
+    bool askYesNo(const QString& question) { return askYesNo(question, this); }
 
     bool isChannelInUse(int n) const override;
     void setChannelInUse(int n, bool inUse) override;
@@ -127,7 +129,8 @@ public:
     void setPrinter(std::unique_ptr<QPrinter> printer);
 
     // The system asks the program to end (a shutdown, a logout): the close of every channel window
-    // with its final save, as the close-all does, without the close-all question.
+    // with its final save, as the close-all does, without the close-all question. Boxes open end
+    // first (as if escaped), and their callers return, before the close begins.
     void endOnSystemRequest();
 
     // --- quick device commands of the tool bar, on the active channel window ---

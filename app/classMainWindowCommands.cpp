@@ -9,6 +9,7 @@
 #include "classTitleControl.h"
 
 #include "Cp1252.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "ReentryGuard.h"
 #include "UiThread.h"
@@ -208,11 +209,11 @@ TmdiSubWindow* TfrmMainWindow::openViewWindow()
     return still == w ? w : nullptr;
 }
 
-bool TfrmMainWindow::askYesNo(const QString& question)
+bool TfrmMainWindow::askYesNo(const QString& question, QWidget* about)
 {
     // The question passes through the 8-bit code page, as every message text does.
     const QString text = platform::fromCp1252(platform::toCp1252(question));
-    return platform::prompter().askYesNo(this, CLanguage::getTextForLanguage(languageIndex, 198), text,
+    return platform::prompter().askYesNo(about ? about : this, CLanguage::getTextForLanguage(languageIndex, 198), text,
                                          CLanguage::getTextForLanguage(languageIndex, 196),
                                          CLanguage::getTextForLanguage(languageIndex, 197),
                                          platform::MessageIcon::Warning);
@@ -364,10 +365,13 @@ bool TfrmMainWindow::FormCloseQueryMain()
 
 void TfrmMainWindow::endOnSystemRequest()
 {
-    // A recording whose final save fails still asks before its data goes; such a kept window keeps
-    // the program open, as after the close-all.
-    closeAfterChannels = true;
-    close();
+    // A close inside a box's event loop would free windows under the code that opened the box.
+    platform::whenBoxesEnded(this, [this] {
+        // A recording whose final save fails still asks before its data goes; such a kept window keeps
+        // the program open, as after the close-all.
+        closeAfterChannels = true;
+        close();
+    });
 }
 
 void TfrmMainWindow::closeEvent(QCloseEvent* event)

@@ -1,14 +1,18 @@
 #include "Prompts.h"
 
+#include "OpenBoxes.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -25,61 +29,104 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box made on the heap with its parent, so that a parent that goes takes the box along instead of
+// freeing an object on the caller's stack; deleted here once it has returned, if still there.
+template <class Box>
+class OwnedBox {
+public:
+    template <class... Args>
+    explicit OwnedBox(Args&&... args)
+        : box_(new Box(std::forward<Args>(args)...))
+    {
+    }
+    ~OwnedBox() { delete box_.data(); }
+    OwnedBox(const OwnedBox&) = delete;
+    OwnedBox& operator=(const OwnedBox&) = delete;
+
+    Box* operator->() const { return box_.data(); }
+    Box& operator*() const { return *box_; }
+    bool alive() const { return !box_.isNull(); }
+
+private:
+    QPointer<Box> box_;
+};
+
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                          QFileDialog::Options options = {})
+{
+    OwnedBox<QFileDialog> dialog(parent, caption, folder, filter);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    dialog->setOptions(options);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+        return {};
+    return dialog->selectedFiles();
+}
+
+// Every box runs through runBox: closing the widget it speaks for, or ending the program, ends it
+// with its escape answer (nothing, no, cancelled) before the close goes on.
 class DialogPrompter : public Prompter {
 public:
     void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override
     {
-        QMessageBox box(parent);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        box.setIcon(toQtIcon(icon));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        OwnedBox<QMessageBox> box(parent);
+        box->setWindowTitle(caption);
+        box->setText(text);
+        box->setIcon(toQtIcon(icon));
+        box->setStandardButtons(QMessageBox::Ok);
+        runBox(*box, parent);
     }
 
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
                   const QString& noText, MessageIcon icon) override
     {
-        QMessageBox box(parent);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        box.setIcon(toQtIcon(icon));
-        QPushButton* yes = box.addButton(yesText, QMessageBox::YesRole);
-        QPushButton* no = box.addButton(noText, QMessageBox::NoRole);
-        box.setDefaultButton(no);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes;
+        OwnedBox<QMessageBox> box(parent);
+        box->setWindowTitle(caption);
+        box->setText(text);
+        box->setIcon(toQtIcon(icon));
+        QPushButton* yes = box->addButton(yesText, QMessageBox::YesRole);
+        QPushButton* no = box->addButton(noText, QMessageBox::NoRole);
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+        return runBox(*box, parent) && box.alive() && box->clickedButton() == yes;
     }
 
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
                                      const QString& initial) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+        OwnedBox<QInputDialog> dialog(parent);
+        dialog->setWindowTitle(caption);
+        dialog->setLabelText(label);
+        dialog->setTextValue(initial);
+        dialog->setTextEchoMode(QLineEdit::Normal);
+        if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+            return std::nullopt;
+        return dialog->textValue();
     }
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
     }
 
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
     }
 
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
     }
 
     QString saveFileNameUnconfirmed(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave,
+                             QFileDialog::DontConfirmOverwrite)
+            .value(0);
     }
 };
 
@@ -87,25 +134,35 @@ Prompter* installed = nullptr;
 
 Prompter& defaultPrompter()
 {
-    static DialogPrompter dialogs;
     static ScriptedPrompter headless = [] {
         ScriptedPrompter p;
         p.logToStderr = true;
         return p;
     }();
-    return dialogsSuppressed() ? static_cast<Prompter&>(headless) : dialogs;
+    return dialogsSuppressed() ? static_cast<Prompter&>(headless) : dialogPrompter();
 }
 
 } // namespace
 
+Prompter& dialogPrompter()
+{
+    static DialogPrompter dialogs;
+    return dialogs;
+}
+
 int Prompter::runDialog(QDialog& dialog)
 {
-    return dialog.exec();
+    return runBox(dialog, dialog.parentWidget()).value_or(int(QDialog::Rejected));
 }
 
 std::optional<QColor> Prompter::chooseColour(QWidget* parent, const QColor& initial, const QString& caption)
 {
-    const QColor c = QColorDialog::getColor(initial, parent, caption);
+    OwnedBox<QColorDialog> dialog(initial, parent);
+    if (!caption.isEmpty())
+        dialog->setWindowTitle(caption);
+    if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+        return std::nullopt;
+    const QColor c = dialog->selectedColor();
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 

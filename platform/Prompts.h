@@ -50,6 +50,8 @@ public:
 Prompter& prompter();
 // Installs p (not owned); nullptr restores the default.
 void setPrompter(Prompter* p);
+// The prompter that shows Qt dialogs, whatever CALDIMOREX_NO_DIALOGS says: for tests of the boxes themselves.
+Prompter& dialogPrompter();
 
 // A prompter for tests and headless runs: records every prompt and answers from a queue of scripted
 // answers, falling back to the given defaults. It never blocks.

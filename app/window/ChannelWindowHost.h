@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
 class TmdiSubWindow;
 
 class ChannelWindowHost {
@@ -46,8 +47,9 @@ public:
     virtual void hideWaitBox() = 0;
 
     // --- questions, texts, folders ---
-    // The program's yes/no question in the frame's language; true for yes.
-    virtual bool askYesNo(const QString& question) = 0;
+    // The program's yes/no question in the frame's language, on behalf of `about` (the box's parent: its
+    // close ends the question as no); true for yes.
+    virtual bool askYesNo(const QString& question, QWidget* about) = 0;
     // 0 German, 1 English.
     virtual int currentLanguage() const = 0;
     virtual QString dataFileSaveTitle() const = 0;

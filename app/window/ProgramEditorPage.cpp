@@ -215,7 +215,7 @@ void ProgramEditorPage::offerSaveOfUnsavedPrograms()
             if (programs_.store()->isSlotFree(slot) || programs_.store()->isProgramSaved(slot))
                 continue;
             ChannelWindowHost* host = w_.host();
-            if (host && host->askYesNo(text(261)) && actProgSaveExecute_)
+            if (host && host->askYesNo(text(261), w_.widget()) && actProgSaveExecute_)
                 actProgSaveExecute_();
         }
     } catch (...) {

@@ -40,7 +40,7 @@ bool ask(ProgramEditorPage& page, int textId)
     ChannelPageHost& w = page.window();
     const QString question = w.language().getText(textId);
     if (ChannelWindowHost* host = w.host())
-        return host->askYesNo(question);
+        return host->askYesNo(question, w.widget());
     return platform::prompter().askYesNo(w.widget(), w.language().getText(198), question, w.language().getText(196),
                                          w.language().getText(197));
 }

@@ -204,7 +204,7 @@ void TmdiSubWindow::FormClose(QObject* sender, CloseAction& action)
     } else {
         QString question = text(122);
         question.replace(QLatin1Char('$'), QString::number(tag_));
-        const bool yes = host_ ? host_->askYesNo(question)
+        const bool yes = host_ ? host_->askYesNo(question, this)
                                        : platform::prompter().askYesNo(this, text(198), question, text(196), text(197),
                                                                        platform::MessageIcon::Warning);
         if (yes && !saveRecordingBeforeClose()) {

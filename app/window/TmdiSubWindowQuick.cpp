@@ -35,7 +35,7 @@ static void showRefusal(TmdiSubWindow& w, int textId, int captionId, const std::
 static bool askQuestion(TmdiSubWindow& w, int textId, const std::function<QString(int)>& text)
 {
     if (ChannelWindowHost* host = w.host())
-        return host->askYesNo(text(textId));
+        return host->askYesNo(text(textId), &w);
     return platform::prompter().askYesNo(&w, text(198), text(textId), text(196), text(197),
                                          platform::MessageIcon::Warning);
 }

@@ -277,7 +277,7 @@ bool TmdiSubWindow::prepareRecordFileName(int n)
 
 bool TmdiSubWindow::askOverwrite()
 {
-    return host_ ? host_->askYesNo(text(333)) : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
+    return host_ ? host_->askYesNo(text(333), this) : platform::prompter().askYesNo(this, text(200), text(333), text(196), text(197));
 }
 
 void TmdiSubWindow::setupAcquisitionLayout()

@@ -69,6 +69,14 @@ class TestAppInstance : public QObject {
         return env;
     }
 
+    // The program's own Qt boxes: the first missing library's message waits for a person.
+    QProcessEnvironment environmentWithBoxes() const
+    {
+        QProcessEnvironment env = environment(QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("CALDIMOREX_NO_DIALOGS"));
+        return env;
+    }
+
     // Starts a first instance and waits until it has taken the lock and reported its libraries.
     bool startFirst(QProcess& first, QByteArray& output)
     {
@@ -122,6 +130,34 @@ private slots:
         QVERIFY(startFirst(first, output));
         first.terminate();
         QVERIFY(first.waitForFinished(startTimeoutMs));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // The same while a box is open (the first missing library's, shown while the forms are made): the
+    // box ends as if escaped, no further one is shown, and the program ends normally.
+    void systemEndWhileABoxIsOpen()
+    {
+        QProcess first;
+        first.setProcessEnvironment(environmentWithBoxes());
+        first.setWorkingDirectory(programDir.path());
+        first.setReadChannel(QProcess::StandardError);
+        first.start(program, {});
+        QVERIFY(first.waitForStarted(startTimeoutMs));
+        // The loader's own word comes just before the box.
+        QByteArray output;
+        while (!output.contains("libQuellmira.so")) {
+            if (!first.waitForReadyRead(startTimeoutMs)) {
+                stop(first);
+                QFAIL(output.constData());
+            }
+            output += first.readAllStandardError();
+        }
+        first.terminate();
+        const bool ended = first.waitForFinished(startTimeoutMs);
+        if (!ended)
+            stop(first);
+        QVERIFY2(ended, "the box kept the program from ending");
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
     }

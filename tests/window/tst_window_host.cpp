@@ -58,7 +58,7 @@ public:
     void editorWindowClosed() override {}
     void showWaitBox(const QString&) override {}
     void hideWaitBox() override {}
-    bool askYesNo(const QString& question) override
+    bool askYesNo(const QString& question, QWidget*) override
     {
         questions << question;
         return answer;
