@@ -118,6 +118,9 @@ public:
     // --- the record files ---
     std::optional<RecordFileKeeper::SaveInput> saveInput() override
     {
+        // A save that cannot begin fails at once, inside the tick that wanted it.
+        if (refuseSaves)
+            return std::nullopt;
         RecordFileKeeper::SaveInput in;
         in.record = record;
         in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1");
@@ -146,7 +149,12 @@ public:
         return 0;
     }
     void recordSavingChanged(bool) override {}
-    void showSaveFailure(const QString& caption, const QString& message) override { messages << caption + QLatin1Char('|') + message; }
+    void showSaveFailure(const QString& caption, const QString& message) override
+    {
+        messages << caption + QLatin1Char('|') + message;
+        if (atSaveFailure)
+            atSaveFailure();
+    }
 
     // A row of the tick, at its own time.
     void addRow(double now, const std::vector<double>& values)
@@ -163,6 +171,9 @@ public:
     ChannelRecording* recording = nullptr;
     // A new record file holds the recording's ticks while the chart is renewed, as the window's does.
     bool pauseTicksAtNewFile = false;
+    // Saves fail as they begin; the failure's box, as the window would show it.
+    bool refuseSaves = false;
+    std::function<void()> atSaveFailure;
     // Called when a new record file begins, before the ticks are held; when a calendar start's
     // restart has saved the record; at the end of each tick.
     std::function<void()> atNewFile;

@@ -13,6 +13,7 @@
 #include "SessionTestSupport.h"
 
 #include "Clock.h"
+#include "DateTime.h"
 
 #include <Classlanguage.h>
 
@@ -35,12 +36,14 @@ enum class Hold {
     busyThread,    // the thread busy elsewhere (the clock jumps, no event is served)
     pause,         // the program holds the ticks 0.9 of a period, from 0.7 of a period after a row
     rateChange,    // the rate goes from 1 s to 2 s at a tick
+    saveBox,       // the rotation's save fails in the tick, its box open 1.6 periods
 };
 
 struct Row {
     double time = 0;
     bool empty = false;
     qint64 cameMs = 0;
+    QString values;
 };
 
 bool allGaps(const std::vector<double>& values)
@@ -86,6 +89,7 @@ private slots:
         QTest::newRow("busy 7.2 s, rate 5") << Hold::busyThread << 5 << qint64(7200) << int(CLanguage::textNoValuesRead);
         QTest::newRow("pause over a tick due") << Hold::pause << 1 << qint64(900) << int(CLanguage::textNoValuesReadHeld);
         QTest::newRow("rate 1 s to 2 s") << Hold::rateChange << 1 << qint64(0) << -1;
+        QTest::newRow("box at the rotation") << Hold::saveBox << 1 << qint64(1600) << int(CLanguage::textNoValuesReadHeld);
     }
 
     void rowsKeepTheRhythm()
@@ -108,9 +112,12 @@ private slots:
         later.setTimerType(Qt::PreciseTimer);
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded, [&](double time, const std::vector<double>& values) {
             const bool empty = allGaps(values);
-            rows.push_back({time + r.recording.timeBase(), empty, clock->elapsedMs()});
+            QStringList cells;
+            for (double v : values)
+                cells << QString::number(v);
+            rows.push_back({time + r.recording.timeBase(), empty, clock->elapsedMs(), cells.join(QLatin1Char(';'))});
             // The tick's own work after its row (the chart takes it, a save begins).
-            if (slowTicksLeft > 0 && rows.size() - 1 > holdRow) {
+            if (hold != Hold::saveBox && slowTicksLeft > 0 && rows.size() - 1 > holdRow) {
                 --slowTicksLeft;
                 busyFor(holdMs);
             }
@@ -133,8 +140,25 @@ private slots:
             case Hold::rateChange:
                 QVERIFY(r.recording.setRecordRate(2));
                 break;
+            case Hold::saveBox:
+                // This tick's files step rotates, and its save fails at once.
+                r.host.refuseSaves = true;
+                r.keeper.setMaxRecordSpan(1);
+                slowTicksLeft = 1;
+                break;
             }
         });
+        // The box of the failed save: its own event loop, the time a user takes to read it.
+        r.host.atSaveFailure = [&] {
+            if (slowTicksLeft == 0)
+                return;
+            --slowTicksLeft;
+            r.host.refuseSaves = false;
+            r.keeper.setMaxRecordSpan(30 * 86400);
+            QEventLoop box;
+            QTimer::singleShot(int(holdMs), &box, &QEventLoop::quit);
+            box.exec();
+        };
         QObject::connect(&later, &QTimer::timeout, [&] {
             if (hold == Hold::pause) {
                 const ChannelRecording::TickPause pause(r.recording);
@@ -156,6 +180,12 @@ private slots:
         QVERIFY(r.cycleDone());
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
 
+        // The rows around the hold, as they came, and what was told.
+        for (std::size_t i = holdRow > 0 ? holdRow - 1 : 0; i < rows.size(); ++i)
+            qInfo().noquote() << platform::formatDateTime(QStringLiteral("hh:nn:ss.zzz"), rows[i].time)
+                              << QStringLiteral("came %1 ms on").arg(rows[i].cameMs - rows[holdRow].cameMs) << rows[i].values;
+        for (const QList<QVariant>& line : events)
+            qInfo().noquote() << line.at(0).toString();
         // The rhythm, from the first row with values on; after a rate change, of the new rate.
         std::size_t from = 0;
         while (from < rows.size() && rows[from].empty)
