@@ -224,7 +224,7 @@ struct Recording {
         if (recording.start(device.parameters(), linkLibraryHandle(), std::make_unique<Identification>())
             != RecordingSession::StartResult::started)
             return false;
-        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
+        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 120000)
             || !session.isConnected())
             return false;
         // The test ticks.

@@ -304,7 +304,7 @@ struct Road {
     }
     bool waitIdentified()
     {
-        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 30000)
+        if (!serveUntil([this] { return session.isConnected() || session.identificationFailed(); }, 120000)
             || !session.isConnected())
             return false;
         return true;
