@@ -1,8 +1,8 @@
 #pragma once
 
 // What a test of a hole in a recording's ticks keeps: every row as it came (its time, whether it holds
-// only gaps, the clock's elapsed time then and the tick that gave it), the rows grouped by tick, and
-// the line a hole is told by.
+// only gaps, the clock's elapsed time then and the tick that gave it), the rows grouped by tick, the
+// line a hole is told by, and whether it was told once.
 //
 // Threads: the test's (user-interface) thread.
 
@@ -12,11 +12,15 @@
 
 #include <Classlanguage.h>
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace holebook {
@@ -26,7 +30,7 @@ struct Row {
     double time = 0;    // on the clock (the chart's time and its base)
     bool gaps = false;  // no value read
     qint64 ms = 0;      // platform::clockElapsedMs() when it came
-    int tick = 0;       // the tick that gave it (counted from 1), or -1 outside a tick
+    int tick = 0;       // the tick that gave it (counted from 1), or -1: no tick's (a new file's opening row)
 };
 
 // The rows of one tick: the gap rows of the ticks it found missed, then its own row.
@@ -55,15 +59,6 @@ inline qint64 msBetween(double from, double to)
     return qint64(std::llround((to - from) * platform::msPerDay));
 }
 
-// The ticks of a timer of periodMs that did not come before one that came lateMs after the last row
-// (or the timer's start): none while it is up to half a period late, else one for each period.
-inline qint64 missedTicks(qint64 lateMs, qint64 periodMs)
-{
-    if (lateMs < periodMs + periodMs / 2)
-        return 0;
-    return (lateMs - periodMs / 2) / periodMs;
-}
-
 // A time as the event report and the record protocol write it.
 inline QString stampText(double t)
 {
@@ -87,6 +82,38 @@ inline bool isHoleText(const QString& text)
             return true;
     }
     return false;
+}
+
+// A hole told once: one line of the event report (what a spy on RecordingSession::eventLine caught)
+// that ends with one of texts (its reason may be either), and one entry of the record files' protocol
+// that is one of them, at the hole's first empty row as the file has it (give or take 50 ms). Empty
+// when so, else what is wrong.
+inline QString toldOnce(const QList<QList<QVariant>>& events, const std::vector<std::pair<double, QString>>& protocol,
+                        const QStringList& texts, double firstEmptyRowTime)
+{
+    int lines = 0;
+    for (const QList<QVariant>& line : events) {
+        for (const QString& text : texts)
+            lines += line.at(0).toString().endsWith(QLatin1Char(' ') + text) ? 1 : 0;
+    }
+    int entries = 0;
+    QStringList elsewhere;
+    for (const auto& [at, entry] : protocol) {
+        if (!texts.contains(entry))
+            continue;
+        ++entries;
+        if (std::fabs(at - firstEmptyRowTime) * 86400.0 >= 0.05)
+            elsewhere << stampText(at);
+    }
+    const QString said = texts.join(QStringLiteral(" / "));
+    if (lines != 1)
+        return said + QStringLiteral(": told %1 times in the event report").arg(lines);
+    if (entries != 1)
+        return said + QStringLiteral(": %1 times in the record files' protocol").arg(entries);
+    if (!elsewhere.isEmpty())
+        return said + QStringLiteral(": in the protocol at %1, its first empty row at %2")
+                          .arg(elsewhere.front(), stampText(firstEmptyRowTime));
+    return {};
 }
 
 } // namespace holebook

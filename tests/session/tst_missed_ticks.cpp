@@ -1,12 +1,12 @@
-// Ticks of a recording's own timer that did not come: every tick missed is a row of gaps at its own
-// time, in the chart and in the record file, and the hole is told once with its span and its reason.
+// Ticks of a recording's own timer that did not come: every tick missed is a row of gaps at the time it
+// was due, in the chart and in the record file, every period has its row (by the test's clock), and the
+// hole is told once with its span and its reason.
 // - busyThreadLeavesGapRowsToldOnce: a user-interface thread busy for seconds; a step of the wall
 //   clock meanwhile is told too and bends no row time;
 // - holeInEverySituation: the clock jumps (the computer slept, the program was busy) at a plain tick,
 //   after a rotation's save, at a programmer's calendar restart and in a recording that waits for its
 //   calendar start, for holes from under a second to days.
-// The channel recording against devicesim on 127.0.0.1 (and a pseudo-terminal), its record files in a
-// temporary folder, read back by the record-file library.
+// Against devicesim on 127.0.0.1 (and a pseudo-terminal), the record files read back.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -22,40 +22,47 @@
 
 #include <Classlanguage.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
-using sessiontest::Programmer1;
-using sessiontest::Recording;
+using holebook::msBetween;
+using holebook::Row;
+using holebook::TickRows;
 using sessiontest::FileRow;
+using sessiontest::Programmer1;
 using sessiontest::ReadBack;
+using sessiontest::Recording;
 using sessiontest::readRecordFile;
 using testlink::Link;
 
 namespace {
 
 constexpr double msPerDay = 86400000.0;
+constexpr qint64 periodMs = 1000;
+constexpr qint64 minuteMs = 60000;
+// A timer's tick and the reading of its row may come this much off their time.
+constexpr qint64 jitterMs = 50;
+
+// A helper's checks: when one failed, the test function ends too.
+#define CHECK_STEP(check) do { check; if (QTest::currentTestFailed()) return; } while (false)
+
+using Protocol = std::vector<std::pair<double, QString>>;
+using Events = QList<QList<QVariant>>;
 
 bool allGaps(const std::vector<double>& values)
 {
-    for (double v : values)
-        if (!std::isnan(v))
-            return false;
-    return !values.empty();
-}
-
-// The hole's text without its two times.
-QString holeTextStart()
-{
-    return CLanguage::getInstance()->getText(CLanguage::textNoValuesRead).section(QLatin1Char('%'), 0, 0);
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
 }
 
 // Where a hole in the ticks comes.
@@ -67,8 +74,43 @@ enum class Situation {
     suspended,        // a programmer's recording that waits for its calendar start, far ahead
 };
 
-constexpr qint64 periodMs = 1000;
-constexpr qint64 minuteMs = 60000;
+// What a recording with a hole did, and its record files read back.
+struct HoleRun {
+    std::vector<Row> rows;
+    // The test's clock at the start, and when the ticks started.
+    double startWall = 0;
+    qint64 startMs = 0;
+    qint64 ticksStartMs = 0;
+    // The hole: the ticks begun before it, the elapsed time just before it, whether the device's last
+    // polling cycle had been answered then; the new file's start (rotation, restart).
+    bool jumped = false;
+    int jumpTick = -1;
+    qint64 jumpMs = 0;
+    bool cycleDoneAtJump = false;
+    double newFileStart = 0;
+    // Rows when the calendar start was armed, and the ticks since (-1: not armed).
+    std::size_t rowsWhenArmed = 0;
+    int ticksArmed = -1;
+    // The chart's points, the files, the rotations' new files and the calendar restarts.
+    std::size_t points = 0;
+    int files = 0;
+    std::vector<int> newFiles;
+    std::vector<double> restarts;
+    Events events;
+    // Every row in the numbered files, the file it is in, and their protocols.
+    std::vector<FileRow> fileRows;
+    std::vector<int> fileOf;
+    Protocol protocol;
+
+    // Where a row taken at elapsed time ms stands: the start and the time that passed since.
+    double timeAt(qint64 ms) const { return startWall + double(ms - startMs) / msPerDay; }
+};
+
+// The ticks around the hole, as indexes into the rows by tick (the count of them: none).
+struct HolePlace {
+    std::size_t hole = 0;     // the first tick after the jump
+    std::size_t restart = 0;  // the calendar restart's own row
+};
 
 } // namespace
 
@@ -95,27 +137,35 @@ private slots:
         QTest::newRow("clock set back meanwhile") << Link::Tcp << -120.0;
     }
 
+    // The busy stretch's hole is told once, its late row holds nothing requested before it, and every
+    // period has its row. Ticks that come late of themselves (a loaded machine) may tell holes of
+    // their own, each once.
     void busyThreadLeavesGapRowsToldOnce()
     {
         QFETCH(Link, link);
         QFETCH(double, stepMinutes);
-        // A clock of the test's that follows the time that passes, so that the test can set its
-        // wall time as a user would.
+        // A clock of the test's that follows the time that passes; the test sets it as a user would.
         auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Recording r(link);
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
-        std::vector<FileRow> chart;
-        QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
-                         [&chart](double time, const std::vector<double>& values) { chart.push_back({time, values}); });
+        std::vector<Row> rows;
+        QObject::connect(&r.recording, &ChannelRecording::rowRecorded, [&](double time, const std::vector<double>& v) {
+            const int tick = r.host.inTick ? r.host.ticksBegun : -1;
+            rows.push_back({time + r.recording.timeBase(), allGaps(v), clock->elapsedMs(), tick});
+        });
         QVERIFY(r.startAndIdentify());
-        QCOMPARE(r.recording.tickIntervalMs(), 1000);
+        QCOMPARE(r.recording.tickIntervalMs(), int(periodMs));
         // The program's own ticks, once a second.
+        const qint64 ticksStartMs = clock->elapsedMs();
         r.recording.startTicks();
-        QTRY_VERIFY_WITH_TIMEOUT(chart.size() >= 3 && !allGaps(chart.back().values), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 3 && !rows.back().gaps, 30000);
+        // Every request sent so far has its answer before the stretch begins; none is sent in it.
+        QVERIFY(r.cycleDone());
 
         // The thread does something else for five seconds: no timer, no hand-over, no row.
-        const std::size_t before = chart.size();
+        const std::size_t before = rows.size();
+        const qint64 busyFromMs = clock->elapsedMs();
         QElapsedTimer busy;
         busy.start();
         bool stepped = false;
@@ -125,79 +175,59 @@ private slots:
                 stepped = true;
             }
         }
-        QCOMPARE(chart.size(), before);
+        const qint64 busyToMs = clock->elapsedMs();
+        QCOMPARE(rows.size(), before);
         // The late tick, then two more.
-        QTRY_VERIFY_WITH_TIMEOUT(chart.size() >= before + 7, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() > before && rows.back().tick >= rows[before].tick + 2, 30000);
         r.recording.stopTicks();
         QVERIFY(r.cycleDone());
-
-        // Every tick has its row, one period apart at most give or take the tick's grace; the
-        // hole's are gaps, at least four of them.
-        int gapRows = 0;
-        for (std::size_t i = 1; i < chart.size(); ++i) {
-            const double apartMs = (chart[i].time - chart[i - 1].time) * msPerDay;
-            QVERIFY2(apartMs > 0 && apartMs < 1600, qPrintable(QStringLiteral("row %1: %2 ms").arg(i).arg(apartMs)));
-            if (i >= before && allGaps(chart[i].values))
-                ++gapRows;
-        }
-        QVERIFY2(gapRows >= 4, qPrintable(QString::number(gapRows)));
-
-        // Told once in the event report.
-        QStringList told;
-        for (const QList<QVariant>& line : events)
-            if (line.at(0).toString().contains(holeTextStart()))
-                told << line.at(0).toString();
-        QCOMPARE(told.size(), 1);
-        int clockLines = 0;
-        for (const QList<QVariant>& line : events)
-            clockLines += line.at(0).toString().contains(QStringLiteral("Clock changed")) ? 1 : 0;
-        QCOMPARE(clockLines, stepMinutes != 0 ? 1 : 0);
-
-        // The record file holds every row the chart has, gaps as gaps, and the hole once in its
-        // protocol, at its first gap row.
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
         const ReadBack file = readRecordFile(r.file(1));
         QCOMPARE(file.result, 0);
-        QCOMPARE(file.rows.size(), chart.size());
-        for (std::size_t i = 0; i < chart.size(); ++i) {
-            QCOMPARE(allGaps(file.rows[i].values), allGaps(chart[i].values));
-            if (i > 0)
-                QVERIFY(file.rows[i].time > file.rows[i - 1].time);
-        }
-        std::vector<std::pair<double, QString>> holes;
-        for (const auto& entry : file.protocol)
-            if (entry.second.startsWith(holeTextStart()))
-                holes.push_back(entry);
-        QCOMPARE(holes.size(), std::size_t(1));
-        QVERIFY(told.front().endsWith(QLatin1Char(' ') + holes.front().second));
-        std::size_t firstGap = before;
-        while (firstGap < chart.size() && !allGaps(chart[firstGap].values))
-            ++firstGap;
-        QVERIFY(firstGap < chart.size());
-        QVERIFY(std::fabs(holes.front().first - file.rows[firstGap].time) * 86400.0 < 0.05);
-        // The step is told at the late tick's row, the one after the gaps.
-        std::size_t lateRow = firstGap;
-        while (lateRow < chart.size() && allGaps(chart[lateRow].values))
-            ++lateRow;
+        const std::vector<int> fileOf(file.rows.size(), 1);
+        const auto dump = qScopeGuard([&] { dumpRowsOnFailure(rows, fileOf); });
+
+        CHECK_STEP(checkReadBack(rows, file.rows, fileOf));
+        CHECK_STEP(checkRhythm(rows, rows.size(), ticksStartMs));
+        // The tick after the stretch: at least four ticks did not come.
+        const std::vector<TickRows> ticks = holebook::byTick(rows);
+        const auto late = std::find_if(ticks.begin(), ticks.end(), [&](const TickRows& t) { return t.first == before; });
+        QVERIFY(late != ticks.end());
+        QVERIFY2(late->gaps() >= 4, qPrintable(QStringLiteral("%1 gap rows").arg(late->gaps())));
+        // Where the rows are at elapsed time ms (a step of the wall clock bends none).
+        const Row& last = rows[before - 1];
+        const auto rowTimeAt = [&last](qint64 ms) { return last.time + double(ms - last.ms) / msPerDay; };
+        CHECK_STEP(checkValuesAcrossHole(rows, *late, true, rowTimeAt(busyToMs)));
+        // Its line spans the stretch: from its first row without values (the first period's row holds
+        // the answers from before it) to the late row after it.
+        QVERIFY2(msBetween(rowTimeAt(busyFromMs), rows[late->first + 1].time) <= 2 * periodMs + jitterMs,
+                 qPrintable(holebook::stampText(rows[late->first + 1].time)));
+        QVERIFY(msBetween(rowTimeAt(busyToMs), rows[late->own()].time) >= 0);
+        int holes = 0;
+        const std::map<int, int> reasons{{late->tick, CLanguage::textNoValuesRead}};
+        CHECK_STEP(checkTicks(rows, file.rows, events, file.protocol, reasons, holes));
+        CHECK_STEP(checkHoleCount(events, file.protocol, holes));
+
+        // The step is told once, at the late tick's row.
+        const int steps = stepMinutes != 0 ? 1 : 0;
+        const auto isStepLine = [](const QList<QVariant>& l) { return l.at(0).toString().contains("Clock changed"); };
+        QCOMPARE(int(std::count_if(events.begin(), events.end(), isStepLine)), steps);
         int clockEntries = 0;
-        for (const auto& entry : file.protocol) {
-            if (!entry.second.startsWith(QStringLiteral("Clock changed")))
+        for (const auto& [at, entry] : file.protocol) {
+            if (!entry.startsWith(QStringLiteral("Clock changed")))
                 continue;
             ++clockEntries;
-            QVERIFY(lateRow < chart.size());
-            QVERIFY(std::fabs(entry.first - file.rows[lateRow].time) * 86400.0 < 0.05);
+            QVERIFY2(std::fabs(at - file.rows[late->own()].time) * 86400.0 < 0.05, qPrintable(holebook::stampText(at)));
         }
-        QCOMPARE(clockEntries, stepMinutes != 0 ? 1 : 0);
+        QCOMPARE(clockEntries, steps);
     }
 
     // The clock jumps (the computer slept, or the program did not get to its ticks), wall and elapsed
-    // time together, in each situation a recording may be in. Every tick missed is a row of gaps a
-    // period after the row before it (or after the new file's start), strictly between the rows
-    // around the hole; each hole is told once, in the event report and the record file's protocol,
-    // with the times of its first and last gap rows and its reason; the tick after it records only
-    // what was answered in its own period. A recording that waits for its calendar start records
-    // nothing. Every row stands where the time that passed since the start has it, in files whose
-    // time columns run on.
+    // time together, in each situation a recording may be in. A row of gaps for each tick that did not
+    // come, at the time it was due; every period its row; the hole told once, from its first row
+    // without values to its last, with its reason; no value requested before it after its first gap
+    // row. A recording that waits for its calendar start records nothing. Every row stands where the
+    // time that passed has it, in files whose time columns run on.
     void holeInEverySituation_data()
     {
         QTest::addColumn<Situation>("situation");
@@ -231,37 +261,51 @@ private slots:
 
     void holeInEverySituation()
     {
-        using namespace holebook;
         QFETCH(Situation, situation);
         QFETCH(qint64, holeMs);
-        // A clock of the test's that follows the time that passes, also while the thread is busy
-        // (a hole of days takes seconds to record); the test jumps it.
+        HoleRun run;
+        CHECK_STEP(recordHole(situation, holeMs, run));
+        const auto dump = qScopeGuard([&] { dumpRowsOnFailure(run.rows, run.fileOf); });
+        CHECK_STEP(checkReadBack(run.rows, run.fileRows, run.fileOf));
+        const std::vector<TickRows> ticks = holebook::byTick(run.rows);
+        const HolePlace place = placeHole(situation, run, ticks);
+        CHECK_STEP(checkSituation(situation, run, ticks, place));
+        // A programmer that waited for its calendar start recorded nothing until its restart's row.
+        const bool waited = situation == Situation::calendarDue || situation == Situation::calendarRestart;
+        CHECK_STEP(checkRhythm(run.rows, waited ? ticks[place.restart].first : run.rows.size(), run.ticksStartMs));
+        CHECK_STEP(checkRowsWhereTimePassed(situation, run, ticks, place));
+        // The hole's reason: the program held the ticks at a calendar restart; else they did not come.
+        std::map<int, int> reasons;
+        if (place.hole < ticks.size()) {
+            const TickRows& hole = ticks[place.hole];
+            CHECK_STEP(checkValuesAcrossHole(run.rows, hole, run.cycleDoneAtJump, run.timeAt(run.jumpMs + holeMs)));
+            reasons[hole.tick] = situation == Situation::calendarRestart ? CLanguage::textNoValuesReadHeld
+                                                                         : CLanguage::textNoValuesRead;
+        }
+        int holes = 0;
+        CHECK_STEP(checkTicks(run.rows, run.fileRows, run.events, run.protocol, reasons, holes));
+        checkHoleCount(run.events, run.protocol, holes);
+    }
+
+private:
+    // ---- the recording ----
+
+    // A recording in the situation, its clock jumped by holeMs; until two ticks after the hole have
+    // their rows (a recording that waits for its calendar start: a tick after the hole). Its files are
+    // read back into run.
+    void recordHole(Situation situation, qint64 holeMs, HoleRun& run)
+    {
+        // A clock of the test's that follows the time that passes, also while the thread is busy (a
+        // hole of days takes seconds to record); the test jumps it.
         auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
-        const double startWall = clock->now();
-        const qint64 startMs = clock->elapsedMs();
-        // Where a row taken at elapsed time ms stands: the start and the time that passed since.
-        const auto timeAt = [&](qint64 ms) { return startWall + double(ms - startMs) / msPerDay; };
-
-        std::vector<Row> rows;
+        run.startWall = clock->now();
+        run.startMs = clock->elapsedMs();
         int valueRows = 0;
-        // The hole: the ticks begun before it, the elapsed time just before it, whether the device's
-        // last polling cycle had been answered by then; the new file's start (rotation, restart).
-        bool jumped = false;
-        int jumpTick = -1;
-        qint64 jumpMs = 0;
-        bool cycleDoneAtJump = false;
-        double newFileStart = 0;
-        // Rows when the calendar start was armed, and the ticks since (-1: not armed).
-        std::size_t rowsWhenArmed = 0;
-        int ticksArmed = -1;
         QTimer jumpTimer;
         jumpTimer.setSingleShot(true);
         jumpTimer.setTimerType(Qt::PreciseTimer);
         jumpTimer.setInterval(500);
-        QTimer armTimer;
-        armTimer.setSingleShot(true);
-        armTimer.setInterval(0);
 
         const bool programmed = situation != Situation::tick && situation != Situation::rotation;
         std::unique_ptr<Programmer1> programmer;
@@ -276,62 +320,58 @@ private slots:
         QSignalSpy events(&r.session, &RecordingSession::eventLine);
 
         const auto jump = [&](bool tickAfter) {
-            jumped = true;
+            run.jumped = true;
             // A programmer's tick serves events before it reads anything: one begun now comes after.
-            jumpTick = r.host.ticksBegun - (tickAfter && r.host.inTick ? 1 : 0);
-            jumpMs = clock->elapsedMs();
+            run.jumpTick = r.host.ticksBegun - (tickAfter && r.host.inTick ? 1 : 0);
+            run.jumpMs = clock->elapsedMs();
             const ChannelInterface* channel = r.session.channel();
-            cycleDoneAtJump = channel && !channel->pollRequested;
+            run.cycleDoneAtJump = channel && !channel->pollRequested;
             clock->advanceMs(holeMs);
         };
         QObject::connect(&jumpTimer, &QTimer::timeout, [&] {
             // The calendar start falls where the hole ends, as if armed so from the first.
+            const double end = clock->now() + double(holeMs) / msPerDay;
             if (situation == Situation::calendarDue)
-                programmer->run.armCalendarStart(clock->now() + double(holeMs) / msPerDay, QStringLiteral("Rec.xml"), false);
+                programmer->run.armCalendarStart(end, QStringLiteral("Rec.xml"), false);
             jump(true);
         });
-        QObject::connect(&armTimer, &QTimer::timeout, [&] {
-            // The restart a tick or two ahead; else far ahead, beyond every hole.
+        // Outside the row's signal: the restart a tick or two ahead; else far ahead, beyond every hole.
+        const auto armCalendarStart = [&] {
             const double at = clock->now() + (situation == Situation::calendarRestart ? 1.5 / 86400.0 : 30.0);
             programmer->run.armCalendarStart(at, QStringLiteral("Rec.xml"), false);
-            rowsWhenArmed = rows.size();
-            ticksArmed = 0;
-        });
+            run.rowsWhenArmed = run.rows.size();
+            run.ticksArmed = 0;
+        };
         r.host.atTickEnd = [&] {
             // The hole comes half a period after the first tick that waited.
-            if (ticksArmed >= 0 && !jumped && situation != Situation::calendarRestart && ++ticksArmed == 1)
+            if (run.ticksArmed >= 0 && !run.jumped && situation != Situation::calendarRestart && ++run.ticksArmed == 1)
                 jumpTimer.start();
         };
         // The window's new file holds the ticks; the save's result came after the hole.
         r.host.pauseTicksAtNewFile = situation == Situation::rotation;
+        // A programmer's new file opens with a row of its own, at the file's start: not a tick's.
+        bool opening = false;
+        QObject::connect(&r.keeper, &RecordFileKeeper::recordFileBegun, [&opening] { opening = false; });
         r.host.atNewFile = [&] {
-            if (situation != Situation::rotation || jumped)
+            opening = true;
+            if (situation != Situation::rotation || run.jumped)
                 return;
             // No more rotations: the ticks after the hole save as any others.
             r.keeper.setMaxRecordSpan(30 * 86400);
-            newFileStart = r.keeper.fileStart();
+            run.newFileStart = r.keeper.fileStart();
             jump(false);
         };
         r.host.atRecordRestart = [&] {
-            if (situation != Situation::calendarRestart || jumped)
+            if (situation != Situation::calendarRestart || run.jumped)
                 return;
-            newFileStart = r.keeper.fileStart();
+            run.newFileStart = r.keeper.fileStart();
             jump(false);
         };
-        // The new files a rotation began: the row clock counts the ticks on from there.
-        struct FileStart {
-            std::size_t rowsBefore;
-            qint64 ms;
-            double time;
-        };
-        std::vector<FileStart> fileStarts;
-        QObject::connect(&r.keeper, &RecordFileKeeper::recordFileBegun,
-                         [&](int, double start) { fileStarts.push_back({rows.size(), clock->elapsedMs(), start}); });
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded,
                          [&](double time, const std::vector<double>& values) {
                              const bool gaps = allGaps(values);
-                             rows.push_back({time + r.recording.timeBase(), gaps, clock->elapsedMs(),
-                                             r.host.inTick ? r.host.ticksBegun : -1});
+                             run.rows.push_back({time + r.recording.timeBase(), gaps, clock->elapsedMs(),
+                                                 r.host.inTick && !opening ? r.host.ticksBegun : -1});
                              // Two rows of values (a programmer's: one, after its first row of gaps):
                              // the situation begins.
                              if (gaps || ++valueRows != (programmed ? 1 : 2))
@@ -341,210 +381,246 @@ private slots:
                              else if (situation == Situation::rotation)
                                  r.keeper.setMaxRecordSpan(1);  // this tick's files step rotates
                              else
-                                 armTimer.start();
+                                 QTimer::singleShot(0, &jumpTimer, armCalendarStart);
                          });
-        const auto ticksWithRowsAfterJump = [&] {
-            int count = 0;
-            int last = -1;
-            for (auto row = rows.rbegin(); jumped && row != rows.rend() && row->tick > jumpTick; ++row) {
-                count += row->tick != last ? 1 : 0;
-                last = row->tick;
-            }
-            return count;
+        // Every tick after the hole records a row.
+        const auto lastTick = [&] {
+            const auto row = std::find_if(run.rows.rbegin(), run.rows.rend(), [](const Row& r) { return r.tick >= 0; });
+            return row == run.rows.rend() ? -1 : row->tick;
         };
 
         QVERIFY(r.startAndIdentify());
         QCOMPARE(r.recording.tickIntervalMs(), int(periodMs));
+        run.ticksStartMs = clock->elapsedMs();
         r.recording.startTicks();
         if (situation == Situation::suspended)
-            QTRY_VERIFY_WITH_TIMEOUT(jumped && r.host.ticksBegun > jumpTick && !r.host.inTick, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(run.jumped && r.host.ticksBegun > run.jumpTick && !r.host.inTick, 60000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(ticksWithRowsAfterJump() >= 2, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(run.jumped && lastTick() >= run.jumpTick + 2, 60000);
         r.recording.stopTicks();
         QVERIFY(r.cycleDone());
-        const std::size_t points = r.host.points();
+        run.points = r.host.points();
         r.keeper.waitForSave();
         QVERIFY(!r.keeper.saveBeforeClose([] {}));
-
-        // Every row in the numbered files as it came, the time column running on across them.
-        std::vector<FileRow> fileRows;
-        std::vector<int> fileOf;
-        std::vector<std::pair<double, QString>> protocol;
-        for (int n = 1; n <= r.keeper.counter(); ++n) {
+        run.events = events;
+        run.files = r.keeper.counter();
+        run.newFiles = r.host.newFiles;
+        run.restarts = r.host.restarts;
+        // Every row in the numbered files as it came.
+        for (int n = 1; n <= run.files; ++n) {
             ReadBack file = readRecordFile(r.file(n));
             QCOMPARE(file.result, 0);
             for (FileRow& row : file.rows) {
-                fileRows.push_back(std::move(row));
-                fileOf.push_back(n);
+                run.fileRows.push_back(std::move(row));
+                run.fileOf.push_back(n);
             }
-            protocol.insert(protocol.end(), file.protocol.begin(), file.protocol.end());
+            run.protocol.insert(run.protocol.end(), file.protocol.begin(), file.protocol.end());
         }
+    }
+
+    // The rows by tick: the hole's tick is the first after the jump; the calendar restart's own row is
+    // in the tick of the hole, or in the tick before it.
+    static HolePlace placeHole(Situation situation, const HoleRun& run, const std::vector<TickRows>& ticks)
+    {
+        HolePlace place{ticks.size(), ticks.size()};
+        for (std::size_t k = 0; k < ticks.size() && place.hole == ticks.size(); ++k)
+            place.hole = ticks[k].tick > run.jumpTick ? k : place.hole;
+        if (situation == Situation::calendarDue)
+            place.restart = place.hole;
+        if (situation == Situation::calendarRestart && place.hole > 0 && place.hole < ticks.size()
+            && ticks[place.hole - 1].tick == run.jumpTick)
+            place.restart = place.hole - 1;
+        return place;
+    }
+
+    // ---- checks ----
+
+    // The files hold every row as it came (the time column counts tenths of a second from a start it
+    // gives in tenths), gaps as gaps, each after the one before.
+    void checkReadBack(const std::vector<Row>& rows, const std::vector<FileRow>& fileRows,
+                       const std::vector<int>& fileOf)
+    {
         QCOMPARE(fileRows.size(), rows.size());
-        // The time column counts tenths of a second from a start it gives in tenths.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const qint64 offMs = msBetween(rows[i].time, fileRows[i].time);
             if (std::llabs(offMs) >= 200 || allGaps(fileRows[i].values) != rows[i].gaps)
-                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms from where it was recorded (%4), %5")
-                                     .arg(i).arg(fileOf[i]).arg(offMs).arg(stampText(rows[i].time))
-                                     .arg(rows[i].gaps ? "recorded as gaps" : "recorded with values")));
+                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms from where it was recorded, %4")
+                                     .arg(i).arg(fileOf[i]).arg(offMs).arg(rows[i].gaps ? "as gaps" : "with values")));
             if (i > 0 && !(fileRows[i].time > fileRows[i - 1].time))
-                QFAIL(qPrintable(QStringLiteral("row %1 of file %2 does not come after the one before: recorded %3 ms "
-                                                "after it, read back %4 ms after it")
-                                     .arg(i)
-                                     .arg(fileOf[i])
-                                     .arg(msBetween(rows[i - 1].time, rows[i].time))
-                                     .arg(msBetween(fileRows[i - 1].time, fileRows[i].time))));
+                QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms after the one before, recorded %4 ms")
+                                     .arg(i).arg(fileOf[i]).arg(msBetween(fileRows[i - 1].time, fileRows[i].time))
+                                     .arg(msBetween(rows[i - 1].time, rows[i].time))));
         }
+    }
 
-        // The rows by tick; the hole's tick is the first after the jump.
-        const std::vector<TickRows> ticks = byTick(rows);
-        std::size_t holeAt = ticks.size();
-        for (std::size_t k = 0; k < ticks.size() && holeAt == ticks.size(); ++k)
-            holeAt = ticks[k].tick > jumpTick ? k : holeAt;
-        // The calendar restart's own row: in the tick of the hole, or in the tick after it.
-        std::size_t restartAt = ticks.size();
-        if (situation == Situation::calendarDue)
-            restartAt = holeAt;
-        if (situation == Situation::calendarRestart && holeAt > 0) {
-            restartAt = holeAt - 1;
-            QCOMPARE(ticks[restartAt].tick, jumpTick);
-        }
-        // Around the hole, as each situation has it.
+    // Around the hole, as each situation has it.
+    void checkSituation(Situation situation, const HoleRun& run, const std::vector<TickRows>& ticks,
+                        const HolePlace& place)
+    {
+        const std::vector<Row>& rows = run.rows;
         switch (situation) {
         case Situation::tick:
-            QVERIFY(holeAt < ticks.size());
+            QVERIFY(place.hole < ticks.size());
             break;
         case Situation::rotation: {
             // The first file ends where the new one starts (at the rows, no later); the hole's tick is
-            // the new file's.
-            QVERIFY(!r.host.newFiles.empty() && holeAt < ticks.size());
-            const int next = r.host.newFiles.front();
-            std::size_t lastOfFirst = 0;
-            while (lastOfFirst + 1 < rows.size() && fileOf[lastOfFirst + 1] < next)
-                ++lastOfFirst;
-            QCOMPARE(fileOf[lastOfFirst], next - 1);
-            QVERIFY(rows[lastOfFirst].time <= newFileStart);
-            QCOMPARE(fileOf[ticks[holeAt].first], next);
+            // the new file's, its rows after the new file's start.
+            QVERIFY(!run.newFiles.empty() && place.hole < ticks.size());
+            const int next = run.newFiles.front();
+            const auto firstOfNext = std::find(run.fileOf.begin(), run.fileOf.end(), next);
+            QVERIFY(firstOfNext != run.fileOf.begin() && firstOfNext != run.fileOf.end());
+            const std::size_t lastOfFirst = std::size_t(firstOfNext - run.fileOf.begin()) - 1;
+            QCOMPARE(run.fileOf[lastOfFirst], next - 1);
+            QVERIFY(rows[lastOfFirst].time <= run.newFileStart);
+            QCOMPARE(run.fileOf[ticks[place.hole].first], next);
+            QVERIFY(rows[ticks[place.hole].first].time > run.newFileStart);
             break;
         }
         case Situation::calendarDue:
         case Situation::calendarRestart: {
             // Nothing while it waited; the restart's row opens the next file (at its start).
-            QCOMPARE(int(r.host.restarts.size()), 1);
-            QVERIFY(restartAt < ticks.size() && restartAt > 0);
-            const TickRows& restart = ticks[restartAt];
+            QCOMPARE(int(run.restarts.size()), 1);
+            QVERIFY(place.restart < ticks.size() && place.restart > 0);
+            const TickRows& restart = ticks[place.restart];
             QCOMPARE(restart.count, std::size_t(1));
-            QCOMPARE(restart.first, rowsWhenArmed);
-            QCOMPARE(fileOf[restart.first], fileOf[restart.first - 1] + 1);
-            QCOMPARE(msBetween(r.host.restarts.front(), rows[restart.first].time), qint64(0));
-            if (situation == Situation::calendarRestart)
-                QCOMPARE(msBetween(newFileStart, rows[restart.first].time), qint64(0));
+            QCOMPARE(restart.first, run.rowsWhenArmed);
+            QCOMPARE(run.fileOf[restart.first], run.fileOf[restart.first - 1] + 1);
+            QCOMPARE(msBetween(run.restarts.front(), rows[restart.first].time), qint64(0));
+            if (situation == Situation::calendarRestart) {
+                QCOMPARE(msBetween(run.newFileStart, rows[restart.first].time), qint64(0));
+                QVERIFY(place.hole < ticks.size());
+            }
+            // The calendar start that came due late records no gap rows; its row holds nothing
+            // from before the hole.
+            if (situation == Situation::calendarDue && run.cycleDoneAtJump)
+                QVERIFY2(rows[restart.first].gaps, "the restart's row holds values read before the hole");
             break;
         }
         case Situation::suspended:
             // Rows as they were: nothing added, nothing told, one file.
-            QVERIFY(ticksArmed >= 1);
-            QCOMPARE(rows.size(), rowsWhenArmed);
-            QCOMPARE(points, rowsWhenArmed);
-            QCOMPARE(r.keeper.counter(), 1);
-            QVERIFY(r.host.restarts.empty());
+            QVERIFY(run.ticksArmed >= 1);
+            QCOMPARE(rows.size(), run.rowsWhenArmed);
+            QCOMPARE(run.points, run.rowsWhenArmed);
+            QCOMPARE(run.files, 1);
+            QVERIFY(run.restarts.empty());
             break;
         }
+    }
 
-        // Tick by tick: where its own row stands, its gap rows, the hole's line.
-        int holesTold = 0;
+    // Consecutive rows half a period to 1.5 periods apart, give or take a timer's jitter: no two for
+    // one period, every period its row. Rows of no tick (a programmer's new file opens with one at its
+    // start) stand between; rows before the test started the ticks (a programmer's first step) may
+    // be further apart from the next; the recording records nothing from the row before waitedUntil to
+    // it (it waited for its calendar start).
+    void checkRhythm(const std::vector<Row>& rows, std::size_t waitedUntil, qint64 ticksStartMs)
+    {
+        std::optional<std::size_t> before;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].tick < 0)
+                continue;
+            const std::optional<std::size_t> prev = std::exchange(before, i);
+            if (!prev || i == waitedUntil)
+                continue;
+            const qint64 apartMs = msBetween(rows[*prev].time, rows[i].time);
+            const bool scheduled = rows[*prev].ms >= ticksStartMs;
+            if (apartMs < periodMs / 2 - jitterMs || (scheduled && apartMs > periodMs + periodMs / 2 + jitterMs))
+                QFAIL(qPrintable(QStringLiteral("rows %1 and %2 (ticks %3 and %4) are %5 ms apart")
+                                     .arg(*prev).arg(i).arg(rows[*prev].tick).arg(rows[i].tick).arg(apartMs)));
+        }
+    }
+
+    // A tick's own row stands where the time that passed since the start has it, within a period (the
+    // calendar restart's row was taken before the hole).
+    void checkRowsWhereTimePassed(Situation situation, const HoleRun& run, const std::vector<TickRows>& ticks,
+                                  const HolePlace& place)
+    {
         for (std::size_t k = 0; k < ticks.size(); ++k) {
-            const TickRows& t = ticks[k];
-            const Row& own = rows[t.own()];
-            // The calendar restart's row was taken before the hole.
-            const double ownAt = k == restartAt && situation == Situation::calendarRestart ? timeAt(jumpMs) : timeAt(own.ms);
-            QVERIFY2(std::llabs(msBetween(ownAt, own.time)) <= periodMs,
-                     qPrintable(QStringLiteral("tick %1: its row %2 ms from where the time that passed has it")
-                                    .arg(t.tick).arg(msBetween(ownAt, own.time))));
-            if (k == 0) {
-                holesTold += t.gaps() > 0 ? 1 : 0;
+            const Row& own = run.rows[ticks[k].own()];
+            const qint64 ms = k == place.restart && situation == Situation::calendarRestart ? run.jumpMs : own.ms;
+            const qint64 offMs = msBetween(run.timeAt(ms), own.time);
+            if (std::llabs(offMs) > periodMs)
+                QFAIL(qPrintable(QStringLiteral("tick %1: its row %2 ms from where the time that passed has it")
+                                     .arg(ticks[k].tick).arg(offMs)));
+        }
+    }
+
+    // No value crosses the hole: no row after the hole's first gap row holds an answer to a request sent
+    // before the jump, which ended at row time endTime. What the test knows of it: no request went out
+    // within the jump, so a gap row after the first that was due before its end holds nothing. When the
+    // polling cycle was through at the jump, every answer it had is in the first gap row (none dropped)
+    // and no row after it holds one.
+    void checkValuesAcrossHole(const std::vector<Row>& rows, const TickRows& t, bool cycleDoneAtJump, double endTime)
+    {
+        if (t.gaps() == 0)
+            return;
+        if (cycleDoneAtJump)
+            QVERIFY2(!rows[t.first].gaps, qPrintable(QStringLiteral("tick %1: the answers from before the hole are "
+                                                                    "not in its first gap row").arg(t.tick)));
+        for (std::size_t i = t.first + 1; i <= t.own(); ++i) {
+            const bool dueInJump = i < t.own() && msBetween(rows[i].time, endTime) > jitterMs;
+            if (!rows[i].gaps && (cycleDoneAtJump || dueInJump))
+                QFAIL(qPrintable(QStringLiteral("tick %1: row %2 at %3 holds values requested before the hole")
+                                     .arg(t.tick).arg(i).arg(holebook::stampText(rows[i].time))));
+        }
+    }
+
+    // Tick by tick: its gap rows a period apart, its own row half a period to 1.5 periods after the
+    // last; the rows it added without any value (gap rows, and its own if all gaps) are one hole, told
+    // once from the first to the last, for the reason `reasons` has for the tick (none there: either).
+    // holes: the holes told.
+    void checkTicks(const std::vector<Row>& rows, const std::vector<FileRow>& fileRows, const Events& events,
+                    const Protocol& protocol, const std::map<int, int>& reasons, int& holes)
+    {
+        for (const TickRows& t : holebook::byTick(rows)) {
+            if (t.tick < 0 || t.gaps() == 0)
                 continue;
-            }
-            // The gap rows it should have: counted from the row before, or from a new file's start
-            // after it where no tick was overdue; a tick that waited, a new file's own first row and
-            // a restarted timer's tick after less than a period, none.
-            const Row& before = rows[ticks[k - 1].own()];
-            double base = before.time;
-            qint64 baseMs = before.ms;
-            for (const FileStart& start : fileStarts) {
-                if (start.rowsBefore > ticks[k - 1].own() && start.rowsBefore <= t.first
-                    && missedTicks(start.ms - before.ms, periodMs) == 0) {
-                    base = start.time;
-                    baseMs = start.ms;
-                }
-            }
-            qint64 expected = missedTicks(own.ms - baseMs, periodMs);
-            int reason = -1;
-            if (k == restartAt || t.tick < 0) {
-                expected = 0;
-            } else if (k == holeAt && (situation == Situation::rotation || situation == Situation::calendarRestart)) {
-                base = newFileStart;
-                expected = holeMs < periodMs ? 0 : missedTicks(own.ms - jumpMs, periodMs);
-                reason = situation == Situation::rotation ? CLanguage::textNoValuesRead : CLanguage::textNoValuesReadHeld;
-            } else if (k == holeAt) {
-                reason = CLanguage::textNoValuesRead;
-            }
-            QVERIFY2(qint64(t.gaps()) == expected, qPrintable(QStringLiteral("tick %1: %2 gap rows, %3 expected")
-                                                                  .arg(t.tick).arg(t.gaps()).arg(expected)));
-            // The row after a hole holds nothing the device answered before it.
-            if (k == holeAt && cycleDoneAtJump && (expected > 0 || situation == Situation::calendarDue))
-                QVERIFY2(own.gaps, qPrintable(QStringLiteral("tick %1: values read before the hole").arg(t.tick)));
-            if (t.gaps() == 0)
-                continue;
-            ++holesTold;
-            // A period after the row before, a period apart, strictly before the tick's own row.
-            const double first = rows[t.first].time;
-            const double last = rows[t.own() - 1].time;
-            QVERIFY2(std::llabs(msBetween(base, first) - periodMs) <= 1,
-                     qPrintable(QStringLiteral("tick %1: first gap row %2 ms after the row before")
-                                    .arg(t.tick)
-                                    .arg(msBetween(base, first))));
             for (std::size_t i = t.first + 1; i < t.own(); ++i) {
                 if (std::llabs(msBetween(rows[i - 1].time, rows[i].time) - periodMs) > 1)
-                    QFAIL(qPrintable(
-                        QStringLiteral("tick %1: gap row %2 not a period after the one before").arg(t.tick).arg(i)));
+                    QFAIL(qPrintable(QStringLiteral("tick %1: gap row %2 not a period after the one before")
+                                         .arg(t.tick).arg(i)));
             }
-            const qint64 lateMs = msBetween(last, own.time);
-            QVERIFY2(lateMs >= periodMs / 2 - 50 && lateMs < periodMs + periodMs / 2 + 50,
+            const qint64 lateMs = msBetween(rows[t.own() - 1].time, rows[t.own()].time);
+            QVERIFY2(lateMs >= periodMs / 2 - jitterMs && lateMs < periodMs + periodMs / 2 + jitterMs,
                      qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
-            // Told once, with its span and its reason (a hole the test did not make: either reason).
+            std::optional<std::size_t> first;
+            std::size_t last = 0;
+            for (std::size_t i = t.first; i <= t.own(); ++i) {
+                if (!rows[i].gaps)
+                    continue;
+                first = first ? first : i;
+                last = i;
+            }
+            if (!first)
+                continue;
+            ++holes;
+            const auto reason = reasons.find(t.tick);
             QStringList texts;
-            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld})
-                if (reason < 0 || reason == id)
-                    texts << holeText(id, first, last);
-            int told = 0;
-            int inFile = 0;
-            for (const QString& text : texts) {
-                told += sessiontest::linesEndingWith(events, text);
-                for (const auto& [at, entry] : protocol) {
-                    if (entry != text)
-                        continue;
-                    ++inFile;
-                    QVERIFY2(std::fabs(at - fileRows[t.first].time) * 86400.0 < 0.05, qPrintable(entry));
-                }
+            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
+                if (reason == reasons.end() || reason->second == id)
+                    texts << holebook::holeText(id, rows[*first].time, rows[last].time);
             }
-            const QString said = texts.join(QStringLiteral(" / "));
-            QVERIFY2(told == 1, qPrintable(said + QStringLiteral(": told %1 times").arg(told)));
-            QVERIFY2(inFile == 1, qPrintable(said + QStringLiteral(": %1 in the files").arg(inFile)));
-            // Rotation: the gap rows are the new file's, after its start.
-            if (k == holeAt && situation == Situation::rotation) {
-                QCOMPARE(fileOf[t.first], r.host.newFiles.front());
-                QVERIFY(first > newFileStart);
-            }
+            const QString failure = holebook::toldOnce(events, protocol, texts, fileRows[*first].time);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("tick %1: ").arg(t.tick) + failure));
         }
-        int linesTold = 0;
-        for (const QList<QVariant>& line : events)
-            linesTold += isHoleText(line.at(0).toString()) ? 1 : 0;
-        QCOMPARE(linesTold, holesTold);
-        int entriesTold = 0;
-        for (const auto& entry : protocol)
-            entriesTold += isHoleText(entry.second) ? 1 : 0;
-        QCOMPARE(entriesTold, holesTold);
+    }
+
+    // No hole line but those of the holes told.
+    void checkHoleCount(const Events& events, const Protocol& protocol, int holes)
+    {
+        const auto isHoleLine = [](const QList<QVariant>& line) { return holebook::isHoleText(line.at(0).toString()); };
+        const auto isHoleEntry = [](const auto& entry) { return holebook::isHoleText(entry.second); };
+        QCOMPARE(int(std::count_if(events.begin(), events.end(), isHoleLine)), holes);
+        QCOMPARE(int(std::count_if(protocol.begin(), protocol.end(), isHoleEntry)), holes);
+    }
+
+    // The rows of a failed test, the first and the last of a long recording.
+    void dumpRowsOnFailure(const std::vector<Row>& rows, const std::vector<int>& fileOf)
+    {
+        for (std::size_t i = 0; QTest::currentTestFailed() && i < rows.size();
+             i = i == 59 && rows.size() > 80 ? rows.size() - 20 : i + 1)
+            qInfo("row %zu tick %d file %d at %+lld ms, came at %+lld ms%s", i, rows[i].tick,
+                  i < fileOf.size() ? fileOf[i] : 0, msBetween(rows[0].time, rows[i].time), rows[i].ms - rows[0].ms,
+                  rows[i].gaps ? ", gaps" : "");
     }
 };
 
