@@ -259,13 +259,11 @@ private slots:
             ++lastEmpty;
         QVERIFY(!std::isnan(y[lastEmpty + 1]) || lastEmpty + 1 > late);
         const QString held = holebook::holeText(CLanguage::textNoValuesReadHeld, x[firstEmpty], x[lastEmpty]);
-        QCOMPARE(sessiontest::linesEndingWith(events, held), 1);
         const sessiontest::ReadBack file = sessiontest::readRecordFile(r.file(1));
         QCOMPARE(file.result, 0);
-        int toldInFile = 0;
-        for (const auto& entry : file.protocol)
-            toldInFile += entry.second == held ? 1 : 0;
-        QCOMPARE(toldInFile, 1);
+        QCOMPARE(file.rows.size(), x.size());
+        const QString wrong = holebook::toldOnce(events, file.protocol, {held}, file.rows[firstEmpty].time);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

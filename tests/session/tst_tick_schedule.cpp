@@ -226,15 +226,8 @@ private slots:
             QVERIFY2(rows[i].empty, qPrintable(QStringLiteral("row %1 in the hole holds values").arg(i)));
         const QString text = holebook::holeText(told, rows[firstEmpty].time, rows[lastEmpty].time);
         QCOMPARE(holeLines, 1);
-        QCOMPARE(sessiontest::linesEndingWith(events, text), 1);
-        int inFile = 0;
-        for (const auto& [at, entry] : file.protocol) {
-            if (entry != text)
-                continue;
-            ++inFile;
-            QVERIFY(std::fabs(at - file.rows[firstEmpty].time) * 86400.0 < 0.05);
-        }
-        QCOMPARE(inFile, 1);
+        const QString wrong = holebook::toldOnce(events, file.protocol, {text}, file.rows[firstEmpty].time);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 
