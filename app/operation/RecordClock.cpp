@@ -72,7 +72,14 @@ void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
     lastTime_ = start;
     // The next row is the first of its file: no row before it for the writer's hour rule.
     lastWasRow_ = false;
+    rowAtStart_ = false;
     keepReading();
+}
+
+void RecordClock::rowAtStart()
+{
+    lastWasRow_ = true;
+    rowAtStart_ = true;
 }
 
 void RecordClock::keepReading()
@@ -133,7 +140,8 @@ platform::TDateTime RecordClock::gapRow(qint64 periodMs)
     const qint64 ms = scheduleMs_ + std::max<qint64>(periodMs_ > 0 ? periodMs_ : periodMs, 1);
     const qint64 passed = std::max<qint64>(0, ms - readMs_);
     lastWall_ = readWall_ + days(passed);
-    lastTime_ = readTime_ + days(passed);
+    lastTime_ = std::max(readTime_ + days(passed), lastTime_ + days(rowAtStart_ ? tenthMs : 0));
+    rowAtStart_ = false;
     lastMs_ = ms;
     scheduleMs_ = ms;
     lastWasRow_ = true;
@@ -166,7 +174,8 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
     // A clock read early within the tolerance, or a step's rounding: never a row before the last
     // (but for the hour), nor within the same tenth of a second the time column counts.
     auto rowTime = [&] {
-        return std::max(wall - offset_ - days(absorbed), lastTime_ + days(hour + std::min<qint64>(passed, tenthMs)));
+        const qint64 apart = rowAtStart_ ? tenthMs : std::min<qint64>(passed, tenthMs);
+        return std::max(wall - offset_ - days(absorbed), lastTime_ + days(hour + apart));
     };
     platform::TDateTime time = rowTime();
     if (hour != 0 && !surelyHourChange(millisecondsBetween(lastTime_, time))) {
@@ -188,13 +197,15 @@ RecordClock::Reading RecordClock::read(platform::TDateTime wall, qint64 elapsedM
         if (inHourWindow(gap, -roundingMarginMs))
             time += days(hourMs + hourWindowMs + roundingMarginMs - gap);
     }
-    // The rows after it go on from this one.
-    offset_ = wall - time;
+    // The rows after it go on from this one; one moved off a file's opening row moves no other.
+    const platform::TDateTime read = wall - offset_ - days(absorbed);
+    offset_ = rowAtStart_ && hour == 0 && time > read ? wall - read : wall - time;
     lastWall_ = wall;
     lastMs_ = elapsedMs;
     lastTime_ = time;
     serve(elapsedMs);
     lastWasRow_ = row;
+    rowAtStart_ = false;
     keepReading();
     reading.time = time;
     return reading;

@@ -51,6 +51,9 @@ public:
     platform::TDateTime last() const { return lastTime_; }
     // The elapsed time of the last row (a gap row: when its tick was due).
     qint64 lastElapsedMs() const { return lastMs_; }
+    // A row stands at the start (a new file's first, taken outside a tick): the next stands a tenth
+    // of a second after it at least, however soon it comes.
+    void rowAtStart();
     // Where the rows are at elapsedMs: the last row time and the time that passed since it (the wall
     // clock before the first reading).
     platform::TDateTime timeAt(platform::TDateTime wall, qint64 elapsedMs) const;
@@ -93,6 +96,7 @@ private:
     qint64 periodMs_ = 0;
     // The last reading took a row in the file the next one goes to.
     bool lastWasRow_ = false;
+    bool rowAtStart_ = false;
     // The last reading (or restart), which gap rows count on from.
     platform::TDateTime readWall_ = 0;
     qint64 readMs_ = 0;

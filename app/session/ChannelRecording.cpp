@@ -417,8 +417,10 @@ void ChannelRecording::recordFileBegun(double fileStart)
         return;
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
     const std::optional<std::vector<double>> values = session_.tickValues();
-    if (values && !values->empty())
+    if (values && !values->empty()) {
         emitRow(fileStart - timeBase_, *values);
+        session_.rowAtFileStart();
+    }
 }
 
 void ChannelRecording::rowAt(double time)

@@ -376,8 +376,10 @@ void RecordingSession::reportDroppedCommands()
 QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinceMs, bool takesRow)
 {
     tickLinkChanges_.clear();
-    if (!channel_)
+    if (!channel_) {
+        tickClock_.reset();
         return {};
+    }
     tickLinkChanges_ = watchAnswers(requestedSinceMs);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
@@ -427,8 +429,9 @@ void RecordingSession::reportLinkChange(const QString& text)
 
 void RecordingSession::readRowClock(bool takesRow)
 {
-    const operation::RecordClock::Reading reading =
-        rowClock_.read(platform::clockNow(), platform::clockElapsedMs(), takesRow);
+    const TickClock at = std::exchange(tickClock_, std::nullopt)
+                             .value_or(TickClock{platform::clockNow(), platform::clockElapsedMs()});
+    const operation::RecordClock::Reading reading = rowClock_.read(at.wall, at.elapsedMs, takesRow);
     tickTime_ = reading.time;
     if (reading.step) {
         // A step near an hour: the rows took the hour as the summer-time change, the rest is told.
@@ -450,6 +453,7 @@ bool RecordingSession::restartRowClock(const operation::RecordClock::Position& s
     // A file that starts at the last row (where overdue ticks begin) keeps the clock's book as it
     // is: its rows are already where the clock has them.
     const bool restarted = !start.overdue;
+    tickClock_.reset();
     if (restarted) {
         rowClock_.restart(start.time, start.elapsedMs);
         tickTime_ = start.time;
@@ -471,9 +475,12 @@ void RecordingSession::setTickPeriod(qint64 periodMs)
     rowClock_.setSchedulePeriod(periodMs);
 }
 
-qint64 RecordingSession::missedTicks(qint64 periodMs) const
+qint64 RecordingSession::missedTicks(qint64 periodMs)
 {
-    return rowClock_.missedTicks(platform::clockElapsedMs(), periodMs);
+    // The clock read once, for the ticks missed and for the row after them: a tick held between the
+    // two readings would find no tick missed and still stand late.
+    tickClock_ = TickClock{platform::clockNow(), platform::clockElapsedMs()};
+    return rowClock_.missedTicks(tickClock_->elapsedMs, periodMs);
 }
 
 double RecordingSession::gapRowTime(qint64 periodMs)

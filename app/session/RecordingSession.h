@@ -141,13 +141,17 @@ public:
     // last row, where overdue ticks begin, leaves the clock as it is: false), and the latest step of
     // the wall clock told in this recording goes into its protocol once more, at its next row.
     bool restartRowClock(const operation::RecordClock::Position& start);
+    // A row was recorded at the new file's start: the next one stands a tenth of a second after it
+    // at least (the time column counts tenths).
+    void rowAtFileStart() { rowClock_.rowAtStart(); }
     // The tick timer's schedule, kept by the row clock: the next tick is due a period after fromMs
     // (elapsed clock), then every period on one phase; a rate change keeps the last tick due.
     void scheduleTicks(qint64 fromMs, qint64 periodMs);
     void setTickPeriod(qint64 periodMs);
     qint64 nextTickDueMs() const { return rowClock_.nextDueMs(); }
-    // The ticks of periodMs that did not come before now, by the row clock.
-    qint64 missedTicks(qint64 periodMs) const;
+    // The ticks of periodMs that did not come before now, by the row clock; the tick's row, if its
+    // poll follows, stands at this reading of the clock.
+    qint64 missedTicks(qint64 periodMs);
     // The row time of a tick that did not come, when it was due (the row clock takes it).
     double gapRowTime(qint64 periodMs);
     // The elapsed time of the last row (a gap row's: when its tick was due).
@@ -290,6 +294,12 @@ private:
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
     operation::RecordClock rowClock_;
     double tickTime_ = 0;
+    // The clock as the tick read it for its missed ticks, for its row.
+    struct TickClock {
+        double wall = 0;
+        qint64 elapsedMs = 0;
+    };
+    std::optional<TickClock> tickClock_;
     // The latest step of the wall clock told in this recording, as told.
     QString lastClockStep_;
     // The channel whose polling thread ended on an error and has been reported (once per channel).

@@ -29,6 +29,7 @@ private slots:
     void newFileKeepsTheSchedule();
     void rateChangeCountsFromTheLastTickDue();
     void noRowNoHourRule();
+    void rowAfterAFileStartsRow();
 };
 
 void TestRecordClock::steps_data()
@@ -355,6 +356,23 @@ void TestRecordClock::noRowNoHourRule()
     const RecordClock::Reading row = clock.read(start + 3601000 / msPerDay, 3601000);
     QVERIFY(!row.step);
     QCOMPARE(operation::millisecondsBetween(waited, row.time), RecordClock::hourMs);
+}
+
+// A new file that opens with a row at its start (a programmer's, outside a tick): a tick that comes
+// 12 ms later stands a tenth of a second after it, so the file's time column does not repeat.
+void TestRecordClock::rowAfterAFileStartsRow()
+{
+    RecordClock clock;
+    clock.read(start, 0);
+    clock.schedule(0, 1000);
+    clock.read(start + 988 / msPerDay, 988);
+    clock.restart(start + 1988 / msPerDay, 1988);
+    clock.rowAtStart();
+    const double row = clock.read(start + 2000 / msPerDay, 2000).time;
+    QCOMPARE(operation::millisecondsBetween(start + 1988 / msPerDay, row), qint64(100));
+    // The next, a period on, where the time that passed puts it.
+    const double next = clock.read(start + 3000 / msPerDay, 3000).time;
+    QCOMPARE(operation::millisecondsBetween(start + 1988 / msPerDay, next), qint64(1012));
 }
 
 QTEST_APPLESS_MAIN(TestRecordClock)
