@@ -325,6 +325,7 @@ void TestValuesAcrossHoles::valuesStayOnTheirSide()
         return text;
     };
     const std::size_t first = lastBefore + 1;  // the hole's first gap row
+    qInfo().noquote() << "rows around the hole:" << dump();
     QVERIFY2(rows.size() > first + 1, qPrintable(dump()));
     // The tick after the hole: its gap rows from the first on, then its own row.
     const int late = rows[first].tick;
