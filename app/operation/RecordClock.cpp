@@ -76,8 +76,9 @@ void RecordClock::restart(platform::TDateTime start, qint64 elapsedMs)
     keepReading();
 }
 
-void RecordClock::rowAtStart()
+void RecordClock::rowAtStart(platform::TDateTime at)
 {
+    lastTime_ = std::max(lastTime_, at);
     lastWasRow_ = true;
     rowAtStart_ = true;
 }

@@ -51,9 +51,9 @@ public:
     platform::TDateTime last() const { return lastTime_; }
     // The elapsed time of the last row (a gap row: when its tick was due).
     qint64 lastElapsedMs() const { return lastMs_; }
-    // A row stands at the start (a new file's first, taken outside a tick): the next stands a tenth
-    // of a second after it at least, however soon it comes.
-    void rowAtStart();
+    // A row stands at the start, or at `at` after it (a new file's first, taken outside a tick): the
+    // next stands a tenth of a second after it at least, however soon it comes.
+    void rowAtStart(platform::TDateTime at);
     // Where the rows are at elapsedMs: the last row time and the time that passed since it (the wall
     // clock before the first reading).
     platform::TDateTime timeAt(platform::TDateTime wall, qint64 elapsedMs) const;

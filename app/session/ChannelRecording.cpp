@@ -411,6 +411,7 @@ void ChannelRecording::recordFileBegun(double fileStart)
 {
     // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
     lastRowTime_.reset();
+    const double lastRow = session_.lastRowClockTime();
     // A start at the last row (ticks overdue) has its row already: the gap rows follow it.
     const bool restarted = session_.restartRowClock(fileStartPosition(fileStart));
     if (!restarted || !programRun() || !host_ || !host_->rowLayout().chart)
@@ -418,8 +419,11 @@ void ChannelRecording::recordFileBegun(double fileStart)
     // The latest values as the last tick marked them: one not read since is a gap, never recorded as read.
     const std::optional<std::vector<double>> values = session_.tickValues();
     if (values && !values->empty()) {
-        emitRow(fileStart - timeBase_, *values);
-        session_.rowAtFileStart();
+        // Rows that came while the save ran opened the file already: this one never shares their
+        // tenth of a second.
+        const double at = lastRow > 0 ? std::max(fileStart, lastRow + 100.0 / platform::msPerDay) : fileStart;
+        emitRow(at - timeBase_, *values);
+        session_.rowAtFileStart(at);
     }
 }
 

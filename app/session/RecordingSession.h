@@ -141,9 +141,11 @@ public:
     // last row, where overdue ticks begin, leaves the clock as it is: false), and the latest step of
     // the wall clock told in this recording goes into its protocol once more, at its next row.
     bool restartRowClock(const operation::RecordClock::Position& start);
-    // A row was recorded at the new file's start: the next one stands a tenth of a second after it
-    // at least (the time column counts tenths).
-    void rowAtFileStart() { rowClock_.rowAtStart(); }
+    // A row was recorded at the new file's start (at `at`, or later): the next one stands a tenth of
+    // a second after it at least (the time column counts tenths).
+    void rowAtFileStart(double at) { rowClock_.rowAtStart(at); }
+    // The last row's time by the row clock (0 before the first).
+    double lastRowClockTime() const { return rowClock_.last(); }
     // The tick timer's schedule, kept by the row clock: the next tick is due a period after fromMs
     // (elapsed clock), then every period on one phase; a rate change keeps the last tick due.
     void scheduleTicks(qint64 fromMs, qint64 periodMs);

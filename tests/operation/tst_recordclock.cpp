@@ -367,7 +367,7 @@ void TestRecordClock::rowAfterAFileStartsRow()
     clock.schedule(0, 1000);
     clock.read(start + 988 / msPerDay, 988);
     clock.restart(start + 1988 / msPerDay, 1988);
-    clock.rowAtStart();
+    clock.rowAtStart(start + 1988 / msPerDay);
     const double row = clock.read(start + 2000 / msPerDay, 2000).time;
     QCOMPARE(operation::millisecondsBetween(start + 1988 / msPerDay, row), qint64(100));
     // The next, a period on, where the time that passed puts it.
