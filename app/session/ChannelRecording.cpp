@@ -366,6 +366,7 @@ void ChannelRecording::recordSample(const QString& faultText)
 void ChannelRecording::emitRow(double time, const std::vector<double>& values)
 {
     lastRowEmpty_ = std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+    rowsDuringSave_ = files_.saving() ? rowsDuringSave_ + 1 : 0;
     emit rowRecorded(time, values);
     rowAt(time);
 }
@@ -421,7 +422,7 @@ void ChannelRecording::recordFileBegun(double fileStart)
     if (values && !values->empty()) {
         // Rows that came while the save ran opened the file already: this one never shares their
         // tenth of a second.
-        const double at = lastRow > 0 ? std::max(fileStart, lastRow + 100.0 / platform::msPerDay) : fileStart;
+        const double at = rowsDuringSave_ > 0 ? std::max(fileStart, lastRow + 100.0 / platform::msPerDay) : fileStart;
         emitRow(at - timeBase_, *values);
         session_.rowAtFileStart(at);
     }

@@ -232,6 +232,8 @@ private:
     std::optional<double> lastRowTime_;
     // The last row emitted held no value.
     bool lastRowEmpty_ = false;
+    // Rows emitted while a save ran (they open the file that follows it).
+    int rowsDuringSave_ = 0;
     // The hole lines the running tick told, and those of the tick whose save began last: the new
     // file's window keeps them in its event report.
     QStringList tickHoleLines_;
