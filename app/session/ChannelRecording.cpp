@@ -41,7 +41,7 @@ ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
     , resume_(recording.isTicking())
     , sinceMs_(platform::clockElapsedMs())
 {
-    recording_.pauseTicks();
+    recording_.stopTicks();
 }
 
 ChannelRecording::TickPause::~TickPause()
@@ -96,7 +96,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
 ChannelRecording::~ChannelRecording()
 {
     // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
-    pauseTicks();
+    stopTicks();
     session_.closeChannel();
     programs_.close();
 }
@@ -126,19 +126,14 @@ RecordingSession::StartResult ChannelRecording::start(const ConnectionParameters
 
 void ChannelRecording::stopTimers()
 {
-    pauseTicks();
+    stopTicks();
     session_.stopTimers();
 }
 
 void ChannelRecording::closeChannel()
 {
-    pauseTicks();
+    stopTicks();
     session_.closeChannel();
-}
-
-void ChannelRecording::stopTicks()
-{
-    pauseTicks();
 }
 
 bool ChannelRecording::setRecordRate(int seconds)
@@ -184,7 +179,7 @@ void ChannelRecording::acquisitionStarted()
         startTimer();
 }
 
-void ChannelRecording::pauseTicks()
+void ChannelRecording::stopTicks()
 {
     scheduled_ = false;
     tickTimer_.stop();
@@ -335,9 +330,8 @@ ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
         std::optional<std::vector<double>> values = session_.valuesRequestedBefore(session_.lastRowElapsedMs());
         if (!values || values->size() != gaps.size())
             values = gaps;
-        const bool empty = std::all_of(values->begin(), values->end(), [](double v) { return std::isnan(v); });
         emitRow(time - timeBase_, *values);
-        hole.add(time, empty);
+        hole.add(time, lastRowEmpty_);
     };
     for (qint64 count = missed; count > 0; count = session_.missedTicks(period)) {
         for (qint64 k = 0; k < count; ++k)
@@ -384,7 +378,7 @@ void ChannelRecording::restartRecord(const QString& faultText)
     // What was recorded before the calendar start goes to its file first; the run is recorded into
     // the next number. A failed save keeps the chart: its data is in no file yet.
     const qint64 heldSinceMs = platform::clockElapsedMs();
-    pauseTicks();
+    stopTicks();
     if (files_.restartAtCalendarStart() && host_) {
         lastRowTime_.reset();
         const operation::RecordClock::Position start = fileStartPosition(files_.fileStart());

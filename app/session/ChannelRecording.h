@@ -179,7 +179,6 @@ private:
     // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
     // were held by the program.
     void resumeTicks(qint64 heldSinceMs);
-    void pauseTicks();
     // The schedule starts now: the first tick a period on.
     void startTimer();
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
