@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+using holebook::allGaps;
 using holebook::msBetween;
 using holebook::Row;
 using holebook::TickRows;
@@ -59,11 +60,6 @@ constexpr qint64 jitterMs = 50;
 
 using Protocol = std::vector<std::pair<double, QString>>;
 using Events = QList<QList<QVariant>>;
-
-bool allGaps(const std::vector<double>& values)
-{
-    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
-}
 
 // Where a hole in the ticks comes.
 enum class Situation {

@@ -17,6 +17,8 @@
 #include "RecordFileNames.h"
 #include "classChannelInterface.h"
 
+#include "HoleBook.h"
+
 #include "ChartStream.h"
 #include "Clock.h"
 #include "DateTime.h"
@@ -36,6 +38,7 @@
 using namespace windowtest;
 using recordroad::Options;
 using recordroad::Road;
+using holebook::allGaps;
 
 namespace {
 
@@ -79,14 +82,6 @@ struct Run {
     QStringList told;  // what the program said (boxes)
     QString eventReport;  // the window's event report before the close
 };
-
-bool allGaps(const std::vector<double>& values)
-{
-    for (double v : values)
-        if (!std::isnan(v))
-            return false;
-    return !values.empty();
-}
 
 QString stamp(double t)
 {
