@@ -236,9 +236,9 @@ void TfrmMainWindow::actHelpHandbookExecute()
 
 void TfrmMainWindow::actAboutExecute()
 {
-    TfrmInformation info(this);
+    const platform::OwnedBox<TfrmInformation> info(this);
     try {
-        info.showAboutText();
+        info->showAboutText();
     } catch (const std::exception& e) {
         showException(QString::fromLocal8Bit(e.what()));
     }

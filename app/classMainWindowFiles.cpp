@@ -8,6 +8,7 @@
 #include "classInfoWindow.h"
 #include "ProtocolPrinting.h"
 
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "ReentryGuard.h"
 
@@ -86,8 +87,8 @@ void TfrmMainWindow::connectFileCommands()
             // The platform's printer set-up, on the printer the print commands use.
             if (!printer_)
                 printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            QPageSetupDialog dialog(printer_.get(), this);
-            platform::prompter().runDialog(dialog);
+            const platform::OwnedBox<QPageSetupDialog> dialog(printer_.get(), this);
+            platform::prompter().runDialog(*dialog);
         });
     });
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
@@ -29,28 +28,6 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// A box made on the heap with its parent, so that a parent that goes takes the box along instead of
-// freeing an object on the caller's stack; deleted here once it has returned, if still there.
-template <class Box>
-class OwnedBox {
-public:
-    template <class... Args>
-    explicit OwnedBox(Args&&... args)
-        : box_(new Box(std::forward<Args>(args)...))
-    {
-    }
-    ~OwnedBox() { delete box_.data(); }
-    OwnedBox(const OwnedBox&) = delete;
-    OwnedBox& operator=(const OwnedBox&) = delete;
-
-    Box* operator->() const { return box_.data(); }
-    Box& operator*() const { return *box_; }
-    bool alive() const { return !box_.isNull(); }
-
-private:
-    QPointer<Box> box_;
-};
-
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
                           QFileDialog::Options options = {})
@@ -60,7 +37,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     dialog->setAcceptMode(accept);
     dialog->setOptions(options);
     dialog->setSupportedSchemes({QStringLiteral("file")});
-    if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+    if (runBox(*dialog) != QDialog::Accepted || !dialog.alive())
         return {};
     return dialog->selectedFiles();
 }
@@ -76,7 +53,7 @@ public:
         box->setText(text);
         box->setIcon(toQtIcon(icon));
         box->setStandardButtons(QMessageBox::Ok);
-        runBox(*box, parent);
+        runBox(*box);
     }
 
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, const QString& yesText,
@@ -90,7 +67,7 @@ public:
         QPushButton* no = box->addButton(noText, QMessageBox::NoRole);
         box->setDefaultButton(no);
         box->setEscapeButton(no);
-        return runBox(*box, parent) && box.alive() && box->clickedButton() == yes;
+        return runBox(*box) && box.alive() && box->clickedButton() == yes;
     }
 
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
@@ -101,7 +78,7 @@ public:
         dialog->setLabelText(label);
         dialog->setTextValue(initial);
         dialog->setTextEchoMode(QLineEdit::Normal);
-        if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+        if (runBox(*dialog) != QDialog::Accepted || !dialog.alive())
             return std::nullopt;
         return dialog->textValue();
     }
@@ -152,7 +129,7 @@ Prompter& dialogPrompter()
 
 int Prompter::runDialog(QDialog& dialog)
 {
-    return runBox(dialog, dialog.parentWidget()).value_or(int(QDialog::Rejected));
+    return runBox(dialog).value_or(int(QDialog::Rejected));
 }
 
 std::optional<QColor> Prompter::chooseColour(QWidget* parent, const QColor& initial, const QString& caption)
@@ -160,7 +137,7 @@ std::optional<QColor> Prompter::chooseColour(QWidget* parent, const QColor& init
     OwnedBox<QColorDialog> dialog(initial, parent);
     if (!caption.isEmpty())
         dialog->setWindowTitle(caption);
-    if (runBox(*dialog, parent) != QDialog::Accepted || !dialog.alive())
+    if (runBox(*dialog) != QDialog::Accepted || !dialog.alive())
         return std::nullopt;
     const QColor c = dialog->selectedColor();
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;

@@ -40,7 +40,9 @@ public:
     // names first and asks itself after.
     virtual QString saveFileNameUnconfirmed(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter) = 0;
-    // Runs a dialog of the program modally; returns its result (QDialog::Accepted / Rejected).
+    // Runs a dialog of the program modally; returns its result (QDialog::Accepted / Rejected), Rejected
+    // when it was ended unanswered (its parent closed, the program ends). A dialog with a parent is made
+    // on the heap (platform::OwnedBox), never on the caller's stack: a parent that goes takes it along.
     virtual int runDialog(QDialog& dialog);
     // The colour dialog; nullopt when cancelled.
     virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QString& caption);

@@ -1,6 +1,7 @@
 #include "ScopeTitlesEditor.h"
 
 #include "PlainTextField.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "classFrameScope.h"
 
@@ -52,8 +53,8 @@ void ScopeTitlesEditor::apply()
 
 void TframeScope::editTitles()
 {
-    ScopeTitlesEditor editor(this);
-    editor.load();
-    if (platform::prompter().runDialog(editor) == QDialog::Accepted)
-        editor.apply();
+    const platform::OwnedBox<ScopeTitlesEditor> editor(this);
+    editor->load();
+    if (platform::prompter().runDialog(*editor) == QDialog::Accepted && editor.alive())
+        editor->apply();
 }

@@ -4,6 +4,7 @@
 #include "ChartStream.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "ScopeExportDialog.h"
 
@@ -127,8 +128,8 @@ void TframeScope::exportChart()
         const bool readable = optionChecked(OptionBox::ReadableExport);
         std::unique_ptr<TframeScope> copy = makePrintableCopy(readable);
         exportCopy = copy.get();
-        ScopeExportDialog dialog(copy.get(), this);
-        platform::prompter().runDialog(dialog);
+        const platform::OwnedBox<ScopeExportDialog> dialog(copy.get(), this);
+        platform::prompter().runDialog(*dialog);
     } catch (const std::exception&) {
     }
     exportCopy = nullptr;
@@ -162,10 +163,10 @@ void TframeScope::previewChart()
         exportCopy = copy.get();
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageOrientation(QPageLayout::Landscape);
-        QPrintPreviewDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
+        const platform::OwnedBox<QPrintPreviewDialog> dialog(&printer, this);
+        dialog->setWindowTitle(QStringLiteral("Druckvorschau"));
         TframeScope* target = copy.get();
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, target](QPrinter* p) {
+        connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, [this, target](QPrinter* p) {
             if (!printCopy(target, p)) {
                 const bool german = language->language() == 0;
                 platform::prompter().message(this, language->getText(49),
@@ -174,7 +175,7 @@ void TframeScope::previewChart()
                                              platform::MessageIcon::Error);
             }
         });
-        platform::prompter().runDialog(dialog);
+        platform::prompter().runDialog(*dialog);
     } catch (const std::exception&) {
     }
     exportCopy = nullptr;

@@ -5,12 +5,12 @@
 #include "Classmemogrid.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "Statisticfunctions.h"
 #include "classAddOns.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ bool isBlankUnit(const QString& unit)
 
 void TframeScope::statisticCalculation(StatisticKind kind)
 {
-    auto grid = std::make_unique<TfrmMemoGrid>(this);
+    const platform::OwnedBox<TfrmMemoGrid> grid(this);
     if (kind == 4)
         keepRedBarriersOnly();
     if (quint16(kind) > 6)
@@ -191,9 +191,7 @@ void TframeScope::statisticCalculation(StatisticKind kind)
     if (!windowFound)
         platform::prompter().message(this, language->getText(50), language->getText(26),
                                      platform::MessageIcon::Information);
-    QPointer<TfrmMemoGrid> shown = grid.release();
-    platform::prompter().runDialog(*shown);
-    delete shown.data();
+    platform::prompter().runDialog(*grid);
 }
 
 bool TframeScope::searchHasRange() const

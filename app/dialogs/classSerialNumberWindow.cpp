@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,7 +75,8 @@ int TfrmSerialNumber::run(const QString& caption, const QString& prompt)
     setWindowTitle(caption);
     txtSerialNumber->setText(prompt);
     serialNumber = 0;
+    const QPointer<TfrmSerialNumber> self(this);
     platform::prompter().runDialog(*this);
-    // Closed without OK: serialNumber stays 0.
-    return serialNumber;
+    // Closed without OK, or gone with its window: 0.
+    return self ? serialNumber : 0;
 }

@@ -24,6 +24,7 @@
 #include "DateTime.h"
 #include "FileFilter.h"
 #include "Folders.h"
+#include "OpenBoxes.h"
 #include "Prompts.h"
 #include "ReentryGuard.h"
 
@@ -224,8 +225,8 @@ void TmdiSubWindow::acquisitionRunning(int n)
 bool TmdiSubWindow::prepareRecordFileName(int n)
 {
     if (!recording().serialNumberKnown()) {
-        TfrmSerialNumber prompt(this);
-        recording().setDeviceSerialNumber(prompt.run(text(200), text(201)));
+        const platform::OwnedBox<TfrmSerialNumber> prompt(this);
+        recording().setDeviceSerialNumber(prompt->run(text(200), text(201)));
     }
     const QString proposal = operation::recordNameProposal(recording().deviceSerialNumber(), n);
     const QString caption = host_ ? host_->dataFileSaveTitle() : text(362);

@@ -15,9 +15,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QVariant>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -51,6 +53,21 @@ inline std::vector<TickRows> byTick(const std::vector<Row>& rows)
         ++ticks.back().count;
     }
     return ticks;
+}
+
+// A row with no value read: every cell a gap.
+inline bool allGaps(const std::vector<double>& values)
+{
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+}
+
+// The thread does something else for ms: no timer, no hand-over, no event served meanwhile.
+inline void busyFor(qint64 ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+    }
 }
 
 // Whole milliseconds from one row time to another.

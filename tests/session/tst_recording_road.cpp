@@ -7,6 +7,7 @@
 
 #include "ChannelTestSupport.h"
 #include "Classcommandinterpreter.h"
+#include "HoleBook.h"
 #include "SessionTestSupport.h"
 #include "ValueGroups.h"
 #include "classChannelInterface.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <optional>
 
+using holebook::allGaps;
 using sessiontest::Link;
 using sessiontest::linesEndingWith;
 using sessiontest::Road;
@@ -54,11 +56,6 @@ int seriesIndex(const TestHost& host, const QString& title)
         ++index;
     }
     return -1;
-}
-
-bool allGaps(const std::vector<double>& values)
-{
-    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
 }
 
 bool allRead(const std::vector<double>& values)

@@ -17,7 +17,6 @@
 
 #include <Classlanguage.h>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -26,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+using holebook::allGaps;
+using holebook::busyFor;
 using sessiontest::Recording;
 
 namespace {
@@ -45,22 +46,6 @@ struct Row {
     qint64 cameMs = 0;
     QString values;
 };
-
-bool allGaps(const std::vector<double>& values)
-{
-    for (double v : values)
-        if (!std::isnan(v))
-            return false;
-    return !values.empty();
-}
-
-void busyFor(qint64 ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-    }
-}
 
 } // namespace
 

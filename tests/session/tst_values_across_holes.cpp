@@ -38,6 +38,7 @@
 
 #include <sys/ioctl.h>
 
+using holebook::busyFor;
 using sessiontest::Link;
 using sessiontest::Recording;
 
@@ -84,14 +85,6 @@ bool holdUntil(const std::function<bool()>& done, bool writes = false)
             return false;
     }
     return true;
-}
-
-void busyFor(qint64 ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-    }
 }
 
 // This process's end of the pseudo-terminal the ports table names COM5 (the link's port), or -1.

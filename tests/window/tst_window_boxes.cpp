@@ -1,9 +1,10 @@
-// A box of a recording window never outlives it: with the box open, the window is closed (File ›
-// Close, as a screen reader reaches the menu behind a modal box) or the program is told to end
-// (SIGTERM, as at a logout). The box ends first as if escaped, the close goes on, the program lives
-// (or ends), and every recording keeps all its rows in its file. The boxes are the real Qt ones (the
-// dialog prompter) running their own event loops under the offscreen platform; AddressSanitizer
-// reports any box or window freed under its caller.
+// A box never outlives the window it speaks for: with the box open, that window is closed (File ›
+// Close, or File › Exit for the main window's own box, as a screen reader reaches the menu behind a
+// modal box) or the program is told to end (SIGTERM, as at a logout). The box ends first as if
+// escaped, the close goes on, the program lives (or ends), and every recording keeps all its rows in
+// its file. The boxes are the real Qt ones (the dialog prompter, in the program and in the chart
+// library alike) running their own event loops under the offscreen platform; AddressSanitizer reports
+// any box or window freed under its caller.
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
 
@@ -15,12 +16,16 @@
 #include "RecordingSession.h"
 
 #include "EndRequests.h"
+#include "OpenBoxes.h"
+
+#include "classSerialNumberWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPointer>
 
 #include <csignal>
@@ -34,8 +39,26 @@ using recordroad::Road;
 
 namespace {
 
-enum class Box { memoRefusal, saveError, closeQuestion, quickQuestion, fileDialog };
+enum class Box {
+    memoRefusal, saveError, closeQuestion, quickQuestion, fileDialog, serialNumber,
+    pageSetup,                                                   // the main window's
+    chartExport, chartTitles, chartStatistics,  // the chart library's
+};
 enum class End { closeWindow, quit };
+
+// The boxes that come while the recording starts: the recording with the box has no rows before.
+bool boxOfTheStart(Box box)
+{
+    return box == Box::fileDialog || box == Box::serialNumber;
+}
+
+// The chart library's boxes, by class: their types are the library's own.
+bool isChartBox(const QDialog* d, Box box)
+{
+    const char* names[] = {"ScopeExportDialog", "ScopeTitlesEditor", "TfrmMemoGrid"};
+    const int k = int(box) - int(Box::chartExport);
+    return k >= 0 && k < 3 && qstrcmp(d->metaObject()->className(), names[k]) == 0;
+}
 
 QString describe(const QDialog* box)
 {
@@ -61,12 +84,13 @@ void pressYes(QMessageBox* box)
 }
 
 // Someone at the program while its boxes are open. The row's box gets the row's end; the close
-// question that follows is answered yes; any other box is unexpected and escaped, and so is a box
-// still open once its end has been served, so that no run waits on a box.
+// questions that follow (the window's, the main window's) are answered yes; any other box is
+// unexpected and escaped, and so is a box still open once its end has been served, so that no run
+// waits on a box.
 class BoxHand : public QObject {
 public:
-    explicit BoxHand(QString question)
-        : closeQuestion_(std::move(question))
+    explicit BoxHand(QStringList questions)
+        : closeQuestions_(std::move(questions))
     {
         qApp->installEventFilter(this);
     }
@@ -77,6 +101,10 @@ public:
     bool ended = false;
     QStringList unexpected;
     QStringList outlived;
+
+    // The row's box has been answered (ended) and is gone: its event loop returned and its caller let
+    // it go.
+    bool rowBoxGone() const { return ended && !rowBox_; }
 
     // The end has been served (the close returned, the end request ran): the row's box is gone. One
     // still open is escaped from its own loop a moment later, as a person would at last.
@@ -121,7 +149,7 @@ private:
             end();
             return;
         }
-        if (auto* m = qobject_cast<QMessageBox*>(box.data()); ended && m && m->text() == closeQuestion_) {
+        if (auto* m = qobject_cast<QMessageBox*>(box.data()); ended && m && closeQuestions_.contains(m->text())) {
             pressYes(m);
             return;
         }
@@ -129,7 +157,7 @@ private:
         pressEscape(box);
     }
 
-    QString closeQuestion_;
+    QStringList closeQuestions_;
     QPointer<QDialog> rowBox_;
 };
 
@@ -156,7 +184,11 @@ class TestWindowBoxes : public QObject {
 private slots:
     void initTestCase() { QVERIFY(windowtest::useTempFolderIn(temp)); }
     void init() { QVERIFY(ProgramFolder().copied); }
-    void cleanup() { platform::setPrompter(nullptr); }
+    void cleanup()
+    {
+        suppressDialogsAgain();
+        platform::setPrompter(nullptr);
+    }
 
     void boxEndsBeforeItsWindow_data()
     {
@@ -165,7 +197,9 @@ private slots:
         const std::pair<const char*, Box> boxes[] = {
             {"memo refusal", Box::memoRefusal},     {"save error", Box::saveError},
             {"close question", Box::closeQuestion}, {"quick command question", Box::quickQuestion},
-            {"file dialog", Box::fileDialog},
+            {"file dialog", Box::fileDialog},       {"serial-number prompt", Box::serialNumber},
+            {"page set-up", Box::pageSetup},        {"chart export", Box::chartExport},
+            {"chart titles", Box::chartTitles},     {"chart statistics", Box::chartStatistics},
         };
         for (const auto& [name, box] : boxes) {
             QTest::addRow("%s, window closed", name) << box << End::closeWindow;
@@ -180,23 +214,27 @@ private slots:
         Options com1;
         com1.link = recordroad::Link::Pty;
         com1.com = 1;
+        // A device that does not tell its serial number: the prompt asks for it.
+        if (box == Box::serialNumber)
+            com1.simArguments = {QStringLiteral("--fault"), QStringLiteral("silent"), QStringLiteral("--fault-letters"),
+                                 QStringLiteral("F")};
         Road boxed(p, com1);
         Road other(p, Options{});
         QVERIFY(boxed.device.started() && other.device.started());
 
-        // The window with the box records from COM1 (in the file dialog's row the box is part of that
-        // recording's start), the other one from 127.0.0.1.
+        // The window with the box records from COM1 (in the file dialog's and the serial-number prompt's
+        // rows the box is part of that recording's start), the other one from 127.0.0.1.
         std::map<int, Kept> kept;
         QVERIFY(boxed.openWindow());
         QPointer<TmdiSubWindow> w = boxed.window;
         keepOnClose(w, kept, this);
-        if (box != Box::fileDialog) {
+        if (!boxOfTheStart(box)) {
             QVERIFY(boxed.startAndIdentify());
             QVERIFY(boxed.tick(3));
         }
         QVERIFY(other.startAndIdentify());
         QVERIFY(other.tick(3));
-        if (box == Box::fileDialog)
+        if (boxOfTheStart(box))
             QVERIFY(boxed.pressStart());
         QPointer<TmdiSubWindow> otherWindow = other.window;
         keepOnClose(otherWindow, kept, this);
@@ -205,7 +243,9 @@ private slots:
         const QString blocked = w->recordFiles().currentFileName();
         QString question = p.text(122);
         question.replace(QLatin1Char('$'), QString::number(boxed.slot));
-        BoxHand hand(question);
+        // The main window's own box speaks for it: its close (File › Exit) asks before it ends the program.
+        const bool mainBox = box == Box::pageSetup;
+        BoxHand hand({question, p.text(123)});
         hand.isRowBox = [&](const QDialog* d) {
             const auto* m = qobject_cast<const QMessageBox*>(d);
             switch (box) {
@@ -214,14 +254,28 @@ private slots:
             case Box::closeQuestion: return m && m->text() == question;
             case Box::quickQuestion: return m && m->text() == p.text(194);
             case Box::fileDialog: return qobject_cast<const QFileDialog*>(d) != nullptr;
+            case Box::serialNumber: return qobject_cast<const TfrmSerialNumber*>(d) != nullptr;
+            case Box::pageSetup: return qobject_cast<const QPageSetupDialog*>(d) != nullptr;
+            case Box::chartExport:
+            case Box::chartTitles:
+            case Box::chartStatistics: return isChartBox(d, box);
             }
             return false;
         };
+        // The program's end and the close of the boxed window go on only once the box is gone, whichever
+        // deliverable runs it: never inside its event loop.
+        bool goneAtEnd = end != End::quit;
+        bool goneAtClose = false;
+        connect(w.data(), &TmdiSubWindow::windowClosed, this, [&] { goneAtClose = hand.rowBoxGone(); });
         std::optional<platform::EndRequests> endRequests;
         if (end == End::quit) {
+            // As the program serves an end request.
             endRequests.emplace([&] {
-                p.main->endOnSystemRequest();
-                hand.endServed();
+                platform::whenBoxesEnded(&hand, [&] {
+                    goneAtEnd = hand.rowBoxGone();
+                    p.main->endOnSystemRequest();
+                    hand.endServed();
+                });
             });
             QVERIFY(endRequests->active());
         }
@@ -233,7 +287,7 @@ private slots:
                 ::raise(SIGTERM);
                 return;
             }
-            part<QAction>(*p.main, "actFileClose")->trigger();
+            part<QAction>(*p.main, mainBox ? "actFileExit" : "actFileClose")->trigger();
             if (box == Box::closeQuestion)
                 // A close while the window's close asks is that same close (Qt merges the two): its
                 // question stays and decides.
@@ -241,7 +295,9 @@ private slots:
             else
                 hand.endServed();
         };
+        // The real boxes in every deliverable: the program's prompter, and the chart library's own.
         platform::setPrompter(&platform::dialogPrompter());
+        qunsetenv("CALDIMOREX_NO_DIALOGS");
 
         switch (box) {
         case Box::memoRefusal: {
@@ -263,20 +319,37 @@ private slots:
             w->sendSetpoint(QStringLiteral("+20,00"));
             break;
         case Box::fileDialog:
+        case Box::serialNumber:
             QVERIFY(boxed.confirmIdentification());
             break;
+        case Box::pageSetup:
+            part<QAction>(*p.main, "actFilePrintSetup")->trigger();
+            break;
+        case Box::chartExport:
+            part<QAction>(*p.main, "actFileExport")->trigger();
+            break;
+        case Box::chartTitles:
+            w->scope()->editTitles();
+            break;
+        case Box::chartStatistics:
+            w->scope()->statisticCalculation(0);
+            break;
         }
+        const bool allEnd = end == End::quit || mainBox;
         QVERIFY(boxed.serveUntil([&] {
-            return kept.count(boxed.slot) && (end == End::closeWindow || (kept.size() == 2 && !p.main->isVisible()));
+            return kept.count(boxed.slot) && (!allEnd || (kept.size() == 2 && !p.main->isVisible()));
         }));
         flushDeletes();
         QVERIFY(w.isNull());
         QVERIFY(hand.ended);
+        QVERIFY2(goneAtEnd, "the program's end went on while the box was open");
+        QVERIFY2(goneAtClose, "the window closed while the box was open");
         QVERIFY2(hand.outlived.isEmpty(), qPrintable(hand.outlived.join(QLatin1Char('\n'))));
         QVERIFY2(hand.unexpected.isEmpty(), qPrintable(hand.unexpected.join(QLatin1Char('\n'))));
 
+        suppressDialogsAgain();
         platform::setPrompter(&p.prompts);
-        if (end == End::closeWindow) {
+        if (!allEnd) {
             // The other recording went on meanwhile; its own close saves it.
             QVERIFY(otherWindow);
             QVERIFY(other.tick(1));
@@ -286,15 +359,26 @@ private slots:
             QVERIFY(!p.main->isVisible());
         }
         QCOMPARE(int(kept.size()), 2);
-        // A recording closed before its first row (the file dialog's) has nothing to keep: no file.
+        // A recording closed before its first row (one whose start had the box) has nothing to keep: no
+        // file.
         for (const auto& [slot, k] : kept)
             QCOMPARE(dataRows(k.file), k.rows > 0 ? k.rows : -1);
-        QVERIFY(kept[boxed.slot].rows >= (box == Box::fileDialog ? 0 : 3));
+        QVERIFY(kept[boxed.slot].rows >= (boxOfTheStart(box) ? 0 : 3));
         QVERIFY(kept[other.slot].rows >= 3);
     }
 
 private:
+    // The chart library's prompter shows no dialog again (as the test runner has it).
+    void suppressDialogsAgain()
+    {
+        if (noDialogs)
+            qputenv("CALDIMOREX_NO_DIALOGS", *noDialogs);
+    }
+
     QTemporaryDir temp;
+    const std::optional<QByteArray> noDialogs = qEnvironmentVariableIsSet("CALDIMOREX_NO_DIALOGS")
+                                                    ? std::optional<QByteArray>(qgetenv("CALDIMOREX_NO_DIALOGS"))
+                                                    : std::nullopt;
 };
 
 QTEST_MAIN(TestWindowBoxes)

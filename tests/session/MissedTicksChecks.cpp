@@ -1,0 +1,124 @@
+// The checks every hole in a recording's ticks must pass, the rows and the record files read back.
+#include "MissedTicks.h"
+
+#include <Classlanguage.h>
+
+#include <QStringList>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+using holebook::allGaps;
+using holebook::msBetween;
+using holebook::Row;
+using holebook::TickRows;
+using sessiontest::FileRow;
+
+namespace missedticks {
+
+void checkReadBack(const std::vector<Row>& rows, const std::vector<FileRow>& fileRows,
+                   const std::vector<int>& fileOf)
+{
+    QCOMPARE(fileRows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const qint64 offMs = msBetween(rows[i].time, fileRows[i].time);
+        if (std::llabs(offMs) >= 200 || allGaps(fileRows[i].values) != rows[i].gaps)
+            QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms from where it was recorded, %4")
+                                 .arg(i).arg(fileOf[i]).arg(offMs).arg(rows[i].gaps ? "as gaps" : "with values")));
+        if (i > 0 && !(fileRows[i].time > fileRows[i - 1].time))
+            QFAIL(qPrintable(QStringLiteral("row %1 (file %2) read back %3 ms after the one before, recorded %4 ms")
+                                 .arg(i).arg(fileOf[i]).arg(msBetween(fileRows[i - 1].time, fileRows[i].time))
+                                 .arg(msBetween(rows[i - 1].time, rows[i].time))));
+    }
+}
+
+void checkRhythm(const std::vector<Row>& rows, std::size_t waitedUntil, qint64 ticksStartMs)
+{
+    std::optional<std::size_t> before;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].tick < 0)
+            continue;
+        const std::optional<std::size_t> prev = std::exchange(before, i);
+        if (!prev || i == waitedUntil)
+            continue;
+        const qint64 apartMs = msBetween(rows[*prev].time, rows[i].time);
+        const bool scheduled = rows[*prev].ms >= ticksStartMs;
+        if (apartMs < periodMs / 2 - jitterMs || (scheduled && apartMs > periodMs + periodMs / 2 + jitterMs))
+            QFAIL(qPrintable(QStringLiteral("rows %1 and %2 (ticks %3 and %4) are %5 ms apart")
+                                 .arg(*prev).arg(i).arg(rows[*prev].tick).arg(rows[i].tick).arg(apartMs)));
+    }
+}
+
+void checkValuesAcrossHole(const std::vector<Row>& rows, const TickRows& t, bool cycleDoneAtJump, double endTime)
+{
+    if (t.gaps() == 0)
+        return;
+    if (cycleDoneAtJump)
+        QVERIFY2(!rows[t.first].gaps, qPrintable(QStringLiteral("tick %1: the answers from before the hole are "
+                                                                "not in its first gap row").arg(t.tick)));
+    for (std::size_t i = t.first + 1; i <= t.own(); ++i) {
+        const bool dueInJump = i < t.own() && msBetween(rows[i].time, endTime) > jitterMs;
+        if (!rows[i].gaps && (cycleDoneAtJump || dueInJump))
+            QFAIL(qPrintable(QStringLiteral("tick %1: row %2 at %3 holds values requested before the hole")
+                                 .arg(t.tick).arg(i).arg(holebook::stampText(rows[i].time))));
+    }
+}
+
+void checkTicks(const std::vector<Row>& rows, const std::vector<FileRow>& fileRows, const Events& events,
+                const Protocol& protocol, const std::map<int, int>& reasons, int& holes)
+{
+    for (const TickRows& t : holebook::byTick(rows)) {
+        if (t.tick < 0 || t.gaps() == 0)
+            continue;
+        for (std::size_t i = t.first + 1; i < t.own(); ++i) {
+            if (std::llabs(msBetween(rows[i - 1].time, rows[i].time) - periodMs) > 1)
+                QFAIL(qPrintable(QStringLiteral("tick %1: gap row %2 not a period after the one before")
+                                     .arg(t.tick).arg(i)));
+        }
+        const qint64 lateMs = msBetween(rows[t.own() - 1].time, rows[t.own()].time);
+        QVERIFY2(lateMs >= periodMs / 2 - jitterMs && lateMs < periodMs + periodMs / 2 + jitterMs,
+                 qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
+        std::optional<std::size_t> first;
+        std::size_t last = 0;
+        for (std::size_t i = t.first; i <= t.own(); ++i) {
+            if (!rows[i].gaps)
+                continue;
+            first = first ? first : i;
+            last = i;
+        }
+        if (!first)
+            continue;
+        ++holes;
+        const auto reason = reasons.find(t.tick);
+        QStringList texts;
+        for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
+            if (reason == reasons.end() || reason->second == id)
+                texts << holebook::holeText(id, rows[*first].time, rows[last].time);
+        }
+        const QString failure = holebook::toldOnce(events, protocol, texts, fileRows[*first].time);
+        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("tick %1: ").arg(t.tick) + failure));
+    }
+}
+
+void checkHoleCount(const Events& events, const Protocol& protocol, int holes)
+{
+    const auto isHoleLine = [](const QList<QVariant>& line) { return holebook::isHoleText(line.at(0).toString()); };
+    const auto isHoleEntry = [](const auto& entry) { return holebook::isHoleText(entry.second); };
+    QCOMPARE(int(std::count_if(events.begin(), events.end(), isHoleLine)), holes);
+    QCOMPARE(int(std::count_if(protocol.begin(), protocol.end(), isHoleEntry)), holes);
+}
+
+void dumpRowsOnFailure(const std::vector<Row>& rows, const std::vector<int>& fileOf)
+{
+    for (std::size_t i = 0; QTest::currentTestFailed() && i < rows.size();
+         i = i == 59 && rows.size() > 80 ? rows.size() - 20 : i + 1)
+        qInfo("row %zu tick %d file %d at %+lld ms, came at %+lld ms%s", i, rows[i].tick,
+              i < fileOf.size() ? fileOf[i] : 0, msBetween(rows[0].time, rows[i].time), rows[i].ms - rows[0].ms,
+              rows[i].gaps ? ", gaps" : "");
+}
+
+} // namespace missedticks
