@@ -435,7 +435,7 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     // send, ends the pass later; a TCP/IP link has read its answer before sendText returns, so that look
     // would say nothing about when the answer came.
     if (sent && interfaceType != 2 && isAnswerReceived()) {
-        pauseUntil(passStart + passLengthMs(0));
+        endAnsweredPass(passStart + passLengthMs(0));
         return true;
     }
     // A TCP/IP answer read by sendText (at the first check, or at its arrival after it): the pass ends at
@@ -448,7 +448,7 @@ bool Transceiver::pace(qint64 passStart, bool sent)
                 answeredAfterMs = readAfterMs;
         }
         if (answeredAfterMs) {
-            pauseUntil(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
+            endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
             return true;
         }
     }
@@ -467,6 +467,23 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     const qint64 answeredAfterMs = platform::monotonicMs() - passStart;
     lock.unlock();
     if (answered)
-        pauseUntil(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
+        endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
     return answered;
+}
+
+void Transceiver::endAnsweredPass(qint64 atMs)
+{
+    // The answer is in. The last pass of a cycle gives way to the next cycle wanted at once, also to one a
+    // tick arms while it waits: a tick's cycle starts at its tick, not at the next check, so a device that
+    // answers within a period answers each tick's request before the next tick.
+    bool through = false;
+    bool nextWanted = false;
+    {
+        std::lock_guard lock(queueMutex);
+        through = runningCycle != 0 && commandIndex >= commandList.size() && sendQueue.empty();
+        nextWanted = through && flags->cycleRequested.load() > startedCycle;
+    }
+    if (nextWanted)
+        return;
+    pauseUntil(atMs, through);
 }

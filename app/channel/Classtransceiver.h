@@ -151,6 +151,8 @@ private:
     void sendText(const QString& frame, qint64 passStart, quint64 request);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
+    // Ends a pass whose answer came: at atMs, the check after the answer, or sooner for the next cycle.
+    void endAnsweredPass(qint64 atMs);
     // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
     void pauseUntil(qint64 atMs, bool idle = false);
     void noteDropped(const QString& frame);
