@@ -142,7 +142,7 @@ private:
     void execute();
     bool runPass();
     // The next frame of the running cycle; a cycle that is through ends here and the latest one wanted
-    // starts. Returns the number of the cycle that ended, if one did. Under queueMutex.
+    // starts. Returns the number of the cycle that ended, if one did. Takes queueMutex.
     std::optional<quint64> takeFrame(QString& frame, bool& queued);
     QString nextMessage(bool& queued);
     void postCycleDone(quint64 cycle);
