@@ -614,6 +614,7 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 636 */ {u"Dieser Ordner nimmt den Namen nicht an: sein Dateisystem lehnt ihn ab", u"This folder does not take the name: its file system refuses it"},
     /* 637 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt die Zeichen %2 in ihrem Namen ab", u"The file '%1' could not be written: the folder's file system refuses the characters %2 in its name"},
     /* 638 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt ihren Namen ab", u"The file '%1' could not be written: the folder's file system refuses its name"},
+    /* 639 */ {u"Zeilen ohne Werte ab %1: das Gerät antwortet langsamer, als die Aufzeichnungsrate es verlangt", u"Rows without values from %1 on: the device answers more slowly than the record rate asks"},
 };
 
 } // namespace

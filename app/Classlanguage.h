@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 39;
+    static constexpr int addedTextCount = 40;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -69,6 +69,8 @@ public:
     // characters such media refuse; without such characters, the file alone.
     static constexpr int textSaveCharactersRefused = 637;
     static constexpr int textSaveNameRefused = 638;
+    // Rows the device's slow answers leave without values, told once per stretch: %1 the first such row.
+    static constexpr int textSlowDevice = 639;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

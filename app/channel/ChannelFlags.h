@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 
 // The flags through which the channel window, the polling thread and the answer handling steer each
@@ -7,7 +9,9 @@
 // Transceiver, so the polling thread never reaches them through a window.
 // Any thread may read or write them; nothing else is published through them.
 struct ChannelFlags {
-    std::atomic<bool> pollRequested{true};      // one polling cycle wanted: set by the tick, cleared by resetCycle
+    // The latest polling cycle wanted, numbered from 1 (the first is wanted from the start): each tick arms
+    // the next number. A number, not a flag: the end of an older cycle never clears a newer request.
+    std::atomic<quint64> cycleRequested{1};
     std::atomic<bool> closeRequested{false};    // the fault watch keeps the Transceiver from sending
     std::atomic<bool> timeoutFlag{false};       // a response time-out came; the next answer clears it
     std::atomic<bool> errorAnswer{false};       // the last 'Y' answer was the device's error answer

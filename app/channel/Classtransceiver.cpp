@@ -295,7 +295,6 @@ void Transceiver::noteDropped(const QString& frame)
 
 QString Transceiver::nextMessage(bool& queued)
 {
-    std::lock_guard lock(queueMutex);
     queued = false;
     if (commandIndex < commandList.size())
         return commandList[commandIndex++];
@@ -308,21 +307,37 @@ QString Transceiver::nextMessage(bool& queued)
     return {};
 }
 
-bool Transceiver::cycleDone() const
+std::optional<quint64> Transceiver::takeFrame(QString& frame, bool& queued)
 {
+    std::optional<quint64> ended;
+    const quint64 wanted = flags->cycleRequested.load();
     std::lock_guard lock(queueMutex);
-    return commandIndex >= commandList.size() && sendQueue.empty();
+    // A cycle ends in the pass after its last frame went out (that pass waited for its answer); the latest
+    // one wanted then starts in the same pass. Ticks that came while one cycle ran share the next one.
+    for (int round = 0; round < 2; ++round) {
+        if (runningCycle == 0) {
+            if (wanted <= startedCycle)
+                break;
+            runningCycle = startedCycle = wanted;
+            commandIndex = 0;
+        }
+        frame = nextMessage(queued);
+        if (!frame.isEmpty())
+            break;
+        ended = runningCycle;
+        runningCycle = 0;
+    }
+    return ended;
 }
 
-bool Transceiver::resetCycle()
+void Transceiver::postCycleDone(quint64 cycle)
 {
-    std::lock_guard lock(queueMutex);
-    if (commandIndex >= commandList.size() && sendQueue.empty()) {
-        commandIndex = 0;
-        flags->pollRequested = false;
-        return true;
-    }
-    return false;
+    QMetaObject::invokeMethod(&uiHome, [this, cycle] {
+        // The cycle's end comes after the reports of its answers.
+        deliverReadAnswers();
+        if (cycleDoneHandler)
+            cycleDoneHandler(cycle);
+    }, Qt::QueuedConnection);
 }
 
 void Transceiver::execute()
@@ -347,22 +362,12 @@ bool Transceiver::runPass()
     bool sentQueued = false;
     QString sentFrame;
     if (interfaceType >= 0 && interfaceType <= 2) {
-        // The cycle is marked done on the thread that arms it, after the reports of its answers. Only a pass
-        // that finds the cycle through needs it: while no cycle is armed the index is already back at 0, and
-        // in the middle of a cycle resetCycle would change nothing.
-        // Nothing waits for it: this pass then finds nothing to send and pauses until the next arm.
-        if (flags->pollRequested && cycleDone() && !resetPosted.exchange(true)) {
-            QMetaObject::invokeMethod(&uiHome, [this] {
-                resetPosted = false;
-                deliverReadAnswers();
-                if (resetCycle() && cycleDoneHandler)
-                    cycleDoneHandler();
-            }, Qt::QueuedConnection);
-        }
         if (terminateRequested)
             return false;
-        if (flags->pollRequested && !flags->closeRequested) {
-            sentFrame = nextMessage(sentQueued);
+        // While the fault watch holds the channel, the wanted cycle waits at its list position.
+        if (!flags->closeRequested) {
+            if (const std::optional<quint64> ended = takeFrame(sentFrame, sentQueued))
+                postCycleDone(*ended);
             if (!sentFrame.isEmpty()) {
                 // The request's time first: whoever sees the answer flag cleared sees a request out.
                 const quint64 request = link ? times.sending(sentFrame) : 0;
@@ -430,7 +435,7 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     // send, ends the pass later; a TCP/IP link has read its answer before sendText returns, so that look
     // would say nothing about when the answer came.
     if (sent && interfaceType != 2 && isAnswerReceived()) {
-        pauseUntil(passStart + passLengthMs(0));
+        endAnsweredPass(passStart + passLengthMs(0));
         return true;
     }
     // A TCP/IP answer read by sendText (at the first check, or at its arrival after it): the pass ends at
@@ -443,7 +448,7 @@ bool Transceiver::pace(qint64 passStart, bool sent)
                 answeredAfterMs = readAfterMs;
         }
         if (answeredAfterMs) {
-            pauseUntil(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
+            endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
             return true;
         }
     }
@@ -462,6 +467,23 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     const qint64 answeredAfterMs = platform::monotonicMs() - passStart;
     lock.unlock();
     if (answered)
-        pauseUntil(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
+        endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
     return answered;
+}
+
+void Transceiver::endAnsweredPass(qint64 atMs)
+{
+    // The answer is in. The last pass of a cycle gives way to the next cycle wanted at once, also to one a
+    // tick arms while it waits: a tick's cycle starts at its tick, not at the next check, so a device that
+    // answers within a period answers each tick's request before the next tick.
+    bool through = false;
+    bool nextWanted = false;
+    {
+        std::lock_guard lock(queueMutex);
+        through = runningCycle != 0 && commandIndex >= commandList.size() && sendQueue.empty();
+        nextWanted = through && flags->cycleRequested.load() > startedCycle;
+    }
+    if (nextWanted)
+        return;
+    pauseUntil(atMs, through);
 }

@@ -8,10 +8,13 @@
 // Threads:
 // - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
 //   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
-//   takeDroppedCommands, deliverReadAnswers, and resetCycle, which the send thread posts to it (without
-//   waiting) once a cycle is through; it first has the link report the answers this thread read, so the
-//   cycle's end comes after the reports of its answers. The closing of the link is handed to it by the send
-//   thread (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
+//   takeDroppedCommands, deliverReadAnswers, and the cycle-done handler, which the send thread posts to it
+//   (without waiting) once a cycle is through; it first has the link report the answers this thread read, so
+//   the cycle's end comes after the reports of its answers. The closing of the link is handed to it by the
+//   send thread (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
+// Polling cycles are numbered (ChannelFlags::cycleRequested): this thread starts the latest one wanted
+// when the one it sends is through, at once, and only this thread moves the list position. A cycle still
+// running when the next is wanted delays it, never swallows it.
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
@@ -106,9 +109,9 @@ public:
     RequestTimes& requestTimes() { return times; }
 
     void setCommandList(const std::vector<QString>& list);
-    // Called on the user-interface thread each time a polling cycle is through, after the reports of
-    // its answers. Set before resume().
-    void setCycleDoneHandler(std::function<void()> handler) { cycleDoneHandler = std::move(handler); }
+    // Called on the user-interface thread with its number each time a polling cycle is through, after the
+    // reports of its answers. Set before resume().
+    void setCycleDoneHandler(std::function<void(quint64)> handler) { cycleDoneHandler = std::move(handler); }
     // False (nothing queued) for an empty frame or a full queue; a refused non-empty frame is reported
     // as dropped.
     bool queueMessage(const QString& frame);
@@ -138,15 +141,18 @@ public:
 private:
     void execute();
     bool runPass();
+    // The next frame of the running cycle; a cycle that is through ends here and the latest one wanted
+    // starts. Returns the number of the cycle that ended, if one did. Takes queueMutex.
+    std::optional<quint64> takeFrame(QString& frame, bool& queued);
     QString nextMessage(bool& queued);
-    // True when the cycle was through and starts again.
-    bool resetCycle();
-    bool cycleDone() const;
+    void postCycleDone(quint64 cycle);
     // Sends on the link; an answer the link read and returned here sets the answer flag. request: its number
     // in requestTimes().
     void sendText(const QString& frame, qint64 passStart, quint64 request);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
+    // Ends a pass whose answer came: at atMs, the check after the answer, or sooner for the next cycle.
+    void endAnsweredPass(qint64 atMs);
     // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
     void pauseUntil(qint64 atMs, bool idle = false);
     void noteDropped(const QString& frame);
@@ -158,9 +164,11 @@ private:
     RequestTimes times;
     QObject uiHome; // lives on the user-interface thread: the target of the hand-overs
 
-    mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands
+    mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands, the cycles
     std::vector<QString> commandList;
     unsigned commandIndex = 0;
+    quint64 runningCycle = 0; // the cycle being sent; 0: none
+    quint64 startedCycle = 0; // the last cycle started
     std::deque<QString> sendQueue;
     std::vector<QString> droppedCommands;
 
@@ -168,8 +176,7 @@ private:
     std::condition_variable answerChanged;
     bool answerReceived = true;
     std::optional<qint64> readAfterMs; // the answer was returned to sendText: its time from the write
-    std::atomic<bool> resetPosted{false}; // resetCycle is on its way to the user-interface thread
-    std::function<void()> cycleDoneHandler; // user-interface thread
+    std::function<void(quint64)> cycleDoneHandler; // user-interface thread
 
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate
     std::condition_variable gateChanged;

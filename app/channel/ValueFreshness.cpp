@@ -1,132 +1,108 @@
 #include "ValueFreshness.h"
 
-#include "Clock.h"
-
 #include <algorithm>
+#include <utility>
 
-void ValueFreshness::Span::add(qint64 requestedMs)
+namespace {
+
+// The reading of the latest request among those `fits` admits; a later arrival wins a tie.
+template <typename Entry, typename Fits>
+const Entry* latestOf(const std::vector<Entry>& entries, Fits fits)
 {
-    first = any ? std::min(first, requestedMs) : requestedMs;
-    last = any ? std::max(last, requestedMs) : requestedMs;
-    any = true;
+    const Entry* latest = nullptr;
+    for (const Entry& entry : entries) {
+        if (fits(entry.requestedMs) && (!latest || entry.requestedMs >= latest->requestedMs))
+            latest = &entry;
+    }
+    return latest;
 }
 
-void ValueFreshness::answered(std::size_t slot, qint64 requestedMs)
+template <typename Entry>
+void keepBounded(std::vector<Entry>& entries, std::size_t bound)
 {
-    if (slot < slotCount)
-        answeredMark(slot, requestedMs);
+    if (entries.size() >= bound)
+        entries.erase(entries.begin());
 }
 
-void ValueFreshness::answered(std::size_t slot)
+} // namespace
+
+bool ValueFreshness::Reading::any() const
 {
-    answered(slot, platform::clockElapsedMs());
+    return recorded || std::any_of(latest.begin(), latest.end(), [](bool read) { return read; });
 }
 
-void ValueFreshness::recordedAnswered(qint64 requestedMs)
+void ValueFreshness::answered(std::size_t slot, double value, qint64 requestedMs)
 {
-    answeredMark(recordedMark, requestedMs);
+    if (slot >= slotCount)
+        return;
+    std::vector<SlotReading>& readings = slots_[slot];
+    keepBounded(readings, keptReadings);
+    readings.push_back({requestedMs, value});
 }
 
-void ValueFreshness::recordedAnswered()
+void ValueFreshness::recordedAnswered(std::vector<double> values, qint64 requestedMs)
 {
-    recordedAnswered(platform::clockElapsedMs());
-}
-
-void ValueFreshness::answeredMark(std::size_t mark, qint64 requestedMs)
-{
-    std::vector<qint64>& times = sinceTick_[mark];
-    // A tick that never comes must not let the list grow: the first and the latest answers decide.
-    if (times.size() >= keptAnswers)
-        times.erase(times.begin() + 1);
-    times.push_back(requestedMs);
-    running_[mark].add(requestedMs);
-    answeredInCycle();
-}
-
-void ValueFreshness::answeredInCycle()
-{
-    // A cycle that runs across ticks goes on while its requests are answered: the values its
-    // requests have not come round to yet stand from the cycle before.
-    if (cycleRunning_)
-        polling_ = true;
+    keepBounded(recorded_, keptReadings);
+    recorded_.push_back({requestedMs, std::move(values)});
 }
 
 void ValueFreshness::recordedFailed()
 {
-    sinceTick_[recordedMark].clear();
-    running_[recordedMark] = {};
-    finished_[recordedMark] = {};
-}
-
-void ValueFreshness::lost()
-{
-    finished_ = {};
-}
-
-void ValueFreshness::cycleArmed()
-{
-    if (cycleRunning_)
-        return;
-    cycleRunning_ = true;
-    polling_ = true;
-}
-
-void ValueFreshness::cycleDone()
-{
-    finished_ = running_;
-    running_ = {};
-    cycleRunning_ = false;
-    polling_ = true;
-}
-
-ValueFreshness::Reading ValueFreshness::reading(const std::array<bool, markCount>& marks)
-{
-    Reading read;
-    std::copy_n(marks.begin(), slotCount, read.latest.begin());
-    read.recorded = marks[recordedMark];
-    return read;
+    recorded_.clear();
 }
 
 ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requestedSinceMs)
 {
     if (requestedSinceMs)
         floorMs_ = std::max(floorMs_, *requestedSinceMs);
-    const auto counts = [this](qint64 requestedMs) { return requestedMs >= floorMs_; };
-    std::array<bool, markCount> read{};
-    for (std::size_t i = 0; i < markCount; ++i) {
-        const std::vector<qint64>& times = sinceTick_[i];
-        read[i] = std::any_of(times.begin(), times.end(), counts);
-        // A cycle may end after the tick: while polling goes on, a value of the last cycles stays
-        // read until its request comes round again.
-        if (polling_) {
-            read[i] = read[i] || (running_[i].any && counts(running_[i].last))
-                || (finished_[i].any && counts(finished_[i].last));
+    const auto fits = [this](qint64 requestedMs) { return counts(requestedMs); };
+    Reading read;
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (const SlotReading* latest = latestOf(slots_[i], fits)) {
+            read.latest[i] = true;
+            read.values[i] = latest->value;
         }
-        sinceTick_[i].clear();
+        slots_[i].clear();
     }
-    polling_ = false;
-    return reading(read);
+    if (const RecordedReading* latest = latestOf(recorded_, fits)) {
+        read.recorded = true;
+        read.recordedValues = latest->values;
+    }
+    recorded_.clear();
+    return read;
 }
 
 ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
 {
-    const auto counts = [this, requestedBeforeMs](qint64 requestedMs) {
-        return requestedMs >= floorMs_ && requestedMs < requestedBeforeMs;
+    const auto fits = [this, requestedBeforeMs](qint64 requestedMs) {
+        return counts(requestedMs) && requestedMs < requestedBeforeMs;
     };
-    std::array<bool, markCount> read{};
-    for (std::size_t i = 0; i < markCount; ++i) {
-        std::vector<qint64>& times = sinceTick_[i];
-        read[i] = std::any_of(times.begin(), times.end(), counts);
-        // As at a tick on time; the late tick that follows still sees polling go on.
-        if (polling_) {
-            read[i] = read[i] || (running_[i].any && counts(running_[i].first))
-                || (finished_[i].any && counts(finished_[i].first));
+    const auto before = [requestedBeforeMs](const auto& entry) { return entry.requestedMs < requestedBeforeMs; };
+    Reading read;
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        std::vector<SlotReading>& readings = slots_[i];
+        if (const SlotReading* latest = latestOf(readings, fits)) {
+            read.latest[i] = true;
+            read.values[i] = latest->value;
         }
-        times.erase(std::remove_if(times.begin(), times.end(), [requestedBeforeMs](qint64 requestedMs) {
-                        return requestedMs < requestedBeforeMs;
-                    }),
-                    times.end());
+        readings.erase(std::remove_if(readings.begin(), readings.end(), before), readings.end());
     }
+    if (const RecordedReading* latest = latestOf(recorded_, fits)) {
+        read.recorded = true;
+        read.recordedValues = latest->values;
+    }
+    recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), before), recorded_.end());
     floorMs_ = std::max(floorMs_, requestedBeforeMs);
-    return reading(read);
+    return read;
+}
+
+bool ValueFreshness::hasReadingBefore(qint64 requestedBeforeMs) const
+{
+    const auto fits = [this, requestedBeforeMs](qint64 requestedMs) {
+        return counts(requestedMs) && requestedMs < requestedBeforeMs;
+    };
+    const auto anyFits = [&fits](const auto& entries) {
+        return std::any_of(entries.begin(), entries.end(), [&fits](const auto& e) { return fits(e.requestedMs); });
+    };
+    return anyFits(recorded_) || std::any_of(slots_.begin(), slots_.end(), anyFits);
 }

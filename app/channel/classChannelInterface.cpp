@@ -165,7 +165,7 @@ void ChannelInterface::startPolling()
     freshness.reset();
     if (transceiver) {
         transceiver->setCommandList(commandList);
-        transceiver->setCycleDoneHandler([this] { freshness.cycleDone(); });
+        transceiver->setCycleDoneHandler([this](quint64 cycle) { cycleThrough = std::max(cycleThrough, cycle); });
         transceiver->resume();
     }
 }
@@ -217,12 +217,17 @@ bool ChannelInterface::queueCommand(const QString& frame)
     return transceiver->queueMessage(frame);
 }
 
-void ChannelInterface::requestPoll()
+quint64 ChannelInterface::requestPoll()
 {
-    freshness.cycleArmed();
-    pollRequested = true;
+    const quint64 cycle = flagBlock->cycleRequested.fetch_add(1) + 1;
     if (transceiver)
         transceiver->wake();
+    return cycle;
+}
+
+bool ChannelInterface::pollPending() const
+{
+    return cycleThrough < flagBlock->cycleRequested.load();
 }
 
 bool ChannelInterface::resendLastCommand()
@@ -323,7 +328,6 @@ void ChannelInterface::receiveTimeout(unsigned)
 {
     timeoutFlag = true;
     news.timedOut = true;
-    freshness.lost();
 }
 
 ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> requestedSinceMs)
@@ -336,6 +340,12 @@ ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requested
 {
     takeReadAnswers();
     return freshness.takeBefore(requestedBeforeMs);
+}
+
+bool ChannelInterface::hasFreshValuesBefore(qint64 requestedBeforeMs)
+{
+    takeReadAnswers();
+    return freshness.hasReadingBefore(requestedBeforeMs);
 }
 
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()

@@ -70,9 +70,11 @@ public:
     // 4 close the link; anything else nothing.
     void controlTransceiver(unsigned code);
     bool queueCommand(const QString& frame);
-    // The acquisition tick: one polling cycle is wanted. Wakes the polling thread from an idle pause,
-    // so the cycle starts at the tick.
-    void requestPoll();
+    // The acquisition tick: one more polling cycle is wanted; returns its number. Wakes the polling thread
+    // from an idle pause, so the cycle starts at the tick; a cycle still running is followed by it at once.
+    quint64 requestPoll();
+    // The latest cycle wanted is not through yet (its requests or their answers are still to come).
+    bool pollPending() const;
     bool resendLastCommand();
 
     std::vector<double> getRecordedValues();
@@ -104,14 +106,14 @@ public:
     };
     AnswerNews takeAnswerNews();
     // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
-    // the same answers; any that came since are taken first): the values its row may hold as read (each
-    // answered within the last polling cycle for its own request, and requested at or after
-    // requestedSinceMs when given, on platform::clockElapsedMs()); starts the next tick's watch.
+    // the same answers; any that came since are taken first): the readings its row holds, each the answer
+    // to the latest request of its value that no row holds yet (requested at or after requestedSinceMs
+    // when given, on platform::clockElapsedMs()). They leave the book: a reading stands in one row only.
     ValueFreshness::Reading takeFreshValues(std::optional<qint64> requestedSinceMs = std::nullopt);
-    // At a late tick, before its takeFreshValues, for the first row of the hole: what a tick on time
-    // would have read, of the answers to requests sent before requestedBeforeMs (answers still held in
-    // the link are taken first). What it returns no longer counts as answered since the last tick.
+    // At a late tick, before its takeFreshValues, for a row of the hole due at requestedBeforeMs: the
+    // readings of requests sent before then (answers still held in the link are taken first).
     ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
+    bool hasFreshValuesBefore(qint64 requestedBeforeMs);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that
@@ -163,6 +165,7 @@ private:
     QThread* const homeThread;       // the user-interface thread
     AnswerNews news;
     ValueFreshness freshness;
+    quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 
 public:
     // Members in the order of the channel object's description.
@@ -193,7 +196,6 @@ private:
 
 public:
     // The channel's flags; the same atomics the Transceiver reads through flagBlock.
-    std::atomic<bool>& pollRequested = flagBlock->pollRequested;
     std::atomic<bool>& closeRequested = flagBlock->closeRequested;
     std::atomic<bool>& timeoutFlag = flagBlock->timeoutFlag;
     std::atomic<bool>& errorAnswer = flagBlock->errorAnswer;

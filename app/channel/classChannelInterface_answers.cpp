@@ -179,7 +179,7 @@ void ChannelInterface::handleControlState(const QString& text, qint64 requestedM
     for (std::size_t i = 0; i < gSlots.size(); ++i) {
         latestValues[std::size_t(gSlots[i])] = *g.values[i];
         news.latest[std::size_t(gSlots[i])] = true;
-        freshness.answered(std::size_t(gSlots[i]), requestedMs);
+        freshness.answered(std::size_t(gSlots[i]), *g.values[i], requestedMs);
     }
     owner->setDeviceControlState(platform::toCp1252(g.controlState));
 }
@@ -196,9 +196,10 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned, qint64
         if (const auto values = wholeAnswer(answer, group->fieldSlots.size())) {
             std::size_t i = 0;
             for (int slot : group->fieldSlots) {
-                latestValues[std::size_t(slot)] = (*values)[i++];
+                const double value = (*values)[i++];
+                latestValues[std::size_t(slot)] = value;
                 news.latest[std::size_t(slot)] = true;
-                freshness.answered(std::size_t(slot), requestedMs);
+                freshness.answered(std::size_t(slot), value, requestedMs);
             }
         }
     } else if (code == QLatin1String("L")) {
@@ -247,7 +248,7 @@ void ChannelInterface::takeRecordedValues(const DataAnswer& answer, qint64 reque
     for (std::size_t i = first; i < answer.values.size(); ++i)
         recordedValues.push_back(answer.values[i].value_or(std::numeric_limits<double>::quiet_NaN()));
     news.recorded = true;
-    freshness.recordedAnswered(requestedMs);
+    freshness.recordedAnswered(recordedValues, requestedMs);
 }
 
 void ChannelInterface::takeDeviceVariables(const DataAnswer& answer)

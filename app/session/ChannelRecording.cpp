@@ -80,6 +80,9 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
         files_.addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
+    // The first row of a stretch the device's slow answers left without values, in the protocol at it.
+    connect(&session_, &RecordingSession::slowAnswersRow, this,
+            [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });
     // A step of the wall clock, in the protocol at the tick's row.
     connect(&session_, &RecordingSession::clockStepped, this,
             [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });

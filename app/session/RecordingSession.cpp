@@ -16,8 +16,8 @@
 #include <cmath>
 #include <limits>
 
-// slotRead_ holds one mark per latest value.
-static_assert(ChannelInterface::latestValueCount == 20);
+// A row's reading holds one mark per latest value.
+static_assert(ChannelInterface::latestValueCount == int(ValueFreshness::slotCount));
 
 namespace {
 
@@ -72,8 +72,9 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     pollingStarted_ = false;
     // A new recording reports its own configuration error and its own link changes.
     configErrorReported_ = false;
-    slotRead_.fill(false);
-    recordedRead_ = false;
+    rowReading_ = {};
+    lastCycleOpen_ = false;
+    slowStretch_ = false;
     answersStopped_ = false;
     serialFromDevice_ = false;
     serialCheckPending_ = false;
@@ -260,19 +261,22 @@ void RecordingSession::identificationFinished(int n, bool ok)
 
 std::optional<std::vector<double>> RecordingSession::tickValues() const
 {
-    return rowValues(slotRead_, recordedRead_);
+    return rowValues(rowReading_);
 }
 
 std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint64 requestedBeforeMs)
 {
     if (!channel_ || !pollingStarted_)
         return std::nullopt;
-    const ValueFreshness::Reading read = channel_->takeFreshValuesBefore(requestedBeforeMs);
-    return rowValues(read.latest, read.recorded);
+    return rowValues(channel_->takeFreshValuesBefore(requestedBeforeMs));
 }
 
-std::optional<std::vector<double>> RecordingSession::rowValues(const std::array<bool, 20>& slotRead,
-                                                               bool recordedRead) const
+bool RecordingSession::hasValuesRequestedBefore(qint64 requestedBeforeMs)
+{
+    return channel_ && pollingStarted_ && channel_->hasFreshValuesBefore(requestedBeforeMs);
+}
+
+std::optional<std::vector<double>> RecordingSession::rowValues(const ValueFreshness::Reading& read) const
 {
     // A channel whose polling thread has ended sends no more requests: its values stand still and
     // would be recorded as if they were read.
@@ -281,15 +285,19 @@ std::optional<std::vector<double>> RecordingSession::rowValues(const std::array<
     const RecordingSessionHost::RowLayout layout = host_->rowLayout();
     constexpr double gap = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> values;
+    // Each value as its reading has it: a later answer of the same value belongs to a later row.
     if (layout.extended) {
-        values = channel_->getRecordedValues();
-        if (!recordedRead)
+        if (read.recorded) {
+            values = read.recordedValues;
+        } else {
+            values = channel_->getRecordedValues();
             std::fill(values.begin(), values.end(), gap);
+        }
     } else {
         for (int row : layout.standardRows) {
             const int slot = valuegroups::slotOfRow(row);
             if (slot >= 0 && slot < ChannelInterface::latestValueCount)
-                values.push_back(slotRead[std::size_t(slot)] ? channel_->latestValues[std::size_t(slot)] : gap);
+                values.push_back(read.latest[std::size_t(slot)] ? read.values[std::size_t(slot)] : gap);
         }
     }
     // The chart reads one value per live series: a row of another length would be read past its end
@@ -308,7 +316,7 @@ std::optional<double> RecordingSession::latestRowValue(int row) const
         return std::nullopt;
     channel_->takeReadAnswers();
     // A value that stands from before answers stopped was not read: a program must not step on it.
-    if (!pollingStarted_ || (!slotRead_[std::size_t(slot)] && !channel_->pendingAnswerNews().latest[std::size_t(slot)]))
+    if (!pollingStarted_ || (!rowReading_.latest[std::size_t(slot)] && !channel_->pendingAnswerNews().latest[std::size_t(slot)]))
         return std::nullopt;
     const double value = channel_->latestValues[std::size_t(slot)];
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
@@ -320,7 +328,7 @@ std::optional<double> RecordingSession::latestListValue(int index) const
         return std::nullopt;
     const std::vector<double> values = channel_->getRecordedValues();
     const ChannelInterface::AnswerNews& since = channel_->pendingAnswerNews();
-    if (!pollingStarted_ || !(since.recorded || (recordedRead_ && !since.recordedFailed)))
+    if (!pollingStarted_ || !(since.recorded || (rowReading_.recorded && !since.recordedFailed)))
         return std::nullopt;
     if (std::size_t(index) >= values.size() || !std::isfinite(values[std::size_t(index)]))
         return std::nullopt;
@@ -337,10 +345,12 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
     // where one is wanted, else none.
     const std::optional<std::vector<double>> values =
         pollingStarted_ || gapsBeforePolling ? tickValues() : std::nullopt;
-    if (values)
+    if (values) {
         emit rowTaken(now, *values);
-    else
+        watchSlowAnswers(now, *values);
+    } else {
         ++skippedRows_;
+    }
     if (!mark.isEmpty())
         emit errorMark(now, mark);
     // At the row's time, so that the record file's protocol keeps them.
@@ -358,6 +368,23 @@ RecordingSession::HoleReport RecordingSession::reportMissedTicks(double from, do
     report.eventLine = stampText(platform::now()) + QLatin1Char(' ') + report.text;
     emit eventLine(report.eventLine);
     return report;
+}
+
+void RecordingSession::watchSlowAnswers(double now, const std::vector<double>& values)
+{
+    const bool empty = std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+    // A stretch ends once the device keeps up again and a row holds values; a silent device is told by
+    // the link's own lines.
+    if (answersStopped_ || (!lastCycleOpen_ && !empty)) {
+        slowStretch_ = false;
+        return;
+    }
+    if (!empty || !lastCycleOpen_ || slowStretch_)
+        return;
+    slowStretch_ = true;
+    const QString text = language_.getText(CLanguage::textSlowDevice).arg(stampText(now));
+    emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
+    emit slowAnswersRow(now, text);
 }
 
 void RecordingSession::reportDroppedCommands()
@@ -383,6 +410,9 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     tickLinkChanges_ = watchAnswers(requestedSinceMs);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
+    // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
+    // A late tick's row (requestedSinceMs) belongs to its hole, which is told as such.
+    lastCycleOpen_ = pollingStarted_ && !requestedSinceMs && channel_->pollPending();
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
     readRowClock(takesRow);
@@ -395,15 +425,12 @@ QStringList RecordingSession::watchAnswers(std::optional<qint64> requestedSinceM
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
         // What the identification read is no value of this recording's ticks.
-        slotRead_.fill(false);
-        recordedRead_ = false;
+        rowReading_ = {};
         return {};
     }
-    // A value is read when its own request was answered within the last polling cycle; answers of
-    // any other kind (unprompted frames among them) keep no value current.
-    const ValueFreshness::Reading read = channel_->takeFreshValues(requestedSinceMs);
-    slotRead_ = read.latest;
-    recordedRead_ = read.recorded;
+    // The row holds, per value, the answer to the latest request that no row holds yet; answers of any
+    // other kind (unprompted frames among them) are no readings.
+    rowReading_ = channel_->takeFreshValues(requestedSinceMs);
 
     QStringList changes;
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.

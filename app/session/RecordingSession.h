@@ -11,6 +11,7 @@
 
 #include "ChannelOwner.h"
 #include "RecordClock.h"
+#include "ValueFreshness.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -162,6 +163,8 @@ public:
     // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
     // None when nothing fits the live series.
     std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
+    // Whether valuesRequestedBefore would find a value read (a long hole's rows ask first).
+    bool hasValuesRequestedBefore(qint64 requestedBeforeMs);
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -176,9 +179,9 @@ public:
         QString eventLine;  // as the event report has it
     };
     HoleReport reportMissedTicks(double from, double to, bool held);
-    // The values of this tick in live-series order, or none when they do not fit the live series.
-    // A value the device has not answered since the last tick is NaN (a gap) when answers have
-    // stopped or a request timed out meanwhile, and until it is answered again.
+    // The values of this tick's row in live-series order, or none when they do not fit the live series:
+    // per value the reading the tick took (the answer to the latest request that no row held yet), a
+    // gap (NaN) where it took none.
     std::optional<std::vector<double>> tickValues() const;
     // The device's latest answer for a standard row (its value group's slot) or for an entry of its
     // own list, whether a tick has taken it or not (a program's target watch reads them); none
@@ -235,6 +238,9 @@ signals:
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
     // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
+    // A row the device's slow answers left without values, the first of a stretch: a line for the record
+    // file's protocol at the row's time `now` (the event report has it already).
+    void slowAnswersRow(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
     // The fault watch's messages, to be shown outside the tick.
@@ -283,11 +289,15 @@ private:
     bool timeoutReportArmed_ = false;
     bool configErrorReported_ = false;
     qint64 timeoutGraceStartMs_ = 0;
-    // Values that may be recorded: each answered within the last polling cycle for its own request.
-    std::array<bool, 20> slotRead_{};
-    bool recordedRead_ = false;
-    // A row's values in live-series order with the marks of what was read, the rest gaps.
-    std::optional<std::vector<double>> rowValues(const std::array<bool, 20>& slotRead, bool recordedRead) const;
+    // The readings the last tick took for its row.
+    ValueFreshness::Reading rowReading_;
+    // A row's values in live-series order from its readings, the rest gaps.
+    std::optional<std::vector<double>> rowValues(const ValueFreshness::Reading& read) const;
+    // A row left without values while the device had not answered the last tick's cycle starts a stretch,
+    // told once; it ends when the device keeps up again.
+    void watchSlowAnswers(double now, const std::vector<double>& values);
+    bool lastCycleOpen_ = false;
+    bool slowStretch_ = false;
     bool answersStopped_ = false;
     // The serial number came from the device: after an outage it is asked again.
     bool serialFromDevice_ = false;

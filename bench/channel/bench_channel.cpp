@@ -224,8 +224,13 @@ int main(int argc, char* argv[])
     for (auto& channel : channels) {
         std::vector<QString> codes = groups;
         channel->identificationFinished(true, &codes);
-        channel->pollRequested = false;
         channel->startPolling();
+    }
+    // The cycle wanted from the start goes first.
+    for (int waited = 0; waited < 200; ++waited) {
+        if (std::none_of(channels.begin(), channels.end(), [](const auto& c) { return c->pollPending(); }))
+            break;
+        serve(50);
     }
 
     // Idle: threads running, no cycle armed.
@@ -304,7 +309,6 @@ int main(int argc, char* argv[])
     for (auto& channel : channels) {
         std::vector<QString> codes = sixRequests;
         channel->identificationFinished(true, &codes);
-        channel->pollRequested = false;
         channel->startPolling();
     }
     serve(1500);
@@ -324,7 +328,7 @@ int main(int argc, char* argv[])
             QObject::connect(&check, &QTimer::timeout, [&] {
                 bool all = true;
                 for (std::size_t i = 0; i < channels.size(); ++i) {
-                    if (done[i] < 0 && !channels[i]->pollRequested)
+                    if (done[i] < 0 && !channels[i]->pollPending())
                         done[i] = since.elapsed();
                     all = all && done[i] >= 0;
                 }

@@ -144,7 +144,7 @@ bool cycleThrough(ChannelInterface& channel)
 {
     return serveUntil([&channel] {
         channel.takeReadAnswers();
-        return !channel.pollRequested && channel.latestValues[5] != 0.0;
+        return !channel.pollPending() && channel.latestValues[5] != 0.0;
     }, waitMs);
 }
 
@@ -178,48 +178,45 @@ void TestAnswerTimes::initTestCase()
 void TestAnswerTimes::requestTimesDecide()
 {
     ValueFreshness f;
-    // A late tick: requests before 1000 belong to the hole's first row, those after to the late row.
-    f.cycleArmed();
-    f.answered(3, 400);
-    f.answered(4, 1600);
-    f.recordedAnswered(900);
-    f.answered(7, 500);
-    f.answered(7, 1500);
+    // A late tick: requests before 1000 belong to the hole's first row, those after to the late row;
+    // each row writes the reading it counts, not the newest answer of the value.
+    f.answered(3, 31.0, 400);
+    f.answered(4, 41.0, 1600);
+    f.recordedAnswered({9.0, 9.5}, 900);
+    f.answered(7, 70.0, 500);
+    f.answered(7, 71.0, 1500);
     ValueFreshness::Reading before = f.takeBefore(1000);
     QVERIFY(before.latest[3] && before.latest[7] && before.recorded);
+    QCOMPARE(before.values[7], 70.0);
+    QCOMPARE(before.recordedValues, (std::vector<double>{9.0, 9.5}));
     QVERIFY(!before.latest[4]);
     ValueFreshness::Reading late = f.takeTick(1000);
     QVERIFY(late.latest[4] && late.latest[7]);
+    QCOMPARE(late.values[7], 71.0);
     QVERIFY(!late.latest[3] && !late.recorded);
 
-    // What takeBefore returned is taken: without polling going on, the tick after it reads it no more;
-    // what it left stays, also for a second cut.
+    // What takeBefore returned is taken; what it left stays, also for a second cut.
     f.reset();
-    f.answered(2, 100);
-    f.answered(2, 300);
-    f.answered(5, 700);
+    f.answered(2, 1.0, 100);
+    f.answered(2, 3.0, 300);
+    f.answered(5, 7.0, 700);
     QVERIFY(f.takeBefore(200).latest[2]);
     QVERIFY(!f.takeBefore(200).latest[2]);
     before = f.takeBefore(500);
     QVERIFY(before.latest[2] && !before.latest[5]);
+    QCOMPARE(before.values[2], 3.0);
     late = f.takeTick();
     QVERIFY(!late.latest[2] && late.latest[5]);
 
-    // The cycle's values stay read while polling goes on, each by its request's time: one requested
-    // before the cut is read before it, once, and by no tick after it, cut or not: the cut stands,
-    // also for an answer to a request before it that comes later.
+    // A value requested before the cut is read before it, once, and by no row after it: the cut
+    // stands, also for an answer to a request before it that comes later.
     f.reset();
-    f.cycleArmed();
-    f.answered(6, 100);
-    f.cycleDone();
-    f.takeTick();
-    f.cycleArmed();
+    f.answered(6, 6.0, 100);
     QVERIFY(f.takeBefore(200).latest[6]);
     QVERIFY(!f.takeBefore(300).latest[6]);
-    f.answered(8, 150);
-    ValueFreshness uncut = f;
-    QVERIFY(!f.takeTick(300).latest[6]);
-    const ValueFreshness::Reading after = uncut.takeTick();
+    f.answered(8, 8.0, 150);
+    QVERIFY(!f.hasReadingBefore(400));
+    const ValueFreshness::Reading after = f.takeTick();
     QVERIFY(!after.latest[6] && !after.latest[8]);
 }
 

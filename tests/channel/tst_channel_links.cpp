@@ -96,7 +96,7 @@ void TestChannelLinks::twoChannelsOnOneBus()
     QCOMPARE(first->channel->getTransceiver()->hasLink(), true);
     first->startPolling({"G", "P"});
     second.startPolling({"G", "P"});
-    QTRY_VERIFY_WITH_TIMEOUT(!first->channel->pollRequested && !second.channel->pollRequested, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->channel->pollPending() && !second.channel->pollPending(), waitMs);
     // Each channel holds its own device's values.
     QCOMPARE(first->channel->latestValues[5], 11.0);
     QCOMPARE(second.channel->latestValues[5], 22.0);
@@ -105,19 +105,19 @@ void TestChannelLinks::twoChannelsOnOneBus()
 
     // The fault watch of one channel does not close the bus for the other.
     first->channel->closeRequested = true;
-    first->channel->pollRequested = true;
+    first->channel->requestPoll();
     QVERIFY(sim.bus.select(2).front()->setSetpoint(23.0));
-    second.channel->pollRequested = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!second.channel->pollRequested.load(), waitMs);
+    second.channel->requestPoll();
+    QTRY_VERIFY_WITH_TIMEOUT(!second.channel->pollPending(), waitMs);
     QCOMPARE(second.channel->latestValues[5], 23.0);
-    QVERIFY(first->channel->pollRequested.load());
+    QVERIFY(first->channel->pollPending());
 
     // Closing one channel leaves the other on the bus; an answer for the gone channel reaches nobody.
     first.reset();
     sim.pty.write(answerFrame(1, u'G', QStringLiteral("I109C40A280A28")).toLatin1());
     QVERIFY(sim.bus.select(2).front()->setSetpoint(24.5));
-    second.channel->pollRequested = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!second.channel->pollRequested.load() && second.channel->latestValues[5] == 24.5, waitMs);
+    second.channel->requestPoll();
+    QTRY_VERIFY_WITH_TIMEOUT(!second.channel->pollPending() && second.channel->latestValues[5] == 24.5, waitMs);
     QVERIFY(!second.channel->timeoutFlag.load());
 }
 
@@ -144,7 +144,7 @@ void TestChannelLinks::tcpIdentificationAndPolling()
     QVERIFY(!mailbox[0].endsWith(QLatin1Char('\r')));
     QCOMPARE(c.channel->getRecordedCount(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(c.channel->latestValues[5], 33.5, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.channel->getRecordedValues().size(), std::size_t(2));
     QCOMPARE(c.channel->getTransceiver()->unansweredPasses(), 0);
     QVERIFY(device.process.state() == QProcess::Running);
@@ -157,7 +157,7 @@ void TestChannelLinks::tcpDeviceDropsAndComesBack()
     Channel c(4, tcp(device.port));
     QVERIFY(c.connected);
     c.startPolling({"G"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QVERIFY(c.channel->latestValues[5] != 0.0);
 
     // The device closes the connection: requests time out until the link has connected again.
@@ -165,7 +165,7 @@ void TestChannelLinks::tcpDeviceDropsAndComesBack()
     device.control("setpoint 44");
     c.channel->latestValues[5] = 0.0;
     for (int tick = 0; tick < 40 && c.channel->latestValues[5] != 44.0; ++tick) {
-        c.channel->pollRequested = true;
+        c.channel->requestPoll();
         QTest::qWait(500);
     }
     QCOMPARE(c.channel->latestValues[5], 44.0);
@@ -180,7 +180,7 @@ void TestChannelLinks::tcpCloseWhileARequestWaits()
     auto c = std::make_unique<Channel>(6, tcp(device.port));
     QVERIFY(c->connected);
     c->startPolling({"G"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c->channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->channel->pollPending(), waitMs);
     // The device stops answering; the next request's answer wait runs on the polling thread.
     QVERIFY(device.control("fault silent").startsWith(QLatin1String("ok")));
     Transceiver* transceiver = c->channel->getTransceiver();
@@ -200,7 +200,7 @@ void TestChannelLinks::tcpCycleGoesOnWhileTheUiThreadIsBusy()
     Channel c(7, tcp(device.port));
     QVERIFY(c.connected);
     c.startPolling({"G", "S1", "S2"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     Transceiver* transceiver = c.channel->getTransceiver();
     const int sent = transceiver->sentPasses();
     QCOMPARE(transceiver->unansweredPasses(), 0);
@@ -215,18 +215,21 @@ void TestChannelLinks::tcpCycleGoesOnWhileTheUiThreadIsBusy()
     QCOMPARE(transceiver->unansweredPasses(), 0);
     QCOMPARE(transceiver->currentIndex(), 3u);
     // The cycle's end is not seen before its answers are: both wait for this thread.
-    QVERIFY(c.channel->pollRequested.load());
+    QVERIFY(c.channel->pollPending());
     QCOMPARE(c.channel->latestValues[5], 0.0);
     // The answers wait for this thread without a hand-over of their own: the tick takes them all.
     const ChannelInterface::AnswerNews tick = c.channel->takeAnswerNews();
     QVERIFY(tick.answered);
     QVERIFY(tick.latest[5]);
     QCOMPARE(c.channel->latestValues[5], 21.5);
-    QVERIFY(c.channel->pollRequested.load());
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QVERIFY(c.channel->pollPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.channel->latestValues[5], 21.5);
     QVERIFY(!c.channel->timeoutFlag.load());
-    QCOMPARE(transceiver->currentIndex(), 0u);
+    // The next cycle starts at the first entry again.
+    c.channel->requestPoll();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
+    QCOMPARE(transceiver->sentPasses(), sent + 6);
 }
 
 void TestChannelLinks::tcpAnswersOfAClosedLinkAreNeverDecoded()
@@ -236,7 +239,7 @@ void TestChannelLinks::tcpAnswersOfAClosedLinkAreNeverDecoded()
     Channel c(8, tcp(device.port));
     QVERIFY(c.connected);
     c.startPolling({"G", "S1"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     Transceiver* transceiver = c.channel->getTransceiver();
     const int sent = transceiver->sentPasses();
     c.channel->takeAnswerNews();
@@ -248,7 +251,7 @@ void TestChannelLinks::tcpAnswersOfAClosedLinkAreNeverDecoded()
         QThread::msleep(5);
     QCOMPARE(transceiver->unansweredPasses(), 0);
     c.channel->controlTransceiver(4);
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     const ChannelInterface::AnswerNews news = c.channel->takeAnswerNews();
     QVERIFY(!news.answered);
     QCOMPARE(c.channel->latestValues[5], 0.0);
@@ -265,10 +268,10 @@ void TestChannelLinks::serialDeviceDisappears()
     Channel c(5, p);
     QVERIFY(c.connected);
     c.startPolling({"G"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     // The device is unplugged: time-outs, the thread keeps its pace.
     sim.reset();
-    c.channel->pollRequested = true;
+    c.channel->requestPoll();
     QTRY_VERIFY_WITH_TIMEOUT(c.channel->timeoutFlag.load(), waitMs);
     QVERIFY(!c.channel->channelFault.load());
     QVERIFY(!c.channel->getTransceiver()->hasEnded());
@@ -277,7 +280,7 @@ void TestChannelLinks::serialDeviceDisappears()
     ports.map(7, sim->path());
     QVERIFY(sim->bus.select(1).front()->setSetpoint(61.0));
     for (int tick = 0; tick < 20 && c.channel->latestValues[5] != 61.0; ++tick) {
-        c.channel->pollRequested = true;
+        c.channel->requestPoll();
         QTest::qWait(500);
     }
     QCOMPARE(c.channel->latestValues[5], 61.0);

@@ -145,7 +145,7 @@ void TestTransceiver::oneCycleInListOrder()
     QVERIFY(c.sim.bus.select(1).front()->setSetpoint(42.25));
     c.startPolling(allGroups);
     // The first cycle goes out at once, before any tick; then the cycle is marked done.
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.letters(), QStringLiteral("GSSSPCY"));
     QCOMPARE(c.sim.requests[1].mid(7, 1), QByteArray("1"));
     QCOMPARE(c.sim.requests[3].mid(7, 1), QByteArray("3"));
@@ -159,7 +159,7 @@ void TestTransceiver::oneCycleInListOrder()
     // Nothing more until the next tick arms a cycle.
     QTest::qWait(600);
     QCOMPARE(c.requestCount(), 7);
-    c.channel->pollRequested = true;
+    c.channel->requestPoll();
     QTRY_COMPARE_WITH_TIMEOUT(c.requestCount(), 14, waitMs);
     QCOMPARE(c.letters().mid(7), QStringLiteral("GSSSPCY"));
 }
@@ -172,7 +172,7 @@ void TestTransceiver::queuedCommandsAfterTheList()
     QVERIFY(c.channel->queueCommand(CommandInterpreter::buildCommandG(1, std::nullopt, 31.0)));
     QVERIFY(!c.channel->queueCommand(QString()));
     c.startPolling({"S1", "P"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.letters(), QStringLiteral("SPGG"));
     // Oldest first: the device ends at the second setpoint.
     QCOMPARE(c.sim.bus.select(1).front()->setpoint(), 31.0);
@@ -185,14 +185,14 @@ void TestTransceiver::emptyListSendsOnlyQueued()
     SerialChannel c;
     QVERIFY(c.connected);
     c.startPolling({});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.requestCount(), 0);
     // A queued frame waits for the next armed cycle.
     QVERIFY(c.channel->queueCommand(CommandInterpreter::buildCommandV(1)));
     QTest::qWait(500);
     QCOMPARE(c.requestCount(), 0);
-    c.channel->pollRequested = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    c.channel->requestPoll();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.letters(), QStringLiteral("V"));
 }
 
@@ -210,11 +210,11 @@ void TestTransceiver::closeRequestHoldsThePosition()
     QTRY_COMPARE_WITH_TIMEOUT(c.requestCount(), 2, waitMs);
     QTest::qWait(800);
     QCOMPARE(c.requestCount(), 2);
-    QVERIFY(c.channel->pollRequested.load()); // the armed cycle stays armed
+    QVERIFY(c.channel->pollPending()); // the armed cycle stays armed
     QCOMPARE(c.channel->getTransceiver()->currentIndex(), 2u);
     c.sim.overrideAnswer = nullptr;
     c.channel->closeRequested = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     // Sending goes on at the same position; the closed port opens again for it.
     QCOMPARE(c.letters(), QStringLiteral("GSSS"));
     QCOMPARE(c.sim.requests[2].mid(7, 1), QByteArray("2"));
@@ -225,17 +225,17 @@ void TestTransceiver::silentDeviceTimesOutAndRecovers()
     SerialChannel c;
     QVERIFY(c.connected);
     c.startPolling({"G"});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     c.sim.silent = true;
     QVERIFY(c.sim.bus.select(1).front()->setSetpoint(55.0));
-    c.channel->pollRequested = true;
+    c.channel->requestPoll();
     QTRY_VERIFY_WITH_TIMEOUT(c.channel->timeoutFlag.load(), waitMs);
     QVERIFY(c.channel->latestValues[5] != 55.0);
     QTRY_VERIFY_WITH_TIMEOUT(c.channel->getTransceiver()->unansweredPasses() >= 1, waitMs);
     // The device answers again: the next answer clears the flag and brings the value.
     c.sim.silent = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
-    c.channel->pollRequested = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
+    c.channel->requestPoll();
     QTRY_VERIFY_WITH_TIMEOUT(!c.channel->timeoutFlag.load() && c.channel->latestValues[5] == 55.0, waitMs);
 }
 
@@ -357,7 +357,7 @@ void TestTransceiver::controlCodes()
     // Requested, not waited for; a thread that was never resumed ends without sending.
     d.channel->controlTransceiver(2);
     QTRY_VERIFY_WITH_TIMEOUT(d.channel->getTransceiver()->hasEnded(), waitMs);
-    d.channel->pollRequested = true;
+    d.channel->requestPoll();
     QTest::qWait(300);
     QCOMPARE(d.requestCount(), 0);
     d.channel.reset();
@@ -373,7 +373,7 @@ void TestTransceiver::queueAndResend()
     QCOMPARE(c.channel->getLastCommand(), x);
     QVERIFY(c.channel->resendLastCommand());
     c.startPolling({});
-    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollRequested.load(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.channel->pollPending(), waitMs);
     QCOMPARE(c.letters(), QStringLiteral("X"));
     QCOMPARE(c.channel->getRecordedCount(), 2);
 }

@@ -111,7 +111,7 @@ void recordHole(Situation situation, qint64 holeMs, HoleRun& run)
         run.jumpTick = r.host.ticksBegun - (tickAfter && r.host.inTick ? 1 : 0);
         run.jumpMs = clock->elapsedMs();
         const ChannelInterface* channel = r.session.channel();
-        run.cycleDoneAtJump = channel && !channel->pollRequested;
+        run.cycleDoneAtJump = channel && !channel->pollPending();
         clock->advanceMs(holeMs);
     };
     QObject::connect(&jumpTimer, &QTimer::timeout, [&] {

@@ -96,6 +96,8 @@ public:
     {
         ++ticksBegun;
         inTick = true;
+        if (atTickBegin)
+            atTickBegin();
     }
     void tickEnds() override
     {
@@ -179,6 +181,8 @@ public:
     std::function<void()> atNewFile;
     std::function<void()> atRecordRestart;
     std::function<void()> atTickEnd;
+    // Called as each tick begins.
+    std::function<void()> atTickBegin;
     // Ticks begun so far, and whether one runs now.
     int ticksBegun = 0;
     bool inTick = false;

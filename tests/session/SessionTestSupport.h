@@ -250,7 +250,7 @@ inline int linesEndingWith(const QSignalSpy& lines, const QString& text)
 // or the channel went.
 inline bool pollingCycleDone(RecordingSession& session)
 {
-    return serveUntil([&session] { return !session.channel() || !session.channel()->pollRequested; }, 30000)
+    return serveUntil([&session] { return !session.channel() || !session.channel()->pollPending(); }, 30000)
         && session.channel();
 }
 
@@ -280,7 +280,7 @@ inline bool tickUntilAnswersBack(ChannelRecording& recording, platform::Settable
         clock.advanceSeconds(1);
         recording.tick();
         if (session.answersStopped() && !serveUntil([&session] {
-                return session.channel() && (!session.channel()->timeoutFlag || !session.channel()->pollRequested);
+                return session.channel() && (!session.channel()->timeoutFlag || !session.channel()->pollPending());
             }, 30000))
             return false;
     }

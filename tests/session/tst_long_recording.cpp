@@ -59,9 +59,6 @@ struct TickNote {
     bool silent = false;
     // A whole polling cycle was asked and answered since the tick before: every value is read.
     bool answered = false;
-    // Every value was read since answers last failed, and the device answered since the tick before
-    // (a value not asked again stands): every value is one read.
-    bool read = false;
 };
 
 // How a tick waits: not at all, for an answer since the tick before, or for the polling cycle's end.
@@ -146,7 +143,6 @@ private slots:
         bool downAtLastTick = false;
         bool changedSinceLastTick = false;
         bool lastTickAskedAll = false;  // the last tick armed a whole cycle on an answering device
-        bool allReadSinceLoss = false;  // since answers last failed, every value was read
         double setpointAtLastTick = setpoint;
         std::set<double> setpoints = {std::round(setpoint * 100.0)};  // every setpoint the device had, in hundredths
 
@@ -163,11 +159,10 @@ private slots:
             // brings none (the tick asks anew).
             if (wait == Wait::answer && !serveUntil([channel] {
                     channel->takeReadAnswers();
-                    return channel->pendingAnswerNews().answered || !channel->pollRequested;
+                    return channel->pendingAnswerNews().answered || !channel->pollPending();
                 }, 30000))
                 return fail(QStringLiteral("no answer"));
-            const bool answerSeen = channel->pendingAnswerNews().answered && !channel->pendingAnswerNews().timedOut;
-            const bool cycleOver = !channel->pollRequested;
+            const bool cycleOver = !channel->pollPending();
             if (waitForCycle && !down && cycleOver) {
                 setpoint = 30.0 + 0.01 * double(notes.size() % 10000);
                 setpoints.insert(std::round(setpoint * 100.0));
@@ -181,9 +176,6 @@ private slots:
             note.setpoint = setpointAtLastTick;
             note.silent = down && downAtLastTick && !changedSinceLastTick;
             note.answered = lastTickAskedAll && !down && !changedSinceLastTick && cycleOver;
-            const bool answeredThrough = answerSeen && !down && !changedSinceLastTick;
-            note.read = note.answered || (allReadSinceLoss && answeredThrough);
-            allReadSinceLoss = note.answered || (allReadSinceLoss && answeredThrough);
             notes.push_back(note);
             r.recording.tick();
             lastTickAskedAll = !down && cycleOver;
@@ -241,7 +233,7 @@ private slots:
                     return false;
                 const bool served = serveUntil([&] {
                     const ChannelInterface* c = session.channel();
-                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollRequested);
+                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollPending());
                 }, 30000);
                 if (session.answersStopped() != stopped && !served)
                     return fail(QStringLiteral("the link neither gave up nor answered"));
@@ -395,7 +387,6 @@ private slots:
         // the device had before its tick, never older than the row before's.
         QCOMPARE(emitted.size(), notes.size());
         int answeredRows = 0;
-        int readRows = 0;
         int silentRows = 0;
         double lastSetpoint = 0;
         for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -408,7 +399,7 @@ private slots:
             for (double v : values) {
                 if (note.silent)
                     QVERIFY2(std::isnan(v), qPrintable(what));
-                if (note.read)
+                if (note.answered)
                     QVERIFY2(std::isfinite(v), qPrintable(what));
             }
             const double sp = values[setpointColumn];
@@ -420,11 +411,9 @@ private slots:
                 lastSetpoint = sp;
             }
             answeredRows += note.answered ? 1 : 0;
-            readRows += note.read ? 1 : 0;
             silentRows += note.silent ? 1 : 0;
         }
-        QVERIFY2(answeredRows >= 4 && readRows > answeredRows,
-                 qPrintable(QStringLiteral("%1 / %2").arg(answeredRows).arg(readRows)));
+        QVERIFY2(answeredRows >= 4, qPrintable(QString::number(answeredRows)));
         QVERIFY2(silentRows >= 2 * outages, qPrintable(QString::number(silentRows)));
 
         // Every fault was told: each outage in the protocol where answers stopped and where they came

@@ -305,7 +305,7 @@ private slots:
             p.r.recording.tick();
             QVERIFY(serveUntil([&] {
                 const ChannelInterface* c = session.channel();
-                return c && (!c->timeoutFlag || !c->pollRequested);
+                return c && (!c->timeoutFlag || !c->pollPending());
             }, 30000));
         }
         QCOMPARE(p.runHost.protocolCount(secondEntered), 1);
@@ -409,7 +409,7 @@ private slots:
                 tickOnce();
                 const bool served = serveUntil([&] {
                     const ChannelInterface* c = session.channel();
-                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollRequested);
+                    return c && (stopped ? c->timeoutFlag.load() : !c->timeoutFlag || !c->pollPending());
                 }, 30000);
                 if (session.answersStopped() != stopped && !served)
                     return false;

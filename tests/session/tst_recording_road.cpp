@@ -323,7 +323,7 @@ private slots:
         QVERIFY(serveUntil([&] {
             if (road.session.channel()->errorAnswer)
                 return true;
-            if (!road.session.channel()->pollRequested)
+            if (!road.session.channel()->pollPending())
                 road.recording.tick();
             return road.session.channel()->errorAnswer.load();
         }, 10000));
@@ -346,7 +346,7 @@ private slots:
         QVERIFY(!road.device.control("fault silent").isEmpty());
         const QString frame = CommandInterpreter::buildCommandG(1, QStringLiteral("I"));
         QVERIFY(road.session.queueCommand(frame));
-        road.session.channel()->pollRequested = true;
+        road.session.channel()->requestPoll();
         QVERIFY(serveUntil([&] { return road.session.channel()->commandDropped.load(); }, 20000));
         road.recording.tick();
         QCOMPARE(dropped.count(), 1);

@@ -73,7 +73,7 @@ struct Running {
     bool tickUntilTimeout()
     {
         return serveUntil([this] {
-            if (!session.channel()->pollRequested)
+            if (!session.channel()->pollPending())
                 recording.tick();
             return session.channel()->timeoutFlag.load();
         }, 20000);

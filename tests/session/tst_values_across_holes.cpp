@@ -260,7 +260,7 @@ void TestValuesAcrossHoles::valuesStayOnTheirSide()
             return;
         switch (situation) {
         case Situation::through:
-            if (!channel->pollRequested)
+            if (!channel->pollPending())
                 beginHole(nullptr);
             return;
         case Situation::inFlight:

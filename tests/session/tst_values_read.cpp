@@ -81,55 +81,42 @@ private slots:
         QCOMPARE(told(CLanguage::textNoAnswer), 1);
     }
 
-    // The rule itself: a value of the running or the last finished cycle stays read while polling
-    // goes on; a cycle that read nothing, or a request that went unanswered, ends it.
-    void freshnessAcrossCycles()
+    // The rule itself: a row holds, per value, the reading of the latest request that no row holds yet;
+    // a reading stands in one row only, and a value without one is a gap.
+    void aReadingStandsInOneRow()
     {
         ValueFreshness f;
-        f.cycleArmed();
-        f.answered(3);
-        QVERIFY(f.takeTick().latest[3]);
-        // The cycle ends after the tick: its value stays read until the next cycle has been through.
-        f.cycleArmed();
-        f.cycleDone();
-        QVERIFY(f.takeTick().latest[3]);
-        f.cycleArmed();
-        QVERIFY(f.takeTick().latest[3]);
-        f.cycleDone();
-        f.cycleArmed();
+        f.answered(3, 20.5, 100);
+        ValueFreshness::Reading row = f.takeTick();
+        QVERIFY(row.latest[3]);
+        QCOMPARE(row.values[3], 20.5);
         QVERIFY(!f.takeTick().latest[3]);
-        // Polling stopped (nothing armed, nothing through): what was read is no longer current.
-        f.answered(3);
-        f.cycleDone();
-        QVERIFY(f.takeTick().latest[3]);
+        // Two answers of one value before a row (a queued request of the same letter): the row holds the
+        // later request's, whichever came last.
+        f.answered(3, 20.6, 300);
+        f.answered(3, 20.7, 200);
+        row = f.takeTick();
+        QCOMPARE(row.values[3], 20.6);
         QVERIFY(!f.takeTick().latest[3]);
-        // A request that went unanswered makes the last cycle's values stale.
-        f.cycleArmed();
-        f.answered(5);
-        f.cycleDone();
-        QVERIFY(f.takeTick().latest[5]);
-        f.cycleArmed();
-        f.lost();
-        QVERIFY(!f.takeTick().latest[5]);
-        f.recordedAnswered();
+        // The recorded values likewise; the device's error answer leaves their latest request unread.
+        f.recordedAnswered({1.0, 2.0}, 400);
+        row = f.takeTick();
+        QVERIFY(row.recorded);
+        QCOMPARE(row.recordedValues, (std::vector<double>{1.0, 2.0}));
+        QVERIFY(!f.takeTick().recorded);
+        f.recordedAnswered({3.0, 4.0}, 500);
         f.recordedFailed();
         QVERIFY(!f.takeTick().recorded);
-        // A cycle that runs across ticks: while its requests are answered, a value it has not come
-        // round to yet stands from the cycle before; once its answers stop, it does not.
+        // Rows of a hole: each takes what was requested before it was due and is in no row yet.
         f.reset();
-        f.cycleArmed();
-        f.answered(2);
-        f.answered(7);
-        f.cycleDone();
-        f.takeTick();
-        f.cycleArmed();
-        QVERIFY(f.takeTick().latest[7]);
-        f.cycleArmed();
-        f.answered(2);
-        const ValueFreshness::Reading running = f.takeTick();
-        QVERIFY(running.latest[2] && running.latest[7]);
-        f.cycleArmed();
-        QVERIFY(!f.takeTick().latest[7]);
+        f.answered(1, 1.0, 100);
+        f.answered(1, 2.0, 250);
+        QVERIFY(f.hasReadingBefore(200));
+        QCOMPARE(f.takeBefore(200).values[1], 1.0);
+        QVERIFY(!f.hasReadingBefore(250));
+        QVERIFY(f.hasReadingBefore(251));
+        QCOMPARE(f.takeBefore(300).values[1], 2.0);
+        QVERIFY(!f.takeTick().latest[1]);
     }
 };
 

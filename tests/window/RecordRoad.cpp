@@ -301,7 +301,7 @@ bool Road::tick(int count)
         if (!alive || !alive->recording().channel())
             return false;
         // The previous cycle has gone through the polling list and the queue.
-        if (!serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollRequested; }))
+        if (!serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollPending(); }))
             return false;
         if (!alive || !alive->recording().channel())
             return false;
@@ -311,7 +311,7 @@ bool Road::tick(int count)
             alive->recordFiles().waitForSave();
     }
     // The last tick's own cycle, so the latest values are those of this tick's poll.
-    return serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollRequested; }) && alive;
+    return serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollPending(); }) && alive;
 }
 
 } // namespace recordroad

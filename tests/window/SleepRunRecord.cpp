@@ -242,7 +242,7 @@ void record(Run& run, qint64 sleepMs)
 
     // Three rows, and the polling cycle of the last one through: what the next row holds was read now.
     REQUIRE(road.serveUntil([&] {
-        return oldRows >= 3 && w->recording().channel() && !w->recording().channel()->pollRequested;
+        return oldRows >= 3 && w->recording().channel() && !w->recording().channel()->pollPending();
     }),
             "no rows before the sleep");
     run.beforeSleep = run.emitted.size();

@@ -377,7 +377,7 @@ private slots:
         QVERIFY(!road.device.control("fault silent").isEmpty());
         const QString frame = CommandInterpreter::buildCommandG(1, QStringLiteral("I"));
         QVERIFY(w->recording().channel()->queueCommand(frame));
-        w->recording().channel()->pollRequested = true;
+        w->recording().channel()->requestPoll();
         QVERIFY(road.serveUntil([&] { return w->recording().channel()->commandDropped.load(); }, 20000));
         w->recordingTick();
         QVERIFY2(w->infoPages().serialData()->toPlainText().contains(QStringLiteral(" Command not answered: ") + frame.trimmed()),

@@ -1,6 +1,7 @@
 #include "SimLinks.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace devicesim {
@@ -35,6 +37,27 @@ SimLinks::SimLinks(DeviceBus& devices, QObject* parent)
 SimLinks::~SimLinks()
 {
     closePty();
+    if (logFd >= 0)
+        ::close(logFd);
+}
+
+bool SimLinks::logTo(const QString& path)
+{
+    logFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    return logFd >= 0;
+}
+
+void SimLinks::log(char kind, const QByteArray& frame)
+{
+    if (logFd < 0)
+        return;
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    const qint64 ms = qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    QByteArray line = kind + QByteArray(" ") + QByteArray::number(ms) + ' ' + frame.trimmed() + '\n';
+    // One write per line: a reader never sees half of one.
+    const ssize_t written = ::write(logFd, line.constData(), size_t(line.size()));
+    Q_UNUSED(written);
 }
 
 bool SimLinks::listenTcp(quint16 port, QString& endpoint)
@@ -63,6 +86,7 @@ void SimLinks::readTcp(QTcpSocket* socket)
     if (framer == tcpFramers.end())
         return;
     for (const QByteArray& request : framer->second.feed(socket->readAll())) {
+        log('R', request);
         const Reply reply = bus.handleRequest(request, now());
         if (reply.drop) {
             socket->abort();
@@ -75,13 +99,15 @@ void SimLinks::readTcp(QTcpSocket* socket)
             // side right away still gets its answer before the connection goes.
             socket->write(reply.bytes);
             socket->flush();
+            log('A', reply.bytes);
             continue;
         }
         QPointer<QTcpSocket> target(socket);
-        QTimer::singleShot(reply.delayMs, this, [target, bytes = reply.bytes] {
+        QTimer::singleShot(reply.delayMs, this, [this, target, bytes = reply.bytes] {
             if (target && target->state() == QAbstractSocket::ConnectedState) {
                 target->write(bytes);
                 target->flush();
+                log('A', bytes);
             }
         });
     }
@@ -146,6 +172,7 @@ void SimLinks::readPty()
         break;
     }
     for (const QByteArray& request : ptyFramer.feed(received)) {
+        log('R', request);
         const Reply reply = bus.handleRequest(request, now());
         if (reply.drop) {
             // Not from inside the notifier's own signal: dropping replaces the notifier.
@@ -172,6 +199,7 @@ void SimLinks::writePty(const QByteArray& bytes, int generation)
             return;  // nobody reads the line: the answer is lost, as on a real wire
         written += count;
     }
+    log('A', bytes);
 }
 
 void SimLinks::dropConnections()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <map>
 
@@ -24,6 +25,10 @@ public:
     ~SimLinks() override;
 
     bool listenTcp(quint16 port, QString& endpoint);
+    // Every request as it comes and every answer as it goes out, one line each ("R <ms> <frame>",
+    // "A <ms> <frame>", ms on the system's monotonic clock, which other processes read too), appended to
+    // path: a test sees when the device was asked and what it answered.
+    bool logTo(const QString& path);
     bool openPty(QString& devicePath);
     void watchStdin();
 
@@ -37,6 +42,7 @@ private:
     void dropConnections();
     void closePty();
     void writePty(const QByteArray& bytes, int generation);
+    void log(char kind, const QByteArray& frame);
 
     DeviceBus& bus;
     QElapsedTimer clock;
@@ -49,6 +55,7 @@ private:
     RequestFramer ptyFramer;
     QSocketNotifier* stdinNotifier = nullptr;
     QByteArray stdinPending;
+    int logFd = -1;
 };
 
 } // namespace devicesim

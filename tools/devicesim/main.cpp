@@ -75,8 +75,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption countBytesOption(
         QStringLiteral("count-bytes"),
         QStringLiteral("Length digits and checksums count the bytes sent (UTF-8), not the characters."));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append every request and answer with its time (system monotonic clock, ms) to <file>."),
+        QStringLiteral("file"));
     parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, fromOption, lateOption,
-                       noListingOption, modeOption, setpointOption, nameOption, countBytesOption});
+                       noListingOption, modeOption, setpointOption, nameOption, countBytesOption, logOption});
     parser.process(app);
 
     if (!parser.isSet(tcpOption) && !parser.isSet(ptyOption))
@@ -127,6 +131,8 @@ int main(int argc, char* argv[])
     }
 
     SimLinks links(bus);
+    if (parser.isSet(logOption) && !links.logTo(parser.value(logOption)))
+        return fail(QStringLiteral("cannot write the log %1").arg(parser.value(logOption)));
     QStringList endpoints;
     if (parser.isSet(ptyOption)) {
         QString path;
