@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include "FileNameDialog.h"
 #include "OpenBoxes.h"
 
 #include <QColorDialog>
@@ -32,14 +33,11 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
                           QFileDialog::Options options = {})
 {
-    OwnedBox<QFileDialog> dialog(parent, caption, folder, filter);
-    dialog->setFileMode(mode);
-    dialog->setAcceptMode(accept);
-    dialog->setOptions(options);
+    OwnedBox<FileNameDialog> dialog(parent, caption, folder, filter, mode, accept, options);
     dialog->setSupportedSchemes({QStringLiteral("file")});
     if (runBox(*dialog) != QDialog::Accepted || !dialog.alive())
         return {};
-    return dialog->selectedFiles();
+    return dialog->chosenFiles();
 }
 
 // Every box runs through runBox: closing the widget it speaks for, or ending the program, ends it

@@ -32,7 +32,8 @@ public:
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& label,
                                              const QString& initial) = 0;
-    // File dialogs; empty when cancelled.
+    // File dialogs; empty when cancelled. In a dialog for one file the name typed is the name chosen, a '"' in
+    // it included; the dialog for several files reads quotes as Qt does, around each of the names.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
