@@ -75,6 +75,12 @@ inline bool stopProcessFor(qint64 ms)
     return shell.waitForStarted(10000) && shell.waitForFinished(hangMs) && shell.exitCode() == 0;
 }
 
+// A device that heats towards a far setpoint: its temperature moves with every reading.
+inline QStringList heatingDevice()
+{
+    return {QStringLiteral("--mode"), QStringLiteral("I"), QStringLiteral("--setpoint"), QStringLiteral("150")};
+}
+
 // A row as it came, with the monotonic time its tick began.
 struct Row {
     int tick = 0;
@@ -117,6 +123,23 @@ struct LoggedRecording {
     {
         const std::vector<qint64> times = requestTimes();
         return std::any_of(times.begin(), times.end(), [&](qint64 t) { return t >= from && t < to; });
+    }
+    // The device answers every request ms late from now on.
+    bool answerLate(int ms)
+    {
+        return r.device.control("late " + QByteArray::number(ms)).startsWith(QLatin1String("ok"))
+            && r.device.control("fault late").startsWith(QLatin1String("ok"));
+    }
+    // The first row from `first` on that holds the reading of the row before again in column (the device's
+    // temperature moves with every reading), if any.
+    std::optional<std::size_t> repeatedRow(std::size_t first, std::size_t column) const
+    {
+        for (std::size_t i = first + 1; i < rows.size(); ++i) {
+            const double now = rows[i].values[column];
+            if (!std::isnan(now) && sameValue(rows[i - 1].values[column], now))
+                return i;
+        }
+        return std::nullopt;
     }
     bool rowsUntil(std::size_t count)
     {

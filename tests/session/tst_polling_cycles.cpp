@@ -70,17 +70,14 @@ void TestPollingCycles::everyTickAsks()
 {
     QFETCH(Link, link);
     QFETCH(int, answerMs);
-    LoggedRecording lr(link, {QStringLiteral("--mode"), QStringLiteral("I"), QStringLiteral("--setpoint"),
-                              QStringLiteral("150")});
+    LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
     QVERIFY(column);
     qInfo() << "polling list:" << lr.r.session.channel()->getCommandList();
     QCOMPARE(lr.r.session.channel()->getCommandList().size(), std::size_t(1));
-    if (answerMs > 0) {
-        QVERIFY(lr.r.device.control("late " + QByteArray::number(answerMs)).startsWith(QLatin1String("ok")));
-        QVERIFY(lr.r.device.control("fault late").startsWith(QLatin1String("ok")));
-    }
+    if (answerMs > 0)
+        QVERIFY(lr.answerLate(answerMs));
     QSignalSpy events(&lr.r.session, &RecordingSession::eventLine);
     const std::size_t first = lr.rows.size();
     lr.r.recording.startTicks();
@@ -97,12 +94,8 @@ void TestPollingCycles::everyTickAsks()
             QFAIL(qPrintable(QStringLiteral("no request in the period of row %1").arg(i) + dump));
     }
     // The temperature moves with every reading: a value in two rows is one reading recorded twice.
-    for (std::size_t i = first + 1; i < lr.rows.size(); ++i) {
-        const double before = lr.rows[i - 1].values[*column];
-        const double now = lr.rows[i].values[*column];
-        if (!std::isnan(now) && sameValue(before, now))
-            QFAIL(qPrintable(QStringLiteral("row %1 repeats the row before").arg(i) + dump));
-    }
+    const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
+    QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
     // A row the device's slow answer left empty is told, once per stretch; a device that keeps up
     // leaves none.
     const int empty = int(std::count_if(lr.rows.begin() + qsizetype(first), lr.rows.end(),

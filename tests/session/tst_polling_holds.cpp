@@ -54,13 +54,11 @@ void TestPollingHolds::theTickAfterAHoldAsks()
     QFETCH(int, rate);
     QFETCH(bool, wholeProgram);
     QFETCH(int, holdMs);
-    LoggedRecording lr(link, {QStringLiteral("--mode"), QStringLiteral("I"), QStringLiteral("--setpoint"),
-                              QStringLiteral("150")});
+    LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
     QVERIFY(column);
-    QVERIFY(lr.r.device.control("late 900").startsWith(QLatin1String("ok")));
-    QVERIFY(lr.r.device.control("fault late").startsWith(QLatin1String("ok")));
+    QVERIFY(lr.answerLate(900));
     // The rate takes force at the end of a tick.
     QVERIFY(lr.r.recording.setRecordRate(rate));
     QVERIFY(lr.r.cycleDone());
@@ -97,12 +95,9 @@ void TestPollingHolds::theTickAfterAHoldAsks()
     qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
     QVERIFY2(lr.askedBetween(lateTick, lateTick + rate * 1000),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
-    for (std::size_t i = first + 1; i < lr.rows.size(); ++i) {
-        const double earlier = lr.rows[i - 1].values[*column];
-        const double now = lr.rows[i].values[*column];
-        if (!std::isnan(now) && sameValue(earlier, now))
-            QFAIL(qPrintable(QStringLiteral("row %1 repeats the row before").arg(i) + dump));
-    }
+    // The temperature moves with every reading: a value in two rows is one reading recorded twice.
+    const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
+    QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
 }
 
 QTEST_GUILESS_MAIN(TestPollingHolds)
