@@ -249,21 +249,25 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
     // in its own period.
     const bool recording = !run || run->isRecordingEnabled();
     std::optional<qint64> requestedSinceMs;
+    // The clock read once, for the ticks missed and for the row after them: a tick held between two
+    // readings would find no tick missed and still stand late.
+    std::optional<RecordingSession::ClockReading> at;
     Hole hole;
     if (timed && !first) {
         const qint64 period = rateMs_;
-        const qint64 missed = session_.missedTicks(period);
+        at = RecordingSession::ClockReading::now();
+        const qint64 missed = session_.missedTicks(at->elapsedMs, period);
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
         if (missed > 0)
-            requestedSinceMs = platform::clockElapsedMs() - period;
+            requestedSinceMs = at->elapsedMs - period;
         if (recording && missed > 0) {
-            hole = recordMissedTicks(missed);
+            hole = recordMissedTicks(missed, *at);
             requestedSinceMs = session_.lastRowElapsedMs();
         }
     }
     hole.held = hole.held || std::exchange(heldTicks_, false);
-    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording);
+    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording, at);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -311,7 +315,7 @@ void ChannelRecording::Hole::add(double time, bool empty)
     lastEmpty = time;
 }
 
-ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
+ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at)
 {
     Hole hole;
     const qint64 period = rateMs_;
@@ -333,9 +337,11 @@ ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
         emitRow(time - timeBase_, *values);
         hole.add(time, lastRowEmpty_);
     };
-    for (qint64 count = missed; count > 0; count = session_.missedTicks(period)) {
+    for (qint64 count = missed; count > 0;) {
         for (qint64 k = 0; k < count; ++k)
             gapRow();
+        at = RecordingSession::ClockReading::now();
+        count = session_.missedTicks(at.elapsedMs, period);
     }
     return hole;
 }

@@ -173,9 +173,11 @@ private:
         bool held = false;
         void add(double time, bool empty);
     };
-    // The timer's ticks that did not come (missed, by the row clock's schedule): a row each at the
-    // time it was due, with only what was requested before it; the hole, to be told once.
-    Hole recordMissedTicks(qint64 missed);
+    // The timer's ticks that did not come (missed, by the row clock's schedule, at the tick's reading
+    // `at`): a row each at the time it was due, with only what was requested before it; the hole, to
+    // be told once. Ticks that fell due while it recorded them are the hole's too: `at` is then the
+    // reading that found none left.
+    Hole recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at);
     // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
     // were held by the program.
     void resumeTicks(qint64 heldSinceMs);
