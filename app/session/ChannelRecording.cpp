@@ -88,7 +88,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     // A new record file starts where the rows are, so the files of the recording follow one time base.
     // Ticks are overdue only while the timer runs: an acquisition started again counts none.
     files_.setRecordTime([this] {
-        nextFileStart_ = session_.rowStart(scheduled_ ? rateMs_ : 0);
+        nextFileStart_ = restartStart_ ? *restartStart_ : session_.rowStart(scheduled_ ? rateMs_ : 0);
         return nextFileStart_.time;
     });
 }
@@ -189,12 +189,15 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
 {
     scheduled_ = true;
     session_.setTickPeriod(rateMs_);
-    // A tick that fell due while the program held them (a question, a save): the hole says so. One
-    // that was late already when they were held did not come for another reason.
-    const qint64 lateAtMs = session_.nextTickDueMs() + rateMs_ / 2;
-    if (lateAtMs > heldSinceMs && lateAtMs <= platform::clockElapsedMs())
-        heldTicks_ = true;
+    heldSince(heldSinceMs);
     armTimer();
+}
+
+void ChannelRecording::heldSince(qint64 heldSinceMs)
+{
+    const qint64 lateAtMs = session_.nextTickDueMs() + rateMs_ / 2;
+    if (scheduled_ && lateAtMs > heldSinceMs && lateAtMs <= platform::clockElapsedMs())
+        heldTicks_ = true;
 }
 
 void ChannelRecording::startTimer()
@@ -239,9 +242,13 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
     tickHoleLines_.clear();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
-    // its state; a tick that comes meanwhile does nothing.
-    if (run)
+    // its state; a tick that comes meanwhile does nothing. What they do (a box, a save) holds the
+    // ticks: those that fall due meanwhile are held by the program.
+    if (run) {
+        const qint64 servingSinceMs = platform::clockElapsedMs();
         QCoreApplication::processEvents();
+        heldSince(servingSinceMs);
+    }
     // The ticks the timer could not give come first, as rows at the times they were due; a
     // recording that waits for its calendar start records none. A run is not stepped for them: its
     // steps go on from where they stood, and no burst of setpoints follows a stall. What was
@@ -382,22 +389,24 @@ void ChannelRecording::markSegments(ProgramRunControl& run)
 void ChannelRecording::restartRecord(const QString& faultText)
 {
     // What was recorded before the calendar start goes to its file first; the run is recorded into
-    // the next number. A failed save keeps the chart: its data is in no file yet.
+    // the next number. A failed save keeps the chart: its data is in no file yet. The save holds the
+    // ticks: the new file starts where this tick read the clock, its first row is this tick's sample
+    // (what was requested in its period), and the ticks that fell due while the save ran follow on
+    // the schedule's phase, as gaps held by the program.
     const qint64 heldSinceMs = platform::clockElapsedMs();
     stopTicks();
-    if (files_.restartAtCalendarStart() && host_) {
+    restartStart_ = operation::RecordClock::Position{session_.tickTime(), session_.lastRowElapsedMs(), false};
+    const bool restarted = files_.restartAtCalendarStart();
+    if (restarted && host_) {
         lastRowTime_.reset();
-        const operation::RecordClock::Position start = fileStartPosition(files_.fileStart());
-        session_.restartRowClock(start);
-        // The run's ticks count from its first row.
-        session_.scheduleTicks(start.elapsedMs, rateMs_);
+        session_.restartRowClock(fileStartPosition(files_.fileStart()));
         host_->recordRestarted(files_.fileStart());
     }
+    restartStart_.reset();
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (host_)
         host_->recordRestartDone();
-    // The run's ticks go on after the save.
     resumeTicks(heldSinceMs);
 }
 

@@ -181,6 +181,10 @@ private:
     // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
     // were held by the program.
     void resumeTicks(qint64 heldSinceMs);
+    // The program held the ticks from heldSinceMs until now (a save, a box, events served inside a
+    // tick): a tick that fell late meanwhile makes the hole one the program held. One that was late
+    // already when the hold began did not come for another reason.
+    void heldSince(qint64 heldSinceMs);
     // The schedule starts now: the first tick a period on.
     void startTimer();
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
@@ -239,6 +243,9 @@ private:
     // file's window keeps them in its event report.
     QStringList tickHoleLines_;
     QStringList holeLinesAtSave_;
+    // A calendar start's restart: where its new file starts (the reading of the tick that fired it,
+    // before its save held the ticks).
+    std::optional<operation::RecordClock::Position> restartStart_;
     std::vector<QString> entriesWithoutRow_;
     QStringList protocol_;
     qsizetype protocolSaved_ = 0;
