@@ -91,6 +91,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
         nextFileStart_ = restartStart_ ? *restartStart_ : session_.rowStart(scheduled_ ? rateMs_ : 0);
         return nextFileStart_.time;
     });
+    connect(&files_, &RecordFileKeeper::saveFailureTold, this, &ChannelRecording::tellSaveFailure);
 }
 
 ChannelRecording::~ChannelRecording()
@@ -171,6 +172,7 @@ void ChannelRecording::applyRequestedRate()
 
 void ChannelRecording::acquisitionStarted()
 {
+    ownEventLines_.clear();
     if (ProgramRunControl* run = programRun())
         run->acquisitionStarted();
     runTick(true);
@@ -239,7 +241,6 @@ void ChannelRecording::runTick(bool first, bool timed)
 void ChannelRecording::runTickSteps(bool first, bool timed)
 {
     const TickScope scope(host_);
-    tickHoleLines_.clear();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
     // its state; a tick that comes meanwhile does nothing. What they do (a box, a save) holds the
@@ -359,7 +360,16 @@ void ChannelRecording::tellHole(const Hole& hole)
         return;
     const RecordingSession::HoleReport report = session_.reportMissedTicks(*hole.firstEmpty, *hole.lastEmpty, hole.held);
     files_.addProtocolEntry(*hole.firstEmpty - timeBase_, report.text);
-    tickHoleLines_ << report.eventLine;
+    ownEventLines_ << report.eventLine;
+}
+
+void ChannelRecording::tellSaveFailure(const QString& text)
+{
+    // One line: the message's reason stands on a line of its own.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    ownEventLines_ << session_.tellEvent(line);
+    // At the next row, which the file that keeps it holds.
+    entriesWithoutRow_.push_back(line);
 }
 
 void ChannelRecording::recordSample(const QString& faultText)
@@ -399,6 +409,7 @@ void ChannelRecording::restartRecord(const QString& faultText)
     const bool restarted = files_.restartAtCalendarStart();
     if (restarted && host_) {
         lastRowTime_.reset();
+        ownEventLines_.clear();
         session_.restartRowClock(fileStartPosition(files_.fileStart()));
         host_->recordRestarted(files_.fileStart());
     }
@@ -419,6 +430,8 @@ operation::RecordClock::Position ChannelRecording::fileStartPosition(double file
 
 void ChannelRecording::recordFileBegun(double fileStart)
 {
+    // The window has put the saved file's own lines back into its renewed event report.
+    ownEventLines_.clear();
     // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
     lastRowTime_.reset();
     const double lastRow = session_.lastRowClockTime();

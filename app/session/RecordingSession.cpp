@@ -360,6 +360,13 @@ RecordingSession::HoleReport RecordingSession::reportMissedTicks(double from, do
     return report;
 }
 
+QString RecordingSession::tellEvent(const QString& text)
+{
+    const QString line = stampText(platform::now()) + QLatin1Char(' ') + text;
+    emit eventLine(line);
+    return line;
+}
+
 void RecordingSession::reportDroppedCommands()
 {
     if (!channel_ || !channel_->commandDropped.exchange(false))

@@ -184,6 +184,8 @@ public:
         QString eventLine;  // as the event report has it
     };
     HoleReport reportMissedTicks(double from, double to, bool held);
+    // A line of the recording's own for the event report, stamped now; the line as told.
+    QString tellEvent(const QString& text);
     // The values of this tick in live-series order, or none when they do not fit the live series.
     // A value the device has not answered since the last tick is NaN (a gap) when answers have
     // stopped or a request timed out meanwhile, and until it is answered again.
