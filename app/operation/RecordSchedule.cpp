@@ -55,6 +55,7 @@ void RecordSchedule::start(platform::TDateTime now)
     counter_ = 1;
     saving_ = false;
     failed_ = false;
+    retryAtOnce_ = false;
 }
 
 RecordAction RecordSchedule::due() const
@@ -62,7 +63,7 @@ RecordAction RecordSchedule::due() const
     if (saving_)
         return RecordAction::None;
     const qint64 nowMs = platform::clockElapsedMs();
-    if (failed_) {
+    if (failed_ && !retryAtOnce_) {
         // A clock that went back (end of summer time) is no reason to retry on every tick.
         if (!passed(failedAtMs_, nowMs, retryDelay))
             return RecordAction::None;
@@ -85,6 +86,7 @@ bool RecordSchedule::beginSave()
 bool RecordSchedule::endSave(bool ok, platform::TDateTime now, bool hourly)
 {
     saving_ = false;
+    retryAtOnce_ = false;
     if (ok) {
         failed_ = false;
         if (hourly) {

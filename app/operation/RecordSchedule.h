@@ -58,6 +58,9 @@ public:
     // one the window keeps its chart and the same action comes due again retryDelay seconds later.
     // Returns true when the failure is to be reported (the first of a row, not every retry).
     bool endSave(bool ok, platform::TDateTime now, bool hourly = true);
+    // The failure of the last save has been told and its message closed: the next tick tries again
+    // at once (the user may have made room meanwhile); a failure after that waits retryDelay.
+    void retryAtNextTick() { retryAtOnce_ = failed_; }
 
     // The next numbered file has started (only after a successful save of the current one).
     void startNextFile(platform::TDateTime now, int counter);
@@ -83,6 +86,7 @@ private:
     int maxRecordSpan_ = defaultMaxRecordSpan;
     bool saving_ = false;
     bool failed_ = false;
+    bool retryAtOnce_ = false;
 };
 
 } // namespace operation

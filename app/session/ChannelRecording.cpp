@@ -81,8 +81,10 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
         files_.addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
     // The first row of a stretch the device's slow answers left without values, in the protocol at it.
-    connect(&session_, &RecordingSession::slowAnswersRow, this,
-            [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });
+    connect(&session_, &RecordingSession::slowAnswersRow, this, [this](double now, const QString& text) {
+        ownEventLines_ << session_.tellEvent(text);
+        addProtocolEntry(now - timeBase_, text);
+    });
     // A step of the wall clock, in the protocol at the tick's row.
     connect(&session_, &RecordingSession::clockStepped, this,
             [this](double now, const QString& text) { addProtocolEntry(now - timeBase_, text); });
@@ -91,9 +93,10 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     // A new record file starts where the rows are, so the files of the recording follow one time base.
     // Ticks are overdue only while the timer runs: an acquisition started again counts none.
     files_.setRecordTime([this] {
-        nextFileStart_ = session_.rowStart(scheduled_ ? rateMs_ : 0);
+        nextFileStart_ = restartStart_ ? *restartStart_ : session_.rowStart(scheduled_ ? rateMs_ : 0);
         return nextFileStart_.time;
     });
+    connect(&files_, &RecordFileKeeper::saveFailureTold, this, &ChannelRecording::tellSaveFailure);
 }
 
 ChannelRecording::~ChannelRecording()
@@ -174,6 +177,7 @@ void ChannelRecording::applyRequestedRate()
 
 void ChannelRecording::acquisitionStarted()
 {
+    ownEventLines_.clear();
     if (ProgramRunControl* run = programRun())
         run->acquisitionStarted();
     runTick(true);
@@ -192,12 +196,15 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
 {
     scheduled_ = true;
     session_.setTickPeriod(rateMs_);
-    // A tick that fell due while the program held them (a question, a save): the hole says so. One
-    // that was late already when they were held did not come for another reason.
-    const qint64 lateAtMs = session_.nextTickDueMs() + rateMs_ / 2;
-    if (lateAtMs > heldSinceMs && lateAtMs <= platform::clockElapsedMs())
-        heldTicks_ = true;
+    heldSince(heldSinceMs);
     armTimer();
+}
+
+void ChannelRecording::heldSince(qint64 heldSinceMs)
+{
+    const qint64 lateAtMs = session_.nextTickDueMs() + rateMs_ / 2;
+    if (scheduled_ && lateAtMs > heldSinceMs && lateAtMs <= platform::clockElapsedMs())
+        heldTicks_ = true;
 }
 
 void ChannelRecording::startTimer()
@@ -239,12 +246,15 @@ void ChannelRecording::runTick(bool first, bool timed)
 void ChannelRecording::runTickSteps(bool first, bool timed)
 {
     const TickScope scope(host_);
-    tickHoleLines_.clear();
     ProgramRunControl* run = programRun();
     // Poll and fault watch. User actions and link answers that wait run before a run's step reads
-    // its state; a tick that comes meanwhile does nothing.
-    if (run)
+    // its state; a tick that comes meanwhile does nothing. What they do (a box, a save) holds the
+    // ticks: those that fall due meanwhile are held by the program.
+    if (run) {
+        const qint64 servingSinceMs = platform::clockElapsedMs();
         QCoreApplication::processEvents();
+        heldSince(servingSinceMs);
+    }
     // The ticks the timer could not give come first, as rows at the times they were due; a
     // recording that waits for its calendar start records none. A run is not stepped for them: its
     // steps go on from where they stood, and no burst of setpoints follows a stall. What was
@@ -252,21 +262,25 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
     // in its own period.
     const bool recording = !run || run->isRecordingEnabled();
     std::optional<qint64> requestedSinceMs;
+    // The clock read once, for the ticks missed and for the row after them: a tick held between two
+    // readings would find no tick missed and still stand late.
+    std::optional<RecordingSession::ClockReading> at;
     Hole hole;
     if (timed && !first) {
         const qint64 period = rateMs_;
-        const qint64 missed = session_.missedTicks(period);
+        at = RecordingSession::ClockReading::now();
+        const qint64 missed = session_.missedTicks(at->elapsedMs, period);
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
         if (missed > 0)
-            requestedSinceMs = platform::clockElapsedMs() - period;
+            requestedSinceMs = at->elapsedMs - period;
         if (recording && missed > 0) {
-            hole = recordMissedTicks(missed);
+            hole = recordMissedTicks(missed, *at);
             requestedSinceMs = session_.lastRowElapsedMs();
         }
     }
     hole.held = hole.held || std::exchange(heldTicks_, false);
-    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording);
+    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording, at);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -314,7 +328,7 @@ void ChannelRecording::Hole::add(double time, bool empty)
     lastEmpty = time;
 }
 
-ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
+ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at)
 {
     Hole hole;
     const qint64 period = rateMs_;
@@ -336,9 +350,11 @@ ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed)
         emitRow(time - timeBase_, *values);
         hole.add(time, lastRowEmpty_);
     };
-    for (qint64 count = missed; count > 0; count = session_.missedTicks(period)) {
+    for (qint64 count = missed; count > 0;) {
         for (qint64 k = 0; k < count; ++k)
             gapRow();
+        at = RecordingSession::ClockReading::now();
+        count = session_.missedTicks(at.elapsedMs, period);
     }
     return hole;
 }
@@ -349,7 +365,16 @@ void ChannelRecording::tellHole(const Hole& hole)
         return;
     const RecordingSession::HoleReport report = session_.reportMissedTicks(*hole.firstEmpty, *hole.lastEmpty, hole.held);
     files_.addProtocolEntry(*hole.firstEmpty - timeBase_, report.text);
-    tickHoleLines_ << report.eventLine;
+    ownEventLines_ << report.eventLine;
+}
+
+void ChannelRecording::tellSaveFailure(const QString& text)
+{
+    // One line: the message's reason stands on a line of its own.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    ownEventLines_ << session_.tellEvent(line);
+    // At the next row, which the file that keeps it holds.
+    entriesWithoutRow_.push_back(line);
 }
 
 void ChannelRecording::recordSample(const QString& faultText)
@@ -379,22 +404,25 @@ void ChannelRecording::markSegments(ProgramRunControl& run)
 void ChannelRecording::restartRecord(const QString& faultText)
 {
     // What was recorded before the calendar start goes to its file first; the run is recorded into
-    // the next number. A failed save keeps the chart: its data is in no file yet.
+    // the next number. A failed save keeps the chart: its data is in no file yet. The save holds the
+    // ticks: the new file starts where this tick read the clock, its first row is this tick's sample
+    // (what was requested in its period), and the ticks that fell due while the save ran follow on
+    // the schedule's phase, as gaps held by the program.
     const qint64 heldSinceMs = platform::clockElapsedMs();
     stopTicks();
-    if (files_.restartAtCalendarStart() && host_) {
+    restartStart_ = operation::RecordClock::Position{session_.tickTime(), session_.lastRowElapsedMs(), false};
+    const bool restarted = files_.restartAtCalendarStart();
+    if (restarted && host_) {
         lastRowTime_.reset();
-        const operation::RecordClock::Position start = fileStartPosition(files_.fileStart());
-        session_.restartRowClock(start);
-        // The run's ticks count from its first row.
-        session_.scheduleTicks(start.elapsedMs, rateMs_);
+        ownEventLines_.clear();
+        session_.restartRowClock(fileStartPosition(files_.fileStart()));
         host_->recordRestarted(files_.fileStart());
     }
+    restartStart_.reset();
     // Otherwise the record goes on in the same file and on its time base, the run included.
     recordSample(faultText);
     if (host_)
         host_->recordRestartDone();
-    // The run's ticks go on after the save.
     resumeTicks(heldSinceMs);
 }
 
@@ -407,6 +435,8 @@ operation::RecordClock::Position ChannelRecording::fileStartPosition(double file
 
 void ChannelRecording::recordFileBegun(double fileStart)
 {
+    // The window has put the saved file's own lines back into its renewed event report.
+    ownEventLines_.clear();
     // The rows so far are the saved file's: what the restart puts in the protocol waits for a row of the new one.
     lastRowTime_.reset();
     const double lastRow = session_.lastRowClockTime();

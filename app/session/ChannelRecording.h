@@ -126,14 +126,11 @@ public:
     // The run protocol of the current record file, line by line (the record file's memo may take it).
     const QStringList& protocolLines() const { return protocol_; }
     // A scheduled save began: the lines so far are the saved file's.
-    void markProtocolSaved()
-    {
-        protocolSaved_ = protocol_.size();
-        holeLinesAtSave_ = tickHoleLines_;
-    }
-    // The event lines of a hole told in the tick whose save began last: the user still sees them
-    // after the event report is renewed for the new file.
-    const QStringList& holeLinesOfSave() const { return holeLinesAtSave_; }
+    void markProtocolSaved() { protocolSaved_ = protocol_.size(); }
+    // The event lines of the recording's own troubles (its holes, its failed saves) told since the
+    // current record file began, whenever in it (a save that runs included): the user still sees them
+    // after the event report is renewed for the next file.
+    const QStringList& ownEventLines() const { return ownEventLines_; }
     // A new record file began: it keeps only the lines made since the save began.
     void keepProtocolSinceSave();
     // A line of the run protocol (the run's own come through its device side).
@@ -173,12 +170,20 @@ private:
         bool held = false;
         void add(double time, bool empty);
     };
-    // The timer's ticks that did not come (missed, by the row clock's schedule): a row each at the
-    // time it was due, with only what was requested before it; the hole, to be told once.
-    Hole recordMissedTicks(qint64 missed);
+    // The timer's ticks that did not come (missed, by the row clock's schedule, at the tick's reading
+    // `at`): a row each at the time it was due, with only what was requested before it; the hole, to
+    // be told once. Ticks that fell due while it recorded them are the hole's too: `at` is then the
+    // reading that found none left.
+    Hole recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at);
     // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
     // were held by the program.
     void resumeTicks(qint64 heldSinceMs);
+    // The program held the ticks from heldSinceMs until now (a save, a box, events served inside a
+    // tick): a tick that fell late meanwhile makes the hole one the program held. One that was late
+    // already when the hold began did not come for another reason.
+    void heldSince(qint64 heldSinceMs);
+    // A save failed and is told once: a line in the event report and in the record file's protocol.
+    void tellSaveFailure(const QString& text);
     // The schedule starts now: the first tick a period on.
     void startTimer();
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
@@ -233,10 +238,12 @@ private:
     bool lastRowEmpty_ = false;
     // Rows emitted while a save ran (they open the file that follows it).
     int rowsDuringSave_ = 0;
-    // The hole lines the running tick told, and those of the tick whose save began last: the new
+    // The recording's own event lines (holes, failed saves) since the current file began: the next
     // file's window keeps them in its event report.
-    QStringList tickHoleLines_;
-    QStringList holeLinesAtSave_;
+    QStringList ownEventLines_;
+    // A calendar start's restart: where its new file starts (the reading of the tick that fired it,
+    // before its save held the ticks).
+    std::optional<operation::RecordClock::Position> restartStart_;
     std::vector<QString> entriesWithoutRow_;
     QStringList protocol_;
     qsizetype protocolSaved_ = 0;

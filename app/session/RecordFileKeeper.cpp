@@ -483,13 +483,17 @@ void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
 {
     const bool rotate = run.purpose == Purpose::rotation && outcome.ok;
     // No free number to go on with: the data is saved and stays in the chart; this counts as a
-    // failed save, so it is reported and tried again after the retry delay.
+    // failed save, so it is reported and tried again.
     const std::optional<int> next = rotate ? nextFreeCounter(outcome) : std::nullopt;
     // The failure is shown while the save still counts as running, so no tick retries under it.
-    if (!outcome.ok && !outcome.silent && !schedule_.lastSaveFailed())
-        host_.showSaveFailure(outcome.caption, outcome.text);
+    const bool told = !outcome.ok && !outcome.silent && !schedule_.lastSaveFailed();
+    if (told)
+        tellFailure(outcome);
     const double now = platform::clockNow();
     schedule_.endSave(outcome.ok, now, true);
+    // Its message closed (the user may have made room meanwhile), the next tick tries again.
+    if (told)
+        schedule_.retryAtNextTick();
     if (outcome.ok)
         lastSave_ = schedule_.lastSave();
     if (rotate && next) {
@@ -498,6 +502,14 @@ void RecordFileKeeper::finishScheduled(Outcome outcome, const Running& run)
         startNextFile(run.points);
     }
     setRecordSaving(false);
+}
+
+void RecordFileKeeper::tellFailure(const Outcome& outcome)
+{
+    if (outcome.ok || outcome.silent)
+        return;
+    emit saveFailureTold(outcome.text);
+    host_.showSaveFailure(outcome.caption, outcome.text);
 }
 
 QString RecordFileKeeper::currentFileName() const
@@ -544,8 +556,7 @@ bool RecordFileKeeper::saveFile()
     if (running_)
         return false;
     const Outcome outcome = saveAndWait(Purpose::plain);
-    if (!outcome.ok && !outcome.silent)
-        host_.showSaveFailure(outcome.caption, outcome.text);
+    tellFailure(outcome);
     return outcome.ok;
 }
 
@@ -557,8 +568,7 @@ bool RecordFileKeeper::saveNow()
     saving_ = true;
     recordPath_ = basePath_ + ".csv";
     const Outcome outcome = saveAndWait(Purpose::user);
-    if (!outcome.ok && !outcome.silent)
-        host_.showSaveFailure(outcome.caption, outcome.text);
+    tellFailure(outcome);
     // The hourly schedule keeps its time; a failure is tried again like the schedule's own.
     schedule_.endSave(outcome.ok, platform::clockNow(), false);
     saving_ = false;
@@ -574,8 +584,7 @@ bool RecordFileKeeper::restartAtCalendarStart()
     Outcome outcome = saveAndWait(Purpose::calendar);
     // Saved, but no free number to go on with: the run records on into this file.
     const std::optional<int> next = outcome.ok ? nextFreeCounter(outcome) : std::nullopt;
-    if (!outcome.ok && !outcome.silent)
-        host_.showSaveFailure(outcome.caption, outcome.text);
+    tellFailure(outcome);
     const double now = platform::clockNow();
     schedule_.endSave(outcome.ok, now, true);
     const bool restart = outcome.ok;

@@ -4,8 +4,8 @@
 // copy of a service recording, the hourly save, the rotation into the next free numbered file, the
 // user's Save, the calendar-start restart and the final save before close. Nothing that is not
 // safely in a file is ever cleared: a failed save keeps the chart and the counter and is tried
-// again by the schedule; no save starts while another runs; the next file begins only after the
-// current one was saved.
+// again by the schedule (at the next tick after its message, then every retry delay); no save
+// starts while another runs; the next file begins only after the current one was saved.
 //
 // Threads: every function runs on the UI thread. A save takes what it needs there (the chart as a
 // snapshot, the header and memo texts) and encodes, writes and codes on a worker thread of its own;
@@ -181,6 +181,9 @@ public:
 signals:
     // The next numbered file began, after the host's part of it: its number and its start.
     void recordFileBegun(int counter, double fileStart);
+    // A save failed and is told (the message follows): its text, for the event report and the
+    // record file's protocol.
+    void saveFailureTold(const QString& text);
 
 private:
     enum class Purpose { scheduled, rotation, plain, user, calendar, final };
@@ -195,6 +198,8 @@ private:
     Outcome saveAndWait(Purpose purpose);
     void saveDone(Outcome outcome);
     void finishScheduled(Outcome outcome, const Running& run);
+    // A failed save's message, its text told first (nothing for a save that succeeded or has nothing to say).
+    void tellFailure(const Outcome& outcome);
     void startNextFile(std::size_t savedPoints);
     std::optional<int> nextFreeCounter(Outcome& outcome) const;
     void ensureSchedule();

@@ -382,9 +382,14 @@ void RecordingSession::watchSlowAnswers(double now, const std::vector<double>& v
     if (!empty || !lastCycleOpen_ || slowStretch_)
         return;
     slowStretch_ = true;
-    const QString text = language_.getText(CLanguage::textSlowDevice).arg(stampText(now));
-    emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
-    emit slowAnswersRow(now, text);
+    emit slowAnswersRow(now, language_.getText(CLanguage::textSlowDevice).arg(stampText(now)));
+}
+
+QString RecordingSession::tellEvent(const QString& text)
+{
+    const QString line = stampText(platform::now()) + QLatin1Char(' ') + text;
+    emit eventLine(line);
+    return line;
 }
 
 void RecordingSession::reportDroppedCommands()
@@ -400,13 +405,17 @@ void RecordingSession::reportDroppedCommands()
     emit commandsDropped(frames);
 }
 
-QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinceMs, bool takesRow)
+RecordingSession::ClockReading RecordingSession::ClockReading::now()
+{
+    return {platform::clockNow(), platform::clockElapsedMs()};
+}
+
+QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinceMs, bool takesRow,
+                                             std::optional<ClockReading> at)
 {
     tickLinkChanges_.clear();
-    if (!channel_) {
-        tickClock_.reset();
+    if (!channel_)
         return {};
-    }
     tickLinkChanges_ = watchAnswers(requestedSinceMs);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
@@ -415,7 +424,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     lastCycleOpen_ = pollingStarted_ && !requestedSinceMs && channel_->pollPending();
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
-    readRowClock(takesRow);
+    readRowClock(takesRow, at ? *at : ClockReading::now());
     reportDroppedCommands();
     return mark;
 }
@@ -454,10 +463,8 @@ void RecordingSession::reportLinkChange(const QString& text)
     emit eventLine(stampText(platform::now()) + QLatin1Char(' ') + text);
 }
 
-void RecordingSession::readRowClock(bool takesRow)
+void RecordingSession::readRowClock(bool takesRow, const ClockReading& at)
 {
-    const TickClock at = std::exchange(tickClock_, std::nullopt)
-                             .value_or(TickClock{platform::clockNow(), platform::clockElapsedMs()});
     const operation::RecordClock::Reading reading = rowClock_.read(at.wall, at.elapsedMs, takesRow);
     tickTime_ = reading.time;
     if (reading.step) {
@@ -480,7 +487,6 @@ bool RecordingSession::restartRowClock(const operation::RecordClock::Position& s
     // A file that starts at the last row (where overdue ticks begin) keeps the clock's book as it
     // is: its rows are already where the clock has them.
     const bool restarted = !start.overdue;
-    tickClock_.reset();
     if (restarted) {
         rowClock_.restart(start.time, start.elapsedMs);
         tickTime_ = start.time;
@@ -502,12 +508,9 @@ void RecordingSession::setTickPeriod(qint64 periodMs)
     rowClock_.setSchedulePeriod(periodMs);
 }
 
-qint64 RecordingSession::missedTicks(qint64 periodMs)
+qint64 RecordingSession::missedTicks(qint64 atMs, qint64 periodMs) const
 {
-    // The clock read once, for the ticks missed and for the row after them: a tick held between the
-    // two readings would find no tick missed and still stand late.
-    tickClock_ = TickClock{platform::clockNow(), platform::clockElapsedMs()};
-    return rowClock_.missedTicks(tickClock_->elapsedMs, periodMs);
+    return rowClock_.missedTicks(atMs, periodMs);
 }
 
 double RecordingSession::gapRowTime(qint64 periodMs)

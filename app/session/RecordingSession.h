@@ -124,14 +124,23 @@ public:
     void setConnected(bool connected) { deviceConnected_ = connected; }
 
     // --- tick and fault watch ---
+    // The wall clock and the elapsed clock read together: a tick reads them once, for the ticks it
+    // finds missed and for its row.
+    struct ClockReading {
+        double wall = 0;
+        qint64 elapsedMs = 0;
+        static ClockReading now();
+    };
     // The steps of a tick that the channel's recording runs in its order; none blocks.
     // Poll and fault watch: arm one polling cycle, watch the answers (the link's changes go to the
     // event report and wait for the row), run the fault watch, report the dropped requests; the
     // text of an error mark.
     // requestedSinceMs (on platform::clockElapsedMs()): only answers to requests sent since then
     // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
-    // for its calendar start records none).
-    QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true);
+    // for its calendar start records none). at: the clock as the tick read it (for its missed ticks too);
+    // none: read now.
+    QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
+                               std::optional<ClockReading> at = std::nullopt);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return tickTime_; }
@@ -152,9 +161,8 @@ public:
     void scheduleTicks(qint64 fromMs, qint64 periodMs);
     void setTickPeriod(qint64 periodMs);
     qint64 nextTickDueMs() const { return rowClock_.nextDueMs(); }
-    // The ticks of periodMs that did not come before now, by the row clock; the tick's row, if its
-    // poll follows, stands at this reading of the clock.
-    qint64 missedTicks(qint64 periodMs);
+    // The ticks of periodMs that did not come before a tick at atMs (elapsed clock), by the row clock.
+    qint64 missedTicks(qint64 atMs, qint64 periodMs) const;
     // The row time of a tick that did not come, when it was due (the row clock takes it).
     double gapRowTime(qint64 periodMs);
     // The elapsed time of the last row (a gap row's: when its tick was due).
@@ -179,6 +187,8 @@ public:
         QString eventLine;  // as the event report has it
     };
     HoleReport reportMissedTicks(double from, double to, bool held);
+    // A line of the recording's own for the event report, stamped now; the line as told.
+    QString tellEvent(const QString& text);
     // The values of this tick's row in live-series order, or none when they do not fit the live series:
     // per value the reading the tick took (the answer to the latest request that no row held yet), a
     // gap (NaN) where it took none.
@@ -238,8 +248,8 @@ signals:
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
     // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
-    // A row the device's slow answers left without values, the first of a stretch: a line for the record
-    // file's protocol at the row's time `now` (the event report has it already).
+    // A row the device's slow answers left without values, the first of a stretch: the line to tell, in the
+    // event report and in the record file's protocol at the row's time `now`.
     void slowAnswersRow(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
@@ -257,8 +267,8 @@ private:
     // Takes what the device answered since the last tick; the texts of link changes to report.
     QStringList watchAnswers(std::optional<qint64> requestedSinceMs);
     void reportLinkChange(const QString& text);
-    // Reads the row clock for this tick; a step of the wall clock is told here.
-    void readRowClock(bool takesRow);
+    // Reads the row clock for this tick at `at`; a step of the wall clock is told here.
+    void readRowClock(bool takesRow, const ClockReading& at);
     void reportThreadFault();
     void timeoutGraceOver();
     QString text(int id) const;
@@ -306,12 +316,6 @@ private:
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
     operation::RecordClock rowClock_;
     double tickTime_ = 0;
-    // The clock as the tick read it for its missed ticks, for its row.
-    struct TickClock {
-        double wall = 0;
-        qint64 elapsedMs = 0;
-    };
-    std::optional<TickClock> tickClock_;
     // The latest step of the wall clock told in this recording, as told.
     QString lastClockStep_;
     // The channel whose polling thread ended on an error and has been reported (once per channel).

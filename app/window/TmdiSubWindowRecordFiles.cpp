@@ -275,8 +275,9 @@ double TmdiSubWindow::RecordFilesPart::beginRecordFile(int counter, double fileS
     // The run protocol's lines made since the save began are the new file's.
     w.recording_->keepProtocolSinceSave();
     w.infoPages_->serialData()->clear();
-    // A hole told in the tick that began the save stays in view; the saved file has it.
-    for (const QString& line : w.recording_->holeLinesOfSave())
+    // The recording's own troubles in the saved file (its holes, a failed save) stay in view, whenever
+    // they were told, also while the save ran.
+    for (const QString& line : w.recording_->ownEventLines())
         w.infoPages_->serialData()->appendPlainText(line);
     w.infoPages_->info()->clear();
 

@@ -92,6 +92,7 @@ private slots:
     void dayOfRecordingOnTheTestClock_data();
     void dayOfRecordingOnTheTestClock();
     void failedSaveKeepsTheFileAndRetries();
+    void toldFailureIsTriedAgainAtTheNextTick();
     void spanChangedDuringRecording();
     void noSaveNestedInASave();
     void clockGoingBackSavesNothing();
@@ -618,6 +619,35 @@ void TestRecordFiles::failedSaveKeepsTheFileAndRetries()
     clock->advanceHours(1);
     QVERIFY(hourly.beginSave());
     QVERIFY(hourly.endSave(false, platform::clockNow()));
+}
+
+// The failure has been told and its message closed: the next tick tries again; when that fails too
+// (not told again), the next try waits the retry delay.
+void TestRecordFiles::toldFailureIsTriedAgainAtTheNextTick()
+{
+    auto clock = std::make_shared<platform::SettableClock>(46000.5);
+    platform::ScopedClock scoped(clock);
+    RecordSchedule schedule;
+    schedule.start(platform::clockNow());
+    clock->advanceHours(12);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(schedule.endSave(false, platform::clockNow(), false));
+    schedule.retryAtNextTick();
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(false, platform::clockNow(), false));
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(), RecordAction::None);
+    clock->advanceSeconds(RecordSchedule::retryDelay - 1);
+    QCOMPARE(schedule.due(), RecordAction::Rotate);
+    // After a successful save there is no failure to try again.
+    QVERIFY(schedule.beginSave());
+    QVERIFY(!schedule.endSave(true, platform::clockNow(), false));
+    schedule.retryAtNextTick();
+    schedule.startNextFile(platform::clockNow(), 2);
+    clock->advanceSeconds(1);
+    QCOMPARE(schedule.due(), RecordAction::None);
 }
 
 void TestRecordFiles::spanChangedDuringRecording()

@@ -128,7 +128,11 @@ public:
         in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1");
         in.serialNumber = session->deviceSerialNumber();
         in.points = points();
-        in.chart = [copy = chart] { return platform::encodeChartStream(copy); };
+        in.chart = [copy = chart, work = saveWork] {
+            if (work)
+                work();
+            return platform::encodeChartStream(copy);
+        };
         return in;
     }
     std::shared_ptr<ProcessInterface> recordObject() override { return record; }
@@ -177,12 +181,14 @@ public:
     bool refuseSaves = false;
     std::function<void()> atSaveFailure;
     // Called when a new record file begins, before the ticks are held; when a calendar start's
-    // restart has saved the record; at the end of each tick.
+    // restart has saved the record; at the beginning (before a programmer's tick serves events) and
+    // at the end of each tick.
     std::function<void()> atNewFile;
     std::function<void()> atRecordRestart;
-    std::function<void()> atTickEnd;
-    // Called as each tick begins.
     std::function<void()> atTickBegin;
+    std::function<void()> atTickEnd;
+    // The save's own work on its worker thread, taken with the save (a save that takes a while).
+    std::function<void()> saveWork;
     // Ticks begun so far, and whether one runs now.
     int ticksBegun = 0;
     bool inTick = false;
