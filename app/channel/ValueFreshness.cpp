@@ -130,3 +130,18 @@ ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
     floorMs_ = std::max(floorMs_, requestedBeforeMs);
     return reading(read);
 }
+
+bool ValueFreshness::hasReadingBefore(qint64 requestedBeforeMs) const
+{
+    const auto counts = [this, requestedBeforeMs](qint64 requestedMs) {
+        return requestedMs >= floorMs_ && requestedMs < requestedBeforeMs;
+    };
+    for (std::size_t i = 0; i < markCount; ++i) {
+        const std::vector<qint64>& times = sinceTick_[i];
+        if (std::any_of(times.begin(), times.end(), counts))
+            return true;
+        if (polling_ && ((running_[i].any && counts(running_[i].first)) || (finished_[i].any && counts(finished_[i].first))))
+            return true;
+    }
+    return false;
+}

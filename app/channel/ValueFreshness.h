@@ -53,6 +53,9 @@ public:
     // requests sent before requestedBeforeMs. Those, and any answer to a request sent before then
     // that comes later, count no more; later ones stay for the next take.
     Reading takeBefore(qint64 requestedBeforeMs);
+    // Whether takeBefore(requestedBeforeMs) would find anything read: an answer not taken yet to a
+    // request sent at or after the last cut and before then. Takes nothing.
+    bool hasReadingBefore(qint64 requestedBeforeMs) const;
 
 private:
     // The recorded values are marked after the slots.

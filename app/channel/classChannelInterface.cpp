@@ -338,6 +338,12 @@ ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requested
     return freshness.takeBefore(requestedBeforeMs);
 }
 
+bool ChannelInterface::hasReadingBefore(qint64 requestedBeforeMs)
+{
+    takeReadAnswers();
+    return freshness.hasReadingBefore(requestedBeforeMs);
+}
+
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
 {
     takeReadAnswers();

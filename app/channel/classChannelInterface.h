@@ -7,7 +7,7 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, the getters,
+//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, hasReadingBefore, the getters,
 //   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
 //   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
 //   rule, Transceiver::isAnswerFrame).
@@ -112,6 +112,9 @@ public:
     // would have read, of the answers to requests sent before requestedBeforeMs (answers still held in
     // the link are taken first). What it returns no longer counts as answered since the last tick.
     ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
+    // Whether takeFreshValuesBefore(requestedBeforeMs) would find anything read (answers still held in
+    // the link are taken first); takes nothing.
+    bool hasReadingBefore(qint64 requestedBeforeMs);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

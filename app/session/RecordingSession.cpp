@@ -271,6 +271,11 @@ std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint6
     return rowValues(read.latest, read.recorded);
 }
 
+bool RecordingSession::hasReadingBefore(qint64 requestedBeforeMs) const
+{
+    return channel_ && pollingStarted_ && channel_->hasReadingBefore(requestedBeforeMs);
+}
+
 std::optional<std::vector<double>> RecordingSession::rowValues(const std::array<bool, 20>& slotRead,
                                                                bool recordedRead) const
 {

@@ -162,6 +162,8 @@ public:
     // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
     // None when nothing fits the live series.
     std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
+    // Whether valuesRequestedBefore(requestedBeforeMs) would find anything read; takes nothing.
+    bool hasReadingBefore(qint64 requestedBeforeMs) const;
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
