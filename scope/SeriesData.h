@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The points of one chart series, kept in arrival order (a clock change may step time back).
@@ -36,32 +39,95 @@ struct ExtremesMerge {
 // its heap has no free room for them; from the heap they leave holes of over a hundred kilobytes per
 // series (a day's chart of 20 series: over a megabyte after each rotation) that it keeps until
 // something trims it. Smaller ones come from the heap, whose warm pages a file view's summaries reuse.
+// Mapped ones grow by moving their pages, never by copying them into fresh ones: the summaries of a
+// live chart's series all grow at the same row, and a copy of each (with the first touch of every
+// page of the copy) held the chart's thread for tens of milliseconds on a virtual machine.
 namespace seriesstorage {
 void* mapPages(std::size_t bytes);
 void unmapPages(void* p, std::size_t bytes) noexcept;
+// A mapping of mapPages(oldBytes) grown to newBytes, its contents kept (its pages moved, not copied).
+void* remapPages(void* p, std::size_t oldBytes, std::size_t newBytes);
 constexpr std::size_t kMapFrom = 128 * 1024;
 
-template <typename T> struct PageAllocator {
-    using value_type = T;
-    PageAllocator() = default;
-    template <typename U> PageAllocator(const PageAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n)
-    {
-        const std::size_t bytes = n * sizeof(T);
-        return static_cast<T*>(bytes >= kMapFrom ? mapPages(bytes) : ::operator new(bytes));
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes >= kMapFrom)
-            unmapPages(p, bytes);
-        else
-            ::operator delete(p);
-    }
-    template <typename U> bool operator==(const PageAllocator<U>&) const noexcept { return true; }
-};
+// A growing array of plain values, as much of std::vector as the summaries use.
+template <typename T> class Vector {
+    static_assert(std::is_trivially_copyable_v<T>);
 
-template <typename T> using Vector = std::vector<T, PageAllocator<T>>;
+public:
+    Vector() = default;
+    ~Vector() { release(); }
+    Vector(const Vector&) = delete;
+    Vector& operator=(const Vector&) = delete;
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+    void clear() { size_ = 0; }
+    void push_back(const T& v)
+    {
+        if (size_ == capacity_)
+            reallocate(std::max<std::size_t>(16, capacity_ * 2));
+        data_[size_++] = v;
+    }
+    void assign(std::size_t n, const T& v)
+    {
+        if (n > capacity_)
+            reallocate(n);
+        std::fill(data_, data_ + n, v);
+        size_ = n;
+    }
+    void swap(Vector& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    static bool mapped(std::size_t bytes) { return bytes >= kMapFrom; }
+    void reallocate(std::size_t capacity)
+    {
+        const std::size_t oldBytes = capacity_ * sizeof(T);
+        const std::size_t bytes = capacity * sizeof(T);
+        T* p = nullptr;
+        if (data_ && mapped(oldBytes) && mapped(bytes)) {
+            p = static_cast<T*>(remapPages(data_, oldBytes, bytes));
+        } else {
+            p = static_cast<T*>(mapped(bytes) ? mapPages(bytes) : ::operator new(bytes));
+            if (size_ > 0)
+                std::memcpy(static_cast<void*>(p), data_, size_ * sizeof(T));
+            free(data_, oldBytes);
+        }
+        data_ = p;
+        capacity_ = capacity;
+    }
+    static void free(T* data, std::size_t bytes) noexcept
+    {
+        if (!data)
+            return;
+        if (mapped(bytes))
+            unmapPages(data, bytes);
+        else
+            ::operator delete(data);
+    }
+    void release() noexcept
+    {
+        free(data_, capacity_ * sizeof(T));
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 } // namespace seriesstorage
 
 class SeriesData {

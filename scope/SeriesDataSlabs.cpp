@@ -113,6 +113,14 @@ void seriesstorage::unmapPages(void* p, std::size_t bytes) noexcept
     ::munmap(p, pageRounded(bytes));
 }
 
+void* seriesstorage::remapPages(void* p, std::size_t oldBytes, std::size_t newBytes)
+{
+    void* q = ::mremap(p, pageRounded(oldBytes), pageRounded(newBytes), MREMAP_MAYMOVE);
+    if (q == MAP_FAILED)
+        throw std::bad_alloc();
+    return q;
+}
+
 SeriesData::Chunk SeriesData::ownedChunk()
 {
     Chunk c;

@@ -229,6 +229,9 @@ public:
     static bool extremesInTimeRange(const std::vector<ScopeSeries*>& list, double t0, double t1, double& lo, double& hi);
 
     // ---- Series set-up, live data and fits (classFrameScopeSeries.cpp) ----
+    // Rows at times[0] .. times[count - 1] that share one row of values, taken as updateChart takes
+    // each of them; the axes are fitted once, after the last (a hole's run of gap rows).
+    void updateChartRows(const double* times, std::size_t count, const std::vector<double>& values);
     void autoScaleAxes();
     void fitThirdAxis();
     void seriesMouseLeave(ScopeSeries* s);
@@ -462,6 +465,10 @@ protected:
 private:
     // At a tile's size the plot keeps most of the frame: the legend narrows, then folds away.
     void fitLayoutToWidth();
+    // One row's points for the live series; false when the row is refused (a value short).
+    bool appendLivePoints(double time, const std::vector<double>& values);
+    // After the rows: the current values are those of the last row, and the axes follow.
+    void liveRowsTaken(const std::vector<double>& lastValues);
 
     // ---- Components ----
     ScopeStatusBar* statBar = nullptr;
@@ -602,3 +609,7 @@ CALDI_EXPORT std::shared_ptr<platform::ChartSnapshot> snapshotChart(ScopeInterfa
 // Where a record file read on another thread puts its rows for the frame (see ChartFill), for a file
 // view; null for no frame or a live or slide chart, which take their rows through updateChart.
 CALDI_EXPORT std::shared_ptr<platform::ChartFill> chartFill(ScopeInterface* scope);
+// Rows at count times that share one row of values, for a frame of the library, as updateChart
+// takes each of them (the axes fitted once, after the last): a recording's run of gap rows.
+CALDI_EXPORT void updateChartRows(ScopeInterface* scope, const double* times, std::size_t count,
+                                  const std::vector<double>& values);

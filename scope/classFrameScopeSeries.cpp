@@ -102,45 +102,66 @@ void TframeScope::computeLegendNameWidth()
 
 void TframeScope::updateChart(datarecord* row)
 {
-    if (!row)
-        return;
+    if (row && appendLivePoints(row->time, row->values))
+        liveRowsTaken(row->values);
+}
+
+void TframeScope::updateChartRows(const double* times, std::size_t count, const std::vector<double>& values)
+{
+    bool taken = false;
+    for (std::size_t k = 0; times && k < count; ++k)
+        taken = appendLivePoints(times[k], values) || taken;
+    if (taken)
+        liveRowsTaken(values);
+}
+
+bool TframeScope::appendLivePoints(double time, const std::vector<double>& values)
+{
     if (!slideMode)
         firstLiveSeries_ = 0;
     const int first = std::max(0, firstLiveSeries_);
     // A row without a value for every live series is refused whole, so the series stay in step.
-    if (first < seriesCount() && row->values.size() < std::size_t(seriesCount() - first))
-        return;
-    if (!recordMode)
-        currentValueNumbers.clear();
+    if (first < seriesCount() && values.size() < std::size_t(seriesCount() - first))
+        return false;
     if (first < seriesCount()) {
         // The row's time goes once into the column; series in step with it share it. After a clear,
         // a load or a series added, the column starts again where the first live series stands.
         const std::size_t at = chartSeries[size_t(first)]->points().size();
         if (liveTimes.size() != at)
             liveTimes.restartAt(at);
-        liveTimes.append(row->time);
+        liveTimes.append(time);
+    }
+    for (int i = first; i < seriesCount(); ++i)
+        chartSeries[size_t(i)]->points().append(liveTimes, values[size_t(i - first)]);
+    return true;
+}
+
+void TframeScope::liveRowsTaken(const std::vector<double>& lastValues)
+{
+    const int first = std::max(0, firstLiveSeries_);
+    if (!recordMode) {
+        currentValueNumbers.clear();
+        requestReplot();
+        return;
     }
     for (int i = first; i < seriesCount(); ++i) {
-        ScopeSeries* s = chartSeries[size_t(i)];
-        const double v = row->values[size_t(i - first)];
-        s->points().append(liveTimes, v);
+        const ScopeSeries* s = chartSeries[size_t(i)];
+        const double v = lastValues[size_t(i - first)];
         // A value not read (a gap) is shown as not read, never as the last one read.
-        if (recordMode && std::isnan(v))
+        if (std::isnan(v))
             currentValueNumbers.erase(s->tag);
-        else if (recordMode)
+        else
             currentValueNumbers[s->tag] = v;
     }
-    if (recordMode) {
-        // The table holds this row's values alone. The same series come every row, so their entries
-        // were written over rather than made anew; those of tags no live series has go.
-        for (auto it = currentValueNumbers.begin(); it != currentValueNumbers.end();) {
-            const int tag = it->first;
-            const bool live = std::any_of(chartSeries.begin() + std::min<std::ptrdiff_t>(first, seriesCount()), chartSeries.end(),
-                                          [tag](const ScopeSeries* s) { return s->tag == tag; });
-            it = live ? std::next(it) : currentValueNumbers.erase(it);
-        }
-        autoScaleAxes();
+    // The table holds the last row's values alone. The same series come every row, so their entries
+    // were written over rather than made anew; those of tags no live series has go.
+    for (auto it = currentValueNumbers.begin(); it != currentValueNumbers.end();) {
+        const int tag = it->first;
+        const bool live = std::any_of(chartSeries.begin() + std::min<std::ptrdiff_t>(first, seriesCount()), chartSeries.end(),
+                                      [tag](const ScopeSeries* s) { return s->tag == tag; });
+        it = live ? std::next(it) : currentValueNumbers.erase(it);
     }
+    autoScaleAxes();
     requestReplot();
 }
 
@@ -382,4 +403,10 @@ void TframeScope::setTimeWindow(int minutes)
 void TframeScope::deactivateTimeWindow()
 {
     setOptionChecked(OptionBox::TimeWindow, !optionChecked(OptionBox::TimeWindow));
+}
+
+void updateChartRows(ScopeInterface* scope, const double* times, std::size_t count, const std::vector<double>& values)
+{
+    if (scope)
+        static_cast<TframeScope*>(scope)->updateChartRows(times, count, values);
 }

@@ -21,6 +21,9 @@ inline constexpr Entry createFrames{"libQuellmira.so", "createFrames(QWidget*,QW
 inline constexpr Entry deleteFrames{"libQuellmira.so", "deleteFrames(ScopeInterface*)", "_Z12deleteFramesP14ScopeInterface"};
 inline constexpr Entry snapshotChart{"libQuellmira.so", "snapshotChart(ScopeInterface*)", "_Z13snapshotChartP14ScopeInterface"};
 inline constexpr Entry chartFill{"libQuellmira.so", "chartFill(ScopeInterface*)", "_Z9chartFillP14ScopeInterface"};
+inline constexpr Entry updateChartRows{"libQuellmira.so",
+                                       "updateChartRows(ScopeInterface*,const double*,std::size_t,const std::vector<double>&)",
+                                       "_Z15updateChartRowsP14ScopeInterfacePKdmRKSt6vectorIdSaIdEE"};
 
 // Record files (libTessaprun.so)
 inline constexpr Entry setupDataProcess{"libTessaprun.so", "setupDataProcess()", "_Z16setupDataProcessv"};
@@ -38,7 +41,7 @@ inline constexpr Entry readZykHeader{"libMorvadel.so", "readZykHeader(std::share
 
 // All rows, for the tests that check every export is present.
 inline constexpr Entry all[] = {
-    createFrames, deleteFrames, snapshotChart, chartFill,
+    createFrames, deleteFrames, snapshotChart, chartFill, updateChartRows,
     createRS232, createRS485, createSocket,
     encryptBlob, decryptBlob, decryptOldBlob, encryptString, decryptString, decryptFileList, getFiles, getType,
     readZykHeader,

@@ -50,7 +50,8 @@ public:
     // latest request sent before then. Every reading requested before then leaves the book; later
     // ones stay for the rows after it.
     Reading takeBefore(qint64 requestedBeforeMs);
-    // Whether takeBefore(requestedBeforeMs) would find a reading (a gap row of a long hole asks first).
+    // Whether takeBefore(requestedBeforeMs) would find anything read: an answer not taken yet to a
+    // request sent at or after the last cut and before then. Takes nothing.
     bool hasReadingBefore(qint64 requestedBeforeMs) const;
 
 private:

@@ -342,7 +342,7 @@ ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requested
     return freshness.takeBefore(requestedBeforeMs);
 }
 
-bool ChannelInterface::hasFreshValuesBefore(qint64 requestedBeforeMs)
+bool ChannelInterface::hasReadingBefore(qint64 requestedBeforeMs)
 {
     takeReadAnswers();
     return freshness.hasReadingBefore(requestedBeforeMs);

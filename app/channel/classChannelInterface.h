@@ -7,7 +7,7 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, the getters,
+//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, hasReadingBefore, the getters,
 //   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
 //   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
 //   rule, Transceiver::isAnswerFrame).
@@ -113,7 +113,9 @@ public:
     // At a late tick, before its takeFreshValues, for a row of the hole due at requestedBeforeMs: the
     // readings of requests sent before then (answers still held in the link are taken first).
     ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
-    bool hasFreshValuesBefore(qint64 requestedBeforeMs);
+    // Whether takeFreshValuesBefore(requestedBeforeMs) would find anything read (answers still held in
+    // the link are taken first); takes nothing.
+    bool hasReadingBefore(qint64 requestedBeforeMs);
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

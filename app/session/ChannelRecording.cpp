@@ -15,19 +15,27 @@
 #include <limits>
 #include <utility>
 
-// Marks a tick (or the first step) for the host, also on an early return.
+namespace {
+
+// A block of a hole's rows: long enough to cost little beside its rows, short enough that the
+// other windows' ticks keep their time (even in a slow build).
+constexpr qint64 holeBlockMs = 8;
+
+} // namespace
+
+// Marks the tick's code running for the host, also on an early return.
 class ChannelRecording::TickScope {
 public:
     explicit TickScope(ChannelRecordingHost* host)
         : host_(host)
     {
         if (host_)
-            host_->tickBegins();
+            host_->tickRuns();
     }
     ~TickScope()
     {
         if (host_)
-            host_->tickEnds();
+            host_->tickReturned();
     }
     TickScope(const TickScope&) = delete;
     TickScope& operator=(const TickScope&) = delete;
@@ -41,7 +49,7 @@ ChannelRecording::TickPause::TickPause(ChannelRecording& recording)
     , resume_(recording.isTicking())
     , sinceMs_(platform::clockElapsedMs())
 {
-    recording_.stopTicks();
+    recording_.holdTicks();
 }
 
 ChannelRecording::TickPause::~TickPause()
@@ -57,6 +65,7 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     , language_(language)
     , session_(host, language)
     , files_(filesHost)
+    , holeRows_(session_)
 {
     tickTimer_.setObjectName(QStringLiteral("tmrTick"));
     tickTimer_.setSingleShot(true);
@@ -64,6 +73,10 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     tickTimer_.setTimerType(Qt::PreciseTimer);
     applyRequestedRate();
     connect(&tickTimer_, &QTimer::timeout, this, [this] { runTick(false, true); });
+    holeTimer_.setObjectName(QStringLiteral("tmrHoleBlock"));
+    holeTimer_.setSingleShot(true);
+    holeTimer_.setInterval(0);
+    connect(&holeTimer_, &QTimer::timeout, this, &ChannelRecording::writeHoleBlock);
     connect(&session_, &RecordingSession::acquisitionStarted, this, &ChannelRecording::acquisitionStarted);
     // The row, its mark and the link's changes, at chart times.
     connect(&session_, &RecordingSession::rowTaken, this,
@@ -101,6 +114,10 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
 
 ChannelRecording::~ChannelRecording()
 {
+    // A hole being written ends untold: nothing that shows it is left.
+    holdTicks();
+    lateTick_.reset();
+    holeRows_.finish();
     // The channel ends before the files: no hand-over of its threads reaches a keeper that went.
     stopTicks();
     session_.closeChannel();
@@ -188,8 +205,15 @@ void ChannelRecording::acquisitionStarted()
 
 void ChannelRecording::stopTicks()
 {
+    holdTicks();
+    endHole();
+}
+
+void ChannelRecording::holdTicks()
+{
     scheduled_ = false;
     tickTimer_.stop();
+    holeTimer_.stop();
 }
 
 void ChannelRecording::resumeTicks(qint64 heldSinceMs)
@@ -197,6 +221,9 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
     scheduled_ = true;
     session_.setTickPeriod(rateMs_);
     heldSince(heldSinceMs);
+    // A hole being written goes on; its tick arms the timer when it is over.
+    if (lateTick_)
+        holeTimer_.start();
     armTimer();
 }
 
@@ -233,8 +260,17 @@ void ChannelRecording::runTick(bool first, bool timed)
     if (ticking_ || !session_.channel())
         return;
     ticking_ = true;
+    if (host_)
+        host_->tickBegins();
+    // It ends the tick, now or after the hole's last block.
     runTickSteps(first, timed);
+}
+
+void ChannelRecording::endTick()
+{
     ticking_ = false;
+    if (host_)
+        host_->tickEnds();
     applyRequestedRate();
     // The tick's own work (a save, a box) held the ticks that fell due meanwhile: the next tick
     // finds them missed, and says that the program held them.
@@ -257,30 +293,87 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
     }
     // The ticks the timer could not give come first, as rows at the times they were due; a
     // recording that waits for its calendar start records none. A run is not stepped for them: its
-    // steps go on from where they stood, and no burst of setpoints follows a stall. What was
-    // requested before the hole goes into its rows; this tick's row holds only what was requested
-    // in its own period.
-    const bool recording = !run || run->isRecordingEnabled();
-    std::optional<qint64> requestedSinceMs;
-    // The clock read once, for the ticks missed and for the row after them: a tick held between two
-    // readings would find no tick missed and still stand late.
-    std::optional<RecordingSession::ClockReading> at;
-    Hole hole;
+    // steps go on from where they stood, and no burst of setpoints follows a stall.
+    TickStart start;
+    start.first = first;
+    start.recording = !run || run->isRecordingEnabled();
     if (timed && !first) {
         const qint64 period = rateMs_;
-        at = RecordingSession::ClockReading::now();
-        const qint64 missed = session_.missedTicks(at->elapsedMs, period);
+        // The clock read once, for the ticks missed and for the row after them: a tick held between two
+        // readings would find no tick missed and still stand late.
+        start.at = RecordingSession::ClockReading::now();
+        const qint64 missed = session_.missedTicks(start.at->elapsedMs, period);
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
-        if (missed > 0)
-            requestedSinceMs = at->elapsedMs - period;
-        if (recording && missed > 0) {
-            hole = recordMissedTicks(missed, *at);
-            requestedSinceMs = session_.lastRowElapsedMs();
+        if (missed > 0) {
+            // The row of a late tick belongs to its hole.
+            start.requestedSinceMs = start.at->elapsedMs - period;
+            start.late = true;
+        }
+        if (start.recording && missed > 0) {
+            if (holeRows_.begin(missed, period, *start.at)) {
+                // What was requested before the hole goes into its rows; this tick's row holds what
+                // was requested since and is in no row yet.
+                start.requestedSinceMs.reset();
+                lateTick_ = start;
+                writeHoleBlock();
+                return;
+            }
+            start.requestedSinceMs = session_.lastRowElapsedMs();
         }
     }
+    runStepsAfterHole(start, {});
+    endTick();
+}
+
+void ChannelRecording::writeHoleBlock()
+{
+    if (!lateTick_)
+        return;
+    const TickScope scope(host_);
+    // The channel went meanwhile: no tick goes on without it.
+    if (!session_.channel()) {
+        endHole();
+        return;
+    }
+    emit holeBlockBegins();
+    const bool written = holeRows_.write([this](double time, const std::vector<double>& values) {
+        emitRow(time - timeBase_, values);
+    }, holeBlockMs);
+    emit holeBlockEnds();
+    if (!written) {
+        // Held meanwhile (a save that renewed the chart): the block after it comes when they go on.
+        if (scheduled_)
+            holeTimer_.start();
+        return;
+    }
+    TickStart start = *std::exchange(lateTick_, std::nullopt);
+    // The tick's own row stands at the reading that found no tick missed any more.
+    start.at = holeRows_.reading();
+    runStepsAfterHole(start, holeRows_.finish());
+    endTick();
+}
+
+void ChannelRecording::endHole()
+{
+    if (!lateTick_)
+        return;
+    const TickScope scope(host_);
+    lateTick_.reset();
+    holeTimer_.stop();
+    HoleRows::Book hole = holeRows_.finish();
     hole.held = hole.held || std::exchange(heldTicks_, false);
-    const QString fault = session_.pollAndCheckFaults(requestedSinceMs, recording, at);
+    tellHole(hole);
+    endTick();
+}
+
+void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book hole)
+{
+    const bool first = start.first;
+    const bool recording = start.recording;
+    ProgramRunControl* run = programRun();
+    hole.held = hole.held || std::exchange(heldTicks_, false);
+    const QString fault = session_.pollAndCheckFaults(start.requestedSinceMs, recording, start.at, start.late);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -318,48 +411,7 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
         run->stepRequests(chartPointCount());
 }
 
-void ChannelRecording::Hole::add(double time, bool empty)
-{
-    ++rows;
-    if (!empty)
-        return;
-    if (!firstEmpty)
-        firstEmpty = time;
-    lastEmpty = time;
-}
-
-ChannelRecording::Hole ChannelRecording::recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at)
-{
-    Hole hole;
-    const qint64 period = rateMs_;
-    // The gaps take the shape of this tick's row; a tick that records none records no gaps either.
-    const std::optional<std::vector<double>> shape = session_.tickValues();
-    if (!shape || shape->empty())
-        return hole;
-    const std::vector<double> gaps(shape->size(), std::numeric_limits<double>::quiet_NaN());
-    // Each at the time its tick was due; this tick's own row comes after them. A row holds what
-    // was answered to the requests sent before its time and is in no row yet, as its tick would
-    // have had it: the answers to a request sent before the hole are written before it, never after.
-    // A long hole takes a while to record (a chart takes each row): the ticks that time held are
-    // rows of the same hole.
-    const auto gapRow = [&] {
-        const double time = session_.gapRowTime(period);
-        std::optional<std::vector<double>> values = session_.valuesRequestedBefore(session_.lastRowElapsedMs());
-        if (!values || values->size() != gaps.size())
-            values = gaps;
-        emitRow(time - timeBase_, *values);
-        hole.add(time, lastRowEmpty_);
-    };
-    for (qint64 count = missed; count > 0;) {
-        for (qint64 k = 0; k < count; ++k)
-            gapRow();
-        at = RecordingSession::ClockReading::now();
-        count = session_.missedTicks(at.elapsedMs, period);
-    }
-    return hole;
-}
-
-void ChannelRecording::tellHole(const Hole& hole)
+void ChannelRecording::tellHole(const HoleRows::Book& hole)
 {
     if (!hole.firstEmpty || !hole.lastEmpty)
         return;

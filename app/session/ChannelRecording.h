@@ -7,10 +7,13 @@
 // sample, the sample (the row), the run's step after it (segment marks), the record files, then
 // the run's requests. The run never calls the recording: it returns what the tick does. The run's
 // device side (device state, rate, frames, protocol lines) is served here. What needs a widget or
-// a question goes to the host or out as a signal.
+// a question goes to the host or out as a signal. A late tick's hole (HoleRows) is written in
+// blocks with the event loop running between them; the tick is in progress until its own steps
+// have followed the last one.
 //
 // Threads: user-interface thread only.
 
+#include "HoleRows.h"
 #include "ProgramRunControl.h"
 #include "ProgramSession.h"
 #include "RecordFileKeeper.h"
@@ -27,9 +30,15 @@
 
 class ChannelRecordingHost : public RecordingSessionHost {
 public:
-    // A tick may open a message box (a failed save): the window stays until the tick is over.
+    // A tick begins, and is over. A long hole's rows are written in blocks with the event loop
+    // running between them: the tick goes on across them.
     virtual void tickBegins() {}
     virtual void tickEnds() {}
+    // The tick's code runs, and has returned (to the event loop between a hole's blocks, or at the
+    // tick's end). While it runs it may open a message box (a failed save): the window stays until
+    // it has returned. Between the blocks the window may close: the blocks end.
+    virtual void tickRuns() {}
+    virtual void tickReturned() {}
     // A calendar start's record restart saved the file and moved on: the chart is cleared (the
     // recording's time base counts from `now` already), before the restart's first sample.
     virtual void recordRestarted(double now) { Q_UNUSED(now); }
@@ -93,18 +102,26 @@ public:
     // nothing. A tick of the timer that comes more than half a period late (the program was busy or
     // held its ticks, the computer slept) first records a row for each tick that did not come, at
     // the time it was due by the row clock, with nothing but what was requested before it, and
-    // tells the hole once.
+    // tells the hole once. A long hole is written in blocks, the event loop running between them;
+    // the tick's own steps follow its last block.
     void tick();
+    // A tick's hole is being written in blocks (the tick is in progress).
+    bool writingHole() const { return lateTick_.has_value(); }
+    // A hole being written ends where it stands (the window closes): its rows so far are told, in
+    // the event report and in the record file's protocol, so that the final save keeps them and
+    // their line; the tick ends without its own steps.
+    void endHole();
     // The schedule runs: the timer is armed for its next tick (or the tick it armed runs).
     bool isTicking() const { return scheduled_; }
     int tickIntervalMs() const { return rateMs_; }
     // The ticks start at the rate in force, a period from now, as the acquisition's start has them;
-    // or stop (tests tick by hand).
+    // or stop (tests tick by hand); a hole being written ends where it stands (endHole).
     void startTicks() { startTimer(); }
     void stopTicks();
     // Holds the ticks while it lives (a save that renews the chart, the final save); they go on on
     // their schedule afterwards if they ran before, unless dismissed (the window closes). The ticks
-    // that fell due while it held them are gaps, told as held by the program.
+    // that fell due while it held them are gaps, told as held by the program. A hole being written
+    // waits, and goes on with its next block afterwards.
     class TickPause {
     public:
         explicit TickPause(ChannelRecording& recording);
@@ -147,6 +164,10 @@ signals:
     void segmentMark(double time, const QString& text);
     // The rate in force changed.
     void recordRateApplied(int seconds);
+    // A block of a hole's rows begins and ends: the rows between (each a rowRecorded) may go to the
+    // chart together, at the block's end at the latest.
+    void holeBlockBegins();
+    void holeBlockEnds();
     // A line was added to the run protocol, or the protocol was renewed for a new record file.
     void protocolLineAdded(const QString& line);
     void protocolRenewed(const QStringList& lines);
@@ -159,24 +180,31 @@ private:
     void applyRequestedRate();
     // The steps of a tick in their order; first: the acquisition's first step; timed: the timer's.
     void runTick(bool first, bool timed = false);
-    // The steps, for the host between its tickBegins() and tickEnds().
+    // Its first steps: the ticks the timer could not give come first, as a hole's rows; the steps
+    // after them follow at once, or after the hole's last block.
     void runTickSteps(bool first, bool timed);
-    // The rows a tick added for a hole, to be told once: the first and last without any value, and
-    // whether the program held the ticks itself.
-    struct Hole {
-        std::optional<double> firstEmpty;
-        std::optional<double> lastEmpty;
-        qint64 rows = 0;
-        bool held = false;
-        void add(double time, bool empty);
+    // What the steps after a tick's hole need.
+    struct TickStart {
+        bool first = false;
+        bool recording = true;
+        std::optional<qint64> requestedSinceMs;
+        // The clock as the tick read it (a timed tick), for its missed ticks and its row.
+        std::optional<RecordingSession::ClockReading> at;
+        // It found ticks missed: its row belongs to their hole.
+        bool late = false;
     };
-    // The timer's ticks that did not come (missed, by the row clock's schedule, at the tick's reading
-    // `at`): a row each at the time it was due, with only what was requested before it; the hole, to
-    // be told once. Ticks that fell due while it recorded them are the hole's too: `at` is then the
-    // reading that found none left.
-    Hole recordMissedTicks(qint64 missed, RecordingSession::ClockReading& at);
-    // The ticks held since heldSinceMs go on on their schedule; those that fell due meanwhile
-    // were held by the program.
+    // Poll and fault watch, the run's step before the sample, the row, the run's step after it, the
+    // files, the run's requests; the hole is told at the row.
+    void runStepsAfterHole(const TickStart& start, HoleRows::Book hole);
+    // The tick is over: the rate chosen takes force, the timer is armed for the next one.
+    void endTick();
+    // The next block of the late tick's hole (the hole timer, or the tick itself for the first);
+    // after the last one the tick's steps follow.
+    void writeHoleBlock();
+    // The ticks stop for a while (a TickPause): a hole being written waits.
+    void holdTicks();
+    // The ticks held since heldSinceMs go on on their schedule (a hole being written, with its next
+    // block); those that fell due meanwhile were held by the program.
     void resumeTicks(qint64 heldSinceMs);
     // The program held the ticks from heldSinceMs until now (a save, a box, events served inside a
     // tick): a tick that fell late meanwhile makes the hole one the program held. One that was late
@@ -189,7 +217,7 @@ private:
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
     void armTimer();
     // The hole's line in the event report and at its first empty row in the record file's protocol.
-    void tellHole(const Hole& hole);
+    void tellHole(const HoleRows::Book& hole);
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
     operation::RecordClock::Position fileStartPosition(double fileStart) const;
     // The row and its marks at the row time the poll read.
@@ -222,6 +250,11 @@ private:
     ProgramSession programs_;
     // Single shot, armed by armTimer() alone.
     QTimer tickTimer_;
+    // The hole of a late tick, written in blocks; the tick's start while they run; the timer of the
+    // next block (a zero wait: other timers and the channel's answers come first).
+    HoleRows holeRows_;
+    std::optional<TickStart> lateTick_;
+    QTimer holeTimer_;
     int rateMs_ = 0;
     bool scheduled_ = false;
     int requestedRecordRate_ = 3;

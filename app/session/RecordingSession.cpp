@@ -271,9 +271,9 @@ std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint6
     return rowValues(channel_->takeFreshValuesBefore(requestedBeforeMs));
 }
 
-bool RecordingSession::hasValuesRequestedBefore(qint64 requestedBeforeMs)
+bool RecordingSession::hasReadingBefore(qint64 requestedBeforeMs) const
 {
-    return channel_ && pollingStarted_ && channel_->hasFreshValuesBefore(requestedBeforeMs);
+    return channel_ && pollingStarted_ && channel_->hasReadingBefore(requestedBeforeMs);
 }
 
 std::optional<std::vector<double>> RecordingSession::rowValues(const ValueFreshness::Reading& read) const
@@ -411,7 +411,7 @@ RecordingSession::ClockReading RecordingSession::ClockReading::now()
 }
 
 QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinceMs, bool takesRow,
-                                             std::optional<ClockReading> at)
+                                             std::optional<ClockReading> at, bool late)
 {
     tickLinkChanges_.clear();
     if (!channel_)
@@ -420,8 +420,8 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
-    // A late tick's row (requestedSinceMs) belongs to its hole, which is told as such.
-    lastCycleOpen_ = pollingStarted_ && !requestedSinceMs && channel_->pollPending();
+    // A late tick's row belongs to its hole, which is told as such.
+    lastCycleOpen_ = pollingStarted_ && !late && channel_->pollPending();
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
     readRowClock(takesRow, at ? *at : ClockReading::now());

@@ -138,9 +138,9 @@ public:
     // requestedSinceMs (on platform::clockElapsedMs()): only answers to requests sent since then
     // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
     // for its calendar start records none). at: the clock as the tick read it (for its missed ticks too);
-    // none: read now.
+    // none: read now. late: the tick found ticks missed, its row belongs to their hole (told as such).
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
-                               std::optional<ClockReading> at = std::nullopt);
+                               std::optional<ClockReading> at = std::nullopt, bool late = false);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return tickTime_; }
@@ -171,8 +171,8 @@ public:
     // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
     // None when nothing fits the live series.
     std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
-    // Whether valuesRequestedBefore would find a value read (a long hole's rows ask first).
-    bool hasValuesRequestedBefore(qint64 requestedBeforeMs);
+    // Whether valuesRequestedBefore(requestedBeforeMs) would find anything read; takes nothing.
+    bool hasReadingBefore(qint64 requestedBeforeMs) const;
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).

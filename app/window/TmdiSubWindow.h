@@ -15,6 +15,7 @@
 #include "ValueRows.h"
 
 #include "ProcessInterface.h"
+#include "ChartRowFeed.h"
 #include "ScopeInterface.h"
 #include "series.h"
 
@@ -417,5 +418,7 @@ private:
     std::unique_ptr<RecordingHost, void (*)(RecordingHost*)> recordingHost_{nullptr, nullptr};
     // The window's programs are its recording's; a programmer window's run has this view.
     std::unique_ptr<ProgrammerRunHost, void (*)(ProgrammerRunHost*)> runView_{nullptr, nullptr};
+    // The rows of the recording on their way to the chart.
+    ChartRowFeed chartRows_;
     std::unique_ptr<ChannelRecording> recording_;  // destroyed first: it ends the channel
 };

@@ -6,6 +6,8 @@
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
+#include "ExportNames.h"
+#include "ProgramLibraries.h"
 #include "RecordingSession.h"
 #include "ChannelWindowHost.h"
 #include "InfoPages.h"
@@ -19,6 +21,8 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QTimer>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -36,15 +40,14 @@ QString timeText(platform::TDateTime t)
 
 void TmdiSubWindow::wireRecordingFaults()
 {
-    // The one route of a row to the chart, for every kind.
-    connect(recording_.get(), &ChannelRecording::rowRecorded, this, [this](double time, const std::vector<double>& values) {
-        if (!scope_)
-            return;
-        datarecord row;
-        row.values = values;
-        row.time = time;
-        scope_->updateChart(&row);
-    });
+    // The one route of a row to the chart, for every kind; a hole's rows in runs.
+    chartRows_.setBulk(chartViewLibrary ? reinterpret_cast<ChartRowFeed::BulkFn>(
+                                              ::dlsym(chartViewLibrary, exports::updateChartRows.symbol))
+                                        : nullptr);
+    connect(recording_.get(), &ChannelRecording::rowRecorded, this,
+            [this](double time, const std::vector<double>& values) { chartRows_.row(scope_, time, values); });
+    connect(recording_.get(), &ChannelRecording::holeBlockBegins, this, [this] { chartRows_.beginBlock(); });
+    connect(recording_.get(), &ChannelRecording::holeBlockEnds, this, [this] { chartRows_.endBlock(scope_); });
     connect(recording_.get(), &ChannelRecording::errorMark, this, [this](double time, const QString& mark, bool atLatestRow) {
         if (!scope_)
             return;

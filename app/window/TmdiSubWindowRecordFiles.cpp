@@ -332,6 +332,8 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     if (!ownsChannel() || !recording().isConnected())
         return true;
+    // A hole being written ends before the final save, which keeps its rows and its line.
+    recording_->endHole();
     ChannelRecording::TickPause pause(*recording_);
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure =

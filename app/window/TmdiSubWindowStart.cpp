@@ -80,9 +80,10 @@ public:
         const ValueIndexes& indexes = w->series().indexes();
         return TemperatureEntries{indexes.internalTemp, indexes.processTemp};
     }
-    // A save inside the tick may show a message box: no close frees the window under it.
-    void tickBegins() override { w->enterHandler(); }
-    void tickEnds() override { w->leaveHandler(); }
+    // A save inside the tick may show a message box: no close frees the window under it. Between a
+    // hole's blocks the tick's code does not run: a close may come then.
+    void tickRuns() override { w->enterHandler(); }
+    void tickReturned() override { w->leaveHandler(); }
     void recordRestarted(double now) override
     {
         if (w->scope())

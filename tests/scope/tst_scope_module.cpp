@@ -56,7 +56,7 @@ void TestScopeModule::everyExportRowResolves()
         ++rows;
         QVERIFY2(dlsym(handle, e.symbol), e.function);
     }
-    QCOMPARE(rows, 4);
+    QCOMPARE(rows, 5);
     // Nothing else of the library's inside is visible.
     QVERIFY(!dlsym(handle, "_ZN11TframeScope11updateChartEP10datarecord"));
 }

@@ -1,0 +1,106 @@
+#include "HoleRows.h"
+
+#include "RecordingSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Rows between two looks at the clock: a small part of a block even in a slow build.
+constexpr int rowsPerLook = 32;
+
+// The holes being written now, by every recording of the program (user-interface thread only). Their
+// blocks come in the same turns of the event loop: they share the time a turn gives them.
+int holesWritten = 0;
+
+} // namespace
+
+void HoleRows::Book::add(double time, bool empty)
+{
+    ++rows;
+    if (!empty)
+        return;
+    if (!firstEmpty)
+        firstEmpty = time;
+    lastEmpty = time;
+}
+
+HoleRows::HoleRows(RecordingSession& session)
+    : session_(session)
+{
+}
+
+HoleRows::~HoleRows()
+{
+    finish();
+}
+
+bool HoleRows::begin(qint64 missed, qint64 periodMs, const RecordingSession::ClockReading& at)
+{
+    finish();
+    // The gaps take the shape of the tick's row; a tick that records none records no gaps either.
+    const std::optional<std::vector<double>> shape = session_.tickValues();
+    if (missed <= 0 || !shape || shape->empty())
+        return false;
+    gaps_.assign(shape->size(), std::numeric_limits<double>::quiet_NaN());
+    periodMs_ = periodMs;
+    due_ = missed;
+    at_ = at;
+    firstWritten_ = false;
+    writing_ = true;
+    ++holesWritten;
+    return true;
+}
+
+bool HoleRows::write(const Sink& sink, qint64 budgetMs)
+{
+    if (!writing_)
+        return true;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(budgetMs * 1000 / std::max(1, holesWritten));
+    for (int n = 1;; ++n) {
+        if (due_ == 0) {
+            // The ticks that fell due while the rows were written are rows of the same hole.
+            at_ = RecordingSession::ClockReading::now();
+            due_ = session_.missedTicks(at_.elapsedMs, periodMs_);
+            if (due_ == 0)
+                return true;
+        }
+        writeRow(sink);
+        --due_;
+        if (n % rowsPerLook == 0 && Clock::now() >= until)
+            return false;
+    }
+}
+
+void HoleRows::writeRow(const Sink& sink)
+{
+    // Each at the time its tick was due, by the row clock.
+    const double time = session_.gapRowTime(periodMs_);
+    const qint64 dueMs = session_.lastRowElapsedMs();
+    // A row holds what was answered to the requests sent before its time and is in no row yet, as
+    // its tick would have had it: the answers to a request sent before the hole are written before
+    // it, never after. After the first row only a request sent since then can give one (a look,
+    // not a take, for each of the others).
+    std::optional<std::vector<double>> read;
+    if (!firstWritten_ || session_.hasReadingBefore(dueMs))
+        read = session_.valuesRequestedBefore(dueMs);
+    firstWritten_ = true;
+    const bool taken = read && read->size() == gaps_.size();
+    const std::vector<double>& values = taken ? *read : gaps_;
+    sink(time, values);
+    book_.add(time, std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }));
+}
+
+HoleRows::Book HoleRows::finish()
+{
+    if (writing_)
+        --holesWritten;
+    writing_ = false;
+    due_ = 0;
+    return std::exchange(book_, Book{});
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The rows of the ticks a late tick found missed: a hole in a recording's ticks. Each row passes
+// through the row clock at the time its tick was due. The hole's first row holds what was requested
+// before it; a later one holds a value only where one was requested in its own period (or came for
+// a request of the hole's that an earlier row was written without), so a run of them shares one row
+// of gaps. A long hole is written in blocks of a few milliseconds, so that the event loop (other
+// windows' ticks, the channel's answers) runs between them; the ticks that fall due meanwhile are
+// rows of the same hole. One book counts and places its rows for the hole's one report.
+//
+// Threads: user-interface thread only.
+
+#include "RecordingSession.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class HoleRows {
+public:
+    // The rows written for a hole and the tick's own row after it: the first and the last without
+    // any value, and whether the program held the ticks itself (a question, a save).
+    struct Book {
+        std::optional<double> firstEmpty;
+        std::optional<double> lastEmpty;
+        qint64 rows = 0;
+        bool held = false;
+        void add(double time, bool empty);
+    };
+    // Where a row goes (the chart and the files), at its row-clock time.
+    using Sink = std::function<void(double time, const std::vector<double>& values)>;
+
+    explicit HoleRows(RecordingSession& session);
+    ~HoleRows();
+    HoleRows(const HoleRows&) = delete;
+    HoleRows& operator=(const HoleRows&) = delete;
+
+    // A late tick found `missed` ticks of periodMs missed at its reading of the clock `at`: their rows
+    // take the shape of the tick's row. False when it records none (no row, no gaps either); nothing is
+    // written yet.
+    bool begin(qint64 missed, qint64 periodMs, const RecordingSession::ClockReading& at);
+    // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
+    // the same time (their blocks come in the same turns of the event loop); true when it is
+    // written: no tick is missed any more at reading().
+    bool write(const Sink& sink, qint64 budgetMs);
+    // The clock as the hole last read it: the tick's own row stands at the reading that found no tick
+    // missed any more.
+    const RecordingSession::ClockReading& reading() const { return at_; }
+    bool writing() const { return writing_; }
+    // The hole's book so far; the writing ends (what it wrote stays written).
+    Book finish();
+
+private:
+    void writeRow(const Sink& sink);
+
+    RecordingSession& session_;
+    bool writing_ = false;
+    qint64 periodMs_ = 0;
+    // Ticks known to be missed and not written yet.
+    qint64 due_ = 0;
+    bool firstWritten_ = false;
+    RecordingSession::ClockReading at_;
+    // The row every row of the hole without a value shares.
+    std::vector<double> gaps_;
+    Book book_;
+};

@@ -1,0 +1,181 @@
+// A recording's hole of days written in blocks, with the event loop running between them, and what
+// may come in that time while the late tick is in progress: a save holding the ticks, a new record
+// rate, the recording's end. No row is lost or written twice, the hole is told once, and the rows
+// keep the clock's rhythm. Against devicesim on 127.0.0.1, the record file read back.
+#include "ChannelRecording.h"
+#include "RecordFileKeeper.h"
+#include "RecordingSession.h"
+
+#include "HoleBook.h"
+#include "RecordedChart.h"
+#include "SessionTestSupport.h"
+
+#include "Clock.h"
+
+#include <Classlanguage.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using sessiontest::ReadBack;
+using sessiontest::Recording;
+using sessiontest::readRecordFile;
+
+namespace {
+
+constexpr qint64 sleepMs = 3 * 86400000LL;
+
+using holebook::allGaps;
+
+// What comes while the hole is written.
+enum class Meanwhile {
+    save,       // a save holds the ticks for a while
+    newRate,    // the user chooses another record rate
+    endOfRun,   // the recording goes (the program ends)
+};
+
+struct Row {
+    double time = 0;  // on the row clock
+    bool gaps = false;
+    bool inBlock = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Meanwhile)
+
+class TestHoleBlocks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linkLibraryHandle());
+        CLanguage::getInstance()->setLanguage(CLanguage::English);
+    }
+
+    void whileTheHoleIsWritten_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::newRow("a save holds the ticks") << Meanwhile::save;
+        QTest::newRow("another record rate") << Meanwhile::newRate;
+        QTest::newRow("the recording ends") << Meanwhile::endOfRun;
+    }
+    void whileTheHoleIsWritten()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        std::vector<Row> rows;
+        int blocks = 0;
+        bool inBlock = false;
+        auto r = std::make_unique<Recording>();
+        QSignalSpy events(&r->session, &RecordingSession::eventLine);
+        QObject::connect(&r->recording, &ChannelRecording::holeBlockBegins, [&] {
+            inBlock = true;
+            ++blocks;
+        });
+        QObject::connect(&r->recording, &ChannelRecording::holeBlockEnds, [&] { inBlock = false; });
+        QObject::connect(&r->recording, &ChannelRecording::rowRecorded, [&, rec = &r->recording](double time, const std::vector<double>& v) {
+            rows.push_back({time + rec->timeBase(), allGaps(v), inBlock});
+        });
+        QVERIFY(r->startAndIdentify());
+        r->recording.startTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 3 && !rows.back().gaps, 30000);
+        QVERIFY(r->cycleDone());
+        const std::size_t beforeSleep = rows.size();
+        clock->advanceMs(sleepMs);
+        // Between two blocks, far from the hole's end.
+        QTRY_VERIFY_WITH_TIMEOUT(blocks >= 3 && !inBlock, 120000);
+        QVERIFY(r->recording.writingHole());
+        QVERIFY(rows.size() - beforeSleep < std::size_t(sleepMs / 1000) / 2);
+
+        switch (meanwhile) {
+        case Meanwhile::save: {
+            // The blocks wait while the ticks are held; none of them is written twice after.
+            const ChannelRecording::TickPause pause(r->recording);
+            const std::size_t held = rows.size();
+            QTest::qWait(300);
+            QCOMPARE(rows.size(), held);
+            QVERIFY(r->recording.writingHole());
+            break;
+        }
+        case Meanwhile::newRate:
+            QVERIFY(r->recording.setRecordRate(3));
+            QCOMPARE(r->recording.tickIntervalMs(), 1000);
+            break;
+        case Meanwhile::endOfRun: {
+            r.reset();
+            const std::size_t left = rows.size();
+            QTest::qWait(300);
+            QCOMPARE(rows.size(), left);
+            return;
+        }
+        }
+
+        // The hole is written, then the late tick's own row; two ticks more.
+        QTRY_VERIFY_WITH_TIMEOUT(!r->recording.writingHole(), 300000);
+        const std::size_t afterHole = rows.size();
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= afterHole + 2, 30000);
+        r->recording.stopTicks();
+        QVERIFY(r->cycleDone());
+        r->keeper.waitForSave();
+        QVERIFY(!r->keeper.saveBeforeClose([] {}));
+
+        // Every row once, each a period after the one before while the hole lasts (the rate it
+        // began with), the chosen rate's period after it.
+        const std::size_t first = std::size_t(std::find_if(rows.begin() + qsizetype(beforeSleep), rows.end(),
+                                                           [](const Row& row) { return row.inBlock; }) - rows.begin());
+        std::size_t own = first;
+        while (own < rows.size() && rows[own].inBlock)
+            ++own;
+        QVERIFY(own + 2 < rows.size());
+        QVERIFY2(own - first >= std::size_t(sleepMs / 1000) - 2, qPrintable(QString::number(own - first)));
+        for (std::size_t i = first + 1; i < own; ++i) {
+            const qint64 apart = holebook::msBetween(rows[i - 1].time, rows[i].time);
+            if (apart < 900 || apart > 1100)
+                QFAIL(qPrintable(QStringLiteral("hole rows %1 and %2: %3 ms apart").arg(i - 1).arg(i).arg(apart)));
+        }
+        const qint64 period = meanwhile == Meanwhile::newRate ? 3000 : 1000;
+        QCOMPARE(r->recording.tickIntervalMs(), int(period));
+        for (std::size_t i = own + 2; i < rows.size(); ++i) {
+            const qint64 apart = holebook::msBetween(rows[i - 1].time, rows[i].time);
+            QVERIFY2(std::llabs(apart - period) < period / 2,
+                     qPrintable(QStringLiteral("rows %1 and %2 after the hole: %3 ms apart").arg(i - 1).arg(i).arg(apart)));
+        }
+        // Told once, in the event report and in the files' protocol, at the hole's first row without
+        // values; the files hold every row.
+        // The file that spans the hole was saved after it and the next one began (files of a day).
+        QVERIFY(r->keeper.counter() >= 2);
+        ReadBack file;
+        for (int n = 1; n <= r->keeper.counter(); ++n) {
+            const ReadBack one = readRecordFile(r->file(n));
+            QCOMPARE(one.result, 0);
+            file.rows.insert(file.rows.end(), one.rows.begin(), one.rows.end());
+            file.protocol.insert(file.protocol.end(), one.protocol.begin(), one.protocol.end());
+        }
+        QCOMPARE(file.rows.size(), rows.size());
+        for (std::size_t i = 1; i < file.rows.size(); ++i)
+            QVERIFY(file.rows[i].time > file.rows[i - 1].time);
+        std::size_t firstEmpty = beforeSleep;
+        while (firstEmpty < rows.size() && !rows[firstEmpty].gaps)
+            ++firstEmpty;
+        std::size_t lastEmpty = firstEmpty;
+        while (lastEmpty + 1 < rows.size() && rows[lastEmpty + 1].gaps)
+            ++lastEmpty;
+        QVERIFY(lastEmpty < rows.size() && lastEmpty >= own - 1);
+        QVERIFY(allGaps(file.rows[firstEmpty].values));
+        const QStringList texts{holebook::holeText(CLanguage::textNoValuesRead, rows[firstEmpty].time, rows[lastEmpty].time),
+                                holebook::holeText(CLanguage::textNoValuesReadHeld, rows[firstEmpty].time, rows[lastEmpty].time)};
+        const QString told = holebook::toldOnce(events, file.protocol, texts, file.rows[firstEmpty].time);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+    }
+};
+
+QTEST_MAIN(TestHoleBlocks)
+#include "tst_hole_blocks.moc"

@@ -1,0 +1,486 @@
+// Several recording windows of the real main window while the computer sleeps for days: the test's
+// clock (wall and elapsed time) jumps ahead, the recordings' own timers do not. Each window comes
+// back to a hole of three days at one row a second and writes it in blocks, between which the event
+// loop runs: the other windows write theirs and tick.
+// - holesOfSeveralWindows: three windows (devicesim on a pseudo-terminal, a row every 3 s, and twice
+//   on 127.0.0.1, a row a second): each tells its hole once and gets no second one; their blocks
+//   interleave; the poll of the late tick that is done first (the pseudo-terminal's, with a third of the
+//   rows) is answered while the others still write their holes, and it stands in the window's next
+//   row, a period on, as every late tick's poll does; the record files keep every row and the one
+//   line of each hole. The longest time the event loop was held while the holes were written is
+//   printed.
+// - closeWhileHoleIsWritten: a window closed, or the program ended, while its hole is being written:
+//   the blocks end, and the final save keeps every row written and the hole's line, once.
+
+#include "RecordRoad.h"
+#include "HoleBook.h"
+#include "ChannelRecording.h"
+#include "RecordFileKeeper.h"
+#include "RecordingSession.h"
+#include "WindowTestSupport.h"
+
+#include "Classdataprocess.h"
+#include "RecordFileNames.h"
+#include "classChannelInterface.h"
+
+#include "ChartStream.h"
+#include "Clock.h"
+#include "DateTime.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace windowtest;
+using recordroad::Link;
+using recordroad::Options;
+using recordroad::Road;
+
+namespace {
+
+constexpr double msPerDay = 86400000.0;
+constexpr qint64 sleepMs = 3 * 86400000LL;
+constexpr double oldSetpoint = 31.5;
+constexpr double newSetpoint = 42.5;
+
+using holebook::allGaps;
+
+bool isSetpoint(double v, double setpoint)
+{
+    return std::fabs(v - setpoint) < 0.006;
+}
+
+QString stamp(double t)
+{
+    return platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz"), t);
+}
+
+// Either hole line of the text table, without its times.
+bool isHoleText(const QString& text)
+{
+    for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
+        const QString start = CLanguage::getTextForLanguage(CLanguage::English, id).section(QLatin1Char('%'), 0, 0);
+        if (text.contains(start))
+            return true;
+    }
+    return false;
+}
+
+// The setpoint's column: the chart series the device's setpoint goes to.
+std::optional<std::size_t> setpointColumn(TmdiSubWindow* w)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    w->scope()->saveChartToStream(&buffer);
+    platform::ChartStreamData chart;
+    if (!platform::decodeChartStream(buffer.data(), chart))
+        return std::nullopt;
+    for (std::size_t i = 0; i < chart.series.size(); ++i) {
+        const QString title = chart.series[i].title.section(QLatin1Char('\r'), 0, 0).trimmed();
+        if (title == QLatin1String("SP") || title == QLatin1String("Setpoint"))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// A row as a window gave it to its chart.
+struct Row {
+    double wall = 0;        // the test's clock then
+    bool gaps = false;
+    double setpoint = NAN;
+    qint64 seq = 0;         // its place among the rows of every window
+    bool inBlock = false;   // a row of a hole's block
+};
+
+// What one window did.
+struct Watch {
+    std::vector<Row> rows;
+    std::size_t beforeSleep = 0;
+    std::optional<std::size_t> column;
+    bool inBlock = false;
+    int blocks = 0;
+    QStringList holeLines;  // event-report lines of a hole, after the sleep
+    bool awake = false;
+};
+
+// Follows window w's rows, blocks and event lines into watch; seq numbers the rows of every window.
+void follow(TmdiSubWindow* w, Watch& watch, qint64& seq, const std::shared_ptr<platform::FollowingClock>& clock)
+{
+    ChannelRecording* recording = &w->channelRecording();
+    QObject::connect(recording, &ChannelRecording::holeBlockBegins, [&watch] {
+        watch.inBlock = true;
+        ++watch.blocks;
+    });
+    QObject::connect(recording, &ChannelRecording::holeBlockEnds, [&watch] { watch.inBlock = false; });
+    QObject::connect(recording, &ChannelRecording::rowRecorded, [&watch, &seq, clock, w](double, const std::vector<double>& v) {
+        if (!watch.column)
+            watch.column = setpointColumn(w);
+        const double setpoint = watch.column && *watch.column < v.size() ? v[*watch.column] : NAN;
+        watch.rows.push_back({clock->now(), allGaps(v), setpoint, ++seq, watch.inBlock});
+    });
+    QObject::connect(&w->recording(), &RecordingSession::eventLine, [&watch](const QString& line) {
+        if (watch.awake && isHoleText(line))
+            watch.holeLines << line;
+    });
+}
+
+// The largest gap between two beats of a 1 ms timer: how long the event loop was held.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longestMs() const { return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+struct FileRow {
+    double time = 0;
+    bool gaps = false;
+};
+
+struct FileBack {
+    int result = -1;
+    std::vector<FileRow> rows;
+    std::vector<std::pair<double, QString>> protocol;
+};
+
+FileBack readBack(const QString& path)
+{
+    FileBack back;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return back;
+    auto stream = std::make_shared<QBuffer>();
+    stream->setData(f.readAll());
+    stream->open(QIODevice::ReadOnly);
+    DataProcess process;
+    process.registerScopeCallbacks(nullptr, [&back](datarecord* r) { back.rows.push_back({r->time, allGaps(r->values)}); },
+                                   nullptr, nullptr, nullptr, nullptr);
+    back.result = process.convertCSVToChart(stream, false);
+    back.protocol = process.readDataProtocol();
+    return back;
+}
+
+// Every numbered file of a recording, one after the other.
+struct Files {
+    QString base;
+    int slot = 0;
+    int counter = 0;
+};
+
+Files filesOf(TmdiSubWindow* w, int slot)
+{
+    return {QFile::decodeName(w->recordFiles().basePath()), slot, w->recordFiles().counter()};
+}
+
+// The rows and protocol lines of a recording's files, in order; empty when a file did not read.
+FileBack readAll(const Files& files)
+{
+    FileBack all;
+    all.result = 0;
+    for (int c = 1; c <= files.counter + 1; ++c) {
+        const QString path = operation::recordFileName(files.base, files.slot, c);
+        if (!QFileInfo::exists(path))
+            continue;
+        const FileBack one = readBack(path);
+        if (one.result != 0)
+            all.result = one.result;
+        all.rows.insert(all.rows.end(), one.rows.begin(), one.rows.end());
+        all.protocol.insert(all.protocol.end(), one.protocol.begin(), one.protocol.end());
+    }
+    return all;
+}
+
+// Empty when the files hold every row the window gave (times never going back), and the sleep's
+// hole line once, at the hole's first row without values; else what is wrong.
+QString filesKeepHole(const FileBack& back, const Watch& watch)
+{
+    if (back.result != 0)
+        return QStringLiteral("a file did not read: %1").arg(back.result);
+    if (back.rows.size() != watch.rows.size())
+        return QStringLiteral("%1 rows in the files, %2 given").arg(back.rows.size()).arg(watch.rows.size());
+    for (std::size_t i = 1; i < back.rows.size(); ++i) {
+        if (back.rows[i].time <= back.rows[i - 1].time)
+            return QStringLiteral("row %1 at %2 after %3").arg(i).arg(stamp(back.rows[i].time), stamp(back.rows[i - 1].time));
+    }
+    std::optional<double> firstEmpty;
+    for (std::size_t i = watch.beforeSleep; i < back.rows.size() && !firstEmpty; ++i) {
+        if (back.rows[i].gaps)
+            firstEmpty = back.rows[i].time;
+    }
+    if (!firstEmpty)
+        return QStringLiteral("no row without values after the sleep");
+    QStringList lines;
+    for (const auto& [at, text] : back.protocol) {
+        if (isHoleText(text))
+            lines << stamp(at) + QLatin1Char(' ') + text;
+    }
+    if (lines.size() != 1)
+        return QStringLiteral("%1 hole lines in the files: %2").arg(lines.size()).arg(lines.join(QStringLiteral(" | ")));
+    for (const auto& [at, text] : back.protocol) {
+        if (isHoleText(text) && std::fabs(at - *firstEmpty) * msPerDay >= 50)
+            return QStringLiteral("the hole's line at %1, its first empty row at %2").arg(stamp(at), stamp(*firstEmpty));
+    }
+    return {};
+}
+
+// Rows with the setpoint read after the sleep.
+int newRows(const Watch& watch)
+{
+    int n = 0;
+    for (std::size_t i = watch.beforeSleep; i < watch.rows.size(); ++i)
+        n += isSetpoint(watch.rows[i].setpoint, newSetpoint) ? 1 : 0;
+    return n;
+}
+
+Options recordingOptions(Link link, int com, int rateSeconds = 1)
+{
+    Options o;
+    o.link = link;
+    o.com = com;
+    o.recordRate = QString::number(rateSeconds);
+    o.manualTicks = false;  // the recording's own timer
+    // Switched off: the values stand still, the setpoint says when it was read.
+    o.simArguments = {QStringLiteral("--mode"), QStringLiteral("O"), QStringLiteral("--setpoint"), QString::number(oldSetpoint)};
+    o.limitMs = 60000;
+    return o;
+}
+
+} // namespace
+
+class TestSleepWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(windowtest::useTempFolderIn(temp)); }
+
+    void holesOfSeveralWindows()
+    {
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        // What the windows give outlives them.
+        const std::vector<Link> links{Link::Pty, Link::Tcp, Link::Tcp};
+        const std::vector<int> rates{3, 1, 1};
+        std::vector<Watch> watches(links.size());
+        qint64 seq = 0;
+        Program p;
+        std::vector<std::unique_ptr<Road>> roads;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            roads.push_back(std::make_unique<Road>(p, recordingOptions(links[i], 7, rates[i])));
+            QVERIFY(roads.back()->openWindow());
+            QVERIFY(roads.back()->pressStart());
+        }
+        // Each confirmation presses the first identification window that waits for its OK.
+        for (auto& road : roads)
+            QVERIFY(road->confirmIdentification());
+        for (std::size_t i = 0; i < roads.size(); ++i) {
+            QVERIFY(roads[i]->waitIdentified());
+            QCOMPARE(roads[i]->window->channelRecording().tickIntervalMs(), rates[i] * 1000);
+        }
+
+        for (std::size_t i = 0; i < roads.size(); ++i)
+            follow(roads[i]->window, watches[i], seq, clock);
+        // A few rows each.
+        QVERIFY(roads.front()->serveUntil([&] {
+            return std::all_of(watches.begin(), watches.end(), [](const Watch& w) {
+                return std::count_if(w.rows.begin(), w.rows.end(), [](const Row& r) { return isSetpoint(r.setpoint, oldSetpoint); }) >= 3;
+            });
+        }));
+        // One phase for every window's ticks; the clock jumps after the second tick of those that
+        // tick every second, a second before the first tick of the other: every late tick comes in
+        // the same turn of the event loop, and the hole a third as long is written first.
+        std::vector<std::size_t> restartedAt;
+        for (std::size_t i = 0; i < roads.size(); ++i) {
+            restartedAt.push_back(watches[i].rows.size());
+            roads[i]->window->channelRecording().startTicks();
+        }
+        QVERIFY(roads.front()->serveUntil([&] {
+            for (std::size_t i = 0; i < roads.size(); ++i) {
+                if (rates[i] == 1 && watches[i].rows.size() < restartedAt[i] + 2)
+                    return false;
+            }
+            return true;
+        }));
+        QCOMPARE(watches[0].rows.size(), restartedAt[0]);
+        // What the devices answer after the sleep tells the rows that were read after it.
+        for (auto& road : roads)
+            QVERIFY(road->device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")));
+        for (Watch& watch : watches) {
+            watch.beforeSleep = watch.rows.size();
+            watch.awake = true;
+        }
+        const Heartbeat heartbeat;
+        clock->advanceMs(sleepMs);
+        QVERIFY(roads.front()->serveUntil([&] {
+            return std::all_of(watches.begin(), watches.end(), [](const Watch& w) { return newRows(w) >= 3; });
+        }, 600000));
+        const double longestBlockMs = heartbeat.longestMs();
+        // A second hole would follow the first within a few ticks.
+        const qint64 settleFrom = seq;
+        QVERIFY(roads.front()->serveUntil([&] {
+            return std::all_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.rows.back().seq > settleFrom + 6; });
+        }, 60000));
+
+        // Each window's hole: its rows in blocks, then the late tick's own row.
+        struct Hole {
+            std::size_t first = 0;  // the hole's first row
+            std::size_t own = 0;    // the late tick's own row
+        };
+        std::vector<Hole> holes(watches.size());
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            const Watch& w = watches[i];
+            const auto first = std::find_if(w.rows.begin() + qsizetype(w.beforeSleep), w.rows.end(), [](const Row& r) { return r.inBlock; });
+            QVERIFY2(first != w.rows.end(), qPrintable(QStringLiteral("window %1 wrote no hole").arg(i)));
+            auto own = first;
+            while (own != w.rows.end() && own->inBlock)
+                ++own;
+            QVERIFY(own != w.rows.end());
+            holes[i] = {std::size_t(first - w.rows.begin()), std::size_t(own - w.rows.begin())};
+            qInfo("window %zu (%s, a row every %d s): %zu rows in %d blocks, rows %lld to %lld of all windows", i,
+                  links[i] == Link::Pty ? "pseudo-terminal" : "127.0.0.1", rates[i], holes[i].own - holes[i].first, w.blocks,
+                  w.rows[holes[i].first].seq, w.rows[holes[i].own].seq);
+        }
+        qInfo("longest time the event loop was held while the holes were written: %.1f ms", longestBlockMs);
+
+        // Each told its hole once, as the ticks that did not come, and no other.
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            const Watch& w = watches[i];
+            QVERIFY2(w.holeLines.size() == 1, qPrintable(QStringLiteral("window %1: %2").arg(i).arg(w.holeLines.join(QStringLiteral(" | ")))));
+            const QString noticed = CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesRead).section(QStringLiteral("%2"), 1);
+            QVERIFY2(w.holeLines.front().endsWith(noticed), qPrintable(w.holeLines.front()));
+            for (std::size_t r = holes[i].own; r < w.rows.size(); ++r)
+                QVERIFY2(!w.rows[r].inBlock, qPrintable(QStringLiteral("window %1: a hole's row after its late tick").arg(i)));
+            QVERIFY2(holes[i].own - holes[i].first >= std::size_t(sleepMs / (1000 * rates[i])) - 2,
+                     qPrintable(QString::number(holes[i].own - holes[i].first)));
+        }
+
+        // The event loop ran between each window's blocks: the other windows' rows (their blocks, their
+        // ticks) came among its own; and at least one window ticked while another wrote its hole.
+        bool tickedAmongBlocks = false;
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            const qint64 from = watches[i].rows[holes[i].first].seq;
+            const qint64 to = watches[i].rows[holes[i].own - 1].seq;
+            bool others = false;
+            for (std::size_t j = 0; j < watches.size(); ++j) {
+                if (j == i)
+                    continue;
+                for (std::size_t r = watches[j].beforeSleep; r < watches[j].rows.size(); ++r) {
+                    const Row& row = watches[j].rows[r];
+                    if (row.seq > from && row.seq < to) {
+                        others = true;
+                        tickedAmongBlocks = tickedAmongBlocks || (r >= holes[j].own);
+                    }
+                }
+            }
+            QVERIFY2(others, qPrintable(QStringLiteral("window %1 wrote its hole in one go").arg(i)));
+        }
+        QVERIFY(tickedAmongBlocks);
+
+        // The late tick's poll stands in the window's next row, a tick's own a period on. The
+        // pseudo-terminal's hole, a third as long, is done first: its poll is answered (through the
+        // event loop) while the others still write theirs.
+        const std::size_t firstDone = 0;
+        for (std::size_t i = 1; i < watches.size(); ++i)
+            QVERIFY(watches[i].rows[holes[i].first].seq < watches[firstDone].rows[holes[firstDone].own].seq
+                    && watches[i].rows[holes[i].own].seq > watches[firstDone].rows[holes[firstDone].own].seq);
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            const Watch& w = watches[i];
+            QVERIFY(holes[i].own + 1 < w.rows.size());
+            const Row& own = w.rows[holes[i].own];
+            const Row& next = w.rows[holes[i].own + 1];
+            QVERIFY2(!next.inBlock && isSetpoint(next.setpoint, newSetpoint),
+                     qPrintable(QStringLiteral("window %1: the row after the late tick holds setpoint %2").arg(i).arg(next.setpoint)));
+            const double apart = (next.wall - own.wall) * msPerDay / rates[i];
+            QVERIFY2(apart > 500 && apart < 1500, qPrintable(QStringLiteral("window %1: %2 periods apart").arg(i).arg(apart / 1000)));
+        }
+        const qint64 polledAt = watches[firstDone].rows[holes[firstDone].own].seq;
+        qint64 othersLast = 0;
+        for (std::size_t j = 1; j < watches.size(); ++j)
+            othersLast = std::max(othersLast, watches[j].rows[holes[j].own - 1].seq);
+        qInfo("rows of the other holes after the first late tick's poll: %lld", othersLast - polledAt);
+        QVERIFY2(othersLast > polledAt + 1000, "the other holes were written before the first late tick's poll");
+
+        // The files keep every row and each hole's line once.
+        std::vector<Files> files;
+        for (auto& road : roads)
+            files.push_back(filesOf(road->window, road->slot));
+        p.prompts.yesNoAnswers = {true};
+        QVERIFY(p.main->close());
+        flushDeletes();
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            const QString wrong = filesKeepHole(readAll(files[i]), watches[i]);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("window %1: %2").arg(i).arg(wrong)));
+        }
+    }
+
+    void closeWhileHoleIsWritten_data()
+    {
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("program ends") << true;
+    }
+    void closeWhileHoleIsWritten()
+    {
+        QFETCH(bool, programEnds);
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        Watch watch;
+        qint64 seq = 0;
+        Program p;
+        Road road(p, recordingOptions(Link::Tcp, 7));
+        QVERIFY(road.startAndIdentify());
+        QPointer<TmdiSubWindow> w = road.window;
+        follow(w, watch, seq, clock);
+        QVERIFY(road.serveUntil([&] { return watch.rows.size() >= 3 && !w->recording().channel()->pollPending(); }));
+        watch.beforeSleep = watch.rows.size();
+        watch.awake = true;
+        clock->advanceMs(sleepMs);
+        // A few blocks written, far from the hole's end.
+        QVERIFY(road.serveUntil([&] { return watch.blocks >= 3 && !watch.inBlock; }, 120000));
+        QVERIFY(w->channelRecording().writingHole());
+        const Files files = filesOf(w, road.slot);
+        p.prompts.yesNoAnswers = {true};
+        if (programEnds)
+            QVERIFY(p.main->close());
+        else
+            QVERIFY(w->close());
+        flushDeletes();
+        QVERIFY(!w);
+        // The blocks ended with the close: no row came after it.
+        const std::size_t rows = watch.rows.size();
+        QTest::qWait(200);
+        QCOMPARE(watch.rows.size(), rows);
+        QVERIFY2(rows - watch.beforeSleep < std::size_t(sleepMs / 1000) / 2, qPrintable(QString::number(rows)));
+        QCOMPARE(watch.holeLines.size(), 1);
+        const QString wrong = filesKeepHole(readAll(files), watch);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+private:
+    QTemporaryDir temp;
+};
+
+QTEST_MAIN(TestSleepWindows)
+#include "tst_sleep_windows.moc"
