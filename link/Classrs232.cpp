@@ -121,3 +121,9 @@ void RS232::onTimeout()
     if (callback_)
         callback_->receiveTimeout(id_);
 }
+
+void RS232::deliverReadAnswers(unsigned)
+{
+    if (line_)
+        line_->readWaiting();
+}

@@ -32,6 +32,9 @@ public:
     // itself is done on the link's thread.
     CALDI_EXPORT void sendMessage(unsigned channel, QString text) override;
     CALDI_EXPORT void sendData(unsigned channel, QByteArray data) override;
+    // Home: reads what waits in the port, so that answers the device sent are reported now (a late tick
+    // takes them for the rows their requests belong to).
+    CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
     // Home: why the constructor could not set up the port, once.
     std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }
 

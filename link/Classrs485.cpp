@@ -154,3 +154,9 @@ void RS485::onTimeout(unsigned slot)
     if (CCallback* callback = slots_[slot].callback)
         callback->receiveTimeout(slot);
 }
+
+void RS485::deliverReadAnswers(unsigned)
+{
+    if (line_)
+        line_->readWaiting();
+}

@@ -36,6 +36,9 @@ public:
     CALDI_EXPORT void sendMessage(unsigned slot, QString text) override;
     // Raw bytes are never sent on the bus.
     CALDI_EXPORT void sendData(unsigned slot, QByteArray data) override;
+    // Home: reads what waits in the port, so that answers the device sent are reported now (a late tick
+    // takes them for the rows their requests belong to).
+    CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
     // Home: why the constructor could not set up the port, once.
     std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }
 

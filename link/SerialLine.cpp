@@ -61,6 +61,13 @@ SerialLine::~SerialLine()
     releaseHeld();
 }
 
+void SerialLine::readWaiting()
+{
+    // A look without waiting: what the system holds for the port is read and handed on (readyRead) now.
+    if (port_.isOpen())
+        port_.waitForReadyRead(0);
+}
+
 void SerialLine::releaseHeld()
 {
     if (heldKey_.isEmpty())

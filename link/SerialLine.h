@@ -37,6 +37,8 @@ public:
     bool isOpen() const { return port_.isOpen(); }
     // Opens a closed port first. False when the bytes could not be handed to the port; the port is then closed.
     bool write(const QByteArray& bytes);
+    // Reads what waits in the port now (onBytes gets it) rather than when the event loop next looks.
+    void readWaiting();
 
     const SerialSettings& settings() const { return settings_; }
 

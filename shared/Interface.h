@@ -30,7 +30,8 @@ class CCallback;
 //   closeDevice came before is not returned, and a closeDevice drops what was returned but not yet reported.
 //   Every other case (and every other link) is sendMessage, with nothing returned.
 // - Home thread only: deliverReadAnswers, which reports through the callback, before it returns, what the
-//   sending threads have read for that channel and not reported yet (nothing where a link has nothing held).
+//   sending threads have read for that channel and not reported yet; a serial link reports what waits in its
+//   port (for any of its channels) rather than when its home's event loop next looks.
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
 // - Home thread only: takeConstructionFailure, which its creator calls right after the factory: why the link

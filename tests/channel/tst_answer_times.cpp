@@ -15,7 +15,13 @@
 #include <classChannelInterface.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QtTest>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -31,6 +37,7 @@ enum class Situation {
     through,   // the cycle was through before the hole
     inFlight,  // the device answers a request sent before the hole only after it
     held,      // the answer came before the hole, and this thread takes it only after it
+    unread,    // the answer waits in the serial port, unread, when the late tick takes the hole's rows
 };
 
 // The device, its channel and the clock the test moves.
@@ -110,6 +117,22 @@ public:
     // Requests the device took so far (on the pseudo-terminal).
     int requestsTaken() const { return sim_ ? int(sim_->requests.size()) : 0; }
     bool serial() const { return sim_ != nullptr; }
+    // Bytes the device sent that wait in this process's end of the pseudo-terminal (the link's port), unread.
+    int bytesWaiting() const
+    {
+        // The ports table names the terminal through a link of its own.
+        const QString device = QFileInfo(sim_->path()).canonicalFilePath();
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& name : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const int fd = name.toInt(&ok);
+            int count = 0;
+            if (ok && fd > 2 && QFile::symLinkTarget(fds.filePath(name)) == device
+                && ::ioctl(fd, FIONREAD, &count) == 0 && count > 0)
+                return count;
+        }
+        return 0;
+    }
 
     std::unique_ptr<ChannelInterface> channel;
     bool connected = false;
@@ -286,6 +309,9 @@ void TestAnswerTimes::answersKeepTheirRequestTime_data()
         for (const auto& [situation, situationName] : situations)
             QTest::addRow("%s, %s", linkName, situationName) << link << situation;
     }
+    // A TCP/IP link reads on the polling thread and holds the answer: the held rows above.
+    QTest::addRow("RS232 pty, answer unread in the port at the hole") << LinkKind::rs232 << Situation::unread;
+    QTest::addRow("RS485 pty bus, answer unread in the port at the hole") << LinkKind::rs485 << Situation::unread;
 }
 
 void TestAnswerTimes::answersKeepTheirRequestTime()
@@ -306,7 +332,7 @@ void TestAnswerTimes::answersKeepTheirRequestTime()
     channel.latestValues[5] = 0.0;
     if (situation == Situation::inFlight)
         QVERIFY(b.answerSlowly());
-    if (situation == Situation::held && b.serial())
+    if ((situation == Situation::held || situation == Situation::unread) && b.serial())
         b.keepAnswers();
 
     const qint64 startMs = platform::clockElapsedMs();
@@ -340,6 +366,25 @@ void TestAnswerTimes::answersKeepTheirRequestTime()
         }
         QCOMPARE(channel.latestValues[5], 0.0);
         break;
+    }
+    case Situation::unread: {
+        // The answer comes into the port while this thread serves nothing; the hole follows at once, and the
+        // late tick's first row reads the port before it takes anything.
+        QVERIFY(serveUntil([&] { return b.requestsTaken() > taken; }, waitMs));
+        b.sendKeptAnswers();
+        const QDeadlineTimer hang(waitMs);
+        while (b.bytesWaiting() == 0 && !hang.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(b.bytesWaiting() > 0);
+        QVERIFY(b.changeValues());
+        clock->advanceMs(holeMs);
+        const qint64 afterHoleMs = platform::clockElapsedMs();
+        QVERIFY(channel.hasReadingBefore(afterHoleMs));
+        QCOMPARE(readMarks(channel.takeFreshValuesBefore(afterHoleMs)), QStringLiteral("rrr"));
+        QCOMPARE(channel.latestValues[5], valueBefore);
+        QVERIFY(cycleThrough(channel));
+        QCOMPARE(readMarks(channel.takeFreshValues(afterHoleMs)), QStringLiteral("---"));
+        return;
     }
     }
 
