@@ -392,9 +392,16 @@ void TestAnswerTimes::answersKeepTheirRequestTime()
     QVERIFY(b.changeValues());
     clock->advanceMs(holeMs);
     const qint64 afterHoleMs = platform::clockElapsedMs();
+    // The answer on its way comes after the hole (on a loaded machine it may come after the link gave the
+    // request up, and the cycle may be through before it).
+    if (situation == Situation::inFlight) {
+        QVERIFY(serveUntil([&] {
+            channel.takeReadAnswers();
+            return channel.latestValues[5] == valueBefore;
+        }, waitMs));
+    }
     QVERIFY(cycleThrough(channel));
-    if (situation != Situation::inFlight || b.serial())
-        QCOMPARE(channel.latestValues[5], valueBefore);
+    QCOMPARE(channel.latestValues[5], valueBefore);
 
     // Its request was sent after the start and before the hole: the hole's first row reads it, the
     // late row does not.
