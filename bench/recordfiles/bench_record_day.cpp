@@ -15,6 +15,7 @@
 //           adjustment (the reference the program no longer runs with).
 // Arguments: [runs] (default 3) [days] (default 3) [modes...] (default data service memory days
 // days-dynamic). The program runs itself with "--child <mode>" per run.
+#include "Heartbeat.h"
 #include "Classlanguage.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -78,41 +79,6 @@ double heapFreeMb()
     const struct mallinfo2 m = mallinfo2();
     return double(m.fordblks) / 1048576.0;
 }
-
-// The largest gap between two beats of a 1 ms timer while it runs: how long the UI thread was held.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    // Milliseconds; the gap up to now counts as well.
-    double stop()
-    {
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // A recording day's surroundings: its clock, set to a fixed midnight, the prompter and the record folder.
 struct BenchDay {

@@ -12,6 +12,7 @@
 //
 // The simulated devices run detached (no pipe in the event loop), as in the real program.
 
+#include "Heartbeat.h"
 #include "RecordRoad.h"
 #include "WindowTestSupport.h"
 
@@ -37,41 +38,6 @@
 #include <vector>
 
 namespace {
-
-// The largest gap between two beats of a 1 ms timer while it runs: how long the UI thread was held.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    // Milliseconds; the gap up to now counts as well.
-    double stop()
-    {
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // The program's own event loop until done() or the limit (real milliseconds); whether done.
 bool runUntil(const std::function<bool()>& done, int limitMs)

@@ -9,10 +9,12 @@
 #include "classChannelInterface.h"
 #include "classSerialNumberWindow.h"
 
+#include "ChartStream.h"
 #include "IniFile.h"
 #include "UiThread.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -312,6 +314,22 @@ bool Road::tick(int count)
     }
     // The last tick's own cycle, so the latest values are those of this tick's poll.
     return serveUntil([&] { return !alive || !alive->recording().channel() || !alive->recording().channel()->pollPending(); }) && alive;
+}
+
+std::optional<std::size_t> setpointColumn(TmdiSubWindow* window)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    window->scope()->saveChartToStream(&buffer);
+    platform::ChartStreamData chart;
+    if (!platform::decodeChartStream(buffer.data(), chart))
+        return std::nullopt;
+    for (std::size_t i = 0; i < chart.series.size(); ++i) {
+        const QString title = chart.series[i].title.section(QLatin1Char('\r'), 0, 0).trimmed();
+        if (title == QLatin1String("SP") || title == QLatin1String("Setpoint"))
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace recordroad

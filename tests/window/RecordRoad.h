@@ -131,4 +131,8 @@ private:
     QTemporaryDir records;
 };
 
+// The chart series of window that the device's setpoint goes to ("SP" of a device that lists its
+// variables, "Setpoint" among the fixed value groups); none when the chart has no such series.
+std::optional<std::size_t> setpointColumn(TmdiSubWindow* window);
+
 } // namespace recordroad

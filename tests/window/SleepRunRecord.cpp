@@ -31,6 +31,7 @@ using namespace windowtest;
 using holebook::allGaps;
 using recordroad::Options;
 using recordroad::Road;
+using recordroad::setpointColumn;
 
 namespace sleeprun {
 namespace {
@@ -150,23 +151,6 @@ long peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
-}
-
-// The setpoint's column: the chart series the device's setpoint goes to.
-std::optional<std::size_t> setpointColumn(TmdiSubWindow* w)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    w->scope()->saveChartToStream(&buffer);
-    platform::ChartStreamData chart;
-    if (!platform::decodeChartStream(buffer.data(), chart))
-        return std::nullopt;
-    for (std::size_t i = 0; i < chart.series.size(); ++i) {
-        const QString title = chart.series[i].title.section(QLatin1Char('\r'), 0, 0).trimmed();
-        if (title == QLatin1String("SP") || title == QLatin1String("Setpoint"))
-            return i;
-    }
-    return std::nullopt;
 }
 
 #define REQUIRE(condition, text)                                                                                         \

@@ -12,6 +12,7 @@
 // - closeWhileHoleIsWritten: a window closed, or the program ended, while its hole is being written:
 //   the blocks end, and the final save keeps every row written and the hole's line, once.
 
+#include "Heartbeat.h"
 #include "RecordRoad.h"
 #include "HoleBook.h"
 #include "ChannelRecording.h"
@@ -42,6 +43,7 @@ using namespace windowtest;
 using recordroad::Link;
 using recordroad::Options;
 using recordroad::Road;
+using recordroad::setpointColumn;
 
 namespace {
 
@@ -71,23 +73,6 @@ bool isHoleText(const QString& text)
             return true;
     }
     return false;
-}
-
-// The setpoint's column: the chart series the device's setpoint goes to.
-std::optional<std::size_t> setpointColumn(TmdiSubWindow* w)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    w->scope()->saveChartToStream(&buffer);
-    platform::ChartStreamData chart;
-    if (!platform::decodeChartStream(buffer.data(), chart))
-        return std::nullopt;
-    for (std::size_t i = 0; i < chart.series.size(); ++i) {
-        const QString title = chart.series[i].title.section(QLatin1Char('\r'), 0, 0).trimmed();
-        if (title == QLatin1String("SP") || title == QLatin1String("Setpoint"))
-            return i;
-    }
-    return std::nullopt;
 }
 
 // A row as a window gave it to its chart.
@@ -130,30 +115,6 @@ void follow(TmdiSubWindow* w, Watch& watch, qint64& seq, const std::shared_ptr<p
             watch.holeLines << line;
     });
 }
-
-// The largest gap between two beats of a 1 ms timer: how long the event loop was held.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double longestMs() const { return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 struct FileRow {
     double time = 0;
@@ -331,7 +292,8 @@ private slots:
             watch.beforeSleep = watch.rows.size();
             watch.awake = true;
         }
-        const Heartbeat heartbeat;
+        Heartbeat heartbeat;
+        heartbeat.start();
         clock->advanceMs(sleepMs);
         QVERIFY(roads.front()->serveUntil([&] {
             return std::all_of(watches.begin(), watches.end(), [](const Watch& w) { return newRows(w) >= 3; });
