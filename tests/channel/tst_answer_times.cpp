@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -51,8 +52,11 @@ public:
         parameters.stopBits = 1;
         parameters.slaveNumber = 1;
         if (kind == LinkKind::tcp) {
+            if (!logDir_.isValid())
+                return;
             device_ = std::make_unique<SimProcess>(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"),
-                                                               QStringLiteral("--setpoint"), QString::number(valueBefore)});
+                                                               QStringLiteral("--setpoint"), QString::number(valueBefore),
+                                                               QStringLiteral("--log"), logPath()});
             if (!device_->started())
                 return;
             parameters.interfaceType = 2;
@@ -114,8 +118,20 @@ public:
         sim_->pty.write(std::exchange(kept_, {}));
     }
 
-    // Requests the device took so far (on the pseudo-terminal).
-    int requestsTaken() const { return sim_ ? int(sim_->requests.size()) : 0; }
+    // Requests the device took so far: on the pseudo-terminal as it counts them, over TCP/IP as its log
+    // says (devicesim answers from the values it has when it logs the request).
+    int requestsTaken() const
+    {
+        if (sim_)
+            return int(sim_->requests.size());
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        int count = 0;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            count += line.startsWith("R ") ? 1 : 0;
+        return count;
+    }
     bool serial() const { return sim_ != nullptr; }
     // Bytes the device sent that wait in this process's end of the pseudo-terminal (the link's port), unread.
     int bytesWaiting() const
@@ -139,7 +155,9 @@ public:
 
 private:
     devicesim::SimulatedDevice* device() { return sim_->bus.select(1).front(); }
+    QString logPath() const { return logDir_.filePath(QStringLiteral("device.log")); }
 
+    QTemporaryDir logDir_;
     std::unique_ptr<SimProcess> device_;
     std::unique_ptr<SimPty> sim_;
     PortsTable ports_;
@@ -345,12 +363,10 @@ void TestAnswerTimes::answersKeepTheirRequestTime()
         QCOMPARE(channel.latestValues[5], valueBefore);
         break;
     case Situation::inFlight:
-        // The device has the request (on the pseudo-terminal its answer waits for a timer of this
-        // thread); over TCP/IP the polling thread waits for the answer.
-        if (b.serial())
-            QVERIFY(serveUntil([&] { return b.requestsTaken() > taken; }, waitMs));
-        else
-            QVERIFY(serveUntil([&] { return !transceiver->isAnswerReceived() || transceiver->sentPasses() > sent; }, waitMs));
+        // The device has the request, and its answer holds the values from before the change below (on
+        // the pseudo-terminal the answer waits for a timer of this thread; over TCP/IP the polling thread
+        // waits for it). That the request is out is not enough: the change could reach the device first.
+        QVERIFY(serveUntil([&] { return b.requestsTaken() > taken; }, waitMs));
         break;
     case Situation::held: {
         // This thread serves nothing while the answer comes: over TCP/IP the polling thread reads it and
