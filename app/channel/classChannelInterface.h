@@ -116,6 +116,9 @@ public:
     // Whether takeFreshValuesBefore(requestedBeforeMs) would find anything read (answers still held in
     // the link are taken first); takes nothing.
     bool hasReadingBefore(qint64 requestedBeforeMs);
+    // The same look at the answers taken so far only: no look at the link or its port (a hole's rows
+    // look at every row, and take what the link holds once a block).
+    bool hasTakenReadingBefore(qint64 requestedBeforeMs) const { return freshness.hasReadingBefore(requestedBeforeMs); }
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

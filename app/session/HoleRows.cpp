@@ -60,6 +60,9 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
 {
     if (!writing_)
         return true;
+    // What came since the last block, once: a look at a serial port for every row would cost more
+    // than the row.
+    session_.takeLinkAnswers();
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::microseconds(budgetMs * 1000 / std::max(1, holesWritten));
     for (int n = 1;; ++n) {

@@ -273,7 +273,13 @@ std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint6
 
 bool RecordingSession::hasReadingBefore(qint64 requestedBeforeMs) const
 {
-    return channel_ && pollingStarted_ && channel_->hasReadingBefore(requestedBeforeMs);
+    return channel_ && pollingStarted_ && channel_->hasTakenReadingBefore(requestedBeforeMs);
+}
+
+void RecordingSession::takeLinkAnswers()
+{
+    if (channel_)
+        channel_->takeReadAnswers();
 }
 
 std::optional<std::vector<double>> RecordingSession::rowValues(const ValueFreshness::Reading& read) const

@@ -171,8 +171,11 @@ public:
     // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
     // None when nothing fits the live series.
     std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
-    // Whether valuesRequestedBefore(requestedBeforeMs) would find anything read; takes nothing.
+    // Whether valuesRequestedBefore(requestedBeforeMs) would find anything among the answers taken so
+    // far; takes nothing, and does not look at the link (takeLinkAnswers does).
     bool hasReadingBefore(qint64 requestedBeforeMs) const;
+    // Takes the answers the link holds or its port has waiting.
+    void takeLinkAnswers();
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
