@@ -2,9 +2,9 @@
 // clock (wall and elapsed time) jumps ahead, the recordings' own timers do not. Each window comes
 // back to a hole of three days at one row a second and writes it in blocks, between which the event
 // loop runs: the other windows write theirs and tick.
-// - holesOfSeveralWindows: three windows (devicesim on a pseudo-terminal, a row every 3 s, and twice
+// - holesOfSeveralWindows: three windows (devicesim on a pseudo-terminal, a row every 5 s, and twice
 //   on 127.0.0.1, a row a second): each tells its hole once and gets no second one; their blocks
-//   interleave; the poll of the late tick that is done first (the pseudo-terminal's, with a third of the
+//   interleave; the poll of the late tick that is done first (the pseudo-terminal's, with a fifth of the
 //   rows) is answered while the others still write their holes, and it stands in the window's next
 //   row, a period on, as every late tick's poll does; the record files keep every row and the one
 //   line of each hole. The longest time the event loop was held while the holes were written is
@@ -243,7 +243,7 @@ private slots:
         platform::ScopedClock scoped(clock);
         // What the windows give outlives them.
         const std::vector<Link> links{Link::Pty, Link::Tcp, Link::Tcp};
-        const std::vector<int> rates{3, 1, 1};
+        const std::vector<int> rates{5, 1, 1};
         std::vector<Watch> watches(links.size());
         qint64 seq = 0;
         Program p;
@@ -269,9 +269,9 @@ private slots:
                 return std::count_if(w.rows.begin(), w.rows.end(), [](const Row& r) { return isSetpoint(r.setpoint, oldSetpoint); }) >= 3;
             });
         }));
-        // One phase for every window's ticks; the clock jumps after the second tick of those that
+        // One phase for every window's ticks; the clock jumps after the fourth tick of those that
         // tick every second, a second before the first tick of the other: every late tick comes in
-        // the same turn of the event loop, and the hole a third as long is written first.
+        // the same turn of the event loop, and the hole a fifth as long is written first.
         std::vector<std::size_t> restartedAt;
         for (std::size_t i = 0; i < roads.size(); ++i) {
             restartedAt.push_back(watches[i].rows.size());
@@ -279,7 +279,7 @@ private slots:
         }
         QVERIFY(roads.front()->serveUntil([&] {
             for (std::size_t i = 0; i < roads.size(); ++i) {
-                if (rates[i] == 1 && watches[i].rows.size() < restartedAt[i] + 2)
+                if (rates[i] == 1 && watches[i].rows.size() < restartedAt[i] + std::size_t(rates[0] - 1))
                     return false;
             }
             return true;
@@ -361,7 +361,7 @@ private slots:
         QVERIFY(tickedAmongBlocks);
 
         // The late tick's poll stands in the window's next row, a tick's own a period on. The
-        // pseudo-terminal's hole, a third as long, is done first: its poll is answered (through the
+        // pseudo-terminal's hole, a fifth as long, is done first: its poll is answered (through the
         // event loop) while the others still write theirs.
         const std::size_t firstDone = 0;
         for (std::size_t i = 1; i < watches.size(); ++i)
