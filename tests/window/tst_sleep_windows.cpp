@@ -51,6 +51,8 @@ constexpr double msPerDay = 86400000.0;
 constexpr qint64 sleepMs = 3 * 86400000LL;
 constexpr double oldSetpoint = 31.5;
 constexpr double newSetpoint = 42.5;
+// A moment between a tick's reading of the clock and its row's going out, on a loaded machine.
+constexpr double jitterMs = 50;
 
 using holebook::allGaps;
 
@@ -251,6 +253,8 @@ private slots:
         for (std::size_t i = 0; i < links.size(); ++i) {
             roads.push_back(std::make_unique<Road>(p, recordingOptions(links[i], 7, rates[i])));
             QVERIFY(roads.back()->openWindow());
+            // Followed from the start: a window identified first records while the others still wait.
+            follow(roads[i]->window, watches[i], seq, clock);
             QVERIFY(roads.back()->pressStart());
         }
         // Each confirmation presses the first identification window that waits for its OK.
@@ -261,8 +265,6 @@ private slots:
             QCOMPARE(roads[i]->window->channelRecording().tickIntervalMs(), rates[i] * 1000);
         }
 
-        for (std::size_t i = 0; i < roads.size(); ++i)
-            follow(roads[i]->window, watches[i], seq, clock);
         // A few rows each.
         QVERIFY(roads.front()->serveUntil([&] {
             return std::all_of(watches.begin(), watches.end(), [](const Watch& w) {
@@ -374,8 +376,11 @@ private slots:
             const Row& next = w.rows[holes[i].own + 1];
             QVERIFY2(!next.inBlock && isSetpoint(next.setpoint, newSetpoint),
                      qPrintable(QStringLiteral("window %1: the row after the late tick holds setpoint %2").arg(i).arg(next.setpoint)));
+            // The next tick is due half a period to 1.5 periods after the late tick read the clock, and
+            // comes less than half a period after it is due (later it were a hole of its own, which
+            // the one hole each above rules out); the own row went out a moment after that reading.
             const double apart = (next.wall - own.wall) * msPerDay / rates[i];
-            QVERIFY2(apart > 500 && apart < 1500, qPrintable(QStringLiteral("window %1: %2 periods apart").arg(i).arg(apart / 1000)));
+            QVERIFY2(apart > 500 - jitterMs && apart < 2000, qPrintable(QStringLiteral("window %1: %2 periods apart").arg(i).arg(apart / 1000)));
         }
         const qint64 polledAt = watches[firstDone].rows[holes[firstDone].own].seq;
         qint64 othersLast = 0;
