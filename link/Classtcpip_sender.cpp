@@ -64,21 +64,24 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     const qint64 sentAt = platform::monotonicMs();
     if (!closed && sendAll(fd, bytes)) {
         c.supervision->markWritten();
-        // Timed out once strictly more than the time-out has passed since the write.
-        const qint64 deadline = sentAt + c.supervision->timeoutMs() + 1;
+        // Timed out once strictly more than the time-out has passed since the write, counting only the time
+        // this thread could wait: after a hold of the whole program the device still has the rest of it.
+        platform::WaitDeadline deadline(sentAt + c.supervision->timeoutMs() + 1);
         // Until the first look only a close (or a failed connection) ends the wait: no events asked for.
-        qint64 lookAt = pacing ? std::min(deadline, sentAt + std::max(0, pacing->firstLookMs)) : 0;
+        qint64 lookAt = pacing ? std::min(deadline.at(), sentAt + std::max(0, pacing->firstLookMs)) : 0;
         const qint64 lookAfterMs = lookAt - sentAt;
         outcome = Outcome::TimedOut;
         for (;;) {
             const qint64 now = platform::monotonicMs();
             const bool looking = lookAt > 0;
-            const qint64 left = (looking ? lookAt : deadline) - now;
+            const qint64 left = (looking ? lookAt : deadline.at()) - now;
             if (!looking && left <= 0)
                 break;
             if (left > 0) {
                 pollfd watch{fd, short(looking ? 0 : POLLIN), 0};
+                deadline.waiting(now + left);
                 const int ready = ::poll(&watch, 1, int(left));
+                deadline.woke(platform::monotonicMs());
                 if (ready < 0 && errno == EINTR)
                     continue;
                 if (ready < 0) {

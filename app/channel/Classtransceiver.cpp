@@ -119,6 +119,9 @@ void Transceiver::closeDevice()
         return;
     link->closeDevice(channelNumber());
     times.closed();
+    // Nothing of the request in flight comes any more.
+    std::lock_guard lock(answerMutex);
+    openSentMs.reset();
 }
 
 void Transceiver::sendBytes(unsigned channel, const QByteArray& bytes)
@@ -160,6 +163,7 @@ void Transceiver::sendText(const QString& frame, qint64 passStart, quint64 reque
             std::lock_guard lock(answerMutex);
             answerReceived = true;
             readAfterMs = elapsedMs;
+            openSentMs.reset();
             break;
         }
     }
@@ -198,8 +202,33 @@ void Transceiver::setAnswerReceived(bool value)
         std::lock_guard lock(answerMutex);
         answerReceived = value;
         readAfterMs.reset();
+        if (value)
+            openSentMs.reset();
     }
     answerChanged.notify_all();
+}
+
+void Transceiver::requestSent(std::optional<qint64> requestedMs)
+{
+    {
+        std::lock_guard lock(answerMutex);
+        answerReceived = false;
+        readAfterMs.reset();
+        openSentMs = requestedMs;
+    }
+    answerChanged.notify_all();
+}
+
+void Transceiver::passEnded()
+{
+    std::lock_guard lock(answerMutex);
+    openSentMs.reset();
+}
+
+std::optional<qint64> Transceiver::openRequestSentMs()
+{
+    std::lock_guard lock(answerMutex);
+    return openSentMs;
 }
 
 void Transceiver::resume()
@@ -214,6 +243,7 @@ void Transceiver::resume()
 void Transceiver::terminate()
 {
     terminateRequested = true;
+    passEnded();
     // Nothing is sent after the end: a request waiting on the link for its answer need not wait on.
     if (link && interfaceType == 2) {
         link->closeDevice(channelNumber());
@@ -229,7 +259,6 @@ void Transceiver::terminate()
 
 void Transceiver::wake()
 {
-    woken = true;
     ::sem_post(&pauseSignal);
 }
 
@@ -295,6 +324,7 @@ void Transceiver::noteDropped(const QString& frame)
 
 QString Transceiver::nextMessage(bool& queued)
 {
+    // The caller holds queueMutex.
     queued = false;
     if (commandIndex < commandList.size())
         return commandList[commandIndex++];
@@ -352,6 +382,7 @@ void Transceiver::execute()
     } catch (...) {
         // Without requests there are no time-outs either: the window must learn that polling stopped.
         flags->channelFault = true;
+        passEnded();
     }
     ended = true;
 }
@@ -370,9 +401,11 @@ bool Transceiver::runPass()
                 postCycleDone(*ended);
             if (!sentFrame.isEmpty()) {
                 // The request's time first: whoever sees the answer flag cleared sees a request out.
-                const quint64 request = link ? times.sending(sentFrame) : 0;
-                // Cleared before the send: the answer may come at once, on the user-interface thread.
-                setAnswerReceived(false);
+                qint64 requestedMs = 0;
+                const quint64 request = link ? times.sending(sentFrame, &requestedMs) : 0;
+                // Cleared before the send: the answer may come at once, on the user-interface thread. The
+                // request is open from here until it is answered, given up or the link closes.
+                requestSent(link ? std::optional<qint64>(requestedMs) : std::nullopt);
                 passStart = platform::monotonicMs();
                 sendText(sentFrame, passStart, request);
             }
@@ -382,6 +415,8 @@ bool Transceiver::runPass()
     }
 
     const bool answered = pace(passStart, !sentFrame.isEmpty());
+    // Answered, or given up: a row need not wait for it any more.
+    passEnded();
     if (!sentFrame.isEmpty()) {
         ++sentCount;
         if (!answered && !terminateRequested)
@@ -392,18 +427,25 @@ bool Transceiver::runPass()
     return answered;
 }
 
+bool Transceiver::newCycleWanted()
+{
+    // A channel the fault watch holds, or one without a link type, takes no frame: its wish waits.
+    if (interfaceType < 0 || interfaceType > 2 || flags->closeRequested)
+        return false;
+    std::lock_guard lock(queueMutex);
+    return flags->cycleRequested.load() > startedCycle;
+}
+
 void Transceiver::pauseUntil(qint64 atMs, bool idle)
 {
     // Posts from before this pause (wakes that a busy pass or the start gate ignored) would only end the
-    // wait below again and again; the flags carry what they meant.
+    // wait below again and again; the flags carry what they meant. A wake posted after the drain ends the
+    // wait, and the look at the flags after it sees the cycle it armed: no wake is lost.
     while (::sem_trywait(&pauseSignal) == 0) {
     }
-    if (idle && woken.exchange(false))
-        return;
-    woken = false;
     // The monotonic clock counts on CLOCK_MONOTONIC (steady_clock).
     const timespec deadline{time_t(atMs / 1000), long(atMs % 1000) * 1000000L};
-    while (!terminateRequested && !(idle && woken)) {
+    while (!terminateRequested && !(idle && newCycleWanted())) {
         if (atMs - platform::monotonicMs() <= 0)
             return;
         ::sem_clockwait(&pauseSignal, CLOCK_MONOTONIC, &deadline);
@@ -422,8 +464,9 @@ qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
 
 bool Transceiver::pace(qint64 passStart, bool sent)
 {
-    if (!sent && isAnswerReceived()) {
-        // Nothing to do until the next armed cycle.
+    if (!sent) {
+        // Nothing to do until the next armed cycle, whatever an earlier request left of the answer flag: a
+        // tick's cycle starts at its tick.
         pauseUntil(passStart + idlePauseMs, true);
         return true;
     }
@@ -452,16 +495,23 @@ bool Transceiver::pace(qint64 passStart, bool sent)
             return true;
         }
     }
+    // The checks count the time this thread could wait: a hold of the whole program (a stopped process, a
+    // paused machine) uses up none of them, so an answer that comes right after it is still the request's.
+    platform::WaitDeadline lastCheck(passStart + passLengthMs(std::nullopt));
+    lastCheck.waiting(passStart + answerCheckMs);
     pauseUntil(passStart + answerCheckMs);
+    lastCheck.woke(platform::monotonicMs());
     std::unique_lock lock(answerMutex);
     if (answerReceived)
         return true; // found at the first check
-    const qint64 lastCheck = passStart + passLengthMs(std::nullopt);
     while (!answerReceived && !terminateRequested) {
-        const qint64 left = lastCheck - platform::monotonicMs();
+        const qint64 now = platform::monotonicMs();
+        const qint64 left = lastCheck.at() - now;
         if (left <= 0)
             break;
+        lastCheck.waiting(now + left);
         answerChanged.wait_for(lock, std::chrono::milliseconds(left));
+        lastCheck.woke(platform::monotonicMs());
     }
     const bool answered = answerReceived;
     const qint64 answeredAfterMs = platform::monotonicMs() - passStart;

@@ -8,13 +8,18 @@
 // Threads:
 // - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
 //   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
-//   takeDroppedCommands, deliverReadAnswers, and the cycle-done handler, which the send thread posts to it
+//   takeDroppedCommands, deliverReadAnswers, openRequestSentMs, and the cycle-done handler, which the send thread posts to it
 //   (without waiting) once a cycle is through; it first has the link report the answers this thread read, so
 //   the cycle's end comes after the reports of its answers. The closing of the link is handed to it by the
 //   send thread (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
 // Polling cycles are numbered (ChannelFlags::cycleRequested): this thread starts the latest one wanted
 // when the one it sends is through, at once, and only this thread moves the list position. A cycle still
-// running when the next is wanted delays it, never swallows it.
+// running when the next is wanted delays it, never swallows it; a pass that waits for nothing ends as soon as
+// a newer cycle is wanted.
+// A request is open from its send until its answer is in (for TCP/IP: returned here, so the link holds it for
+// the user-interface thread), its pass gives it up, or the link closes: a row of a hole in the recording
+// waits for a request sent before its time that is still open. The pass's checks count only the time this
+// thread could wait (platform::WaitDeadline): after a hold of the whole program they go on.
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
@@ -120,8 +125,10 @@ public:
     void resume();
     // Requests the end; also closes a TCP/IP link, which ends a request waiting for its answer at once.
     void terminate();
-    // Ends an idle pause (nothing in flight) at once: a cycle was armed.
+    // Ends an idle pause (nothing in flight) at once: a cycle was armed (ChannelFlags::cycleRequested first).
     void wake();
+    // When the request in flight was sent (platform::clockElapsedMs()), while it is open; none otherwise.
+    std::optional<qint64> openRequestSentMs();
     // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
     bool waitFor(int timeoutMs = 30000);
     bool hasEnded() const;
@@ -144,6 +151,7 @@ private:
     // The next frame of the running cycle; a cycle that is through ends here and the latest one wanted
     // starts. Returns the number of the cycle that ended, if one did. Takes queueMutex.
     std::optional<quint64> takeFrame(QString& frame, bool& queued);
+    // The caller holds queueMutex.
     QString nextMessage(bool& queued);
     void postCycleDone(quint64 cycle);
     // Sends on the link; an answer the link read and returned here sets the answer flag. request: its number
@@ -153,8 +161,16 @@ private:
     bool pace(qint64 passStart, bool sent);
     // Ends a pass whose answer came: at atMs, the check after the answer, or sooner for the next cycle.
     void endAnsweredPass(qint64 atMs);
-    // Waits until the monotonic time atMs or the end request; an idle pause also ends on wake().
+    // Waits until the monotonic time atMs or the end request; an idle pause also ends when a newer cycle
+    // is wanted (wake() ends the wait to look).
     void pauseUntil(qint64 atMs, bool idle = false);
+    // A cycle newer than the last one started is wanted and may start (no fault watch holds the channel).
+    bool newCycleWanted();
+    // The pass's frame goes to the link (requested at requestedMs; none without a link): the answer flag is
+    // cleared and the request is open.
+    void requestSent(std::optional<qint64> requestedMs);
+    // The pass is over: its request is no longer open.
+    void passEnded();
     void noteDropped(const QString& frame);
     unsigned channelNumber() const;
 
@@ -172,10 +188,11 @@ private:
     std::deque<QString> sendQueue;
     std::vector<QString> droppedCommands;
 
-    std::mutex answerMutex; // guards answerReceived, readAfterMs; answerChanged wakes the waits on it
+    std::mutex answerMutex; // guards answerReceived, readAfterMs, openSentMs; answerChanged wakes the waits on it
     std::condition_variable answerChanged;
     bool answerReceived = true;
     std::optional<qint64> readAfterMs; // the answer was returned to sendText: its time from the write
+    std::optional<qint64> openSentMs;  // the open request's time (platform::clockElapsedMs())
     std::function<void(quint64)> cycleDoneHandler; // user-interface thread
 
     std::mutex gateMutex; // guards started; gateChanged wakes the start gate
@@ -185,7 +202,6 @@ private:
     // does not take a lock again on its way out (a condition variable's wait does, at one more system
     // call per pass).
     sem_t pauseSignal{};
-    std::atomic<bool> woken{false};
     std::atomic<bool> terminateRequested{false};
     std::atomic<bool> ended{false};
     std::atomic<int> sentCount{0};

@@ -13,11 +13,13 @@ QChar RequestTimes::letterOf(const QString& frame)
     return frame.at(4);
 }
 
-quint64 RequestTimes::sending(const QString& frame)
+quint64 RequestTimes::sending(const QString& frame, qint64* elapsedMs)
 {
     Request request;
     request.monotonicMs = platform::monotonicMs();
     request.elapsedMs = platform::clockElapsedMs();
+    if (elapsedMs)
+        *elapsedMs = request.elapsedMs;
     request.letter = letterOf(frame);
     const std::lock_guard lock(mutex_);
     request.number = nextNumber_++;

@@ -33,8 +33,9 @@ public:
     static constexpr std::size_t keptRequests = 512;
     static constexpr std::size_t keptReturned = 512;
 
-    // Right before the request goes to the link: notes the time; returns the request's number.
-    quint64 sending(const QString& frame);
+    // Right before the request goes to the link: notes the time; returns the request's number, and the time
+    // noted (platform::clockElapsedMs()) in elapsedMs if given.
+    quint64 sending(const QString& frame, qint64* elapsedMs = nullptr);
     // The answers the link returned to the sender of request number (Interface::sendRequest).
     void returned(quint64 number, const QStringList& answers);
     // The link was closed: it reports nothing it returned and has not reported yet.

@@ -51,24 +51,29 @@ void ValueFreshness::recordedFailed()
     recorded_.clear();
 }
 
-ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requestedSinceMs)
+ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requestedSinceMs,
+                                                 std::optional<qint64> requestedBeforeMs)
 {
     if (requestedSinceMs)
         floorMs_ = std::max(floorMs_, *requestedSinceMs);
-    const auto fits = [this](qint64 requestedMs) { return counts(requestedMs); };
+    const qint64 before = requestedBeforeMs.value_or(std::numeric_limits<qint64>::max());
+    const auto fits = [this, before](qint64 requestedMs) { return counts(requestedMs) && requestedMs < before; };
+    // What was requested later is the next row's; everything else leaves the book with this row.
+    const auto leaves = [before](const auto& entry) { return entry.requestedMs < before; };
     Reading read;
     for (std::size_t i = 0; i < slotCount; ++i) {
-        if (const SlotReading* latest = latestOf(slots_[i], fits)) {
+        std::vector<SlotReading>& readings = slots_[i];
+        if (const SlotReading* latest = latestOf(readings, fits)) {
             read.latest[i] = true;
             read.values[i] = latest->value;
         }
-        slots_[i].clear();
+        readings.erase(std::remove_if(readings.begin(), readings.end(), leaves), readings.end());
     }
     if (const RecordedReading* latest = latestOf(recorded_, fits)) {
         read.recorded = true;
         read.recordedValues = latest->values;
     }
-    recorded_.clear();
+    recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), leaves), recorded_.end());
     return read;
 }
 
@@ -96,7 +101,7 @@ ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
     return read;
 }
 
-bool ValueFreshness::hasReadingBefore(qint64 requestedBeforeMs) const
+bool ValueFreshness::holdsReadingBefore(qint64 requestedBeforeMs) const
 {
     const auto fits = [this, requestedBeforeMs](qint64 requestedMs) {
         return counts(requestedMs) && requestedMs < requestedBeforeMs;

@@ -44,15 +44,17 @@ public:
     void recordedFailed();
 
     // A tick's row: per value the reading of the latest request; requestedSinceMs: only requests sent
-    // at or after then count, from now on.
-    Reading takeTick(std::optional<qint64> requestedSinceMs = std::nullopt);
+    // at or after then count, from now on. requestedBeforeMs: only requests sent before then are the
+    // row's (the tick asked before its row was taken); later ones stay for the next row.
+    Reading takeTick(std::optional<qint64> requestedSinceMs = std::nullopt,
+                     std::optional<qint64> requestedBeforeMs = std::nullopt);
     // The row of a tick that did not come, due at requestedBeforeMs: per value the reading of the
     // latest request sent before then. Every reading requested before then leaves the book; later
     // ones stay for the rows after it.
     Reading takeBefore(qint64 requestedBeforeMs);
     // Whether takeBefore(requestedBeforeMs) would find anything read: an answer not taken yet to a
     // request sent at or after the last cut and before then. Takes nothing.
-    bool hasReadingBefore(qint64 requestedBeforeMs) const;
+    bool holdsReadingBefore(qint64 requestedBeforeMs) const;
 
 private:
     // More readings of one value waiting for a row than this keep the latest ones: a row takes the

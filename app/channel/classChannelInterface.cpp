@@ -330,10 +330,11 @@ void ChannelInterface::receiveTimeout(unsigned)
     news.timedOut = true;
 }
 
-ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> requestedSinceMs)
+ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> requestedSinceMs,
+                                                          std::optional<qint64> requestedBeforeMs)
 {
     takeReadAnswers();
-    return freshness.takeTick(requestedSinceMs);
+    return freshness.takeTick(requestedSinceMs, requestedBeforeMs);
 }
 
 ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requestedBeforeMs)
@@ -342,10 +343,9 @@ ValueFreshness::Reading ChannelInterface::takeFreshValuesBefore(qint64 requested
     return freshness.takeBefore(requestedBeforeMs);
 }
 
-bool ChannelInterface::hasReadingBefore(qint64 requestedBeforeMs)
+std::optional<qint64> ChannelInterface::openRequestSentMs() const
 {
-    takeReadAnswers();
-    return freshness.hasReadingBefore(requestedBeforeMs);
+    return transceiver ? transceiver->openRequestSentMs() : std::nullopt;
 }
 
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()

@@ -7,7 +7,8 @@
 // Threads:
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
-//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, hasReadingBefore, the getters,
+//   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, holdsReadingBefore,
+//   openRequestSentMs, the getters,
 //   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
 //   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
 //   rule, Transceiver::isAnswerFrame).
@@ -109,16 +110,20 @@ public:
     // the same answers; any that came since are taken first): the readings its row holds, each the answer
     // to the latest request of its value that no row holds yet (requested at or after requestedSinceMs
     // when given, on platform::clockElapsedMs()). They leave the book: a reading stands in one row only.
-    ValueFreshness::Reading takeFreshValues(std::optional<qint64> requestedSinceMs = std::nullopt);
+    // requestedBeforeMs: only requests sent before then (the tick asked already); later ones stay.
+    ValueFreshness::Reading takeFreshValues(std::optional<qint64> requestedSinceMs = std::nullopt,
+                                            std::optional<qint64> requestedBeforeMs = std::nullopt);
     // At a late tick, before its takeFreshValues, for a row of the hole due at requestedBeforeMs: the
     // readings of requests sent before then (answers still held in the link are taken first).
     ValueFreshness::Reading takeFreshValuesBefore(qint64 requestedBeforeMs);
-    // Whether takeFreshValuesBefore(requestedBeforeMs) would find anything read (answers still held in
-    // the link are taken first); takes nothing.
-    bool hasReadingBefore(qint64 requestedBeforeMs);
-    // The same look at the answers taken so far only: no look at the link or its port (a hole's rows
-    // look at every row, and take what the link holds once a block).
-    bool hasTakenReadingBefore(qint64 requestedBeforeMs) const { return freshness.hasReadingBefore(requestedBeforeMs); }
+    // Whether the answers taken so far hold a reading requested before requestedBeforeMs that no row holds
+    // yet; takes nothing and does not look at the link (a hole's rows look at every row, and take what the
+    // link holds once a block: takeReadAnswers).
+    bool holdsReadingBefore(qint64 requestedBeforeMs) const { return freshness.holdsReadingBefore(requestedBeforeMs); }
+    // When the polling thread's request in flight was sent (platform::clockElapsedMs()), while it is open: not
+    // answered (for TCP/IP: its answer not yet returned to the link), given up or closed. A row of a hole in the
+    // recording due after it waits for it.
+    std::optional<qint64> openRequestSentMs() const;
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // Has the link report the answers the polling thread read and the link still holds, so that

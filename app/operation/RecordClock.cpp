@@ -134,6 +134,25 @@ void RecordClock::serve(qint64 elapsedMs)
         scheduleMs_ += ahead / periodMs_ * periodMs_;
 }
 
+std::optional<qint64> RecordClock::lastDueMs(qint64 elapsedMs) const
+{
+    if (periodMs_ <= 0)
+        return std::nullopt;
+    // Whole periods from the schedule's last tick, rounded down also before it.
+    const qint64 d = elapsedMs - scheduleMs_;
+    const qint64 periods = d >= 0 ? d / periodMs_ : -((periodMs_ - 1 - d) / periodMs_);
+    return scheduleMs_ + periods * periodMs_;
+}
+
+std::optional<qint64> RecordClock::servedTickMs(qint64 elapsedMs) const
+{
+    if (periodMs_ <= 0)
+        return std::nullopt;
+    // As serve() has it.
+    const qint64 ahead = elapsedMs + periodMs_ / 2 - scheduleMs_;
+    return ahead >= periodMs_ ? scheduleMs_ + ahead / periodMs_ * periodMs_ : scheduleMs_;
+}
+
 platform::TDateTime RecordClock::gapRow(qint64 periodMs)
 {
     // By the time that passed since the last reading, as a tick read then would have had it; the

@@ -82,6 +82,11 @@ public:
     qint64 missedTicks(qint64 elapsedMs, qint64 periodMs) const;
     // The row of the first tick that did not come, at the time it was due.
     platform::TDateTime gapRow(qint64 periodMs);
+    // The last tick the schedule has due at or before elapsedMs, on its phase; none without a schedule.
+    std::optional<qint64> lastDueMs(qint64 elapsedMs) const;
+    // The tick a reading at elapsedMs serves (the one due nearest to it, once the ticks due half a
+    // period before it are gap rows); none without a schedule.
+    std::optional<qint64> servedTickMs(qint64 elapsedMs) const;
 
 private:
     bool started_ = false;

@@ -20,6 +20,9 @@ namespace {
 // A block of a hole's rows: long enough to cost little beside its rows, short enough that the
 // other windows' ticks keep their time (even in a slow build).
 constexpr qint64 holeBlockMs = 8;
+// A hole's row waits for the answer to a request sent before its time: looked at this often (a pass of
+// the polling thread bounds the wait).
+constexpr int holeWaitMs = 5;
 
 } // namespace
 
@@ -223,7 +226,7 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
     heldSince(heldSinceMs);
     // A hole being written goes on; its tick arms the timer when it is over.
     if (lateTick_)
-        holeTimer_.start();
+        holeTimer_.start(0);
     armTimer();
 }
 
@@ -306,9 +309,11 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
         // Also a recording that waited for its calendar start: the row of its restart holds no value
         // from before the hole.
         if (missed > 0) {
-            // The row of a late tick belongs to its hole.
+            // The row of a late tick belongs to its hole. It asks the device at once, not after the
+            // hole's rows are written: its request goes out at its tick.
             start.requestedSinceMs = start.at->elapsedMs - period;
             start.late = true;
+            session_.askDevice();
         }
         if (start.recording && missed > 0) {
             if (holeRows_.begin(missed, period, *start.at)) {
@@ -344,7 +349,7 @@ void ChannelRecording::writeHoleBlock()
     if (!written) {
         // Held meanwhile (a save that renewed the chart): the block after it comes when they go on.
         if (scheduled_)
-            holeTimer_.start();
+            holeTimer_.start(holeRows_.waiting() ? holeWaitMs : 0);
         return;
     }
     TickStart start = *std::exchange(lateTick_, std::nullopt);
@@ -384,8 +389,12 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
         const std::optional<double> before = lastRowTime_;
         recordSample(fault);
         // A row without values that this tick took after the hole is the hole's too.
-        if (hole.rows > 0 && lastRowTime_ && lastRowTime_ != before)
-            hole.add(*lastRowTime_ + timeBase_, lastRowEmpty_);
+        if (hole.rows > 0 && lastRowTime_ && lastRowTime_ != before) {
+            if (lastRowEmpty_)
+                hole.addEmptyRow(*lastRowTime_ + timeBase_);
+            else
+                hole.addReadRow();
+        }
         tellHole(hole);
         // The run's step after the sample: its segment marks at the sample's time.
         if (run) {
@@ -413,11 +422,11 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
 
 void ChannelRecording::tellHole(const HoleRows::Book& hole)
 {
-    if (!hole.firstEmpty || !hole.lastEmpty)
-        return;
-    const RecordingSession::HoleReport report = session_.reportMissedTicks(*hole.firstEmpty, *hole.lastEmpty, hole.held);
-    files_.addProtocolEntry(*hole.firstEmpty - timeBase_, report.text);
-    ownEventLines_ << report.eventLine;
+    for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches) {
+        const RecordingSession::HoleReport report = session_.reportMissedTicks(stretch.first, stretch.last, hole.held);
+        files_.addProtocolEntry(stretch.first - timeBase_, report.text);
+        ownEventLines_ << report.eventLine;
+    }
 }
 
 void ChannelRecording::tellSaveFailure(const QString& text)

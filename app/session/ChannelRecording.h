@@ -216,7 +216,8 @@ private:
     void startTimer();
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
     void armTimer();
-    // The hole's line in the event report and at its first empty row in the record file's protocol.
+    // The hole's lines, one for each stretch of its rows without values, in the event report and at the
+    // stretch's first row in the record file's protocol.
     void tellHole(const HoleRows::Book& hole);
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
     operation::RecordClock::Position fileStartPosition(double fileStart) const;

@@ -19,14 +19,19 @@ int holesWritten = 0;
 
 } // namespace
 
-void HoleRows::Book::add(double time, bool empty)
+void HoleRows::Book::addEmptyRow(double time)
 {
     ++rows;
-    if (!empty)
-        return;
-    if (!firstEmpty)
-        firstEmpty = time;
-    lastEmpty = time;
+    if (!inStretch_)
+        emptyStretches.push_back({time, time});
+    emptyStretches.back().last = time;
+    inStretch_ = true;
+}
+
+void HoleRows::Book::addReadRow()
+{
+    ++rows;
+    inStretch_ = false;
 }
 
 HoleRows::HoleRows(RecordingSession& session)
@@ -50,34 +55,60 @@ bool HoleRows::begin(qint64 missed, qint64 periodMs, const RecordingSession::Clo
     periodMs_ = periodMs;
     due_ = missed;
     at_ = at;
+    // The late tick asked at its start, for every tick due by its reading.
+    askedThroughMs_ = at.elapsedMs;
     firstWritten_ = false;
+    waiting_ = false;
     writing_ = true;
     ++holesWritten;
     return true;
+}
+
+void HoleRows::askForDueTicks(qint64 nowMs)
+{
+    const std::optional<qint64> lastDue = session_.lastTickDueMs(nowMs);
+    if (!lastDue || *lastDue <= askedThroughMs_)
+        return;
+    session_.askDevice();
+    askedThroughMs_ = nowMs;
 }
 
 bool HoleRows::write(const Sink& sink, qint64 budgetMs)
 {
     if (!writing_)
         return true;
+    waiting_ = false;
+    // The clock first, then whether a request is still open, then what the link holds: a request sent
+    // after this reading comes after every row this block writes, and one answered between the look and
+    // the take has its answer taken here, never after its row was cut.
+    const RecordingSession::ClockReading now = RecordingSession::ClockReading::now();
+    askForDueTicks(now.elapsedMs);
+    const std::optional<qint64> openSinceMs = session_.openRequestSentMs();
     // What came since the last block, once: a look at a serial port for every row would cost more
     // than the row.
     session_.takeLinkAnswers();
+    if (due_ == 0) {
+        // The ticks that fell due while the rows were written are rows of the same hole.
+        at_ = now;
+        due_ = session_.missedTicks(at_.elapsedMs, periodMs_);
+        if (due_ == 0)
+            return true;
+    }
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::microseconds(budgetMs * 1000 / std::max(1, holesWritten));
-    for (int n = 1;; ++n) {
-        if (due_ == 0) {
-            // The ticks that fell due while the rows were written are rows of the same hole.
-            at_ = RecordingSession::ClockReading::now();
-            due_ = session_.missedTicks(at_.elapsedMs, periodMs_);
-            if (due_ == 0)
-                return true;
+    for (int n = 1; due_ > 0; ++n) {
+        // The tick due next was asked before it came: its row waits for that answer.
+        if (openSinceMs && *openSinceMs < session_.nextTickDueMs()) {
+            waiting_ = true;
+            return false;
         }
         writeRow(sink);
         --due_;
         if (n % rowsPerLook == 0 && Clock::now() >= until)
             return false;
     }
+    // Ticks may have fallen due meanwhile: the next block reads the clock, and the link, again.
+    return false;
 }
 
 void HoleRows::writeRow(const Sink& sink)
@@ -90,13 +121,16 @@ void HoleRows::writeRow(const Sink& sink)
     // it, never after. After the first row only a request sent since then can give one (a look,
     // not a take, for each of the others).
     std::optional<std::vector<double>> read;
-    if (!firstWritten_ || session_.hasReadingBefore(dueMs))
+    if (!firstWritten_ || session_.holdsReadingBefore(dueMs))
         read = session_.valuesRequestedBefore(dueMs);
     firstWritten_ = true;
     const bool taken = read && read->size() == gaps_.size();
     const std::vector<double>& values = taken ? *read : gaps_;
     sink(time, values);
-    book_.add(time, std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }));
+    if (std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
+        book_.addEmptyRow(time);
+    else
+        book_.addReadRow();
 }
 
 HoleRows::Book HoleRows::finish()
@@ -104,6 +138,7 @@ HoleRows::Book HoleRows::finish()
     if (writing_)
         --holesWritten;
     writing_ = false;
+    waiting_ = false;
     due_ = 0;
     return std::exchange(book_, Book{});
 }

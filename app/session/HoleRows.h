@@ -2,10 +2,12 @@
 
 // The rows of the ticks a late tick found missed: a hole in a recording's ticks. Each row passes
 // through the row clock at the time its tick was due. The hole's first row holds what was requested
-// before it; a later one holds a value only where one was requested in its own period (or came for
-// a request of the hole's that an earlier row was written without), so a run of them shares one row
-// of gaps. A long hole is written in blocks of a few milliseconds, so that the event loop (other
-// windows' ticks, the channel's answers) runs between them; the ticks that fall due meanwhile are
+// before it; a later one holds a value only where one was requested in its own period, so a run of
+// them shares one row of gaps. A row is not written while a request sent before its time is still
+// open on the link: its answer, however late the program got to it, stands in that row (in practice
+// only the first rows of a hole wait, at most a pass of the polling thread). A long hole is written
+// in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
+// answers) runs between them; the ticks that fall due meanwhile ask the device as they come and are
 // rows of the same hole. One book counts and places its rows for the hole's one report.
 //
 // Threads: user-interface thread only.
@@ -20,14 +22,23 @@
 
 class HoleRows {
 public:
-    // The rows written for a hole and the tick's own row after it: the first and the last without
-    // any value, and whether the program held the ticks itself (a question, a save).
+    // The rows written for a hole and the tick's own row after it: each stretch of rows without any
+    // value (a row that holds one ends a stretch: a line names only rows without values), and whether
+    // the program held the ticks itself (a question, a save).
     struct Book {
-        std::optional<double> firstEmpty;
-        std::optional<double> lastEmpty;
+        struct Stretch {
+            double first = 0;
+            double last = 0;
+        };
+        std::vector<Stretch> emptyStretches;
         qint64 rows = 0;
         bool held = false;
-        void add(double time, bool empty);
+        // A row at `time` that holds no value, or one that holds some.
+        void addEmptyRow(double time);
+        void addReadRow();
+
+    private:
+        bool inStretch_ = false;
     };
     // Where a row goes (the chart and the files), at its row-clock time.
     using Sink = std::function<void(double time, const std::vector<double>& values)>;
@@ -43,8 +54,11 @@ public:
     bool begin(qint64 missed, qint64 periodMs, const RecordingSession::ClockReading& at);
     // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
     // the same time (their blocks come in the same turns of the event loop); true when it is
-    // written: no tick is missed any more at reading().
+    // written: no tick is missed any more at reading(). False with waiting(): the next row waits for
+    // an open request.
     bool write(const Sink& sink, qint64 budgetMs);
+    // The last block stopped at a row that waits for the answer to a request sent before its time.
+    bool waiting() const { return waiting_; }
     // The clock as the hole last read it: the tick's own row stands at the reading that found no tick
     // missed any more.
     const RecordingSession::ClockReading& reading() const { return at_; }
@@ -54,9 +68,14 @@ public:
 
 private:
     void writeRow(const Sink& sink);
+    // A tick that fell due since the last one that asked asks now.
+    void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
     bool writing_ = false;
+    bool waiting_ = false;
+    // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
+    qint64 askedThroughMs_ = 0;
     qint64 periodMs_ = 0;
     // Ticks known to be missed and not written yet.
     qint64 due_ = 0;

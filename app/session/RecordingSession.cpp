@@ -271,9 +271,25 @@ std::optional<std::vector<double>> RecordingSession::valuesRequestedBefore(qint6
     return rowValues(channel_->takeFreshValuesBefore(requestedBeforeMs));
 }
 
-bool RecordingSession::hasReadingBefore(qint64 requestedBeforeMs) const
+bool RecordingSession::holdsReadingBefore(qint64 requestedBeforeMs) const
 {
-    return channel_ && pollingStarted_ && channel_->hasTakenReadingBefore(requestedBeforeMs);
+    return channel_ && pollingStarted_ && channel_->holdsReadingBefore(requestedBeforeMs);
+}
+
+std::optional<qint64> RecordingSession::openRequestSentMs() const
+{
+    if (!channel_ || !pollingStarted_)
+        return std::nullopt;
+    return channel_->openRequestSentMs();
+}
+
+void RecordingSession::askDevice()
+{
+    if (!channel_)
+        return;
+    const qint64 nowMs = platform::clockElapsedMs();
+    lastAsk_ = Ask{nowMs, rowClock_.lastDueMs(nowMs).value_or(nowMs)};
+    channel_->requestPoll();
 }
 
 void RecordingSession::takeLinkAnswers()
@@ -422,20 +438,28 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     tickLinkChanges_.clear();
     if (!channel_)
         return {};
-    tickLinkChanges_ = watchAnswers(requestedSinceMs);
+    const ClockReading reading = at ? *at : ClockReading::now();
+    // A late tick asked at its start, and the ticks due while its hole was written asked as they came: when
+    // the tick this row serves asked already, the row holds what was requested before that ask (its answer
+    // is the next row's), and nothing more is asked.
+    const std::optional<Ask> ask = std::exchange(lastAsk_, std::nullopt);
+    const bool asked = late && ask && ask->tickMs == rowClock_.servedTickMs(reading.elapsedMs);
+    tickLinkChanges_ = watchAnswers(requestedSinceMs, asked ? std::optional<qint64>(ask->atMs) : std::nullopt);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
     // A late tick's row belongs to its hole, which is told as such.
     lastCycleOpen_ = pollingStarted_ && !late && channel_->pollPending();
-    channel_->requestPoll();
+    if (!asked)
+        channel_->requestPoll();
     const QString mark = checkChannelFaults();
-    readRowClock(takesRow, at ? *at : ClockReading::now());
+    readRowClock(takesRow, reading);
     reportDroppedCommands();
     return mark;
 }
 
-QStringList RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs)
+QStringList RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs,
+                                           std::optional<qint64> requestedBeforeMs)
 {
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
@@ -445,7 +469,7 @@ QStringList RecordingSession::watchAnswers(std::optional<qint64> requestedSinceM
     }
     // The row holds, per value, the answer to the latest request that no row holds yet; answers of any
     // other kind (unprompted frames among them) are no readings.
-    rowReading_ = channel_->takeFreshValues(requestedSinceMs);
+    rowReading_ = channel_->takeFreshValues(requestedSinceMs, requestedBeforeMs);
 
     QStringList changes;
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.

@@ -138,7 +138,8 @@ public:
     // requestedSinceMs (on platform::clockElapsedMs()): only answers to requests sent since then
     // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
     // for its calendar start records none). at: the clock as the tick read it (for its missed ticks too);
-    // none: read now. late: the tick found ticks missed, its row belongs to their hole (told as such).
+    // none: read now. late: the tick found ticks missed, its row belongs to their hole (told as such), and it
+    // asked the device at its start already (askDevice): no cycle is armed here.
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
                                std::optional<ClockReading> at = std::nullopt, bool late = false);
     // The row time the last poll read (the clock's time that passed since the file's start; see
@@ -173,9 +174,19 @@ public:
     std::optional<std::vector<double>> valuesRequestedBefore(qint64 requestedBeforeMs);
     // Whether valuesRequestedBefore(requestedBeforeMs) would find anything among the answers taken so
     // far; takes nothing, and does not look at the link (takeLinkAnswers does).
-    bool hasReadingBefore(qint64 requestedBeforeMs) const;
+    bool holdsReadingBefore(qint64 requestedBeforeMs) const;
     // Takes the answers the link holds or its port has waiting.
     void takeLinkAnswers();
+    // When the request in flight was sent (elapsed clock), while it is open on the link: a hole's row due
+    // after it waits for its answer, its time-out or the link's close. Look before takeLinkAnswers.
+    std::optional<qint64> openRequestSentMs() const;
+    // A tick asks the device now: one more polling cycle, which starts at once or right after the one
+    // running (a late tick at its start, the ticks that fall due while its hole is written). The ask
+    // is the last tick's due by then: a late tick's row for that tick holds what was requested before
+    // it, and asks nothing more.
+    void askDevice();
+    // The last tick the schedule has due at or before atMs (elapsed clock); none without a schedule.
+    std::optional<qint64> lastTickDueMs(qint64 atMs) const { return rowClock_.lastDueMs(atMs); }
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -268,7 +279,7 @@ private:
     QString checkChannelFaults();
     void reportDroppedCommands();
     // Takes what the device answered since the last tick; the texts of link changes to report.
-    QStringList watchAnswers(std::optional<qint64> requestedSinceMs);
+    QStringList watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs);
     void reportLinkChange(const QString& text);
     // Reads the row clock for this tick at `at`; a step of the wall clock is told here.
     void readRowClock(bool takesRow, const ClockReading& at);
@@ -304,6 +315,13 @@ private:
     qint64 timeoutGraceStartMs_ = 0;
     // The readings the last tick took for its row.
     ValueFreshness::Reading rowReading_;
+    // The last ask of a late tick or of a tick due while its hole was written: when, and the tick it
+    // was (its due time, elapsed clock).
+    struct Ask {
+        qint64 atMs = 0;
+        qint64 tickMs = 0;
+    };
+    std::optional<Ask> lastAsk_;
     // A row's values in live-series order from its readings, the rest gaps.
     std::optional<std::vector<double>> rowValues(const ValueFreshness::Reading& read) const;
     // A row left without values while the device had not answered the last tick's cycle starts a stretch,

@@ -256,7 +256,7 @@ void TestAnswerTimes::requestTimesDecide()
     QVERIFY(f.takeBefore(200).latest[6]);
     QVERIFY(!f.takeBefore(300).latest[6]);
     f.answered(8, 8.0, 150);
-    QVERIFY(!f.hasReadingBefore(400));
+    QVERIFY(!f.holdsReadingBefore(400));
     const ValueFreshness::Reading after = f.takeTick();
     QVERIFY(!after.latest[6] && !after.latest[8]);
 }
@@ -395,7 +395,9 @@ void TestAnswerTimes::answersKeepTheirRequestTime()
         QVERIFY(b.changeValues());
         clock->advanceMs(holeMs);
         const qint64 afterHoleMs = platform::clockElapsedMs();
-        QVERIFY(channel.hasReadingBefore(afterHoleMs));
+        // As a hole's block does: what the link holds and its port has waiting first, then the look.
+        channel.takeReadAnswers();
+        QVERIFY(channel.holdsReadingBefore(afterHoleMs));
         QCOMPARE(readMarks(channel.takeFreshValuesBefore(afterHoleMs)), QStringLiteral("rrr"));
         QCOMPARE(channel.latestValues[5], valueBefore);
         QVERIFY(cycleThrough(channel));

@@ -1,4 +1,4 @@
-// The look a hole's gap rows take before they take anything: hasReadingBefore(t) says what
+// The look a hole's gap rows take before they take anything: holdsReadingBefore(t) says what
 // takeBefore(t) would find, without taking it. Checked after every step of many answer histories
 // (answers in and out of order, error answers, ticks and cuts), against a copy that takes; and for a few
 // histories told by hand.
@@ -16,7 +16,7 @@ namespace {
 QString agrees(const ValueFreshness& f, qint64 t)
 {
     ValueFreshness taking = f;
-    const bool looked = f.hasReadingBefore(t);
+    const bool looked = f.holdsReadingBefore(t);
     const bool taken = taking.takeBefore(t).any();
     if (looked == taken)
         return {};
@@ -32,29 +32,29 @@ private slots:
     void byHand()
     {
         ValueFreshness f;
-        QVERIFY(!f.hasReadingBefore(1000));
+        QVERIFY(!f.holdsReadingBefore(1000));
         f.answered(3, 3.0, 400);
-        QVERIFY(!f.hasReadingBefore(400));
-        QVERIFY(f.hasReadingBefore(401));
+        QVERIFY(!f.holdsReadingBefore(400));
+        QVERIFY(f.holdsReadingBefore(401));
         // Looking takes nothing.
-        QVERIFY(f.hasReadingBefore(401));
+        QVERIFY(f.holdsReadingBefore(401));
         QVERIFY(f.takeBefore(1000).latest[3]);
-        QVERIFY(!f.hasReadingBefore(5000));
+        QVERIFY(!f.holdsReadingBefore(5000));
         // Behind the cut: never again; after it, until taken.
         f.answered(4, 4.0, 900);
-        QVERIFY(!f.hasReadingBefore(5000));
+        QVERIFY(!f.holdsReadingBefore(5000));
         f.recordedAnswered({1.0}, 1500);
-        QVERIFY(!f.hasReadingBefore(1500));
-        QVERIFY(f.hasReadingBefore(1501));
+        QVERIFY(!f.holdsReadingBefore(1500));
+        QVERIFY(f.holdsReadingBefore(1501));
         // A reading a tick took is in no later row: the look finds nothing of it.
         f.reset();
         f.answered(6, 6.0, 2000);
         f.takeTick();
-        QVERIFY(!f.hasReadingBefore(3000));
+        QVERIFY(!f.holdsReadingBefore(3000));
         f.answered(6, 6.5, 2500);
-        QVERIFY(f.hasReadingBefore(2501));
+        QVERIFY(f.holdsReadingBefore(2501));
         QVERIFY(f.takeBefore(2501).latest[6]);
-        QVERIFY(!f.hasReadingBefore(3000));
+        QVERIFY(!f.holdsReadingBefore(3000));
     }
 
     void agreesWithTheTake_data()

@@ -73,15 +73,15 @@ void checkRhythm(const std::vector<holebook::Row>& rows, std::size_t waitedUntil
 // No value crosses the hole: no row after the hole's first gap row holds an answer to a request sent
 // before the jump, which ended at row time endTime. What the test knows of it: no request went out
 // within the jump, so a gap row after the first that was due before its end holds nothing. When the
-// polling cycle was through at the jump, every answer it had is in the first gap row (none dropped)
-// and no row after it holds one.
+// polling cycle was through at the jump, every answer it had is in the first gap row (none dropped).
+// Rows due after the jump hold what the ticks after it asked.
 void checkValuesAcrossHole(const std::vector<holebook::Row>& rows, const holebook::TickRows& t, bool cycleDoneAtJump,
                            double endTime);
 
 // Tick by tick: its gap rows a period apart, its own row half a period to 1.5 periods after the last;
-// the rows it added without any value (gap rows, and its own if all gaps) are one hole, told once
-// from the first to the last, for the reason `reasons` has for the tick (none there: either).
-// holes: the holes told.
+// each stretch of the rows it added without any value (gap rows, and its own if all gaps) is told once
+// from its first to its last, for the reason `reasons` has for the tick (none there: either).
+// holes: the lines told.
 void checkTicks(const std::vector<holebook::Row>& rows, const std::vector<sessiontest::FileRow>& fileRows,
                 const Events& events, const Protocol& protocol, const std::map<int, int>& reasons, int& holes);
 

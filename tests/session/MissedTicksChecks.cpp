@@ -60,9 +60,11 @@ void checkValuesAcrossHole(const std::vector<Row>& rows, const TickRows& t, bool
     if (cycleDoneAtJump)
         QVERIFY2(!rows[t.first].gaps, qPrintable(QStringLiteral("tick %1: the answers from before the hole are "
                                                                 "not in its first gap row").arg(t.tick)));
+    // Rows due after the jump's end hold what the late tick and the ticks due while its rows were written
+    // asked for.
     for (std::size_t i = t.first + 1; i <= t.own(); ++i) {
         const bool dueInJump = i < t.own() && msBetween(rows[i].time, endTime) > jitterMs;
-        if (!rows[i].gaps && (cycleDoneAtJump || dueInJump))
+        if (!rows[i].gaps && dueInJump)
             QFAIL(qPrintable(QStringLiteral("tick %1: row %2 at %3 holds values requested before the hole")
                                  .arg(t.tick).arg(i).arg(holebook::stampText(rows[i].time))));
     }
@@ -82,25 +84,24 @@ void checkTicks(const std::vector<Row>& rows, const std::vector<FileRow>& fileRo
         const qint64 lateMs = msBetween(rows[t.own() - 1].time, rows[t.own()].time);
         QVERIFY2(lateMs >= periodMs / 2 - jitterMs && lateMs < periodMs + periodMs / 2 + jitterMs,
                  qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
-        std::optional<std::size_t> first;
-        std::size_t last = 0;
-        for (std::size_t i = t.first; i <= t.own(); ++i) {
-            if (!rows[i].gaps)
+        // Each stretch of rows without values is told once, and names none that holds one.
+        for (std::size_t first = t.first; first <= t.own(); ++first) {
+            if (!rows[first].gaps)
                 continue;
-            first = first ? first : i;
-            last = i;
+            std::size_t last = first;
+            while (last < t.own() && rows[last + 1].gaps)
+                ++last;
+            ++holes;
+            const auto reason = reasons.find(t.tick);
+            QStringList texts;
+            for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
+                if (reason == reasons.end() || reason->second == id)
+                    texts << holebook::holeText(id, rows[first].time, rows[last].time);
+            }
+            const QString failure = holebook::toldOnce(events, protocol, texts, fileRows[first].time);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("tick %1: ").arg(t.tick) + failure));
+            first = last;
         }
-        if (!first)
-            continue;
-        ++holes;
-        const auto reason = reasons.find(t.tick);
-        QStringList texts;
-        for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
-            if (reason == reasons.end() || reason->second == id)
-                texts << holebook::holeText(id, rows[*first].time, rows[last].time);
-        }
-        const QString failure = holebook::toldOnce(events, protocol, texts, fileRows[*first].time);
-        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("tick %1: ").arg(t.tick) + failure));
     }
 }
 

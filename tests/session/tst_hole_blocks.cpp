@@ -90,6 +90,7 @@ private slots:
         QVERIFY(r->cycleDone());
         const std::size_t beforeSleep = rows.size();
         clock->advanceMs(sleepMs);
+        const double wake = clock->now();
         // Between two blocks, far from the hole's end.
         QTRY_VERIFY_WITH_TIMEOUT(blocks >= 3 && !inBlock, 120000);
         QVERIFY(r->recording.writingHole());
@@ -148,8 +149,9 @@ private slots:
             QVERIFY2(std::llabs(apart - period) < period / 2,
                      qPrintable(QStringLiteral("rows %1 and %2 after the hole: %3 ms apart").arg(i - 1).arg(i).arg(apart)));
         }
-        // Told once, in the event report and in the files' protocol, at the hole's first row without
-        // values; the files hold every row.
+        // Each stretch of rows without values told once, in the event report and in the files' protocol, at
+        // its first row; the files hold every row. The rows due in the sleep are one such stretch; those due
+        // after the wake hold what their ticks asked for as they came.
         // The file that spans the hole was saved after it and the next one began (files of a day).
         QVERIFY(r->keeper.counter() >= 2);
         ReadBack file;
@@ -168,12 +170,26 @@ private slots:
         std::size_t lastEmpty = firstEmpty;
         while (lastEmpty + 1 < rows.size() && rows[lastEmpty + 1].gaps)
             ++lastEmpty;
-        QVERIFY(lastEmpty < rows.size() && lastEmpty >= own - 1);
-        QVERIFY(allGaps(file.rows[firstEmpty].values));
-        const QStringList texts{holebook::holeText(CLanguage::textNoValuesRead, rows[firstEmpty].time, rows[lastEmpty].time),
-                                holebook::holeText(CLanguage::textNoValuesReadHeld, rows[firstEmpty].time, rows[lastEmpty].time)};
-        const QString told = holebook::toldOnce(events, file.protocol, texts, file.rows[firstEmpty].time);
-        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QVERIFY(lastEmpty < own && firstEmpty <= first + 1);
+        QVERIFY2(rows[lastEmpty + 1].time >= wake - 1.0 / 86400.0,
+                 qPrintable(QStringLiteral("row %1, due in the sleep, holds values").arg(lastEmpty + 1)));
+        int stretches = 0;
+        for (std::size_t from = firstEmpty; from <= own; ++from) {
+            if (!rows[from].gaps)
+                continue;
+            std::size_t to = from;
+            while (to < own && rows[to + 1].gaps)
+                ++to;
+            ++stretches;
+            QVERIFY(allGaps(file.rows[from].values));
+            const QStringList texts{holebook::holeText(CLanguage::textNoValuesRead, rows[from].time, rows[to].time),
+                                    holebook::holeText(CLanguage::textNoValuesReadHeld, rows[from].time, rows[to].time)};
+            const QString told = holebook::toldOnce(events, file.protocol, texts, file.rows[from].time);
+            QVERIFY2(told.isEmpty(), qPrintable(told));
+            from = to;
+        }
+        const auto isHoleLine = [](const QList<QVariant>& line) { return holebook::isHoleText(line.at(0).toString()); };
+        QCOMPARE(int(std::count_if(events.begin(), events.end(), isHoleLine)), stretches);
     }
 };
 

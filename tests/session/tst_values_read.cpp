@@ -111,10 +111,10 @@ private slots:
         f.reset();
         f.answered(1, 1.0, 100);
         f.answered(1, 2.0, 250);
-        QVERIFY(f.hasReadingBefore(200));
+        QVERIFY(f.holdsReadingBefore(200));
         QCOMPARE(f.takeBefore(200).values[1], 1.0);
-        QVERIFY(!f.hasReadingBefore(250));
-        QVERIFY(f.hasReadingBefore(251));
+        QVERIFY(!f.holdsReadingBefore(250));
+        QVERIFY(f.holdsReadingBefore(251));
         QCOMPARE(f.takeBefore(300).values[1], 2.0);
         QVERIFY(!f.takeTick().latest[1]);
     }
