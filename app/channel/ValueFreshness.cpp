@@ -18,6 +18,12 @@ const Entry* latestOf(const std::vector<Entry>& entries, Fits fits)
 }
 
 template <typename Entry>
+void noteRequest(std::optional<qint64>& latest, const Entry& entry)
+{
+    latest = std::max(latest.value_or(entry.requestedMs), entry.requestedMs);
+}
+
+template <typename Entry>
 void keepBounded(std::vector<Entry>& entries, std::size_t bound)
 {
     if (entries.size() >= bound)
@@ -66,12 +72,14 @@ ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requested
         if (const SlotReading* latest = latestOf(readings, fits)) {
             read.latest[i] = true;
             read.values[i] = latest->value;
+            noteRequest(read.latestRequestMs, *latest);
         }
         readings.erase(std::remove_if(readings.begin(), readings.end(), leaves), readings.end());
     }
     if (const RecordedReading* latest = latestOf(recorded_, fits)) {
         read.recorded = true;
         read.recordedValues = latest->values;
+        noteRequest(read.latestRequestMs, *latest);
     }
     recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), leaves), recorded_.end());
     return read;
@@ -89,12 +97,14 @@ ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
         if (const SlotReading* latest = latestOf(readings, fits)) {
             read.latest[i] = true;
             read.values[i] = latest->value;
+            noteRequest(read.latestRequestMs, *latest);
         }
         readings.erase(std::remove_if(readings.begin(), readings.end(), before), readings.end());
     }
     if (const RecordedReading* latest = latestOf(recorded_, fits)) {
         read.recorded = true;
         read.recordedValues = latest->values;
+        noteRequest(read.latestRequestMs, *latest);
     }
     recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), before), recorded_.end());
     floorMs_ = std::max(floorMs_, requestedBeforeMs);

@@ -29,6 +29,8 @@ public:
         std::array<double, slotCount> values{};
         bool recorded = false;
         std::vector<double> recordedValues;  // the recorded values' reading (a 'Y' answer)
+        // When the latest request whose reading the row holds was sent; none without a reading.
+        std::optional<qint64> latestRequestMs;
         bool any() const;
     };
 

@@ -73,6 +73,7 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     // A new recording reports its own configuration error and its own link changes.
     configErrorReported_ = false;
     rowReading_ = {};
+    lastAsk_.reset();
     lastCycleOpen_ = false;
     slowStretch_ = false;
     answersStopped_ = false;
@@ -439,18 +440,21 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     if (!channel_)
         return {};
     const ClockReading reading = at ? *at : ClockReading::now();
-    // A late tick asked at its start, and the ticks due while its hole was written asked as they came: when
+    // A late tick asked at its start, and the ticks due while its hole was written asked as they came. When
     // the tick this row serves asked already, the row holds what was requested before that ask (its answer
-    // is the next row's), and nothing more is asked.
-    const std::optional<Ask> ask = std::exchange(lastAsk_, std::nullopt);
-    const bool asked = late && ask && ask->tickMs == rowClock_.servedTickMs(reading.elapsedMs);
-    tickLinkChanges_ = watchAnswers(requestedSinceMs, asked ? std::optional<qint64>(ask->atMs) : std::nullopt);
+    // is the next row's), and nothing more is asked. Otherwise the last ask was a tick's before it: its answer
+    // stands in this row if it came, and then this tick asks; if it has not come, it is the one the next row
+    // waits for, and asking again would only put two readings into one row.
+    const std::optional<Ask> ask = late ? std::exchange(lastAsk_, std::nullopt) : std::nullopt;
+    const bool askedForThisRow = ask && ask->tickMs == rowClock_.servedTickMs(reading.elapsedMs);
+    tickLinkChanges_ = watchAnswers(requestedSinceMs, askedForThisRow ? std::optional<qint64>(ask->atMs) : std::nullopt);
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
+    const bool askOpen = ask && !askedForThisRow && rowReading_.latestRequestMs.value_or(ask->atMs - 1) < ask->atMs;
     // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
     // A late tick's row belongs to its hole, which is told as such.
     lastCycleOpen_ = pollingStarted_ && !late && channel_->pollPending();
-    if (!asked)
+    if (!askedForThisRow && !askOpen)
         channel_->requestPoll();
     const QString mark = checkChannelFaults();
     readRowClock(takesRow, reading);

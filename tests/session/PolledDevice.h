@@ -64,13 +64,15 @@ inline bool sameValue(double a, double b)
 }
 
 // Stops this whole process (every thread) for ms, as a paused virtual machine or a debugger does, and
-// lets it go on: a shell of its own sends the signals. Returns when it has gone on.
-inline bool stopProcessFor(qint64 ms)
+// lets it go on: a shell of its own sends the signals. alsoPid: a process held and let go with it (the
+// device, when the machine that was paused held its network too). Returns when it has gone on.
+inline bool stopProcessFor(qint64 ms, qint64 alsoPid = 0)
 {
+    const QString pids = alsoPid > 0 ? QStringLiteral("%1 %2").arg(::getpid()).arg(alsoPid) : QString::number(::getpid());
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep %2; kill -CONT %1")
-                                           .arg(::getpid())
+                                           .arg(pids)
                                            .arg(double(ms) / 1000.0, 0, 'f', 3)});
     return shell.waitForStarted(10000) && shell.waitForFinished(hangMs) && shell.exitCode() == 0;
 }
@@ -123,6 +125,14 @@ struct LoggedRecording {
     {
         const std::vector<qint64> times = requestTimes();
         return std::any_of(times.begin(), times.end(), [&](qint64 t) { return t >= from && t < to; });
+    }
+    // The lines of kind ('R' requests, 'A' answers) logged in [from, to) whose frame starts with prefix.
+    int logged(char kind, qint64 from, qint64 to, const QByteArray& prefix = {}) const
+    {
+        int count = 0;
+        for (const LogLine& line : readLog(log))
+            count += line.kind == kind && line.ms >= from && line.ms < to && line.frame.startsWith(prefix) ? 1 : 0;
+        return count;
     }
     // The device answers every request ms late from now on.
     bool answerLate(int ms)

@@ -73,6 +73,8 @@ public:
         }
     }
     bool started() const { return port > 0; }
+    // The device's process (a test holds it with the program).
+    qint64 pid() const { return process.processId(); }
     // The device goes away: the program ends at once, its pseudo-terminal or its port with it.
     bool kill()
     {

@@ -88,10 +88,13 @@ void TestPollingCycles::everyTickAsks()
     const std::vector<qint64> requests = lr.requestTimes();
     const QString dump = dumpRows(lr.rows, *column, requests, first);
     qInfo().noquote() << "rows:" << dump;
-    // The period of each of the twenty ticks: from its beginning to the next one's.
-    for (std::size_t i = first; i + 1 < lr.rows.size(); ++i) {
-        if (!lr.askedBetween(lr.rows[i].tickMs, lr.rows[i + 1].tickMs))
-            QFAIL(qPrintable(QStringLiteral("no request in the period of row %1").arg(i) + dump));
+    // The period of each of the twenty ticks, from its beginning to the next one's. Judged per tick: a late
+    // tick's gap rows and its own row share its beginning.
+    for (int tick = lr.rows[first].tick; tick < lr.rows.back().tick; ++tick) {
+        const qint64 from = lr.tickStarts[std::size_t(tick) - 1];
+        const qint64 to = lr.tickStarts[std::size_t(tick)];
+        if (!lr.askedBetween(from, to))
+            QFAIL(qPrintable(QStringLiteral("no request in the period of tick %1 (%2 to %3 ms)").arg(tick).arg(from).arg(to) + dump));
     }
     // The temperature moves with every reading: a value in two rows is one reading recorded twice.
     const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
