@@ -7,82 +7,41 @@
 // again by the schedule (at the next tick after its message, then every retry delay); no save
 // starts while another runs; the next file begins only after the current one was saved.
 //
+// The keeper owns the schedule and the rotation: which file is written, when a save is due, what
+// follows its outcome. A save itself is recordsave's (RecordSave.h), run by a RecordSaveWorker;
+// the protocol entries on their way into the record-file object are a RecordProtocolEntries'.
+//
 // Threads: every function runs on the UI thread. A save takes what it needs there (the chart as a
 // snapshot, the header and memo texts) and encodes, writes and codes on a worker thread of its own;
 // its result comes back to the UI thread through a queued hand-over. Meanwhile the chart goes on
 // taking rows (they go to the next save, or into the next file), and the record-file object belongs
 // to the worker: protocol entries made meanwhile wait in the keeper until the save is over.
 
+#include "RecordProtocolEntries.h"
+#include "RecordSave.h"
+#include "RecordSaveWorker.h"
 #include "RecordSchedule.h"
 
 #include "ProcessInterface.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
-#include <vector>
 
 class RecordFileKeeper : public QObject {
     Q_OBJECT
 public:
-    using EncryptFn = std::function<int(std::shared_ptr<QBuffer>, std::shared_ptr<QBuffer>)>;
-
-    // What one save writes, taken on the UI thread. chart runs on the worker and gives the chart
-    // stream; it owns whatever it reads.
-    struct SaveInput {
-        std::shared_ptr<ProcessInterface> record;
-        EncryptFn encrypt;  // a service recording's coding; empty without the library
-        QString headerDevice;
-        int serialNumber = 0;
-        QStringList memo;  // the memo entries, line ends as shown
-        std::function<QByteArray()> chart;
-        std::size_t points = 0;  // points per series the chart holds at this moment
-        // A text with a line the record reader refuses as too long is not written, and the message
-        // names the line.
-        bool refuseOverlongLines = false;
-    };
-
-    // The texts a save's message is made of, in the user's language: taken on the UI thread, read on
-    // the save's worker.
-    class SaveTexts {
-    public:
-        SaveTexts() = default;
-        explicit SaveTexts(const std::function<QString(int)>& text);
-        QString text(int id) const;
-        // "Error in saving the data!" and the reason on a line of its own.
-        QString failure(const QString& reason) const;
-        // The reason of a record-file writer's result code, in words.
-        QString writerReason(int code) const;
-        // A file that could not be written, with the system's words beside the reason; a name the folder's
-        // file system refuses is said to be the reason, with the characters such media refuse (the file
-        // system is asked once more).
-        QString notWritten(const QString& fileName, const QString& systemText) const;
-        // A save that stopped on an error nobody expected, with the system's words where there are some.
-        QString unexpected(const char* what = nullptr) const;
-
-    private:
-        std::map<int, QString> texts_;
-    };
-
-    // What one save came to; the caller decides whether and when to show it.
-    struct Outcome {
-        bool ok = false;
-        bool silent = false;  // nothing to report (a cancelled dialog, the "/" date separator)
-        bool noRows = false;  // refused because the chart holds no row yet: nothing was recorded
-        QString caption;
-        QString text;
-    };
+    // What a save writes, its words and what it came to (RecordSave.h).
+    using EncryptFn = recordsave::EncryptFn;
+    using SaveInput = recordsave::Input;
+    using SaveTexts = recordsave::Texts;
+    using Outcome = recordsave::Outcome;
 
     // The window the keeper saves for (UI thread).
     class Host {
@@ -109,7 +68,7 @@ public:
     };
 
     explicit RecordFileKeeper(Host& host, QObject* parent = nullptr);
-    // Waits for a running save (serving hand-overs meanwhile).
+    // Waits for a running save's thread; its result goes nowhere.
     ~RecordFileKeeper() override;
     RecordFileKeeper(const RecordFileKeeper&) = delete;
     RecordFileKeeper& operator=(const RecordFileKeeper&) = delete;
@@ -161,7 +120,7 @@ public:
     void addProtocolEntry(double time, const QString& text);
 
     // --- state ---
-    bool saving() const { return saving_ || schedule_.saving() || running_.has_value(); }
+    bool saving() const { return saving_ || schedule_.saving() || worker_.running(); }
     bool recordSaving() const { return saving_; }
     int counter() const { return counter_; }
     // The numbered file the recording writes now; empty before its names are set.
@@ -174,9 +133,12 @@ public:
     const operation::RecordSchedule& schedule() const { return schedule_; }
     bool scheduleStarted() const { return scheduleStarted_; }
 
-    // The save itself, on any thread: header, memo, chart, full and reduced text, the coded copy
-    // of a service recording, each file through a temporary file and a rename.
-    static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const SaveTexts& texts);
+    // The save itself (recordsave::writeFiles), on any thread: header, memo, chart, full and reduced
+    // text, the coded copy of a service recording, each file through a temporary file and a rename.
+    static Outcome writeFiles(const SaveInput& in, const QString& fileName, bool service, const SaveTexts& texts)
+    {
+        return recordsave::writeFiles(in, fileName, service, texts);
+    }
 
 signals:
     // The next numbered file began, after the host's part of it: its number and its start.
@@ -196,7 +158,7 @@ private:
     bool startSave(Purpose purpose, Outcome& outcome);
     // Starts a save and waits for its result.
     Outcome saveAndWait(Purpose purpose);
-    void saveDone(Outcome outcome);
+    void saveDone(Outcome outcome, const Running& run);
     void finishScheduled(Outcome outcome, const Running& run);
     // A failed save's message, its text told first (nothing for a save that succeeded or has nothing to say).
     void tellFailure(const Outcome& outcome);
@@ -205,8 +167,8 @@ private:
     void ensureSchedule();
     // A new file begins: the saved one's protocol entries leave the record-file object.
     void forgetSavedProtocol();
+    // The protocol entries that waited for a save, in the order they came.
     void flushProtocolEntries();
-    void joinWorker();
     double nextFileStart() const;
 
     Host& host_;
@@ -223,12 +185,6 @@ private:
     operation::RecordSchedule schedule_;
     bool scheduleStarted_ = false;
 
-    std::thread worker_;
-    std::optional<Running> running_;
-    std::optional<Outcome> result_;  // the result of a save that a waiting caller takes
-    bool waiting_ = false;           // a caller waits for the running save's result
-    std::shared_ptr<ProcessInterface> busyRecord_;  // the worker's while it runs
-    std::vector<std::pair<double, QString>> heldEntries_;
-    // The texts the record-file object holds for the current file, by time.
-    std::map<double, QString> givenEntries_;
+    RecordSaveWorker worker_;
+    RecordProtocolEntries protocol_;
 };

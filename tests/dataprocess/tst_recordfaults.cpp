@@ -10,8 +10,10 @@
 #include "Classdataprocess.h"
 #include "classDataChart.h"
 #include "DateTime.h"
+#include "SameValue.h"
 
 using namespace platform;
+using rowvalues::sameValue;
 
 namespace {
 
@@ -94,10 +96,8 @@ QByteArray repeatedIdFile(const QByteArray& units, const QByteArray& exponents, 
 
 using Rows = QList<QList<double>>;
 
-bool sameValue(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+// A reader gives back the very number a cell holds (a gap as a gap), not one near it.
+constexpr double exactly = 0.0;
 
 QString rowsText(const std::vector<datarecord>& rows)
 {
@@ -228,7 +228,7 @@ private slots:
         for (qsizetype r = 0; r < rows.size(); ++r) {
             QVERIFY2(got.rows[size_t(r)].values.size() == size_t(rows[r].size()), qPrintable(rowsText(got.rows)));
             for (qsizetype k = 0; k < rows[r].size(); ++k)
-                QVERIFY2(sameValue(got.rows[size_t(r)].values[size_t(k)], rows[r][k]), qPrintable(rowsText(got.rows)));
+                QVERIFY2(sameValue(got.rows[size_t(r)].values[size_t(k)], rows[r][k], exactly), qPrintable(rowsText(got.rows)));
         }
         if (code != 0 || rows.isEmpty())
             return;
@@ -249,7 +249,7 @@ private slots:
             for (size_t k = 0; k < columns.size(); ++k) {
                 if (columns[k].bitfield)
                     continue;
-                QVERIFY2(sameValue(again.rows[r].values.at(column), got.rows[r].values[k]), qPrintable(rowsText(again.rows)));
+                QVERIFY2(sameValue(again.rows[r].values.at(column), got.rows[r].values[k], exactly), qPrintable(rowsText(again.rows)));
                 ++column;
             }
         }

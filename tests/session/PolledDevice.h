@@ -9,6 +9,7 @@
 #include "ChannelRecording.h"
 #include "HoleBook.h"
 #include "RecordedChart.h"
+#include "SameValue.h"
 #include "SessionTestSupport.h"
 
 #include "MonotonicClock.h"
@@ -34,6 +35,7 @@ namespace polltest {
 using sessiontest::Link;
 using sessiontest::Recording;
 using holebook::busyFor;
+using rowvalues::sameValue;
 
 // Bounds a hang only: every wait ends on the event it waits for.
 constexpr int hangMs = 120000;
@@ -56,11 +58,6 @@ inline std::vector<LogLine> readLog(const QString& path)
             lines.push_back({words[0][0], words[1].toLongLong(), words.mid(2).join(' ')});
     }
     return lines;
-}
-
-inline bool sameValue(double a, double b)
-{
-    return std::isnan(a) ? std::isnan(b) : !std::isnan(b) && std::fabs(a - b) < 0.005;
 }
 
 // Stops this whole process (every thread) for ms, as a paused virtual machine or a debugger does, and

@@ -16,6 +16,7 @@
 #include "ChannelTestSupport.h"
 #include "FullVolume.h"
 #include "RecordedChart.h"
+#include "SameValue.h"
 #include "SessionTestSupport.h"
 
 #include "Classdataprocess.h"
@@ -44,6 +45,7 @@ using sessiontest::Recording;
 using sessiontest::FileRow;
 using sessiontest::ReadBack;
 using sessiontest::readRecordFile;
+using rowvalues::sameValue;
 
 namespace {
 
@@ -70,11 +72,10 @@ bool sameTime(platform::TDateTime a, platform::TDateTime b)
     return std::fabs(a - b) * 86400.0 < 0.1;
 }
 
-bool sameValue(double a, double b)
+// How close a number comes back when it is the same to its last digits, not only the same reading.
+double lastDigits(double a)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+    return 1e-9 * std::max(1.0, std::fabs(a));
 }
 
 QString describe(const std::vector<double>& values)
@@ -379,7 +380,7 @@ private slots:
                 QVERIFY2(stored[i].time > stored[i - 1].time, qPrintable(QString::number(i)));
             QCOMPARE(stored[i].values.size(), emitted[i].values.size());
             for (std::size_t c = 0; c < stored[i].values.size(); ++c)
-                QVERIFY2(sameValue(stored[i].values[c], emitted[i].values[c]),
+                QVERIFY2(sameValue(stored[i].values[c], emitted[i].values[c], lastDigits(stored[i].values[c])),
                          qPrintable(QStringLiteral("row %1: %2 / %3").arg(i).arg(describe(stored[i].values),
                                                                                  describe(emitted[i].values))));
         }
@@ -404,7 +405,7 @@ private slots:
             }
             const double sp = values[setpointColumn];
             if (note.answered)
-                QVERIFY2(sameValue(sp, note.setpoint), qPrintable(what));
+                QVERIFY2(sameValue(sp, note.setpoint, lastDigits(sp)), qPrintable(what));
             if (!std::isnan(sp)) {
                 const bool hadIt = setpoints.count(std::round(sp * 100.0)) != 0;
                 QVERIFY2(hadIt && sp <= note.setpoint + 1e-9 && sp >= lastSetpoint - 1e-9, qPrintable(what));

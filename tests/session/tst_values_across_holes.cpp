@@ -13,6 +13,7 @@
 
 #include "HoleBook.h"
 #include "RecordedChart.h"
+#include "SameValue.h"
 #include "SessionTestSupport.h"
 
 #include "Classcommandinterpreter.h"
@@ -39,6 +40,7 @@
 #include <sys/ioctl.h>
 
 using holebook::busyFor;
+using rowvalues::sameValue;
 using sessiontest::Link;
 using sessiontest::Recording;
 
@@ -65,11 +67,6 @@ struct Row {
     qint64 ms = 0;               // platform::clockElapsedMs() when it came
     int tick = -1;               // the tick that gave it
 };
-
-bool sameValue(double a, double b)
-{
-    return std::isnan(a) ? std::isnan(b) : !std::isnan(b) && std::fabs(a - b) < 0.006;
-}
 
 // Holds this thread until done(), serving no timer and reading no port; false when it never was
 // (a hang bound only). writes: the requests the polling thread handed to this thread for a serial

@@ -15,6 +15,7 @@
 #include "Heartbeat.h"
 #include "RecordRoad.h"
 #include "HoleBook.h"
+#include "SameValue.h"
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
@@ -55,11 +56,7 @@ constexpr double newSetpoint = 42.5;
 constexpr double jitterMs = 50;
 
 using holebook::allGaps;
-
-bool isSetpoint(double v, double setpoint)
-{
-    return std::fabs(v - setpoint) < 0.006;
-}
+using rowvalues::sameValue;
 
 QString stamp(double t)
 {
@@ -214,7 +211,7 @@ int newRows(const Watch& watch)
 {
     int n = 0;
     for (std::size_t i = watch.beforeSleep; i < watch.rows.size(); ++i)
-        n += isSetpoint(watch.rows[i].setpoint, newSetpoint) ? 1 : 0;
+        n += sameValue(watch.rows[i].setpoint, newSetpoint) ? 1 : 0;
     return n;
 }
 
@@ -268,7 +265,7 @@ private slots:
         // A few rows each.
         QVERIFY(roads.front()->serveUntil([&] {
             return std::all_of(watches.begin(), watches.end(), [](const Watch& w) {
-                return std::count_if(w.rows.begin(), w.rows.end(), [](const Row& r) { return isSetpoint(r.setpoint, oldSetpoint); }) >= 3;
+                return std::count_if(w.rows.begin(), w.rows.end(), [](const Row& r) { return sameValue(r.setpoint, oldSetpoint); }) >= 3;
             });
         }));
         // One phase for every window's ticks; the clock jumps after the fourth tick of those that
@@ -374,7 +371,7 @@ private slots:
             QVERIFY(holes[i].own + 1 < w.rows.size());
             const Row& own = w.rows[holes[i].own];
             const Row& next = w.rows[holes[i].own + 1];
-            QVERIFY2(!next.inBlock && isSetpoint(next.setpoint, newSetpoint),
+            QVERIFY2(!next.inBlock && sameValue(next.setpoint, newSetpoint),
                      qPrintable(QStringLiteral("window %1: the row after the late tick holds setpoint %2").arg(i).arg(next.setpoint)));
             // The next tick is due half a period to 1.5 periods after the late tick read the clock, and
             // comes less than half a period after it is due (later it were a hole of its own, which
