@@ -369,7 +369,36 @@ void ChannelRecording::endHole()
     HoleRows::Book hole = holeRows_.finish();
     hole.held = hole.held || std::exchange(heldTicks_, false);
     tellHole(hole);
+    // No later row comes: what waits for one stands at the last.
+    if (lastRowTime_) {
+        for (const WaitingEntry& entry : std::exchange(entriesWithoutRow_, {}))
+            files_.addProtocolEntry(*lastRowTime_, entry.text);
+    }
     endTick();
+}
+
+void ChannelRecording::fileHoleSoFar()
+{
+    if (!lateTick_)
+        return;
+    fileHoleLines(holeRows_.book(), holeRows_.book().held || heldTicks_);
+}
+
+void ChannelRecording::fileHoleLines(const HoleRows::Book& hole, bool held)
+{
+    std::vector<std::pair<double, QString>> filed;
+    for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches) {
+        const double at = stretch.first - timeBase_;
+        const QString text = session_.holeText(stretch.first, stretch.last, held);
+        const auto before = std::find_if(filedHoleLines_.begin(), filedHoleLines_.end(),
+                                         [at](const auto& line) { return line.first == at; });
+        if (before != filedHoleLines_.end())
+            files_.replaceProtocolEntry(at, before->second, text);
+        else
+            files_.addProtocolEntry(at, text);
+        filed.emplace_back(at, text);
+    }
+    filedHoleLines_ = std::move(filed);
 }
 
 void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book hole)
@@ -422,11 +451,10 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
 
 void ChannelRecording::tellHole(const HoleRows::Book& hole)
 {
-    for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches) {
-        const RecordingSession::HoleReport report = session_.reportMissedTicks(stretch.first, stretch.last, hole.held);
-        files_.addProtocolEntry(stretch.first - timeBase_, report.text);
-        ownEventLines_ << report.eventLine;
-    }
+    for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches)
+        ownEventLines_ << session_.reportMissedTicks(stretch.first, stretch.last, hole.held).eventLine;
+    fileHoleLines(hole, hole.held);
+    filedHoleLines_.clear();
 }
 
 void ChannelRecording::tellSaveFailure(const QString& text)
@@ -434,8 +462,9 @@ void ChannelRecording::tellSaveFailure(const QString& text)
     // One line: the message's reason stands on a line of its own.
     const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     ownEventLines_ << session_.tellEvent(line);
-    // At the next row, which the file that keeps it holds.
-    entriesWithoutRow_.push_back(line);
+    // At the first row from the time it is told on, which the file that keeps it holds (not at a row of a
+    // hole being written, which stands at a time long before).
+    entriesWithoutRow_.push_back({line, session_.rowTimeNow()});
 }
 
 void ChannelRecording::recordSample(const QString& faultText)
@@ -521,10 +550,14 @@ void ChannelRecording::rowAt(double time)
     lastRowTime_ = time;
     if (entriesWithoutRow_.empty())
         return;
-    const std::vector<QString> entries = std::move(entriesWithoutRow_);
-    entriesWithoutRow_.clear();
-    for (const QString& text : entries)
-        files_.addProtocolEntry(time, text);
+    std::vector<WaitingEntry> waiting;
+    for (WaitingEntry& entry : std::exchange(entriesWithoutRow_, {})) {
+        if (entry.notBefore && time + timeBase_ < *entry.notBefore)
+            waiting.push_back(std::move(entry));
+        else
+            files_.addProtocolEntry(time, entry.text);
+    }
+    entriesWithoutRow_ = std::move(waiting);
 }
 
 void ChannelRecording::addProtocolEntry(double time, const QString& text)
@@ -534,7 +567,7 @@ void ChannelRecording::addProtocolEntry(double time, const QString& text)
     if (lastRowTime_ == time)
         files_.addProtocolEntry(time, text);
     else
-        entriesWithoutRow_.push_back(text);
+        entriesWithoutRow_.push_back({text, std::nullopt});
 }
 
 int ChannelRecording::chartPointCount() const

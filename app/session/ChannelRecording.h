@@ -111,6 +111,11 @@ public:
     // the event report and in the record file's protocol, so that the final save keeps them and
     // their line; the tick ends without its own steps.
     void endHole();
+    // Before a final save while a hole is written (held by a TickPause): the lines of its rows so far go
+    // into the record file's protocol, told nowhere yet. A window that closes then ends the hole
+    // (endHole); one that stays (the save failed and the user kept it) goes on with the same hole, whose
+    // line at its end takes the place of the one filed here.
+    void fileHoleSoFar();
     // The schedule runs: the timer is armed for its next tick (or the tick it armed runs).
     bool isTicking() const { return scheduled_; }
     int tickIntervalMs() const { return rateMs_; }
@@ -217,8 +222,11 @@ private:
     // The one place the timer is armed: for the next tick the row clock's schedule has due.
     void armTimer();
     // The hole's lines, one for each stretch of its rows without values, in the event report and at the
-    // stretch's first row in the record file's protocol.
+    // stretch's first row in the record file's protocol (in place of a line filed there before).
     void tellHole(const HoleRows::Book& hole);
+    // The protocol lines of a hole's stretches, each at its first row (chart time), in place of the line
+    // filed there before.
+    void fileHoleLines(const HoleRows::Book& hole, bool held);
     // Where the row clock of a new file whose start the keeper took at fileStart goes on from.
     operation::RecordClock::Position fileStartPosition(double fileStart) const;
     // The row and its marks at the row time the poll read.
@@ -278,7 +286,15 @@ private:
     // A calendar start's restart: where its new file starts (the reading of the tick that fired it,
     // before its save held the ticks).
     std::optional<operation::RecordClock::Position> restartStart_;
-    std::vector<QString> entriesWithoutRow_;
+    // Protocol entries waiting for a row: the next row, or the first row at or after the time they were
+    // told (row clock).
+    struct WaitingEntry {
+        QString text;
+        std::optional<double> notBefore;
+    };
+    std::vector<WaitingEntry> entriesWithoutRow_;
+    // The protocol lines filed for the hole being written before a final save, by chart time.
+    std::vector<std::pair<double, QString>> filedHoleLines_;
     QStringList protocol_;
     qsizetype protocolSaved_ = 0;
 };

@@ -63,6 +63,8 @@ public:
     // missed any more.
     const RecordingSession::ClockReading& reading() const { return at_; }
     bool writing() const { return writing_; }
+    // The hole's book so far, as it stands.
+    const Book& book() const { return book_; }
     // The hole's book so far; the writing ends (what it wrote stays written).
     Book finish();
 

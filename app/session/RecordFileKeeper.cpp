@@ -92,6 +92,16 @@ void RecordFileKeeper::addProtocolEntry(double time, const QString& text)
         protocol_.give(*record, time, text);
 }
 
+void RecordFileKeeper::replaceProtocolEntry(double time, const QString& oldText, const QString& newText)
+{
+    if (worker_.running()) {
+        protocol_.holdReplacement(time, oldText, newText);
+        return;
+    }
+    if (const auto record = host_.recordObject())
+        protocol_.replace(*record, time, oldText, newText);
+}
+
 void RecordFileKeeper::forgetSavedProtocol()
 {
     protocol_.forgetGiven(host_.recordObject().get());
@@ -100,8 +110,12 @@ void RecordFileKeeper::forgetSavedProtocol()
 void RecordFileKeeper::flushProtocolEntries()
 {
     // Each as if it came now: a save started meanwhile would hold it again.
-    for (const auto& [time, text] : protocol_.takeHeld())
-        addProtocolEntry(time, text);
+    for (const RecordProtocolEntries::Entry& entry : protocol_.takeHeld()) {
+        if (entry.replaces)
+            replaceProtocolEntry(entry.time, *entry.replaces, entry.text);
+        else
+            addProtocolEntry(entry.time, entry.text);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

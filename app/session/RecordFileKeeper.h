@@ -118,6 +118,8 @@ public:
 
     // A protocol entry of the record-file object; held back while a save runs.
     void addProtocolEntry(double time, const QString& text);
+    // An entry added before at time says newText now (one that is not there is added).
+    void replaceProtocolEntry(double time, const QString& oldText, const QString& newText);
 
     // --- state ---
     bool saving() const { return saving_ || schedule_.saving() || worker_.running(); }

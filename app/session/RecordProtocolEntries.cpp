@@ -18,10 +18,33 @@ void RecordProtocolEntries::give(ProcessInterface& record, double time, const QS
     record.setDataProtocolEntry(time, given);
 }
 
+void RecordProtocolEntries::replace(ProcessInterface& record, double time, const QString& oldText,
+                                    const QString& newText)
+{
+    const auto given = given_.find(time);
+    if (given == given_.end() || !given->second.contains(oldText)) {
+        give(record, time, newText);
+        return;
+    }
+    given->second.replace(oldText, newText);
+    record.setDataProtocolEntry(time, given->second);
+}
+
+void RecordProtocolEntries::holdReplacement(double time, const QString& oldText, const QString& newText)
+{
+    for (Entry& entry : held_) {
+        if (entry.time == time && entry.text == oldText) {
+            entry.text = newText;
+            return;
+        }
+    }
+    held_.push_back({time, newText, oldText});
+}
+
 void RecordProtocolEntries::moveHeld(double by)
 {
     for (Entry& entry : held_)
-        entry.first += by;
+        entry.time += by;
 }
 
 void RecordProtocolEntries::forgetGiven(ProcessInterface* record)

@@ -11,17 +11,28 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class RecordProtocolEntries {
 public:
-    using Entry = std::pair<double, QString>;
+    // An entry at a row's time; replaces: the text of an entry given before at that time that this one
+    // takes the place of (a line that says more now), none for a new entry.
+    struct Entry {
+        double time = 0;
+        QString text;
+        std::optional<QString> replaces;
+    };
 
     // An entry into the record-file object; one at a time that already has one joins it.
     void give(ProcessInterface& record, double time, const QString& text);
-    // An entry made while a save has the record-file object: it waits for the save to end.
-    void hold(double time, const QString& text) { held_.emplace_back(time, text); }
+    // An entry given before at time says newText now; one not given there is given.
+    void replace(ProcessInterface& record, double time, const QString& oldText, const QString& newText);
+    // An entry (or a replacement) made while a save has the record-file object: it waits for the save to end.
+    // A replacement of an entry that waits takes its place at once.
+    void hold(double time, const QString& text) { held_.push_back({time, text, std::nullopt}); }
+    void holdReplacement(double time, const QString& oldText, const QString& newText);
     // The entries that waited, in the order they came; none wait afterwards.
     std::vector<Entry> takeHeld() { return std::exchange(held_, {}); }
     // The rows the waiting entries belong to moved by `by` in chart time (into the next file).

@@ -383,11 +383,21 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
     }
 }
 
-RecordingSession::HoleReport RecordingSession::reportMissedTicks(double from, double to, bool held)
+double RecordingSession::rowTimeNow() const
+{
+    return rowClock_.timeAt(platform::clockNow(), platform::clockElapsedMs());
+}
+
+QString RecordingSession::holeText(double from, double to, bool held) const
 {
     const int id = held ? CLanguage::textNoValuesReadHeld : CLanguage::textNoValuesRead;
+    return language_.getText(id).arg(stampText(from), stampText(to));
+}
+
+RecordingSession::HoleReport RecordingSession::reportMissedTicks(double from, double to, bool held)
+{
     HoleReport report;
-    report.text = language_.getText(id).arg(stampText(from), stampText(to));
+    report.text = holeText(from, to, held);
     report.eventLine = stampText(platform::now()) + QLatin1Char(' ') + report.text;
     emit eventLine(report.eventLine);
     return report;

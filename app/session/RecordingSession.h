@@ -201,6 +201,10 @@ public:
         QString eventLine;  // as the event report has it
     };
     HoleReport reportMissedTicks(double from, double to, bool held);
+    // The same line for the record file's protocol alone, told nowhere.
+    QString holeText(double from, double to, bool held) const;
+    // The row clock's time now: where a row taken now would stand.
+    double rowTimeNow() const;
     // A line of the recording's own for the event report, stamped now; the line as told.
     QString tellEvent(const QString& text);
     // The values of this tick's row in live-series order, or none when they do not fit the live series:

@@ -332,14 +332,16 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
 {
     if (!ownsChannel() || !recording().isConnected())
         return true;
-    // A hole being written ends before the final save, which keeps its rows and its line.
-    recording_->endHole();
+    // A hole being written waits while the final save keeps its rows and its line; it ends with the window,
+    // or goes on as the same hole in a window the user keeps.
     ChannelRecording::TickPause pause(*recording_);
+    recording_->fileHoleSoFar();
     // A running program ends before the final save, so that its stop line is in the file.
     const std::optional<QString> failure =
         recordFiles().saveBeforeClose([this] { programmerPage_->stopProgram(true); });
     if (!failure) {
         pause.dismiss();
+        recording_->endHole();
         return true;
     }
 
@@ -348,7 +350,9 @@ bool TmdiSubWindow::saveRecordingBeforeClose()
     question.replace(QLatin1Char('$'), QString::number(tag_));
     const bool discard = platform::prompter().askYesNo(this, text(150), *failure + QStringLiteral("\r\n") + question,
                                                        text(196), text(197), platform::MessageIcon::Warning);
-    if (discard)
+    if (discard) {
         pause.dismiss();
+        recording_->endHole();
+    }
     return discard;
 }

@@ -1,11 +1,14 @@
 // A recording's hole of days written in blocks, with the event loop running between them, and what
 // may come in that time while the late tick is in progress: a save holding the ticks, a new record
 // rate, the recording's end. No row is lost or written twice, the hole is told once, and the rows
-// keep the clock's rhythm. Against devicesim on 127.0.0.1, the record file read back.
+// keep the clock's rhythm. A save that was running when the computer went to sleep and fails at the
+// wake is told at the row of its time, not at a row of the hole. Against devicesim on 127.0.0.1, the
+// record file read back.
 #include "ChannelRecording.h"
 #include "RecordFileKeeper.h"
 #include "RecordingSession.h"
 
+#include "FullVolume.h"
 #include "HoleBook.h"
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
@@ -15,9 +18,11 @@
 #include <Classlanguage.h>
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -190,6 +195,66 @@ private slots:
         }
         const auto isHoleLine = [](const QList<QVariant>& line) { return holebook::isHoleText(line.at(0).toString()); };
         QCOMPARE(int(std::count_if(events.begin(), events.end(), isHoleLine)), stretches);
+    }
+
+    // A rotation's save to a folder on its way when the computer sleeps: it fails for want of room at
+    // the wake, while the hole's rows are written. Its line in the protocol stands at the first row
+    // from the time it was told on, days after the hole's first rows.
+    void aSaveFailureInAHoleStandsWhenItWasTold()
+    {
+        testsupport::FullVolume volume(qint64(256) << 20);
+        QVERIFY(volume.isValid());
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        std::vector<Row> rows;
+        int blocks = 0;
+        Recording r(sessiontest::Link::Tcp, {}, volume.path());
+        QObject::connect(&r.recording, &ChannelRecording::rowRecorded, [&](double time, const std::vector<double>& v) {
+            rows.push_back({time + r.recording.timeBase(), allGaps(v), false});
+        });
+        QObject::connect(&r.recording, &ChannelRecording::holeBlockBegins, [&] { ++blocks; });
+        QVERIFY(r.startAndIdentify());
+        r.recording.startTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 3 && !rows.back().gaps, 30000);
+        // The next tick's files step rotates; its save waits on its worker until the computer slept.
+        std::atomic<bool> slept{false};
+        r.host.saveWork = [&slept] {
+            for (int i = 0; i < 600000 && !slept; ++i)
+                QThread::msleep(1);
+        };
+        QVERIFY(volume.fill(0));
+        r.keeper.setMaxRecordSpan(1);
+        QTRY_VERIFY_WITH_TIMEOUT(r.keeper.recordSaving(), 30000);
+        clock->advanceMs(sleepMs);
+        const double wake = clock->now();
+        slept = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!r.host.messages.isEmpty(), 120000);
+        const QString failure = r.host.messages.front().section(QLatin1Char('|'), 1).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // The hole written, two rows more; then room again and the final save.
+        QTRY_VERIFY_WITH_TIMEOUT(blocks > 0 && !r.recording.writingHole(), 300000);
+        const std::size_t afterHole = rows.size();
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= afterHole + 2, 30000);
+        r.recording.stopTicks();
+        volume.release();
+        r.host.saveWork = nullptr;
+        r.keeper.waitForSave();
+        QVERIFY(!r.keeper.saveBeforeClose([] {}));
+
+        std::vector<std::pair<double, QString>> protocol;
+        for (int n = 1; n <= r.keeper.counter(); ++n) {
+            const ReadBack one = readRecordFile(r.file(n));
+            QCOMPARE(one.result, 0);
+            protocol.insert(protocol.end(), one.protocol.begin(), one.protocol.end());
+        }
+        int told = 0;
+        for (const auto& [at, text] : protocol) {
+            if (!text.contains(failure))
+                continue;
+            ++told;
+            QVERIFY2(at >= wake - 2.0 / 86400.0, qPrintable(QStringLiteral("the failure stands at %1, told after the wake at %2")
+                                                                .arg(holebook::stampText(at), holebook::stampText(wake))));
+        }
+        QCOMPARE(told, 1);
     }
 };
 

@@ -10,8 +10,11 @@
 //   line of each hole. The longest time the event loop was held while the holes were written is
 //   printed.
 // - closeWhileHoleIsWritten: a window closed, or the program ended, while its hole is being written:
-//   the blocks end, and the final save keeps every row written and the hole's line, once.
+//   the blocks end, and the final save keeps every row written and the hole's line, once. A final save
+//   that fails for want of room, and a window the user keeps then: the same hole goes on to its end and
+//   is told once.
 
+#include "FullVolume.h"
 #include "Heartbeat.h"
 #include "RecordRoad.h"
 #include "HoleBook.h"
@@ -402,18 +405,27 @@ private slots:
     void closeWhileHoleIsWritten_data()
     {
         QTest::addColumn<bool>("programEnds");
-        QTest::newRow("window closed") << false;
-        QTest::newRow("program ends") << true;
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("window closed") << false << false;
+        QTest::newRow("program ends") << true << false;
+        QTest::newRow("final save fails, window kept") << false << true;
     }
     void closeWhileHoleIsWritten()
     {
         QFETCH(bool, programEnds);
+        QFETCH(bool, saveFails);
+        // Room for the files of three days' rows.
+        testsupport::FullVolume volume(qint64(256) << 20);
+        QVERIFY(volume.isValid());
         auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
         platform::ScopedClock scoped(clock);
         Watch watch;
         qint64 seq = 0;
         Program p;
-        Road road(p, recordingOptions(Link::Tcp, 7));
+        Options o = recordingOptions(Link::Tcp, 7);
+        if (saveFails)
+            o.fileAnswer = volume.filePath(QStringLiteral("rec"));
+        Road road(p, o);
         QVERIFY(road.startAndIdentify());
         QPointer<TmdiSubWindow> w = road.window;
         follow(w, watch, seq, clock);
@@ -421,10 +433,40 @@ private slots:
         watch.beforeSleep = watch.rows.size();
         watch.awake = true;
         clock->advanceMs(sleepMs);
+        const double wake = clock->now();
         // A few blocks written, far from the hole's end.
         QVERIFY(road.serveUntil([&] { return watch.blocks >= 3 && !watch.inBlock; }, 120000));
         QVERIFY(w->channelRecording().writingHole());
         const Files files = filesOf(w, road.slot);
+        if (saveFails) {
+            // The final save finds no room; the user keeps the window (the close is asked for, the data that is
+            // in no file is not given up). The blocks go on, the same hole.
+            QVERIFY(volume.fill(0));
+            p.prompts.yesNoAnswers = {true, false};
+            QVERIFY(!w->close());
+            QVERIFY(w);
+            volume.release();
+            QVERIFY(road.serveUntil([&] { return !w->channelRecording().writingHole(); }, 300000));
+            const std::size_t after = watch.rows.size();
+            QVERIFY(road.serveUntil([&] { return watch.rows.size() >= after + 2; }));
+            p.prompts.yesNoAnswers = {true};
+            QVERIFY(w->close());
+            flushDeletes();
+            QVERIFY(!w);
+            QVERIFY2(watch.holeLines.size() == 1, qPrintable(watch.holeLines.join(QStringLiteral(" | "))));
+            const FileBack back = readAll(files);
+            const QString wrong = filesKeepHole(back, watch);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            // Its one stretch of rows without values reaches the wake.
+            std::size_t last = watch.beforeSleep;
+            while (last < back.rows.size() && !back.rows[last].gaps)
+                ++last;
+            while (last + 1 < back.rows.size() && back.rows[last + 1].gaps)
+                ++last;
+            QVERIFY2(last < back.rows.size() && back.rows[last].time >= wake - 2000 / msPerDay,
+                     qPrintable(QStringLiteral("the hole's rows end at %1, the wake at %2").arg(stamp(back.rows[last].time), stamp(wake))));
+            return;
+        }
         p.prompts.yesNoAnswers = {true};
         if (programEnds)
             QVERIFY(p.main->close());
