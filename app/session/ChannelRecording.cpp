@@ -277,8 +277,7 @@ void ChannelRecording::endTick()
     applyRequestedRate();
     // The tick's own work (a save, a box) held the ticks that fell due meanwhile: the next tick
     // finds them missed, and says that the program held them.
-    if (scheduled_ && session_.nextTickDueMs() + rateMs_ / 2 <= platform::clockElapsedMs())
-        heldTicks_ = true;
+    heldSince(stepsSinceMs_);
     armTimer();
 }
 
@@ -369,6 +368,7 @@ void ChannelRecording::endHole()
     HoleRows::Book hole = holeRows_.finish();
     hole.held = hole.held || std::exchange(heldTicks_, false);
     tellHole(hole);
+    stepsSinceMs_ = platform::clockElapsedMs();
     // No later row comes: what waits for one stands at the last.
     if (lastRowTime_) {
         for (const WaitingEntry& entry : std::exchange(entriesWithoutRow_, {}))
@@ -403,6 +403,7 @@ void ChannelRecording::fileHoleLines(const HoleRows::Book& hole, bool held)
 
 void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book hole)
 {
+    stepsSinceMs_ = platform::clockElapsedMs();
     const bool first = start.first;
     const bool recording = start.recording;
     ProgramRunControl* run = programRun();

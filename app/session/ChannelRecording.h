@@ -271,6 +271,8 @@ private:
     bool ticking_ = false;
     // The program held the ticks for a period or more since the last tick.
     bool heldTicks_ = false;
+    // When the running tick's own steps began (elapsed clock): what they held is the program's hold.
+    qint64 stepsSinceMs_ = 0;
     // The start of the next record file as the keeper last asked for it.
     operation::RecordClock::Position nextFileStart_;
     double timeBase_ = 0;

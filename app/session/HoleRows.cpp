@@ -1,5 +1,6 @@
 #include "HoleRows.h"
 
+#include "HoleWriters.h"
 #include "RecordingSession.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace {
 
 // Rows between two looks at the clock: a small part of a block even in a slow build.
 constexpr int rowsPerLook = 32;
-
-// The holes being written now, by every recording of the program (user-interface thread only). Their
-// blocks come in the same turns of the event loop: they share the time a turn gives them.
-int holesWritten = 0;
 
 } // namespace
 
@@ -36,6 +33,7 @@ void HoleRows::Book::addReadRow()
 
 HoleRows::HoleRows(RecordingSession& session)
     : session_(session)
+    , writers_(&HoleWriters::ofApplication())
 {
 }
 
@@ -60,7 +58,8 @@ bool HoleRows::begin(qint64 missed, qint64 periodMs, const RecordingSession::Clo
     firstWritten_ = false;
     waiting_ = false;
     writing_ = true;
-    ++holesWritten;
+    if (writers_)
+        writers_->begin();
     return true;
 }
 
@@ -95,7 +94,7 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
             return true;
     }
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(budgetMs * 1000 / std::max(1, holesWritten));
+    const auto until = Clock::now() + std::chrono::microseconds(writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000);
     for (int n = 1; due_ > 0; ++n) {
         // The tick due next was asked before it came: its row waits for that answer.
         if (openSinceMs && *openSinceMs < session_.nextTickDueMs()) {
@@ -135,8 +134,8 @@ void HoleRows::writeRow(const Sink& sink)
 
 HoleRows::Book HoleRows::finish()
 {
-    if (writing_)
-        --holesWritten;
+    if (writing_ && writers_)
+        writers_->end();
     writing_ = false;
     waiting_ = false;
     due_ = 0;

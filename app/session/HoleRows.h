@@ -12,8 +12,10 @@
 //
 // Threads: user-interface thread only.
 
+#include "HoleWriters.h"
 #include "RecordingSession.h"
 
+#include <QPointer>
 #include <QtGlobal>
 
 #include <functional>
@@ -74,6 +76,8 @@ private:
     void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
+    // The holes written at the same time share a block's budget (the application's; gone with it).
+    QPointer<HoleWriters> writers_;
     bool writing_ = false;
     bool waiting_ = false;
     // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
