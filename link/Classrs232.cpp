@@ -104,12 +104,16 @@ void RS232::onBytes(const QByteArray& bytes)
         try {
             const QString text = platform::fromCp1252(frame);
             const qint64 elapsed = supervision_->elapsedMs();
+            // The request this answers, if one is pending: a late answer to one that timed out ends no
+            // request another thread has sent since.
+            const std::optional<quint64> pending = supervision_->pendingTicket();
             const DeliveryGate::Delivery delivery(gate_);
             if (callback_)
                 callback_->receiveMessage(id_, text, elapsed);
             // Ready only now, so a request sent from inside receiveMessage is dropped; one from another
             // thread meanwhile waits for this.
-            supervision_->answered();
+            if (pending)
+                supervision_->answered(*pending);
         } catch (...) {
             // The request stays pending and ends by its time-out.
         }

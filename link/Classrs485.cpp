@@ -140,9 +140,12 @@ void RS485::onBytes(const QByteArray& bytes)
             try {
                 frame.chop(1); // the CR
                 const QString text = platform::fromCp1252(frame);
+                // As on RS232: a late answer ends no request sent since its own timed out.
+                const std::optional<quint64> pending = s.supervision->pendingTicket();
                 const DeliveryGate::Delivery delivery(s.gate);
                 s.callback->receiveMessage(slot, text, s.supervision->elapsedMs());
-                s.supervision->answered();
+                if (pending)
+                    s.supervision->answered(*pending);
             } catch (...) {
             }
         }

@@ -426,6 +426,8 @@ void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elap
         try {
             const QString text = decodeAnswer(line);
             trace(n, kAnswerTrace + text);
+            // The request this answers, if one is pending; a late answer ends none sent since.
+            const std::optional<quint64> pending = readHere ? std::nullopt : c.supervision->pendingTicket();
             if (!callback_) {
             } else if (readHere) {
                 callback_->receiveReadAnswer(n, text, elapsedMs);
@@ -433,8 +435,8 @@ void TCPIP::deliverLines(unsigned n, const QList<QByteArray>& lines, qint64 elap
                 callback_->receiveMessage(n, text, elapsedMs);
             }
             // The sending thread has marked its request done already; the channel may have the next one out.
-            if (!readHere)
-                c.supervision->answered();
+            if (pending)
+                c.supervision->answered(*pending);
         } catch (...) {
             // The request stays pending and ends by its time-out.
         }

@@ -225,7 +225,7 @@ void TCPIP::deliverFromSender(unsigned n, const SenderReport& report)
         } catch (...) {
             // A failing callback must not keep the channel busy.
         }
-        c.supervision->answered();
+        c.supervision->answered(ticket);
         break;
     }
     case Outcome::Lost:

@@ -63,10 +63,18 @@ qint64 Supervision::elapsedMs() const
     return std::max<qint64>(0, platform::monotonicMs() - sendTime_);
 }
 
-void Supervision::answered()
+std::optional<quint64> Supervision::pendingTicket() const
+{
+    const std::lock_guard lock(mutex_);
+    return ready_ ? std::nullopt : std::optional<quint64>(ticket_);
+}
+
+void Supervision::answered(quint64 ticket)
 {
     {
         const std::lock_guard lock(mutex_);
+        if (ready_ || ticket_ != ticket)
+            return;
         ready_ = true;
     }
     timer_.stop();
@@ -112,6 +120,7 @@ bool Supervision::ready() const
 
 void Supervision::tick()
 {
+    quint64 ticket = 0;
     {
         const std::lock_guard lock(mutex_);
         if (ready_) {
@@ -120,11 +129,12 @@ void Supervision::tick()
         }
         if (platform::monotonicMs() - requestTime_ <= timeoutMs_)
             return;
+        ticket = ticket_;
     }
     try {
         onTimeout_();
     } catch (...) {
         // A failing callback must not keep the channel busy.
     }
-    answered();
+    answered(ticket);
 }

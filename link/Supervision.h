@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
 //
@@ -36,8 +37,12 @@ public:
     void arm();
     // Whole milliseconds since the last request was written; 0 when none was.
     qint64 elapsedMs() const;
-    // An answer was handed to the callback: ready again, watch off.
-    void answered();
+    // The request pending now, if one is: taken before an answer is handed to the callback.
+    std::optional<quint64> pendingTicket() const;
+    // An answer to request ticket was handed to the callback: ready again, watch off, if that request is
+    // still the pending one. A late answer (its request timed out, and the next may be pending already)
+    // changes nothing.
+    void answered(quint64 ticket);
     // Any thread: the sending thread read the answer to request ticket (its watch is off): ready again. False
     // when that request is no longer the pending one (closed meanwhile).
     bool answeredHere(quint64 ticket);

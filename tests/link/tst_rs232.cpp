@@ -157,6 +157,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(callback.messages(), QStringList{QString::fromLatin1(kAnswer)}, 5000);
     }
 
+    // A late answer, its request timed out, is handed over while another thread sends the next request:
+    // that request goes out and is supervised, the late answer does not end it.
+    void lateAnswerEndsNoRequestSentSince()
+    {
+        openLink();
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.count(RecordingCallback::Event::Timeout), 1, 5000);
+        const QString next = QStringLiteral("[M01G07D5\r");
+        callback.onMessage = [this, next](unsigned, const QString&) {
+            std::unique_ptr<QThread> worker(QThread::create([this, next] { link->sendMessage(0, next); }));
+            worker->start();
+            worker->wait();
+        };
+        peer->write(kAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        callback.onMessage = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+        QCOMPARE(peer->requests.last(), next.toLatin1());
+        QVERIFY(rs232()->watching());
+    }
+
     void sendWhileBusyIsDropped()
     {
         openLink();

@@ -154,6 +154,26 @@ private slots:
         QVERIFY(!bus->watching(3));
     }
 
+    // As on RS232: a late answer of a slot whose request timed out ends no request sent since from another
+    // thread while it was handed over.
+    void lateAnswerEndsNoRequestSentSince()
+    {
+        openBoth();
+        bus->sendMessage(3, request(7, 'T'));
+        QTRY_COMPARE_WITH_TIMEOUT(first.count(RecordingCallback::Event::Timeout), 1, 5000);
+        first.onMessage = [this](unsigned, const QString&) {
+            std::unique_ptr<QThread> worker(QThread::create([this] { bus->sendMessage(3, request(7, 'G')); }));
+            worker->start();
+            worker->wait();
+        };
+        peer->write(answer(7, "0B11"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.messages().size(), 1, 5000);
+        first.onMessage = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+        QCOMPARE(peer->requests.last(), request(7, 'G').toLatin1());
+        QVERIFY(bus->watching(3));
+    }
+
     void closingOneSlotLeavesTheOthersAlone()
     {
         openBoth();
