@@ -237,7 +237,10 @@ void record(Run& run, qint64 sleepMs)
     REQUIRE(road.device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")),
             "setpoint refused");
     const qint64 slept = real.elapsed();
-    REQUIRE(road.serveUntil([&] { return newRowsAfterSleep >= 3; }, 300000), "no rows after the sleep");
+    // The ticks that fall due while the hole is written ask as they come: rows with values may come before
+    // its end.
+    REQUIRE(road.serveUntil([&] { return newRowsAfterSleep >= 3 && !w->channelRecording().writingHole(); }, 300000),
+            "no rows after the sleep");
     const qint64 rowsBack = real.elapsed();
 
     run.eventReport = w->serialDataText();
