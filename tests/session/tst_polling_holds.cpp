@@ -1,10 +1,15 @@
-// The tick after a hold polls: the whole program (a paused virtual machine, a debugger) or its
-// user-interface thread held while a request is open, by a device answering in 900 ms. The channel recording
-// on its own timer against devicesim on a pseudo-terminal and on 127.0.0.1, the device's log read back.
+// The edges of a hold of the program: the whole program (a paused virtual machine, a debugger) or its
+// user-interface thread held while a request is open, or the program and its device held together and let
+// go at once. The tick after the hold asks in its period; the answer to the request open at the hold stands
+// in the hole's first gap row; every answer the device gave stands in exactly one row, read from the
+// device's own log. The channel recording on its own timer against devicesim on a pseudo-terminal and on
+// 127.0.0.1.
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
 
 #include "PolledDevice.h"
+
+#include "classChannelInterface.h"
 
 #include "MonotonicClock.h"
 
@@ -18,6 +23,44 @@
 
 using namespace polltest;
 
+namespace {
+
+enum class Hold {
+    programStopped,  // every thread of the program
+    threadBusy,      // its user-interface thread only
+    deviceHeldToo,   // the program and the device, let go together
+};
+
+const char* holdName(Hold hold)
+{
+    switch (hold) {
+    case Hold::programStopped: return "program stopped";
+    case Hold::threadBusy: return "thread busy";
+    case Hold::deviceHeldToo: return "device held too";
+    }
+    return "";
+}
+
+// Where the device's internal temperature stands in a row, and how the answers that carry it begin in the log:
+// a device that lists its variables answers them all in one 'Y'.
+struct Temperature {
+    std::size_t column = 0;
+    QByteArray answer;
+};
+
+std::optional<Temperature> temperatureOf(const LoggedRecording& lr)
+{
+    const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
+    if (!column)
+        return std::nullopt;
+    const int address = lr.r.session.channel()->getAddress();
+    return Temperature{*column, QStringLiteral("[S%1Y").arg(address, 2, 10, QLatin1Char('0')).toLatin1()};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hold)
+
 class TestPollingHolds : public QObject {
     Q_OBJECT
 
@@ -30,6 +73,15 @@ private slots:
 
     void theTickAfterAHoldAsks_data();
     void theTickAfterAHoldAsks();
+    // Each link in a run of its own (two test entries, run side by side).
+    void readingsAcrossAHoldOverPty_data() { readingsAcrossAHold_data(); }
+    void readingsAcrossAHoldOverPty() { readingsAcrossAHold(Link::Pty); }
+    void readingsAcrossAHoldOverTcp_data() { readingsAcrossAHold_data(); }
+    void readingsAcrossAHoldOverTcp() { readingsAcrossAHold(Link::Tcp); }
+
+private:
+    void readingsAcrossAHold_data();
+    void readingsAcrossAHold(Link link);
 };
 
 void TestPollingHolds::theTickAfterAHoldAsks_data()
@@ -97,6 +149,112 @@ void TestPollingHolds::theTickAfterAHoldAsks()
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
     // The temperature moves with every reading: a value in two rows is one reading recorded twice.
     const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
+    QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
+}
+
+void TestPollingHolds::readingsAcrossAHold_data()
+{
+    QTest::addColumn<Hold>("hold");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("twoRequests");
+    for (const Hold hold : {Hold::programStopped, Hold::threadBusy}) {
+        for (const int ms : {400, 900}) {
+            for (const int rate : {1, 5})
+                QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate) << hold << ms << rate << false;
+        }
+    }
+    // The stall ends while the second request of the hole's first period is still out.
+    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true;
+    // The answer to the request open at the hold comes right after it.
+    for (const int rate : {1, 5})
+        QTest::addRow("device held too, answers in 400 ms, rate %d", rate) << Hold::deviceHeldToo << 400 << rate << false;
+}
+
+void TestPollingHolds::readingsAcrossAHold(Link link)
+{
+    QFETCH(Hold, hold);
+    QFETCH(int, answerMs);
+    QFETCH(int, rate);
+    QFETCH(bool, twoRequests);
+    LoggedRecording lr(link, heatingDevice());
+    QVERIFY(lr.r.startAndIdentify());
+    const std::optional<Temperature> temperature = temperatureOf(lr);
+    QVERIFY(temperature);
+    const std::optional<std::size_t> setpoint = lr.column(QStringLiteral("SP"));
+    QVERIFY(setpoint);
+    const std::vector<QString> list = lr.r.session.channel()->getCommandList();
+    QCOMPARE(list.size(), std::size_t(1));
+    // The rate takes force at the end of a tick.
+    QVERIFY(lr.r.recording.setRecordRate(rate));
+    QVERIFY(lr.r.cycleDone());
+    lr.r.recording.tick();
+    QCOMPARE(lr.r.recording.recordRate(), rate);
+    QVERIFY(lr.r.cycleDone());
+    QVERIFY(lr.answerLate(answerMs));
+
+    // A tick asks, and the schedule starts with it: its first tick falls in the hold. With two requests the
+    // list's is asked once more right after it, and the device's setpoint changes between the two: the
+    // second reading is the one the period keeps.
+    const qint64 askedAt = platform::monotonicMs();
+    lr.r.recording.tick();
+    const std::size_t lastBefore = lr.rows.size() - 1;
+    lr.r.recording.startTicks();
+    constexpr double newSetpoint = 149.5;
+    if (twoRequests) {
+        QVERIFY(lr.r.session.queueCommand(list.front()));
+        QVERIFY(serveUntil([&] { return lr.logged('R', askedAt, askedAt + hangMs) >= 1; }, hangMs));
+        QVERIFY(lr.r.device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")));
+    }
+    const qint64 periodMs = rate * 1000;
+    // The hold begins while its request is out (with two, while the second is) and lasts past one tick
+    // and a half; the stall ends while the second request is still out, in the hole's first tick's period.
+    QVERIFY(serveUntil([&] { return lr.logged('R', askedAt, askedAt + hangMs) >= (twoRequests ? 2 : 1); }, hangMs));
+    const qint64 holdMs = twoRequests ? askedAt + 1550 - platform::monotonicMs() : periodMs + periodMs * 6 / 10 + 400;
+    QVERIFY2(holdMs > 0, "the second request went out too late for the stall");
+    const qint64 holdStart = platform::monotonicMs();
+    if (hold == Hold::threadBusy)
+        busyFor(holdMs);
+    else
+        QVERIFY(stopProcessFor(holdMs, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
+    const qint64 holdEnd = platform::monotonicMs();
+
+    // The tick after the hold and two more; then the recording stops, and one last tick takes what is left.
+    QVERIFY(serveUntil([&] { return !lr.tickStarts.empty() && lr.tickStarts.back() >= holdEnd; }, hangMs));
+    const qint64 lateTick = lr.tickStarts.back();
+    QVERIFY(serveUntil([&] { return lr.tickStarts.size() >= 3 && lr.tickStarts[lr.tickStarts.size() - 3] >= lateTick; },
+                       hangMs));
+    lr.r.recording.stopTicks();
+    QVERIFY(lr.r.cycleDone());
+    const qint64 lastTick = platform::monotonicMs();
+    lr.r.recording.tick();
+    QVERIFY(lr.r.cycleDone());
+
+    const std::size_t column = temperature->column;
+    const QString dump = dumpRows(lr.rows, column, lr.requestTimes(), lastBefore);
+    qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
+    // The hole's first gap row holds the answer to the request open at the hold.
+    QVERIFY(lr.rows.size() > lastBefore + 2);
+    QVERIFY2(lr.rows[lastBefore + 1].tick > lr.rows[lastBefore].tick,
+             qPrintable(QStringLiteral("no gap row after the hold") + dump));
+    QVERIFY2(!std::isnan(lr.rows[lastBefore + 1].values[column]),
+             qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
+    if (twoRequests)
+        QVERIFY2(sameValue(lr.rows[lastBefore + 1].values[*setpoint], newSetpoint),
+                 qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
+                                .arg(lr.rows[lastBefore + 1].values[*setpoint]) + dump));
+    // The tick after the hold asked in its period.
+    QVERIFY2(lr.askedBetween(lateTick, lateTick + periodMs),
+             qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
+    // Every answer the device gave from the hold's request on stands in one row: as many rows with a value as
+    // answers, and none holding the reading of the row before again (the temperature moves with every reading).
+    // Of two readings in one period the later stands.
+    const int answers = lr.logged('A', askedAt, lastTick, temperature->answer) - (twoRequests ? 1 : 0);
+    int read = 0;
+    for (std::size_t i = lastBefore + 1; i < lr.rows.size(); ++i)
+        read += std::isnan(lr.rows[i].values[column]) ? 0 : 1;
+    QVERIFY2(read == answers, qPrintable(QStringLiteral("%1 answers, %2 rows with a value").arg(answers).arg(read) + dump));
+    const std::optional<std::size_t> repeated = lr.repeatedRow(lastBefore, column);
     QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
 }
 
