@@ -97,17 +97,17 @@ void SimLinks::readTcp(QTcpSocket* socket)
         if (reply.delayMs <= 0) {
             // At once and handed to the system now: a client that sends one request and closes its
             // side right away still gets its answer before the connection goes.
+            log('A', reply.bytes);
             socket->write(reply.bytes);
             socket->flush();
-            log('A', reply.bytes);
             continue;
         }
         QPointer<QTcpSocket> target(socket);
         QTimer::singleShot(reply.delayMs, this, [this, target, bytes = reply.bytes] {
             if (target && target->state() == QAbstractSocket::ConnectedState) {
+                log('A', bytes);
                 target->write(bytes);
                 target->flush();
-                log('A', bytes);
             }
         });
     }
@@ -190,6 +190,7 @@ void SimLinks::writePty(const QByteArray& bytes, int generation)
 {
     if (ptyMaster < 0 || generation != ptyGeneration)
         return;
+    log('A', bytes);
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::write(ptyMaster, bytes.constData() + written, size_t(bytes.size() - written));
@@ -199,7 +200,6 @@ void SimLinks::writePty(const QByteArray& bytes, int generation)
             return;  // nobody reads the line: the answer is lost, as on a real wire
         written += count;
     }
-    log('A', bytes);
 }
 
 void SimLinks::dropConnections()

@@ -27,7 +27,8 @@ public:
     bool listenTcp(quint16 port, QString& endpoint);
     // Every request as it comes and every answer as it goes out, one line each ("R <ms> <frame>",
     // "A <ms> <frame>", ms on the system's monotonic clock, which other processes read too), appended to
-    // path: a test sees when the device was asked and what it answered.
+    // path: a test sees when the device was asked and what it answered. An answer's line is written right
+    // before the answer, so that a client that has the answer finds its line, stamped no later than it.
     bool logTo(const QString& path);
     bool openPty(QString& devicePath);
     void watchStdin();
