@@ -9,6 +9,7 @@
 
 #include "PolledDevice.h"
 
+#include "Classcommandinterpreter.h"
 #include "classChannelInterface.h"
 
 #include "MonotonicClock.h"
@@ -17,7 +18,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,6 +58,30 @@ std::optional<Temperature> temperatureOf(const LoggedRecording& lr)
         return std::nullopt;
     const int address = lr.r.session.channel()->getAddress();
     return Temperature{*column, QStringLiteral("[S%1Y").arg(address, 2, 10, QLatin1Char('0')).toLatin1()};
+}
+
+// An answer of the device's log and the temperature it carried.
+struct Answer {
+    qint64 ms = 0;
+    double value = NAN;
+};
+
+// The answers logged in [from, to) that carry the temperature, decoded as the channel decodes them (a 'Y'
+// answer may lead with the device's state, which the rows do not hold).
+std::vector<Answer> temperatureAnswers(const LoggedRecording& lr, const Temperature& t, qint64 from, qint64 to)
+{
+    const std::shared_ptr<CommandInterpreter> interpreter = lr.r.session.channel()->getInterpreter();
+    const std::size_t width = lr.r.host.variables.size();
+    std::vector<Answer> answers;
+    for (const LogLine& line : readLog(lr.log)) {
+        if (line.kind != 'A' || line.ms < from || line.ms >= to || !line.frame.startsWith(t.answer))
+            continue;
+        DataAnswer decoded;
+        interpreter->parseAnswer(QString::fromLatin1(line.frame) + QLatin1Char('\r'), decoded);
+        const std::size_t at = t.column + (decoded.values.size() > width ? decoded.values.size() - width : 0);
+        answers.push_back({line.ms, at < decoded.values.size() && decoded.values[at] ? *decoded.values[at] : NAN});
+    }
+    return answers;
 }
 
 } // namespace
@@ -246,16 +273,45 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     // The tick after the hold asked in its period.
     QVERIFY2(lr.askedBetween(lateTick, lateTick + periodMs),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
-    // Every answer the device gave from the hold's request on stands in one row: as many rows with a value as
-    // answers, and none holding the reading of the row before again (the temperature moves with every reading).
-    // Of two readings in one period the later stands.
-    const int answers = lr.logged('A', askedAt, lastTick, temperature->answer) - (twoRequests ? 1 : 0);
-    int read = 0;
-    for (std::size_t i = lastBefore + 1; i < lr.rows.size(); ++i)
-        read += std::isnan(lr.rows[i].values[column]) ? 0 : 1;
-    QVERIFY2(read == answers, qPrintable(QStringLiteral("%1 answers, %2 rows with a value").arg(answers).arg(read) + dump));
-    const std::optional<std::size_t> repeated = lr.repeatedRow(lastBefore, column);
-    QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
+    // Every answer the device gave from the hold's request on, decoded from its log as the channel decodes it,
+    // stands in one row, in their order (the temperature moves with every reading) ...
+    const std::vector<Answer> answers = temperatureAnswers(lr, *temperature, askedAt, lastTick);
+    QString told;
+    for (const Answer& a : answers)
+        told += QStringLiteral(" %1 at %2 ms;").arg(a.value).arg(a.ms);
+    const QString both = dump + QStringLiteral("\n  answers:") + told;
+    std::vector<std::optional<std::size_t>> heldAnswer(lr.rows.size());
+    std::size_t next = 0;
+    for (std::size_t i = lastBefore + 1; i < lr.rows.size(); ++i) {
+        const double v = lr.rows[i].values[column];
+        if (std::isnan(v))
+            continue;
+        while (next < answers.size() && !sameValue(answers[next].value, v))
+            ++next;
+        QVERIFY2(next < answers.size(), qPrintable(QStringLiteral("row %1 holds %2, no answer after the one before").arg(i).arg(v) + both));
+        heldAnswer[i] = next++;
+    }
+    // ... the first gap row the one open at the hold (of two in its period the later) ...
+    QVERIFY2(heldAnswer[lastBefore + 1] == std::size_t(twoRequests ? 1 : 0),
+             qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
+    // ... and an answer in no row only where a later one took its place: of two readings in one period the
+    // later stands. The first row with a value after it came holds a later one, and none of the rows that
+    // began half a period or more after it holds no value before that row.
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        if (std::find(heldAnswer.begin(), heldAnswer.end(), std::optional<std::size_t>(k)) != heldAnswer.end())
+            continue;
+        std::optional<std::size_t> row;
+        for (std::size_t i = lastBefore + 1; i < lr.rows.size() && !row; ++i) {
+            if (lr.rows[i].tickMs <= answers[k].ms)
+                continue;
+            if (heldAnswer[i])
+                row = i;
+            else
+                QVERIFY2(lr.rows[i].tickMs < answers[k].ms + periodMs / 2,
+                         qPrintable(QStringLiteral("answer %1 is in no row, row %2 after it holds none").arg(k).arg(i) + both));
+        }
+        QVERIFY2(row && *heldAnswer[*row] > k, qPrintable(QStringLiteral("answer %1 is in no row").arg(k) + both));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPollingHolds)
