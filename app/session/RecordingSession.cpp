@@ -54,10 +54,9 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
         channel_.reset();
     }
     pollingStarted_ = false;
-    // A new recording reports its own configuration error and its own link changes.
+    // A new recording reports its own configuration error, its own link changes and its own slow rows.
     faults_.reset();
-    lastCycleOpen_ = false;
-    slowStretch_ = false;
+    slowAnswers_.reset();
     rowReading_ = {};
     tickLinkChanges_.clear();
     // The row clock goes on: a window that keeps its chart records the new rows after the old ones,

@@ -5,8 +5,9 @@
 // identification's hand-over, and runs its steps of a tick (poll, fault watch, the row); the tick's
 // timer and the record rate are the channel's recording's (ChannelRecording). What needs a widget
 // or a question to the user goes to its host. Its parts keep their own state: the row readings here
-// (RecordingSession_rows.cpp), the link's faults (LinkFaultWatch), and the row clock with its schedule
-// and holes (RowSchedule).
+// (RecordingSession_rows.cpp), the link's faults (LinkFaultWatch), the row clock with its schedule and
+// holes (RowSchedule), and the watch over rows the device's slow answers leave without values
+// (SlowAnswerWatch).
 //
 // Threads: user-interface thread only. The channel's worker threads reach the session through the
 // channel's hand-overs, which run on that thread too.
@@ -15,6 +16,7 @@
 #include "LinkFaultWatch.h"
 #include "RecordClock.h"
 #include "RowSchedule.h"
+#include "SlowAnswerWatch.h"
 #include "ValueFreshness.h"
 
 #include <QByteArray>
@@ -252,8 +254,9 @@ signals:
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
     // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
-    // A row the device's slow answers left without values, the first of a stretch: the line to tell, in the
-    // event report and in the record file's protocol at the row's time `now`.
+    // Rows the device's slow answers left without values, told once per stretch when a later answer shows
+    // it (at a tick's poll): the line for the event report and the record file's protocol, which names
+    // the stretch's first row, of row time `now`.
     void slowAnswersRow(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
@@ -275,6 +278,9 @@ private:
     // Takes what the device answered since the last tick.
     TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs);
     void reportLinkChange(const QString& text);
+    // Before the tick arms its cycle: whether the device kept up with the last one; tells a stretch of
+    // rows its slow answers left without values once an answer shows it.
+    void watchSlowAnswers(const TickAnswers& answers, const std::optional<ClockReading>& at, bool late);
     QString checkChannelFaults();
     void reportDroppedCommands();
     // Reads the row clock for this tick at `at`; a step of the wall clock is told there.
@@ -288,6 +294,7 @@ private:
     std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel_{nullptr, nullptr};
     LinkFaultWatch faults_;
     RowSchedule schedule_;
+    SlowAnswerWatch slowAnswers_;
 
     bool deviceConnected_ = false;
     bool identificationFailed_ = false;
@@ -310,9 +317,4 @@ private:
     // The readings the last tick took for its row.
     ValueFreshness::Reading rowReading_;
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
-    // A row left without values while the device had not answered the last tick's cycle starts a stretch,
-    // told once; it ends when the device keeps up again.
-    void watchSlowAnswers(double now, const std::vector<double>& values);
-    bool lastCycleOpen_ = false;
-    bool slowStretch_ = false;
 };

@@ -36,8 +36,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
     // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
-    // A late tick's row belongs to its hole, which is told as such.
-    lastCycleOpen_ = pollingStarted_ && !late && channel_->pollPending();
+    watchSlowAnswers(answers, at, late);
     channel_->requestPoll();
     const QString mark = checkChannelFaults();
     readRowClock(takesRow, at ? *at : ClockReading::now());
@@ -63,6 +62,21 @@ RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint6
     answers.answered = news.answered;
     answers.silent = stoppedBefore || faults_.answersStopped();
     return answers;
+}
+
+void RecordingSession::watchSlowAnswers(const TickAnswers& answers, const std::optional<ClockReading>& at, bool late)
+{
+    if (!pollingStarted_)
+        return;
+    SlowAnswerWatch::Poll poll;
+    poll.lastCycleThrough = !channel_->pollPending();
+    poll.lateMs = schedule_.lateMs(at ? at->elapsedMs : platform::clockElapsedMs());
+    poll.periodMs = schedule_.tickPeriodMs();
+    poll.hole = late;
+    poll.answered = answers.answered;
+    poll.silent = answers.silent;
+    if (const std::optional<double> first = slowAnswers_.polled(poll))
+        emit slowAnswersRow(*first, language_.getText(CLanguage::textSlowDevice).arg(eventStamp(*first)));
 }
 
 void RecordingSession::reportLinkChange(const QString& text)
@@ -192,7 +206,7 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
         pollingStarted_ || gapsBeforePolling ? tickValues() : std::nullopt;
     if (values) {
         emit rowTaken(now, *values);
-        watchSlowAnswers(now, *values);
+        slowAnswers_.rowTaken(now, std::all_of(values->begin(), values->end(), [](double v) { return std::isnan(v); }));
     } else {
         ++skippedRows_;
     }
@@ -203,21 +217,6 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
         for (const QString& change : linkChanges)
             emit linkProtocolLine(now, change);
     }
-}
-
-void RecordingSession::watchSlowAnswers(double now, const std::vector<double>& values)
-{
-    const bool empty = std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
-    // A stretch ends once the device keeps up again and a row holds values; a silent device is told by
-    // the link's own lines.
-    if (faults_.answersStopped() || (!lastCycleOpen_ && !empty)) {
-        slowStretch_ = false;
-        return;
-    }
-    if (!empty || !lastCycleOpen_ || slowStretch_)
-        return;
-    slowStretch_ = true;
-    emit slowAnswersRow(now, language_.getText(CLanguage::textSlowDevice).arg(eventStamp(now)));
 }
 
 QString RecordingSession::tellEvent(const QString& text)
