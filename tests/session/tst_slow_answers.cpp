@@ -10,6 +10,8 @@
 
 #include "PolledDevice.h"
 
+#include "MonotonicClock.h"
+
 #include <Classlanguage.h>
 
 #include <QSignalSpy>
@@ -137,6 +139,8 @@ void TestSlowAnswers::toldOnceByCause()
     };
     std::vector<Phase> phases = parsePhases(script);
     const std::size_t first = lr.rows.size();
+    // The schedule counts from here: ticks are due a period apart from it.
+    const qint64 scheduledFromMs = platform::monotonicMs();
     lr.r.recording.startTicks();
     for (Phase& phase : phases) {
         phase.firstRow = lr.rows.size();
@@ -166,18 +170,35 @@ void TestSlowAnswers::toldOnceByCause()
     QVERIFY(!lr.r.keeper.saveBeforeClose([] {}));
 
     QString dump = dumpRows(lr.rows, *column, lr.requestTimes(), first);
+    dump += QStringLiteral("\n  schedule from %1 ms").arg(scheduledFromMs);
     for (const Phase& phase : phases)
         dump += QStringLiteral("\n  phase %1 from row %2").arg(phase.behaviour).arg(phase.firstRow);
     for (const QList<QVariant>& line : events)
         dump += QStringLiteral("\n  told: ") + line.at(0).toString();
     qInfo().noquote() << dump;
     const auto empty = [&](std::size_t i) { return std::isnan(lr.rows[i].values[*column]); };
-    const auto firstEmptyOf = [&](const Phase& phase) -> std::optional<std::size_t> {
+    // How late the tick of a row came by the schedule; a tick a tenth of a period late or more sent the
+    // request of the next row's period late (give or take 10 ms, between this test's reading of the
+    // clock and the recording's).
+    const qint64 periodMs = rate * 1000;
+    const qint64 lateLimitMs = periodMs * SlowAnswerWatch::latePercentOfPeriod / 100;
+    const auto lateMs = [&](std::size_t row) {
+        const qint64 ms = lr.rows[row].tickMs - scheduledFromMs;
+        return ms - (ms + periodMs / 2) / periodMs * periodMs;
+    };
+    // The rows a slow line may name for a phase: a row without values whose cycle went out on time, all
+    // rows without values before it in the phase having had theirs go out late (the program's).
+    const auto nameableRows = [&](const Phase& phase) {
+        std::vector<std::size_t> rows;
         for (std::size_t i = phase.firstRow; i < phase.firstRow + std::size_t(phase.rows) && i < lr.rows.size(); ++i) {
-            if (empty(i))
-                return i;
+            if (!empty(i))
+                continue;
+            if (lateMs(i - 1) < lateLimitMs + 10)
+                rows.push_back(i);
+            if (lateMs(i - 1) < lateLimitMs - 10)
+                break;
         }
-        return std::nullopt;
+        return rows;
     };
 
     // Each busy phase leaves rows without values (every other row: a line at each would be many), and
@@ -193,7 +214,8 @@ void TestSlowAnswers::toldOnceByCause()
     }
 
     // The slow device: one line per stretch, in the event report and the record file's protocol, naming
-    // the stretch's first row without values and standing at the row after it (whose tick showed it).
+    // the stretch's first row without values that the device emptied (its cycle went out on time) and
+    // standing at the row after it (whose tick showed it).
     const sessiontest::ReadBack file = sessiontest::readRecordFile(lr.r.file(1));
     QCOMPARE(file.result, 0);
     QCOMPARE(file.rows.size(), lr.rows.size());
@@ -204,15 +226,20 @@ void TestSlowAnswers::toldOnceByCause()
     QVERIFY2(slowLines == toldPhases.size(), qPrintable(QStringLiteral("%1 slow lines").arg(slowLines) + dump));
     QVERIFY2(slowEntries == toldPhases.size(), qPrintable(QStringLiteral("%1 slow protocol entries").arg(slowEntries) + dump));
     for (const int p : toldPhases) {
-        const std::optional<std::size_t> row = firstEmptyOf(phases[std::size_t(p)]);
-        QVERIFY(row && *row + 1 < file.rows.size());
-        const QString expected = slowText(lr.rows[*row].time);
-        QVERIFY2(sessiontest::linesEndingWith(events, expected) == 1,
-                 qPrintable(QStringLiteral("no line names row %1: ").arg(*row) + expected + dump));
+        std::optional<std::size_t> named;
+        QStringList nameable;
+        for (const std::size_t row : nameableRows(phases[std::size_t(p)])) {
+            nameable << QString::number(row);
+            if (sessiontest::linesEndingWith(events, slowText(lr.rows[row].time)) == 1 && !named)
+                named = row;
+        }
+        QVERIFY2(named && *named + 1 < file.rows.size(),
+                 qPrintable(QStringLiteral("no line names row %1").arg(nameable.join(QStringLiteral(" or "))) + dump));
+        const QString line = slowText(lr.rows[*named].time);
         const auto entry = std::find_if(file.protocol.begin(), file.protocol.end(),
-                                        [&](const auto& e) { return e.second == expected; });
-        QVERIFY2(entry != file.protocol.end() && std::fabs(entry->first - file.rows[*row + 1].time) * 86400.0 < 0.05,
-                 qPrintable(QStringLiteral("the protocol's line is not at row %1").arg(*row + 1) + dump));
+                                        [&](const auto& e) { return e.second == line; });
+        QVERIFY2(entry != file.protocol.end() && std::fabs(entry->first - file.rows[*named + 1].time) * 86400.0 < 0.05,
+                 qPrintable(QStringLiteral("the protocol's line is not at row %1").arg(*named + 1) + dump));
     }
     // A device that stops answering is told by the link's two lines alone.
     QCOMPARE(told(CLanguage::textNoAnswer), outage ? 1 : 0);
