@@ -96,10 +96,11 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
         files_.addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
-    // The first row of a stretch the device's slow answers left without values, in the protocol at it.
-    connect(&session_, &RecordingSession::slowAnswersRow, this, [this](double now, const QString& text) {
+    // A stretch of rows the device's slow answers left without values, told by the tick whose poll showed
+    // it: its line names the stretch's first row and stands at this tick's row.
+    connect(&session_, &RecordingSession::slowAnswersRow, this, [this](double, const QString& text) {
         ownEventLines_ << session_.tellEvent(text);
-        addProtocolEntry(now - timeBase_, text);
+        entriesWithoutRow_.push_back({text, std::nullopt});
     });
     // A step of the wall clock, in the protocol at the tick's row.
     connect(&session_, &RecordingSession::clockStepped, this,

@@ -4,13 +4,19 @@
 // (ChannelOwner), keeps what the device told about itself, starts the connection and takes the
 // identification's hand-over, and runs its steps of a tick (poll, fault watch, the row); the tick's
 // timer and the record rate are the channel's recording's (ChannelRecording). What needs a widget
-// or a question to the user goes to its host.
+// or a question to the user goes to its host. Its parts keep their own state: the row readings here
+// (RecordingSession_rows.cpp), the link's faults (LinkFaultWatch), the row clock with its schedule and
+// holes (RowSchedule), and the watch over rows the device's slow answers leave without values
+// (SlowAnswerWatch).
 //
 // Threads: user-interface thread only. The channel's worker threads reach the session through the
 // channel's hand-overs, which run on that thread too.
 
 #include "ChannelOwner.h"
+#include "LinkFaultWatch.h"
 #include "RecordClock.h"
+#include "RowSchedule.h"
+#include "SlowAnswerWatch.h"
 #include "ValueFreshness.h"
 
 #include <QByteArray>
@@ -139,35 +145,35 @@ public:
     // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
     // for its calendar start records none). at: the clock as the tick read it (for its missed ticks too);
     // none: read now. late: the tick found ticks missed, its row belongs to their hole (told as such), and it
-    // asked the device at its start already (askDevice): no cycle is armed here.
+    // asked the device at its start already (askDevice).
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
                                std::optional<ClockReading> at = std::nullopt, bool late = false);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
-    double tickTime() const { return tickTime_; }
+    double tickTime() const { return schedule_.tickTime(); }
     // Where a new record file starts now, for ticks of periodMs: where the rows are (the wall clock
     // before the first poll), or where the ticks that are overdue would have begun.
-    operation::RecordClock::Position rowStart(qint64 periodMs) const;
+    operation::RecordClock::Position rowStart(qint64 periodMs) const { return schedule_.rowStart(periodMs); }
     // A new record file starts at `start` (rowStart()'s): the rows go on from there (a start at the
     // last row, where overdue ticks begin, leaves the clock as it is: false), and the latest step of
     // the wall clock told in this recording goes into its protocol once more, at its next row.
-    bool restartRowClock(const operation::RecordClock::Position& start);
+    bool restartRowClock(const operation::RecordClock::Position& start) { return schedule_.restart(start); }
     // A row was recorded at the new file's start (at `at`, or later): the next one stands a tenth of
     // a second after it at least (the time column counts tenths).
-    void rowAtFileStart(double at) { rowClock_.rowAtStart(at); }
+    void rowAtFileStart(double at) { schedule_.rowAtFileStart(at); }
     // The last row's time by the row clock (0 before the first).
-    double lastRowClockTime() const { return rowClock_.last(); }
+    double lastRowClockTime() const { return schedule_.lastRowTime(); }
     // The tick timer's schedule, kept by the row clock: the next tick is due a period after fromMs
     // (elapsed clock), then every period on one phase; a rate change keeps the last tick due.
-    void scheduleTicks(qint64 fromMs, qint64 periodMs);
-    void setTickPeriod(qint64 periodMs);
-    qint64 nextTickDueMs() const { return rowClock_.nextDueMs(); }
+    void scheduleTicks(qint64 fromMs, qint64 periodMs) { schedule_.scheduleTicks(fromMs, periodMs); }
+    void setTickPeriod(qint64 periodMs) { schedule_.setTickPeriod(periodMs); }
+    qint64 nextTickDueMs() const { return schedule_.nextTickDueMs(); }
     // The ticks of periodMs that did not come before a tick at atMs (elapsed clock), by the row clock.
-    qint64 missedTicks(qint64 atMs, qint64 periodMs) const;
+    qint64 missedTicks(qint64 atMs, qint64 periodMs) const { return schedule_.missedTicks(atMs, periodMs); }
     // The row time of a tick that did not come, when it was due (the row clock takes it).
-    double gapRowTime(qint64 periodMs);
+    double gapRowTime(qint64 periodMs) { return schedule_.gapRowTime(periodMs); }
     // The elapsed time of the last row (a gap row's: when its tick was due).
-    qint64 lastRowElapsedMs() const { return rowClock_.lastElapsedMs(); }
+    qint64 lastRowElapsedMs() const { return schedule_.lastRowElapsedMs(); }
     // The values of a row for a tick that did not come: what was answered to requests sent before
     // requestedBeforeMs and is in no row yet (a tick on time would have read it), the rest gaps.
     // None when nothing fits the live series.
@@ -186,7 +192,7 @@ public:
     // it, and asks nothing more.
     void askDevice();
     // The last tick the schedule has due at or before atMs (elapsed clock); none without a schedule.
-    std::optional<qint64> lastTickDueMs(qint64 atMs) const { return rowClock_.lastDueMs(atMs); }
+    std::optional<qint64> lastTickDueMs(qint64 atMs) const { return schedule_.lastDueMs(atMs); }
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -196,15 +202,12 @@ public:
     // Rows of gaps from row time `from` to `to` stand for ticks that never came: told once in the
     // event report. held: the program held the recording
     // itself (a question, a save), else its ticks did not come (it was busy, or the computer slept).
-    struct HoleReport {
-        QString text;       // for the record file's protocol
-        QString eventLine;  // as the event report has it
-    };
-    HoleReport reportMissedTicks(double from, double to, bool held);
+    using HoleReport = RowSchedule::HoleReport;
+    HoleReport reportMissedTicks(double from, double to, bool held) { return schedule_.reportHole(from, to, held); }
     // The same line for the record file's protocol alone, told nowhere.
-    QString holeText(double from, double to, bool held) const;
+    QString holeText(double from, double to, bool held) const { return schedule_.holeText(from, to, held); }
     // The row clock's time now: where a row taken now would stand.
-    double rowTimeNow() const;
+    double rowTimeNow() const { return schedule_.timeNow(); }
     // A line of the recording's own for the event report, stamped now; the line as told.
     QString tellEvent(const QString& text);
     // The values of this tick's row in live-series order, or none when they do not fit the live series:
@@ -218,13 +221,13 @@ public:
     std::optional<double> latestRowValue(int row) const;
     std::optional<double> latestListValue(int index) const;
     // The device answers no more (reported once until it answers again).
-    bool answersStopped() const { return answersStopped_; }
+    bool answersStopped() const { return faults_.answersStopped(); }
     int tickCount() const { return tickCount_; }
     int skippedRows() const { return skippedRows_; }
-    bool isTimeoutReportArmed() const { return timeoutReportArmed_; }
-    QTimer& timeoutTimer() { return timeoutTimer_; }
+    bool isTimeoutReportArmed() const { return faults_.isTimeoutReportArmed(); }
+    QTimer& timeoutTimer() { return faults_.timeoutTimer(); }
     // Time-out grace on platform::clockElapsedMs() (tests move that clock).
-    static constexpr qint64 timeoutGraceMs = 60000;
+    static constexpr qint64 timeoutGraceMs = LinkFaultWatch::timeoutGraceMs;
 
     // --- ChannelOwner ---
     int channelNumber() const override;
@@ -266,8 +269,9 @@ signals:
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
     // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
-    // A row the device's slow answers left without values, the first of a stretch: the line to tell, in the
-    // event report and in the record file's protocol at the row's time `now`.
+    // Rows the device's slow answers left without values, told once per stretch when a later answer shows
+    // it (at a tick's poll): the line for the event report and the record file's protocol, which names
+    // the stretch's first row, of row time `now`.
     void slowAnswersRow(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
@@ -280,21 +284,33 @@ signals:
     void acquisitionStarted(int n);
 
 private:
+    // What a tick's look at the device's answers found.
+    struct TickAnswers {
+        QStringList linkChanges;  // the link's changes to report
+        bool answered = false;    // the device answered since the last tick
+        bool silent = false;      // answers had stopped, or stopped or came back at this tick
+    };
+    // Takes what the device answered since the last tick.
+    // requestedBeforeMs: the row holds only what was requested before then (its tick asked already).
+    TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs);
+    void reportLinkChange(const QString& text);
+    // Before the tick arms its cycle: whether the device kept up with the last one; tells a stretch of
+    // rows its slow answers left without values once an answer shows it.
+    void watchSlowAnswers(const TickAnswers& answers, const std::optional<ClockReading>& at, bool late);
     QString checkChannelFaults();
     void reportDroppedCommands();
-    // Takes what the device answered since the last tick; the texts of link changes to report.
-    QStringList watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs);
-    void reportLinkChange(const QString& text);
-    // Reads the row clock for this tick at `at`; a step of the wall clock is told here.
+    // Reads the row clock for this tick at `at`; a step of the wall clock is told there.
     void readRowClock(bool takesRow, const ClockReading& at);
-    void reportThreadFault();
-    void timeoutGraceOver();
+    // A row's values in live-series order from its readings, the rest gaps.
+    std::optional<std::vector<double>> rowValues(const ValueFreshness::Reading& read) const;
     QString text(int id) const;
 
     RecordingSessionHost* host_;
     const CLanguage& language_;
     std::unique_ptr<ChannelInterface, void (*)(ChannelInterface*)> channel_{nullptr, nullptr};
-    QTimer timeoutTimer_;
+    LinkFaultWatch faults_;
+    RowSchedule schedule_;
+    SlowAnswerWatch slowAnswers_;
 
     bool deviceConnected_ = false;
     bool identificationFailed_ = false;
@@ -314,9 +330,6 @@ private:
     int tickCount_ = 0;
     int skippedRows_ = 0;
     bool pollingStarted_ = false;
-    bool timeoutReportArmed_ = false;
-    bool configErrorReported_ = false;
-    qint64 timeoutGraceStartMs_ = 0;
     // The readings the last tick took for its row.
     ValueFreshness::Reading rowReading_;
     // The last ask of a late tick or of a tick due while its hole was written: when, and the tick it
@@ -326,23 +339,5 @@ private:
         qint64 tickMs = 0;
     };
     std::optional<Ask> lastAsk_;
-    // A row's values in live-series order from its readings, the rest gaps.
-    std::optional<std::vector<double>> rowValues(const ValueFreshness::Reading& read) const;
-    // A row left without values while the device had not answered the last tick's cycle starts a stretch,
-    // told once; it ends when the device keeps up again.
-    void watchSlowAnswers(double now, const std::vector<double>& values);
-    bool lastCycleOpen_ = false;
-    bool slowStretch_ = false;
-    bool answersStopped_ = false;
-    // The serial number came from the device: after an outage it is asked again.
-    bool serialFromDevice_ = false;
-    bool serialCheckPending_ = false;
-    QStringList pendingLinkTexts_;
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
-    operation::RecordClock rowClock_;
-    double tickTime_ = 0;
-    // The latest step of the wall clock told in this recording, as told.
-    QString lastClockStep_;
-    // The channel whose polling thread ended on an error and has been reported (once per channel).
-    const ChannelInterface* threadFaultReported_ = nullptr;
 };

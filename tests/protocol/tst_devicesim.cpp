@@ -144,6 +144,7 @@ private slots:
     void ptyDropsPort();
     void ptyBusAddresses();
     void lateAnswer();
+    void busyDevice();
     void oneShotClientGetsItsAnswer();
     void startOptionsRefused_data();
     void startOptionsRefused();
@@ -316,6 +317,23 @@ void TestDeviceSim::lateAnswer()
     // The late name comes after the serial number that was asked for later.
     QVERIFY(port.readAnswer().startsWith("[S01F"));
     QVERIFY(port.readAnswer().startsWith("[S01V"));
+    QVERIFY(sim.finish());
+}
+
+// A busy device works on one request at a time: one that comes meanwhile is never answered.
+void TestDeviceSim::busyDevice()
+{
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--fault"), QStringLiteral("busy"), QStringLiteral("--late-ms"),
+                   QStringLiteral("300")});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    // One write: the serial number's request comes while the device works on the name.
+    QVERIFY(port.send("[M01V07C6\r[M01F07B6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01V"));
+    // Once it has answered it takes the next request: the name again, not the serial number it never took.
+    QVERIFY(port.send("[M01V07C6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01V"));
+    QCOMPARE(sim.control("fault busy"), QStringLiteral("ok fault busy"));
     QVERIFY(sim.finish());
 }
 

@@ -99,17 +99,14 @@ void TestPollingCycles::everyTickAsks()
     // The temperature moves with every reading: a value in two rows is one reading recorded twice.
     const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
     QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
-    // A row the device's slow answer left empty is told, once per stretch; a device that keeps up
-    // leaves none.
+    // A device that keeps up leaves no row without values unless the program was late; a line about a
+    // slow device never comes without such a row (tst_slow_answers tells which rows are told).
     const int empty = int(std::count_if(lr.rows.begin() + qsizetype(first), lr.rows.end(),
                                         [&](const Row& row) { return std::isnan(row.values[*column]); }));
     const QString slow = CLanguage::getInstance()->getText(CLanguage::textSlowDevice).section(QLatin1Char(':'), 1);
     const int told = int(std::count_if(events.begin(), events.end(),
                                        [&](const QList<QVariant>& line) { return line.at(0).toString().contains(slow); }));
-    if (empty > 0)
-        QVERIFY2(told >= 1 && told <= empty, qPrintable(QStringLiteral("%1 empty rows, %2 told").arg(empty).arg(told) + dump));
-    else
-        QCOMPARE(told, 0);
+    QVERIFY2(told <= empty, qPrintable(QStringLiteral("%1 empty rows, %2 told").arg(empty).arg(told) + dump));
 }
 
 // Two answers of one value around a gap row: the polling list's G, requested before the first missed tick

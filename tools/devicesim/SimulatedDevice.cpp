@@ -99,7 +99,7 @@ const std::vector<SimVariable> simVariables = {
 std::optional<FaultKind> faultKindFromName(const QString& name)
 {
     for (FaultKind kind : {FaultKind::None, FaultKind::Silent, FaultKind::Late, FaultKind::Garbage,
-                           FaultKind::BadChecksum, FaultKind::ErrorAnswer, FaultKind::Drop}) {
+                           FaultKind::BadChecksum, FaultKind::ErrorAnswer, FaultKind::Drop, FaultKind::Busy}) {
         if (faultKindName(kind) == name.toLower())
             return kind;
     }
@@ -116,6 +116,7 @@ QString faultKindName(FaultKind kind)
     case FaultKind::BadChecksum: return QStringLiteral("badchecksum");
     case FaultKind::ErrorAnswer: return QStringLiteral("error");
     case FaultKind::Drop: return QStringLiteral("drop");
+    case FaultKind::Busy: return QStringLiteral("busy");
     }
     return {};
 }
@@ -412,6 +413,12 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
         case FaultKind::ErrorAnswer:
             reply.bytes = answerFrame(address, letter, errorData, 0, countsBytes);
             return reply;
+        case FaultKind::Busy:
+            if (nowMs < busyUntilMs)
+                return reply;
+            busyUntilMs = nowMs + faults.lateMs;
+            reply.delayMs = faults.lateMs;
+            break;
         default:
             break;
         }

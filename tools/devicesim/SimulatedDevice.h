@@ -17,12 +17,14 @@
 namespace devicesim {
 
 // What goes wrong with an answer. Silence, lateness and dropping are carried out by the transport.
-enum class FaultKind { None, Silent, Late, Garbage, BadChecksum, ErrorAnswer, Drop };
+// Late: each answer comes lateMs after its request, however many are on their way. Busy: the device works
+// lateMs on a request and takes none meanwhile (those that come are never answered), as a slow unit does.
+enum class FaultKind { None, Silent, Late, Garbage, BadChecksum, ErrorAnswer, Drop, Busy };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
     QString letters;        // request letters it applies to; empty: every request
-    int lateMs = 1500;      // delay of a late answer (the link gives up after 1000 ms)
+    int lateMs = 1500;      // delay of a late or busy answer (the link gives up after 1000 ms)
     bool listing = true;    // false: the device does not answer 'Z' (no variable listing)
     int fromRequest = 1;    // the fault starts with this request of the device (counted from 1)
     int requests = 0;       // requests the device has taken so far
@@ -110,6 +112,7 @@ private:
     double coolingPercent = 0.0;
     int analogueOut = 0;
     bool contact = false;
+    qint64 busyUntilMs = 0;  // a busy device works on a request until then
     std::map<int, int> written;  // values written with 'Q'
     std::vector<int> recordedList;
 };

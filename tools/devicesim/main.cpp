@@ -10,7 +10,7 @@
 // The first line on stdout is the endpoint (the pseudo-terminal's path, then "127.0.0.1:PORT").
 // Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
 // the device with bus address N:
-//   fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]
+//   fault none|silent|late|busy|garbage|badchecksum|error|drop [LETTERS]
 //   late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit
 
 #include "SimLinks.h"
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
         "Simulated temperature-control unit.\n"
         "Prints its endpoints first (pseudo-terminal path, then 127.0.0.1:PORT) and takes commands on stdin,\n"
         "one per line, optionally preceded by @ADDRESS:\n"
-        "  fault none|silent|late|garbage|badchecksum|error|drop [LETTERS]\n"
+        "  fault none|silent|late|busy|garbage|badchecksum|error|drop [LETTERS]\n"
         "  late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit"));
     parser.addHelpOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption rs485Option(QStringLiteral("rs485"), QStringLiteral("Bus addresses of the devices on the link."),
                                          QStringLiteral("addresses"));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
-                                         QStringLiteral("none, silent, late, garbage, badchecksum, error or drop."),
+                                         QStringLiteral("none, silent, late, busy, garbage, badchecksum, error or drop."),
                                          QStringLiteral("kind"), QStringLiteral("none"));
     const QCommandLineOption lettersOption(QStringLiteral("fault-letters"),
                                            QStringLiteral("Request letters the fault applies to (default: all)."),
@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption fromOption(QStringLiteral("fault-from"),
                                         QStringLiteral("The fault starts with the device's n-th request (default: 1)."),
                                         QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption lateOption(QStringLiteral("late-ms"), QStringLiteral("Delay of late answers."),
+    const QCommandLineOption lateOption(QStringLiteral("late-ms"), QStringLiteral("Delay of late answers, a busy device's time per request."),
                                         QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption noListingOption(QStringLiteral("no-listing"),
                                              QStringLiteral("Do not answer the variable listing (Z)."));
