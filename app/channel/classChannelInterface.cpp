@@ -4,6 +4,7 @@
 #include "Classtransceiver.h"
 #include "SeriesSelection.h"
 
+#include <Clock.h>
 #include <Cp1252.h>
 
 #include <QScopedValueRollback>
@@ -328,6 +329,14 @@ void ChannelInterface::receiveTimeout(unsigned)
 {
     timeoutFlag = true;
     news.timedOut = true;
+    qint64 none = -1;
+    silentSinceMs_.compare_exchange_strong(none, platform::clockElapsedMs());
+}
+
+std::optional<qint64> ChannelInterface::silentSinceMs() const
+{
+    const qint64 since = silentSinceMs_.load();
+    return since < 0 ? std::nullopt : std::optional<qint64>(since);
 }
 
 ValueFreshness::Reading ChannelInterface::takeFreshValues(std::optional<qint64> requestedSinceMs,

@@ -37,8 +37,10 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -126,6 +128,9 @@ public:
     std::optional<qint64> openRequestSentMs() const;
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
+    // When the first response time-out since the last answer came (platform::clockElapsedMs()); none once
+    // an answer came. A time-out is judged at the first tick due after it.
+    std::optional<qint64> silentSinceMs() const;
     // Has the link report the answers the polling thread read and the link still holds, so that
     // latestValues and the getters include them. User-interface thread; does nothing inside a report.
     void takeReadAnswers();
@@ -174,6 +179,8 @@ private:
     int reportDepth = 0;             // inside a report of the link
     QThread* const homeThread;       // the user-interface thread
     AnswerNews news;
+    // See silentSinceMs; -1 for none.
+    std::atomic<qint64> silentSinceMs_{-1};
     ValueFreshness freshness;
     quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 

@@ -103,6 +103,7 @@ void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool in
 void ChannelInterface::finishAnswer()
 {
     timeoutFlag = false;
+    silentSinceMs_ = -1;
     // The Transceiver read this answer itself and set its flag then; by now the flag may be the next request's.
     if (answerReadBySender)
         return;

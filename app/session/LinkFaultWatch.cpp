@@ -40,11 +40,11 @@ void LinkFaultWatch::reset()
     changesForNextTick_.clear();
 }
 
-QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answered, bool faulty)
+QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answered, bool faulty, bool timedOut)
 {
     QStringList changes;
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.
-    if (!answersStopped_ && !answered && (channel.timeoutFlag || faulty)) {
+    if (!answersStopped_ && !answered && (timedOut || faulty)) {
         answersStopped_ = true;
         changes << language_.getText(CLanguage::textNoAnswer);
     } else if (answersStopped_ && answered) {

@@ -33,9 +33,9 @@ public:
     void stopTimer() { timeoutTimer_.stop(); }
 
     // The tick's look at what the device answered since the last one (an answer that passed its check,
-    // junk in an answer's shape): the texts of the link's changes, for the event report and the row's
-    // protocol.
-    QStringList watchAnswers(ChannelInterface& channel, bool answered, bool faulty);
+    // junk in an answer's shape, a time-out before the tick was due): the texts of the link's changes, for
+    // the event report and the row's protocol.
+    QStringList watchAnswers(ChannelInterface& channel, bool answered, bool faulty, bool timedOut);
     // The device answers no more (reported once until it answers again).
     bool answersStopped() const { return answersStopped_; }
 

@@ -291,8 +291,10 @@ private:
         bool silent = false;      // answers had stopped, or stopped or came back at this tick
     };
     // Takes what the device answered since the last tick.
-    // requestedBeforeMs: the row holds only what was requested before then (its tick asked already).
-    TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs);
+    // requestedBeforeMs: the row holds only what was requested before then (its tick asked already); atMs:
+    // the tick's time on the elapsed clock.
+    TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs,
+                             qint64 atMs);
     void reportLinkChange(const QString& text);
     // Before the tick arms its cycle: whether the device kept up with the last one; tells a stretch of
     // rows its slow answers left without values once an answer shows it.

@@ -39,8 +39,9 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     // waits for, and asking again would only put two readings into one row.
     const std::optional<Ask> ask = late ? std::exchange(lastAsk_, std::nullopt) : std::nullopt;
     const bool askedForThisRow = ask && ask->tickMs == schedule_.servedTickMs(reading.elapsedMs);
-    const TickAnswers answers =
-        watchAnswers(requestedSinceMs, askedForThisRow ? std::optional<qint64>(ask->atMs) : std::nullopt);
+    const TickAnswers answers = watchAnswers(requestedSinceMs,
+                                             askedForThisRow ? std::optional<qint64>(ask->atMs) : std::nullopt,
+                                             reading.elapsedMs);
     tickLinkChanges_ = answers.linkChanges;
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
@@ -56,7 +57,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
 }
 
 RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs,
-                                                             std::optional<qint64> requestedBeforeMs)
+                                                             std::optional<qint64> requestedBeforeMs, qint64 atMs)
 {
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
@@ -70,7 +71,13 @@ RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint6
 
     TickAnswers answers;
     const bool stoppedBefore = faults_.answersStopped();
-    answers.linkChanges = faults_.watchAnswers(*channel_, news.answered, news.faulty);
+    // A time-out that came after the tick was due (the tick ran late) is the next tick's to judge: the
+    // request of a tick just past may time out right after the next is due, and a device slower than the
+    // link's time-out answers it before the next tick. Judged now, it would be told as no answer.
+    const std::optional<qint64> silentSince = channel_->silentSinceMs();
+    const std::optional<qint64> due = schedule_.servedTickMs(atMs);
+    const bool timedOut = channel_->timeoutFlag && (!silentSince || !due || *silentSince <= *due);
+    answers.linkChanges = faults_.watchAnswers(*channel_, news.answered, news.faulty, timedOut);
     answers.answered = news.answered;
     answers.silent = stoppedBefore || faults_.answersStopped();
     return answers;

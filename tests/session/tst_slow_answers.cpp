@@ -31,7 +31,9 @@ namespace {
 //   fast: answers at once; busy: takes 1.5 s per request and no other meanwhile; late900: answers each
 //   request 900 ms after it; gone: stops answering (a pseudo-terminal's device goes silent, the one on
 //   127.0.0.1 ends); back: answers again (the one on 127.0.0.1 starts anew on its port); stall: the
-//   user-interface thread is busy for 1.4 s right after the next tick.
+//   user-interface thread is busy for 1.4 s right after the next tick; tardy: from then on the ticks come
+//   0, 40 and 80 ms late by turns (the user-interface thread busy over their due time), so that a tick
+//   often comes after the time-out of the request the tick before sent.
 struct Phase {
     QString behaviour;
     int rows = 0;
@@ -104,6 +106,9 @@ void TestSlowAnswers::toldOnceByCause_data()
         QTest::addRow("%s, rate 1, 900 ms device after a stall", name)
             << link << 1 << QStringLiteral("late900 3; stall 5") << QList<int>{} << false;
     }
+    // Over TCP/IP the link's time-out reaches the user-interface thread before a tick held up with it.
+    QTest::addRow("tcp, rate 1, slow device, ticks late by turns")
+        << Link::Tcp << 1 << QStringLiteral("fast 2; tardy 0; busy 12") << QList<int>{2} << false;
 }
 
 void TestSlowAnswers::toldOnceByCause()
@@ -128,7 +133,21 @@ void TestSlowAnswers::toldOnceByCause()
     const auto told = [&](int id) { return sessiontest::linesEndingWith(events, text(id)); };
 
     bool stallAtTickEnd = false;
+    bool tardy = false;
+    const qint64 periodMs = rate * 1000;
+    qint64 scheduledFromMs = 0;
     lr.r.host.atTickEnd = [&] {
+        if (tardy) {
+            // Busy from just before the next tick is due until it is to come.
+            const qint64 now = platform::monotonicMs();
+            const qint64 next = (now - scheduledFromMs + periodMs / 2) / periodMs + 1;
+            const int lateMs = int(next % 3) * 40;
+            if (lateMs > 0) {
+                const qint64 dueMs = scheduledFromMs + next * periodMs;
+                QTimer::singleShot(std::max<qint64>(0, dueMs - 5 - now), Qt::PreciseTimer,
+                                   [lateMs] { busyFor(5 + lateMs); });
+            }
+        }
         if (!std::exchange(stallAtTickEnd, false))
             return;
         // Right after the tick, outside it: the next tick comes late, its request goes out late.
@@ -140,7 +159,7 @@ void TestSlowAnswers::toldOnceByCause()
     std::vector<Phase> phases = parsePhases(script);
     const std::size_t first = lr.rows.size();
     // The schedule counts from here: ticks are due a period apart from it.
-    const qint64 scheduledFromMs = platform::monotonicMs();
+    scheduledFromMs = platform::monotonicMs();
     lr.r.recording.startTicks();
     for (Phase& phase : phases) {
         phase.firstRow = lr.rows.size();
@@ -160,6 +179,8 @@ void TestSlowAnswers::toldOnceByCause()
             QVERIFY(serveUntil([&] { return told(CLanguage::textAnswersAgain) > 0; }, hangMs));
         } else if (b == QLatin1String("stall")) {
             stallAtTickEnd = true;
+        } else if (b == QLatin1String("tardy")) {
+            tardy = true;
         } else {
             QFAIL(qPrintable(QStringLiteral("no such phase: ") + b));
         }
@@ -180,7 +201,6 @@ void TestSlowAnswers::toldOnceByCause()
     // How late the tick of a row came by the schedule; a tick a tenth of a period late or more sent the
     // request of the next row's period late (give or take 10 ms, between this test's reading of the
     // clock and the recording's).
-    const qint64 periodMs = rate * 1000;
     const qint64 lateLimitMs = periodMs * SlowAnswerWatch::latePercentOfPeriod / 100;
     const auto lateMs = [&](std::size_t row) {
         const qint64 ms = lr.rows[row].tickMs - scheduledFromMs;
