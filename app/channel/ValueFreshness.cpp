@@ -87,26 +87,8 @@ ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requested
 
 ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
 {
-    const auto fits = [this, requestedBeforeMs](qint64 requestedMs) {
-        return counts(requestedMs) && requestedMs < requestedBeforeMs;
-    };
-    const auto before = [requestedBeforeMs](const auto& entry) { return entry.requestedMs < requestedBeforeMs; };
-    Reading read;
-    for (std::size_t i = 0; i < slotCount; ++i) {
-        std::vector<SlotReading>& readings = slots_[i];
-        if (const SlotReading* latest = latestOf(readings, fits)) {
-            read.latest[i] = true;
-            read.values[i] = latest->value;
-            noteRequest(read.latestRequestMs, *latest);
-        }
-        readings.erase(std::remove_if(readings.begin(), readings.end(), before), readings.end());
-    }
-    if (const RecordedReading* latest = latestOf(recorded_, fits)) {
-        read.recorded = true;
-        read.recordedValues = latest->values;
-        noteRequest(read.latestRequestMs, *latest);
-    }
-    recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), before), recorded_.end());
+    const Reading read = takeTick(std::nullopt, requestedBeforeMs);
+    // The cut is final: a later answer to a request from before it stands in no row.
     floorMs_ = std::max(floorMs_, requestedBeforeMs);
     return read;
 }

@@ -250,7 +250,26 @@ private:
     bool queueFrame(const QString& frame) override;
     void resetSetpointLimits() override;
 
-    class TickScope;
+    // Marks the tick's code running for the host, also on an early return.
+    class TickScope {
+    public:
+        explicit TickScope(ChannelRecordingHost* host)
+            : host_(host)
+        {
+            if (host_)
+                host_->tickRuns();
+        }
+        ~TickScope()
+        {
+            if (host_)
+                host_->tickReturned();
+        }
+        TickScope(const TickScope&) = delete;
+        TickScope& operator=(const TickScope&) = delete;
+
+    private:
+        ChannelRecordingHost* host_;
+    };
 
     ChannelRecordingHost* host_;
     const CLanguage& language_;
