@@ -131,6 +131,15 @@ struct LoggedRecording {
             count += line.kind == kind && line.ms >= from && line.ms < to && line.frame.startsWith(prefix) ? 1 : 0;
         return count;
     }
+    // The record rate in force now: it takes force at the end of a tick, after the cycle running is through;
+    // the next cycle is through too.
+    bool rateInForce(int rate)
+    {
+        if (!r.recording.setRecordRate(rate) || !r.cycleDone())
+            return false;
+        r.recording.tick();
+        return r.recording.recordRate() == rate && r.cycleDone();
+    }
     // The device answers every request ms late from now on.
     bool answerLate(int ms)
     {

@@ -138,12 +138,7 @@ void TestPollingHolds::theTickAfterAHoldAsks()
     const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
     QVERIFY(column);
     QVERIFY(lr.answerLate(900));
-    // The rate takes force at the end of a tick.
-    QVERIFY(lr.r.recording.setRecordRate(rate));
-    QVERIFY(lr.r.cycleDone());
-    lr.r.recording.tick();
-    QCOMPARE(lr.r.recording.recordRate(), rate);
-    QVERIFY(lr.r.cycleDone());
+    QVERIFY(lr.rateInForce(rate));
     const std::size_t first = lr.rows.size();
     lr.r.recording.startTicks();
     QVERIFY(lr.rowsUntil(first + 1));
@@ -212,12 +207,7 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QVERIFY(setpoint);
     const std::vector<QString> list = lr.r.session.channel()->getCommandList();
     QCOMPARE(list.size(), std::size_t(1));
-    // The rate takes force at the end of a tick.
-    QVERIFY(lr.r.recording.setRecordRate(rate));
-    QVERIFY(lr.r.cycleDone());
-    lr.r.recording.tick();
-    QCOMPARE(lr.r.recording.recordRate(), rate);
-    QVERIFY(lr.r.cycleDone());
+    QVERIFY(lr.rateInForce(rate));
     QVERIFY(lr.answerLate(answerMs));
 
     // A tick asks, and the schedule starts with it: its first tick falls in the hold. With two requests the

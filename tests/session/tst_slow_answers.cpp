@@ -123,12 +123,7 @@ void TestSlowAnswers::toldOnceByCause()
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
     QVERIFY(column);
-    // The rate takes force at the end of a tick.
-    QVERIFY(lr.r.recording.setRecordRate(rate));
-    QVERIFY(lr.r.cycleDone());
-    lr.r.recording.tick();
-    QCOMPARE(lr.r.recording.recordRate(), rate);
-    QVERIFY(lr.r.cycleDone());
+    QVERIFY(lr.rateInForce(rate));
     QSignalSpy events(&lr.r.session, &RecordingSession::eventLine);
     const auto told = [&](int id) { return sessiontest::linesEndingWith(events, text(id)); };
 
