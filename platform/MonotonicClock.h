@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace platform {
 
 // Milliseconds on a clock that never steps back (time-outs, elapsed times). Not wall time.
@@ -21,8 +23,9 @@ public:
     {
     }
     qint64 at() const { return at_; }
-    // Right before a wait that is to end at wakeAtMs at the latest.
-    void waiting(qint64 wakeAtMs) { wakeAt_ = wakeAtMs; }
+    // Right before a wait that is to end at wakeAtMs at the latest. A wait whose end is past already (the
+    // thread came to it late, busy with something else) ends at once: lateness counts from now.
+    void waiting(qint64 wakeAtMs) { wakeAt_ = std::max(wakeAtMs, monotonicMs()); }
     // Right after it, at nowMs.
     void woke(qint64 nowMs)
     {

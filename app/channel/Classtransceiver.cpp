@@ -497,10 +497,9 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     }
     // The checks count the time this thread could wait: a hold of the whole program (a stopped process, a
     // paused machine) uses up none of them, so an answer that comes right after it is still the request's.
-    // A TCP/IP send returns only at the answer or the time-out: the first check may be past already, and
-    // that wait is no hold.
+    // A TCP/IP send returns only at the answer or the time-out: the first check may be past already.
     platform::WaitDeadline lastCheck(passStart + passLengthMs(std::nullopt));
-    lastCheck.waiting(std::max(passStart + answerCheckMs, platform::monotonicMs()));
+    lastCheck.waiting(passStart + answerCheckMs);
     pauseUntil(passStart + answerCheckMs);
     lastCheck.woke(platform::monotonicMs());
     std::unique_lock lock(answerMutex);
