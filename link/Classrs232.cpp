@@ -67,6 +67,16 @@ void RS232::sendMessage(unsigned, QString text)
     send(platform::toCp1252(text));
 }
 
+void RS232::sendRequest(unsigned, QString text, int, QStringList*, qint64*, RequestLife* life)
+{
+    if (text.isEmpty() || !line_) {
+        if (life)
+            life->ended(life->number());
+        return;
+    }
+    send(platform::toCp1252(text), life);
+}
+
 void RS232::sendData(unsigned, QByteArray data)
 {
     if (data.isEmpty())
@@ -74,12 +84,12 @@ void RS232::sendData(unsigned, QByteArray data)
     send(data);
 }
 
-void RS232::send(const QByteArray& bytes)
+void RS232::send(const QByteArray& bytes, RequestLife* life)
 {
     if (!line_)
         return;
     quint64 ticket = 0;
-    if (!gate_.claim(*supervision_, &ticket, QThread::currentThread() != home_.thread()))
+    if (!gate_.claim(*supervision_, &ticket, QThread::currentThread() != home_.thread(), life))
         return;
     DLLSynchronizer::handOver(&home_, [this, bytes, ticket] { writeRequest(bytes, ticket); });
 }

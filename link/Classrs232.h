@@ -32,6 +32,9 @@ public:
     // itself is done on the link's thread.
     CALDI_EXPORT void sendMessage(unsigned channel, QString text) override;
     CALDI_EXPORT void sendData(unsigned channel, QByteArray data) override;
+    // Any thread but home: as sendMessage, timed out at the end of the sender's life for it.
+    CALDI_EXPORT void sendRequest(unsigned channel, QString text, int firstLookMs, QStringList* answers,
+                                  qint64* elapsedMs, RequestLife* life) override;
     // Home: reads what waits in the port, so that answers the device sent are reported now (a late tick
     // takes them for the rows their requests belong to).
     CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
@@ -44,7 +47,7 @@ public:
     bool senderWaits() const { return gate_.waiting() > 0; }
 
 private:
-    void send(const QByteArray& bytes);
+    void send(const QByteArray& bytes, RequestLife* life = nullptr);
     void writeRequest(const QByteArray& bytes, quint64 ticket);
     void onBytes(const QByteArray& bytes);
     void onTimeout();

@@ -98,11 +98,19 @@ bool RS485::anySlotInUse() const
 
 void RS485::sendMessage(unsigned slot, QString text)
 {
-    if (!line_ || !valid(slot) || text.size() < 5)
+    sendRequest(slot, std::move(text), 0, nullptr, nullptr, nullptr);
+}
+
+void RS485::sendRequest(unsigned slot, QString text, int, QStringList*, qint64*, RequestLife* life)
+{
+    if (!line_ || !valid(slot) || text.size() < 5) {
+        if (life)
+            life->ended(life->number());
         return;
+    }
     quint64 ticket = 0;
     Slot& s = slots_[slot];
-    if (!s.gate.claim(*s.supervision, &ticket, QThread::currentThread() != home_.thread()))
+    if (!s.gate.claim(*s.supervision, &ticket, QThread::currentThread() != home_.thread(), life))
         return;
     // The caller's checksum and CR give way to the link's own.
     const QByteArray bytes = platform::toCp1252(appendChecksum(text.chopped(3)));

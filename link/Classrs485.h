@@ -36,6 +36,9 @@ public:
     CALDI_EXPORT void sendMessage(unsigned slot, QString text) override;
     // Raw bytes are never sent on the bus.
     CALDI_EXPORT void sendData(unsigned slot, QByteArray data) override;
+    // Any thread but home: as sendMessage, timed out at the end of the sender's life for it.
+    CALDI_EXPORT void sendRequest(unsigned slot, QString text, int firstLookMs, QStringList* answers,
+                                  qint64* elapsedMs, RequestLife* life) override;
     // Home: reads what waits in the port, so that answers the device sent are reported now (a late tick
     // takes them for the rows their requests belong to).
     CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;

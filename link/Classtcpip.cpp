@@ -259,20 +259,24 @@ void TCPIP::sendMessage(unsigned n, QString text)
     send(n, text, nullptr);
 }
 
-void TCPIP::sendRequest(unsigned n, QString text, int firstLookMs, QStringList* answers, qint64* elapsedMs)
+void TCPIP::sendRequest(unsigned n, QString text, int firstLookMs, QStringList* answers, qint64* elapsedMs,
+                        RequestLife* life)
 {
     const Pacing pacing{firstLookMs, answers, elapsedMs};
-    send(n, text, QThread::currentThread() == home_.thread() ? nullptr : &pacing);
+    send(n, text, QThread::currentThread() == home_.thread() ? nullptr : &pacing, life);
 }
 
-void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing)
+void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing, RequestLife* life)
 {
     Channel* c = channel(n);
-    if (!c || text.isEmpty())
+    if (!c || text.isEmpty()) {
+        if (life)
+            life->ended(life->number());
         return;
+    }
     const bool onHome = QThread::currentThread() == home_.thread();
     quint64 ticket = 0;
-    if (!c->gate.claim(*c->supervision, &ticket, !onHome))
+    if (!c->gate.claim(*c->supervision, &ticket, !onHome, life))
         return;
     if (!onHome && transmitHere(n, *c, text, ticket, pacing))
         return;

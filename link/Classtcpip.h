@@ -67,7 +67,7 @@ public:
     // A request of a thread that paces itself (see Interface): on that thread, its answer is first looked for
     // firstLookMs after the write, and what was read there is returned.
     CALDI_EXPORT void sendRequest(unsigned channel, QString text, int firstLookMs, QStringList* answers,
-                                  qint64* elapsedMs) override;
+                                  qint64* elapsedMs, RequestLife* life) override;
     // Home: reports what sending threads have read for the channel and not reported yet.
     CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
     // Home: why the constructor could not set up its channels, once.
@@ -145,7 +145,7 @@ private:
         qint64* elapsedMs = nullptr;
     };
     bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr);
-    void send(unsigned n, const QString& text, const Pacing* pacing);
+    void send(unsigned n, const QString& text, const Pacing* pacing, RequestLife* life = nullptr);
     // Home: reports the channel's sender reports, oldest first, one at a time (a callback may take the next).
     void deliverReports(unsigned n);
     // readHere: the sending thread read the answers and marked the request done; closes is the gate's count of

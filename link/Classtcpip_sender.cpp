@@ -64,31 +64,30 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     const qint64 sentAt = platform::monotonicMs();
     if (!closed && sendAll(fd, bytes)) {
         c.supervision->markWritten();
-        // Timed out once strictly more than the time-out has passed since the write, counting only the time
-        // this thread could wait: after a hold of the whole program the device still has the rest of it.
-        platform::WaitDeadline deadline(sentAt + c.supervision->timeoutMs() + 1);
-        // Until the first look only a close (or a failed connection) ends the wait: no events asked for.
-        qint64 lookAt = pacing ? std::min(deadline.at(), sentAt + std::max(0, pacing->firstLookMs)) : 0;
+        // Until the first look only a close (or a failed connection) ends the wait: no events asked for. The
+        // time-out counts the time the program ran (Supervision::leftMs), looked at every slice: after a hold of
+        // the whole program, wherever in the wait it began, the device still has the rest of it.
+        qint64 lookAt = pacing ? sentAt + std::max(0, pacing->firstLookMs) : 0;
         const qint64 lookAfterMs = lookAt - sentAt;
         outcome = Outcome::TimedOut;
         for (;;) {
             const qint64 now = platform::monotonicMs();
+            // Timed out once strictly more than the time-out has passed.
+            const qint64 left = c.supervision->leftMs() + 1;
             const bool looking = lookAt > 0;
-            const qint64 left = (looking ? lookAt : deadline.at()) - now;
             if (!looking && left <= 0)
                 break;
-            if (left > 0) {
+            const qint64 untilLook = looking ? std::min(lookAt - now, left) : left;
+            if (untilLook > 0) {
                 pollfd watch{fd, short(looking ? 0 : POLLIN), 0};
-                deadline.waiting(now + left);
-                const int ready = ::poll(&watch, 1, int(left));
-                deadline.woke(platform::monotonicMs());
+                const int ready = ::poll(&watch, 1, int(std::min(untilLook, platform::runLookMs)));
                 if (ready < 0 && errno == EINTR)
                     continue;
                 if (ready < 0) {
                     outcome = Outcome::Lost;
                     break;
                 }
-                if (ready == 0 && !looking)
+                if (ready == 0)
                     continue;
             }
             const bool atTheLook = looking;
@@ -117,6 +116,9 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
             }
         }
     }
+
+    if (outcome != Outcome::Answered)
+        c.supervision->gaveUp();
 
     // A paced request's answers go back to its sender, which may send the next one at once: the request is
     // marked done here, unless a close came first.

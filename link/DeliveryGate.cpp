@@ -43,15 +43,16 @@ DeliveryGate::Wait DeliveryGate::await(int timeoutMs)
     return closed ? Wait::Closed : Wait::Ended;
 }
 
-bool DeliveryGate::claim(Supervision& supervision, quint64* ticket, bool mayWait)
+bool DeliveryGate::claim(Supervision& supervision, quint64* ticket, bool mayWait, RequestLife* life)
 {
-    if (supervision.begin(ticket))
+    if (supervision.begin(ticket, life))
         return true;
-    if (!mayWait)
-        return false;
     // Tried again also when no hand-over was seen: one may have ended between the two looks, and a channel
     // that still waits for its answer refuses again.
-    return await(supervision.timeoutMs()) != Wait::Closed && supervision.begin(ticket);
+    if (mayWait && await(supervision.timeoutMs()) != Wait::Closed && supervision.begin(ticket, life))
+        return true;
+    supervision.dropped(life);
+    return false;
 }
 
 void DeliveryGate::close()

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+class RequestLife;
 class Supervision;
 
 // One channel's hand-over of an answer to the callback, for a request that comes meanwhile.
@@ -48,8 +49,8 @@ public:
     Wait await(int timeoutMs);
     // Claims the channel for a new request (Supervision::begin). One that finds an answer being handed over
     // waits for that to end and tries once more, unless mayWait is false (the delivering thread itself). False:
-    // the request is dropped.
-    bool claim(Supervision& supervision, quint64* ticket, bool mayWait);
+    // the request is dropped, and its life (if it has one) ended.
+    bool claim(Supervision& supervision, quint64* ticket, bool mayWait, RequestLife* life = nullptr);
     // The channel was closed: every wait ends at once.
     void close();
     // How often close() was called: a request that began before a close has seen one since.

@@ -12,15 +12,30 @@ Supervision::Supervision(int timeoutMs, std::function<void()> onTimeout)
 
 Supervision::~Supervision() = default;
 
-bool Supervision::begin(quint64* ticket)
+bool Supervision::begin(quint64* ticket, RequestLife* life)
 {
     const std::lock_guard lock(mutex_);
     if (!ready_)
         return false;
     ready_ = false;
-    requestTime_ = platform::monotonicMs();
+    requestRunMs_ = platform::runMs();
+    life_ = life;
+    lifeNumber_ = life ? life->number() : 0;
     *ticket = ++ticket_;
     return true;
+}
+
+void Supervision::dropped(RequestLife* life) const
+{
+    if (life)
+        life->ended(life->number());
+}
+
+void Supervision::gaveUp()
+{
+    const std::lock_guard lock(mutex_);
+    if (life_)
+        life_->ended(lifeNumber_);
 }
 
 bool Supervision::isCurrent(quint64 ticket) const
@@ -38,7 +53,10 @@ void Supervision::markSent()
 void Supervision::markWritten()
 {
     const std::lock_guard lock(mutex_);
-    requestTime_ = sendTime_ = platform::monotonicMs();
+    requestRunMs_ = platform::runMs();
+    sendTime_ = platform::monotonicMs();
+    if (life_)
+        life_->wentOut(lifeNumber_);
 }
 
 void Supervision::arm()
@@ -48,8 +66,11 @@ void Supervision::arm()
         const std::lock_guard lock(mutex_);
         pending = !ready_;
         // The request went out only now (the write waits its turn on this thread): the time-out counts from here.
-        if (pending)
-            requestTime_ = platform::monotonicMs();
+        if (pending) {
+            requestRunMs_ = platform::runMs();
+            if (life_)
+                life_->wentOut(lifeNumber_);
+        }
     }
     if (pending && !timer_.isActive())
         timer_.start();
@@ -61,6 +82,29 @@ qint64 Supervision::elapsedMs() const
     if (sendTime_ == 0)
         return 0;
     return std::max<qint64>(0, platform::monotonicMs() - sendTime_);
+}
+
+qint64 Supervision::leftMs() const
+{
+    const std::lock_guard lock(mutex_);
+    return leftLocked();
+}
+
+qint64 Supervision::leftLocked() const
+{
+    // Timed out once strictly more than the wait has passed. A life that ended (a lost connection) keeps the end
+    // it had, so its report still comes when the request is old enough.
+    if (life_)
+        return life_->until() - life_->now();
+    return requestRunMs_ + timeoutMs_ - platform::runMs();
+}
+
+void Supervision::endLife()
+{
+    // The caller holds mutex_.
+    if (life_)
+        life_->ended(lifeNumber_);
+    life_ = nullptr;
 }
 
 std::optional<quint64> Supervision::pendingTicket() const
@@ -76,6 +120,7 @@ void Supervision::answered(quint64 ticket)
         if (ready_ || ticket_ != ticket)
             return;
         ready_ = true;
+        life_ = nullptr;
     }
     timer_.stop();
 }
@@ -86,6 +131,7 @@ bool Supervision::answeredHere(quint64 ticket)
     if (ready_ || ticket_ != ticket)
         return false;
     ready_ = true;
+    life_ = nullptr;
     return true;
 }
 
@@ -94,9 +140,10 @@ void Supervision::reset()
     {
         const std::lock_guard lock(mutex_);
         ready_ = true;
-        requestTime_ = 0;
+        requestRunMs_ = 0;
         sendTime_ = 0;
         ++ticket_;
+        endLife();
     }
     timer_.stop();
 }
@@ -107,6 +154,9 @@ void Supervision::fault()
         const std::lock_guard lock(mutex_);
         ready_ = false;
         ++ticket_;
+        // Lost with its connection: nothing of it comes, though the time-out report waits for its end.
+        if (life_)
+            life_->ended(lifeNumber_);
     }
     if (!timer_.isActive())
         timer_.start();
@@ -127,9 +177,10 @@ void Supervision::tick()
             timer_.stop();
             return;
         }
-        if (platform::monotonicMs() - requestTime_ <= timeoutMs_)
+        if (leftLocked() >= 0)
             return;
         ticket = ticket_;
+        endLife();
     }
     try {
         onTimeout_();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <RequestLife.h>
+
 #include <QTimer>
 
 #include <functional>
@@ -8,9 +10,12 @@
 
 // One request in flight on one channel: the ready flag, the two time stamps and the 20 ms response watch.
 //
-// begin(), isCurrent(), markWritten(), answeredHere() and elapsedMs() may be called from any thread; everything else
-// runs on the thread that built the object (the link's home, the user-interface thread). The watch runs only while a
-// request is pending, so an idle link costs nothing. Times come from the monotonic clock.
+// begin(), isCurrent(), markWritten(), answeredHere(), elapsedMs() and leftMs() may be called from any thread;
+// everything else runs on the thread that built the object (the link's home, the user-interface thread). The watch
+// runs only while a request is pending, so an idle link costs nothing. The answer's elapsed time comes from the
+// monotonic clock; the time-out counts time the program ran: a request its sender gave a life (RequestLife) times out
+// at that life's end, on the sender's clock, and one without at timeoutMs after its write on this library's run
+// clock, so a hold of the whole program never uses up a request's wait.
 class Supervision {
 public:
     static constexpr int kTickMs = 20;
@@ -23,8 +28,9 @@ public:
     Supervision& operator=(const Supervision&) = delete;
 
     // Claims the channel for a new request and stamps the request time, in one locked step. False while a
-    // request is pending. ticket identifies the request for the hand-over to the home thread.
-    bool begin(quint64* ticket);
+    // request is pending. ticket identifies the request for the hand-over to the home thread; life, its sender's
+    // wait for it (none for a request nobody paces).
+    bool begin(quint64* ticket, RequestLife* life = nullptr);
     // Whether the request is still the pending one (not ended by closeDevice meanwhile).
     bool isCurrent(quint64 ticket) const;
     // The request was written: the elapsed time of its answer counts from now.
@@ -37,6 +43,14 @@ public:
     void arm();
     // Whole milliseconds since the last request was written; 0 when none was.
     qint64 elapsedMs() const;
+    // Time the program may still run before the pending request times out (negative: past); for a sending
+    // thread that waits for the answer itself.
+    qint64 leftMs() const;
+    // The request that was claimed was dropped before it went out: its sender need not wait for it.
+    void dropped(RequestLife* life) const;
+    // Any thread: the sending thread gave the pending request up (timed out, or its connection lost); the report
+    // follows from home. Its sender need not wait for it any more.
+    void gaveUp();
     // The request pending now, if one is: taken before an answer is handed to the callback.
     std::optional<quint64> pendingTicket() const;
     // An answer to request ticket was handed to the callback: ready again, watch off, if that request is
@@ -57,10 +71,15 @@ public:
 
 private:
     void tick();
+    // The caller holds mutex_.
+    qint64 leftLocked() const;
+    void endLife();
 
     mutable std::mutex mutex_;
     bool ready_ = true;
-    qint64 requestTime_ = 0;
+    qint64 requestRunMs_ = 0; // the write (or the claim), on the run clock
+    RequestLife* life_ = nullptr;
+    quint64 lifeNumber_ = 0;
     qint64 sendTime_ = 0;
     quint64 ticket_ = 0;
     const int timeoutMs_;

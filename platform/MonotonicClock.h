@@ -2,42 +2,29 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
-
 namespace platform {
 
 // Milliseconds on a clock that never steps back (time-outs, elapsed times). Not wall time.
 qint64 monotonicMs();
 
-// The end of a wait for a device that counts only the time its thread could wait. A thread that comes back
-// from a wait much later than it asked for (the whole program was stopped, the machine was held or overloaded)
-// did not wait that long for the device: the time past what it asked for moves the end on, so an answer that
-// comes right after such a hold still finds its request open. Lateness within stallSlackMs is an ordinary
-// scheduling delay and counts. One thread uses an object.
-class WaitDeadline {
-public:
-    static constexpr qint64 stallSlackMs = 200;
+// Milliseconds the program ran: the monotonic clock less the holds of the whole program (a stopped process, a
+// paused machine). A wait for a device counts on it, so a hold uses none of the wait wherever in it the hold
+// began, and every judge of one request counts the same time. Each read is a look at the clock: a gap of more
+// than runHoldAfterMs since the last read of any thread was a hold, and only runHoldAfterMs of it counts. A wait
+// that counts on it reads it at least every runLookMs; over an idle stretch, when nobody reads it, it stands
+// still, which no wait sees.
+inline constexpr qint64 runHoldAfterMs = 100;
+inline constexpr qint64 runLookMs = runHoldAfterMs / 2;
+qint64 runMs();
 
-    explicit WaitDeadline(qint64 atMs)
-        : at_(atMs)
-    {
-    }
-    qint64 at() const { return at_; }
-    // Right before a wait that is to end at wakeAtMs at the latest. A wait whose end is past already (the
-    // thread came to it late, busy with something else) ends at once: lateness counts from now.
-    void waiting(qint64 wakeAtMs) { wakeAt_ = std::max(wakeAtMs, monotonicMs()); }
-    // Right after it, at nowMs.
-    void woke(qint64 nowMs)
-    {
-        const qint64 late = nowMs - wakeAt_;
-        if (late > stallSlackMs)
-            at_ += late;
-        wakeAt_ = nowMs;
-    }
+// The same, on a monotonic time the caller gives (tests move it); shares nothing with runMs().
+class RunClock {
+public:
+    qint64 read(qint64 monotonicNowMs);
 
 private:
-    qint64 at_;
-    qint64 wakeAt_ = 0;
+    qint64 lastLookMs_ = -1;
+    qint64 heldMs_ = 0;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <optional>
 
 class CCallback;
+class RequestLife;
 
 // The abstract device link. The slot order is the contract between program and link library.
 //
@@ -28,7 +29,9 @@ class CCallback;
 //   deliverReadAnswers, or before the next report of that channel that the link hands over by itself (a
 //   time-out, a lost connection, an answer read on home), always in the order the requests ended. An answer
 //   closeDevice came before is not returned, and a closeDevice drops what was returned but not yet reported.
-//   Every other case (and every other link) is sendMessage, with nothing returned.
+//   Every other case (and every other link) is sendMessage, with nothing returned. life, where given, is the
+//   request's wait (begun by the sender): every link times the request out at its end, on the sender's clock,
+//   moves it on when the write itself had to wait, and ends it when the request is dropped, lost or closed.
 // - Home thread only: deliverReadAnswers, which reports through the callback, before it returns, what the
 //   sending threads have read for that channel and not reported yet; a serial link reports what waits in its
 //   port (for any of its channels) rather than when its home's event loop next looks.
@@ -51,7 +54,7 @@ public:
     virtual bool getChannelFlag(unsigned) { return false; }
     virtual void setHostname(unsigned, QString) {}
     virtual void sendRequest(unsigned channel, QString text, int /*firstLookMs*/, QStringList* /*answers*/,
-                             qint64* /*elapsedMs*/)
+                             qint64* /*elapsedMs*/, RequestLife* /*life*/)
     {
         sendMessage(channel, std::move(text));
     }

@@ -4,6 +4,7 @@
 #include <ExportNames.h>
 #include <Interface.h>
 #include <MonotonicClock.h>
+#include <RequestLife.h>
 #include <UiThread.h>
 
 #include <QDeadlineTimer>
@@ -145,8 +146,8 @@ void Transceiver::sendText(const QString& frame, qint64 passStart, quint64 reque
         return;
     QStringList answers;
     qint64 elapsedMs = 0;
-    const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::monotonicMs()));
-    link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs);
+    const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::runMs()));
+    link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs, &life);
     // Before the answer flag: the user-interface thread may take these answers from the link at any time.
     if (!answers.isEmpty())
         times.returned(request, answers);
@@ -227,6 +228,9 @@ void Transceiver::passEnded()
 
 std::optional<qint64> Transceiver::openRequestSentMs()
 {
+    // The link gave it up already (timed out, dropped, its connection lost): nothing of it comes any more.
+    if (life.isEnded())
+        return std::nullopt;
     std::lock_guard lock(answerMutex);
     return openSentMs;
 }
@@ -389,8 +393,10 @@ void Transceiver::execute()
 
 bool Transceiver::runPass()
 {
-    qint64 passStart = platform::monotonicMs();
+    // A pass counts the time the program ran (platform::runMs), as the link's time-out does.
+    qint64 passStart = platform::runMs();
     bool sentQueued = false;
+    quint64 request = 0;
     QString sentFrame;
     if (interfaceType >= 0 && interfaceType <= 2) {
         if (terminateRequested)
@@ -402,11 +408,13 @@ bool Transceiver::runPass()
             if (!sentFrame.isEmpty()) {
                 // The request's time first: whoever sees the answer flag cleared sees a request out.
                 qint64 requestedMs = 0;
-                const quint64 request = link ? times.sending(sentFrame, &requestedMs) : 0;
+                request = link ? times.sending(sentFrame, &requestedMs) : 0;
                 // Cleared before the send: the answer may come at once, on the user-interface thread. The
                 // request is open from here until it is answered, given up or the link closes.
                 requestSent(link ? std::optional<qint64>(requestedMs) : std::nullopt);
-                passStart = platform::monotonicMs();
+                passStart = platform::runMs();
+                if (link)
+                    life.begin(request, responseTimeoutMs);
                 sendText(sentFrame, passStart, request);
             }
         }
@@ -417,6 +425,8 @@ bool Transceiver::runPass()
     const bool answered = pace(passStart, !sentFrame.isEmpty());
     // Answered, or given up: a row need not wait for it any more.
     passEnded();
+    if (request != 0)
+        times.passEnded(request, answered);
     if (!sentFrame.isEmpty()) {
         ++sentCount;
         if (!answered && !terminateRequested)
@@ -443,11 +453,15 @@ void Transceiver::pauseUntil(qint64 atMs, bool idle)
     // wait, and the look at the flags after it sees the cycle it armed: no wake is lost.
     while (::sem_trywait(&pauseSignal) == 0) {
     }
-    // The monotonic clock counts on CLOCK_MONOTONIC (steady_clock).
-    const timespec deadline{time_t(atMs / 1000), long(atMs % 1000) * 1000000L};
+    // atMs is on the run clock, looked at every slice: a hold of the whole program uses none of the pause.
     while (!terminateRequested && !(idle && newCycleWanted())) {
-        if (atMs - platform::monotonicMs() <= 0)
+        const qint64 left = atMs - platform::runMs();
+        if (left <= 0)
             return;
+        // The monotonic clock counts on CLOCK_MONOTONIC (steady_clock).
+        // An idle pause ends at a wake; its end need not be looked at after a hold.
+        const qint64 wakeAt = platform::monotonicMs() + (idle ? left : std::min(left, platform::runLookMs));
+        const timespec deadline{time_t(wakeAt / 1000), long(wakeAt % 1000) * 1000000L};
         ::sem_clockwait(&pauseSignal, CLOCK_MONOTONIC, &deadline);
     }
 }
@@ -495,27 +509,24 @@ bool Transceiver::pace(qint64 passStart, bool sent)
             return true;
         }
     }
-    // The checks count the time this thread could wait: a hold of the whole program (a stopped process, a
-    // paused machine) uses up none of them, so an answer that comes right after it is still the request's.
-    // A TCP/IP send returns only at the answer or the time-out: the first check may be past already.
-    platform::WaitDeadline lastCheck(passStart + passLengthMs(std::nullopt));
-    lastCheck.waiting(passStart + answerCheckMs);
+    // The checks count the time the program ran, looked at every slice: a hold of the whole program (a stopped
+    // process, a paused machine), wherever in the pass it begins, uses none of them, so an answer that comes
+    // right after it is still the request's. The last check comes one check after the link's time-out, which
+    // reads the same life: a write that had to wait its turn moves both on. A TCP/IP send returns only at the
+    // answer or the time-out: the first check may be past already.
     pauseUntil(passStart + answerCheckMs);
-    lastCheck.woke(platform::monotonicMs());
     std::unique_lock lock(answerMutex);
     if (answerReceived)
         return true; // found at the first check
     while (!answerReceived && !terminateRequested) {
-        const qint64 now = platform::monotonicMs();
-        const qint64 left = lastCheck.at() - now;
+        const qint64 lastCheck = std::max(passStart + passLengthMs(std::nullopt), life.until() + answerCheckMs);
+        const qint64 left = lastCheck - platform::runMs();
         if (left <= 0)
             break;
-        lastCheck.waiting(now + left);
-        answerChanged.wait_for(lock, std::chrono::milliseconds(left));
-        lastCheck.woke(platform::monotonicMs());
+        answerChanged.wait_for(lock, std::chrono::milliseconds(std::min(left, platform::runLookMs)));
     }
     const bool answered = answerReceived;
-    const qint64 answeredAfterMs = platform::monotonicMs() - passStart;
+    const qint64 answeredAfterMs = platform::runMs() - passStart;
     lock.unlock();
     if (answered)
         endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));

@@ -18,8 +18,10 @@
 // a newer cycle is wanted.
 // A request is open from its send until its answer is in (for TCP/IP: returned here, so the link holds it for
 // the user-interface thread), its pass gives it up, or the link closes: a row of a hole in the recording
-// waits for a request sent before its time that is still open. The pass's checks count only the time this
-// thread could wait (platform::WaitDeadline): after a hold of the whole program they go on.
+// waits for a request sent before its time that is still open. The request's wait is its RequestLife,
+// shared with the link: the link times it out at the life's end and the pass gives it up one check later,
+// both on the run clock (platform::runMs), so a hold of the whole program, wherever in the wait it began,
+// leaves the device the rest of it. A request the link gave up (timed out, dropped, lost) is no longer open.
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
@@ -37,6 +39,9 @@
 #include "ChannelFlags.h"
 #include "ConnectionParameters.h"
 #include "RequestTimes.h"
+
+#include <MonotonicClock.h>
+#include <RequestLife.h>
 
 #include <QByteArray>
 #include <QObject>
@@ -178,6 +183,8 @@ private:
     void* const linkModule;
     Interface* link = nullptr;
     RequestTimes times;
+    // The wait of the request in flight, shared with the link, which times it out at its end.
+    RequestLife life{&platform::runMs};
     QObject uiHome; // lives on the user-interface thread: the target of the hand-overs
 
     mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands, the cycles

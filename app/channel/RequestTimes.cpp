@@ -100,13 +100,34 @@ std::optional<std::size_t> RequestTimes::indexOf(quint64 number) const
     return std::size_t(number - requests_.front().number);
 }
 
-qint64 RequestTimes::requestTime(std::size_t index, QChar letter) const
+void RequestTimes::passEnded(quint64 number, bool answered)
 {
+    const std::lock_guard lock(mutex_);
+    if (const std::optional<std::size_t> index = indexOf(number))
+        requests_[*index].pass = answered ? Request::Pass::answered : Request::Pass::givenUp;
+}
+
+qint64 RequestTimes::requestTime(std::size_t index, QChar letter)
+{
+    std::size_t latest = index;
     if (!letter.isNull()) {
         for (std::size_t i = index + 1; i-- > 0;) {
-            if (requests_[i].letter == letter)
-                return requests_[i].elapsedMs;
+            if (requests_[i].letter == letter) {
+                latest = i;
+                break;
+            }
         }
     }
-    return requests_[index].elapsedMs;
+    // Requests of its letter given up before it, back to the last one answered, may be the one this answers:
+    // the oldest of them takes it. A close since ends the run (nothing of before it comes).
+    std::size_t taken = latest;
+    for (std::size_t i = latest; i-- > 0;) {
+        const Request& earlier = requests_[i];
+        if (earlier.closes != requests_[latest].closes || earlier.taken || earlier.pass == Request::Pass::answered)
+            break;
+        if (earlier.pass == Request::Pass::givenUp && (letter.isNull() || earlier.letter == letter))
+            taken = i;
+    }
+    requests_[taken].taken = true;
+    return requests_[taken].elapsedMs;
 }

@@ -13,9 +13,12 @@
 //   may report it long after, so the sender notes it with its request. The link reports such answers in the
 //   order it returned them; a close drops those not reported yet. One reported before its sender got back
 //   from the link answers the request still on its way.
-// A late answer read in place of the next request's answer (TCP/IP) is told by its letter too.
+// A late answer read in place of the next request's answer (TCP/IP) is told by its letter too. An answer that
+// may belong to more than one request (one of its letter was given up since the last answered one, and no answer
+// took its time) takes the oldest one's time: a device slower than the wait answers its requests in order, and a
+// reading may be lost at a hole, never dated after it.
 //
-// Threads: sending() and returned() on the sending threads (the Transceiver's, the identification's);
+// Threads: sending(), returned() and passEnded() on the sending threads (the Transceiver's, the identification's);
 // closed(), readAnswer() and returnedAnswer() on the user-interface thread. A mutex guards the book.
 
 #include <QString>
@@ -38,6 +41,8 @@ public:
     quint64 sending(const QString& frame, qint64* elapsedMs = nullptr);
     // The answers the link returned to the sender of request number (Interface::sendRequest).
     void returned(quint64 number, const QStringList& answers);
+    // The polling thread's pass for request number ended: with an answer, or it gave the request up.
+    void passEnded(quint64 number, bool answered);
     // The link was closed: it reports nothing it returned and has not reported yet.
     void closed();
 
@@ -55,6 +60,8 @@ private:
         QChar letter;
         quint64 closes = 0;     // closed() calls before it was sent
         int reportedEarly = 0;  // answers reported before returned() came
+        bool taken = false;     // an answer took its time
+        enum class Pass { open, answered, givenUp } pass = Pass::open;
     };
     struct Returned {
         quint64 number = 0;
@@ -64,8 +71,9 @@ private:
     // The letter of a request "[M..L" or an answer "[S..L"; none for any other text.
     static QChar letterOf(const QString& frame);
     std::optional<std::size_t> indexOf(quint64 number) const;
-    // The request time for an answer with letter when requests_[index] was the last one out.
-    qint64 requestTime(std::size_t index, QChar letter) const;
+    // The request time for an answer with letter when requests_[index] was the last one out; that request is
+    // taken.
+    qint64 requestTime(std::size_t index, QChar letter);
 
     std::mutex mutex_;
     std::deque<Request> requests_;  // oldest first

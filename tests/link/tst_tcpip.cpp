@@ -293,12 +293,12 @@ private slots:
         int requestsAfterSecond = 0;
         std::unique_ptr<QThread> worker(QThread::create([&] {
             sentAt = platform::monotonicMs();
-            link->sendRequest(4, kRequest, firstLookMs, &answers, &elapsedMs);
+            link->sendRequest(4, kRequest, firstLookMs, &answers, &elapsedMs, nullptr);
             returnedAt = platform::monotonicMs();
             // Ready again at once: this request goes out, though home has served nothing yet.
             QStringList more;
             qint64 moreElapsed = -1;
-            link->sendRequest(4, kRequest, firstLookMs, &more, &moreElapsed);
+            link->sendRequest(4, kRequest, firstLookMs, &more, &moreElapsed, nullptr);
             requestsAfterSecond = peer->requestCount.load();
         }));
         worker->start();
@@ -363,7 +363,7 @@ private slots:
         QStringList answers;
         qint64 elapsedMs = -1;
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            link->sendRequest(7, kRequest, 20, &answers, &elapsedMs);
+            link->sendRequest(7, kRequest, 20, &answers, &elapsedMs, nullptr);
         }));
         worker->start();
         QVERIFY(worker->wait(30000));
@@ -383,7 +383,7 @@ private slots:
         QVERIFY(!tcpip()->isConnected(7));
         QCOMPARE(callback.messages(), QStringList());
         QStringList next;
-        worker.reset(QThread::create([&] { link->sendRequest(7, kRequest, 20, &next, &elapsedMs); }));
+        worker.reset(QThread::create([&] { link->sendRequest(7, kRequest, 20, &next, &elapsedMs, nullptr); }));
         worker->start();
         QVERIFY(worker->wait(30000));
         // The first request of a new connection is written and watched on home.
@@ -416,7 +416,7 @@ private slots:
         QStringList answers;
         qint64 elapsedMs = -1;
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            link->sendRequest(6, kRequest, 50, &answers, &elapsedMs);
+            link->sendRequest(6, kRequest, 50, &answers, &elapsedMs, nullptr);
         }));
         worker->start();
         QVERIFY(worker->wait(30000));
@@ -429,7 +429,7 @@ private slots:
             return;
         }
         QStringList none;
-        worker.reset(QThread::create([&] { link->sendRequest(6, kRequest, 50, &none, &elapsedMs); }));
+        worker.reset(QThread::create([&] { link->sendRequest(6, kRequest, 50, &none, &elapsedMs, nullptr); }));
         worker->start();
         QVERIFY(worker->wait(30000));
         QVERIFY(none.isEmpty());
@@ -474,7 +474,7 @@ private slots:
             for (int i = 0; i < requests; ++i) {
                 QStringList answers;
                 qint64 elapsedMs = -1;
-                link->sendRequest(3, kRequest, 20, &answers, &elapsedMs);
+                link->sendRequest(3, kRequest, 20, &answers, &elapsedMs, nullptr);
                 returned += int(answers.size());
             }
         }));
@@ -505,7 +505,7 @@ private slots:
         QStringList answers;
         qint64 elapsedMs = -1;
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            link->sendRequest(5, kRequest, 600000, &answers, &elapsedMs);
+            link->sendRequest(5, kRequest, 600000, &answers, &elapsedMs, nullptr);
         }));
         worker->start();
         QTRY_COMPARE_WITH_TIMEOUT(peer->requestCount.load(), 1, 5000);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+// The wait of one paced request, shared by the thread that sent it and the link that carries it: one "open
+// until" on one clock, the sender's run clock (time the program ran, so a hold of the whole program uses none
+// of it, wherever in the wait it began). The link times out at that end; the sender gives the request up one
+// look later, so the link is ready before the next request comes. The link library keeps globals of its own:
+// it reads the sender's clock through the life, never its own.
+//
+// Threads: begin() on the sending thread; the rest on any thread (the link writes and times out on its home
+// thread, a TCP/IP link on the sending thread). A mutex guards it.
+class RequestLife {
+public:
+    using Clock = qint64 (*)();
+
+    explicit RequestLife(Clock runClock)
+        : clock_(runClock)
+    {
+    }
+    RequestLife(const RequestLife&) = delete;
+    RequestLife& operator=(const RequestLife&) = delete;
+
+    qint64 now() const { return clock_(); }
+
+    // Request number goes to the link now; its answer may take waitMs from when it goes out.
+    void begin(quint64 number, qint64 waitMs)
+    {
+        const qint64 at = now();
+        const std::lock_guard lock(mutex_);
+        number_ = number;
+        waitMs_ = waitMs;
+        until_ = at + waitMs;
+        ended_ = false;
+    }
+    quint64 number() const
+    {
+        const std::lock_guard lock(mutex_);
+        return number_;
+    }
+    // The request went out only now (its write waited its turn): the device has its whole wait from here.
+    void wentOut(quint64 number)
+    {
+        const qint64 at = now();
+        const std::lock_guard lock(mutex_);
+        if (number == number_ && !ended_)
+            until_ = std::max(until_, at + waitMs_);
+    }
+    // The link gave the request up: timed out, dropped, its connection lost or closed. Nothing of it comes any
+    // more, so nothing need wait for it.
+    void ended(quint64 number)
+    {
+        const std::lock_guard lock(mutex_);
+        if (number == number_)
+            ended_ = true;
+    }
+    // Until when (the sender's clock) the link waits for request number's answer; none once that request ended
+    // or another was sent since.
+    std::optional<qint64> openUntil(quint64 number) const
+    {
+        const std::lock_guard lock(mutex_);
+        if (number != number_ || ended_)
+            return std::nullopt;
+        return until_;
+    }
+    // The end of the latest request's wait, also once it ended.
+    qint64 until() const
+    {
+        const std::lock_guard lock(mutex_);
+        return until_;
+    }
+    bool isEnded() const
+    {
+        const std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
+private:
+    const Clock clock_;
+    mutable std::mutex mutex_;
+    quint64 number_ = 0;
+    qint64 waitMs_ = 0;
+    qint64 until_ = 0;
+    bool ended_ = true;
+};
