@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -45,6 +46,23 @@ qint64 runMs()
     const std::lock_guard lock(shared.mutex);
     // Read inside the lock: looks reach the clock in the order of their times.
     return shared.clock.read(monotonicMs());
+}
+
+} // namespace platform
+
+namespace platform {
+
+void keepRunClockLooked()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            for (;;) {
+                runMs();
+                std::this_thread::sleep_for(std::chrono::milliseconds(runLookMs));
+            }
+        }).detach();
+    });
 }
 
 } // namespace platform

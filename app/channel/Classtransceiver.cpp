@@ -466,6 +466,8 @@ void Transceiver::pauseUntil(qint64 atMs, bool idle)
     }
 }
 
+static_assert(RequestTimes::answerWaitMs == qint64(Transceiver::answerChecks) * Transceiver::answerCheckMs);
+
 qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
 {
     if (!answeredAfterMs)

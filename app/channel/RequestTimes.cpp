@@ -13,10 +13,16 @@ QChar RequestTimes::letterOf(const QString& frame)
     return frame.at(4);
 }
 
+RequestTimes::RequestTimes()
+{
+    platform::keepRunClockLooked();
+}
+
 quint64 RequestTimes::sending(const QString& frame, qint64* elapsedMs)
 {
     Request request;
     request.monotonicMs = platform::monotonicMs();
+    request.runMs = platform::runMs();
     request.elapsedMs = platform::clockElapsedMs();
     if (elapsedMs)
         *elapsedMs = request.elapsedMs;
@@ -118,14 +124,19 @@ qint64 RequestTimes::requestTime(std::size_t index, QChar letter)
             }
         }
     }
-    // Requests of its letter given up before it, back to the last one answered, may be the one this answers:
-    // the oldest of them takes it. A close since ends the run (nothing of before it comes).
+    // Requests before it, back to the last one an answer took, may be the one this answers: the oldest of its
+    // letter that was given up, or whose pass another's late answer ended while its wait still runs, takes it.
+    // A close since ends the run (nothing of before it comes), and so does a request answered in its wait.
+    const qint64 nowRunMs = platform::runMs();
     std::size_t taken = latest;
     for (std::size_t i = latest; i-- > 0;) {
         const Request& earlier = requests_[i];
-        if (earlier.closes != requests_[latest].closes || earlier.taken || earlier.pass == Request::Pass::answered)
+        if (earlier.closes != requests_[latest].closes || earlier.taken)
             break;
-        if (earlier.pass == Request::Pass::givenUp && (letter.isNull() || earlier.letter == letter))
+        const bool waiting = nowRunMs - earlier.runMs <= answerWaitMs;
+        if (earlier.pass == Request::Pass::answered && !waiting)
+            break;
+        if (earlier.pass != Request::Pass::open && (letter.isNull() || earlier.letter == letter))
             taken = i;
     }
     requests_[taken].taken = true;

@@ -14,9 +14,10 @@
 //   order it returned them; a close drops those not reported yet. One reported before its sender got back
 //   from the link answers the request still on its way.
 // A late answer read in place of the next request's answer (TCP/IP) is told by its letter too. An answer that
-// may belong to more than one request (one of its letter was given up since the last answered one, and no answer
-// took its time) takes the oldest one's time: a device slower than the wait answers its requests in order, and a
-// reading may be lost at a hole, never dated after it.
+// may belong to more than one request takes the oldest one's time: a device slower than the wait answers its
+// requests in order, and a reading may be lost at a hole, never dated after it. It may belong to each request of
+// its letter back to the last one an answer took: one that was given up, and one whose pass another request's
+// late answer ended while its own wait still runs.
 //
 // Threads: sending(), returned() and passEnded() on the sending threads (the Transceiver's, the identification's);
 // closed(), readAnswer() and returnedAnswer() on the user-interface thread. A mutex guards the book.
@@ -32,6 +33,11 @@
 
 class RequestTimes {
 public:
+    // As long as the polling thread's pass waits for an answer, on the run clock (platform::runMs).
+    static constexpr qint64 answerWaitMs = 1100;
+
+    // Keeps the run clock looked at, so that its time since a request counts idle stretches too.
+    RequestTimes();
     // Far more than a polling cycle and its queued commands, and than the answers a TCP/IP link holds.
     static constexpr std::size_t keptRequests = 512;
     static constexpr std::size_t keptReturned = 512;
@@ -56,6 +62,7 @@ private:
     struct Request {
         quint64 number = 0;
         qint64 monotonicMs = 0;
+        qint64 runMs = 0;
         qint64 elapsedMs = 0;
         QChar letter;
         quint64 closes = 0;     // closed() calls before it was sent

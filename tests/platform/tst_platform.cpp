@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
+#include "MonotonicClock.h"
 #include "Ports.h"
 #include "Prompts.h"
 
@@ -20,6 +21,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -27,6 +29,10 @@ using namespace platform;
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
+    void aHoldIsNoWait_data();
+    void aHoldIsNoWait();
+    void aStoppedProcessWaitsOn_data() { aHoldIsNoWait_data(); }
+    void aStoppedProcessWaitsOn();
     // The system clock's reading lies between two readings of the local time taken around it, on
     // many readings in a row (most of them from the offset it kept).
     void systemClockReadsLocalTime()
@@ -341,6 +347,85 @@ private slots:
         QVERIFY(after.sa_handler == SIG_IGN);
     }
 };
+
+namespace {
+
+constexpr qint64 waitMs = 1100; // a request's wait: eleven checks of 100 ms
+constexpr qint64 checkMs = 100;
+
+} // namespace
+
+void TestPlatform::aHoldIsNoWait_data()
+{
+    QTest::addColumn<qint64>("holdAtMs");
+    for (const qint64 at : {50, 300, 700})
+        QTest::addRow("hold at +%lld ms", static_cast<long long>(at)) << at;
+}
+
+void TestPlatform::aHoldIsNoWait()
+{
+    // A thread waits 1100 ms on the run clock, looking every runLookMs; 2 s of hold begin holdAtMs into it.
+    QFETCH(qint64, holdAtMs);
+    platform::RunClock clock;
+    qint64 now = 1000000;
+    const qint64 end = clock.read(now) + waitMs;
+    while (now < 1000000 + holdAtMs) {
+        now = std::min(now + platform::runLookMs, 1000000 + holdAtMs);
+        QVERIFY(clock.read(now) < end);
+    }
+    now += 2000;
+    const qint64 resumed = now;
+    while (clock.read(now) < end)
+        now += 1;
+    // The rest after the resume is the rest before the hold, within one check.
+    const qint64 rest = now - resumed;
+    QVERIFY2(rest <= waitMs - holdAtMs && rest >= waitMs - holdAtMs - checkMs, qPrintable(QString::number(rest)));
+}
+
+void TestPlatform::aStoppedProcessWaitsOn()
+{
+    // A child process waits 1100 ms on the run clock and is stopped holdAtMs into it for 1.5 s. However late the
+    // load lets it run, it never ends its wait sooner than the rest it had when it was stopped, less one check.
+    QFETCH(qint64, holdAtMs);
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const qint64 started = platform::monotonicMs();
+        const qint64 end = platform::runMs() + waitMs;
+        if (::write(pipeFds[1], &started, sizeof started) != sizeof started)
+            ::_exit(2);
+        while (platform::runMs() < end)
+            ::usleep(useconds_t(platform::runLookMs * 1000));
+        const qint64 ended = platform::monotonicMs();
+        const bool written = ::write(pipeFds[1], &ended, sizeof ended) == sizeof ended;
+        ::_exit(written ? 0 : 2);
+    }
+    ::close(pipeFds[1]);
+    qint64 started = 0;
+    QCOMPARE(::read(pipeFds[0], &started, sizeof started), ssize_t(sizeof started));
+    while (platform::monotonicMs() < started + holdAtMs)
+        QThread::msleep(1);
+    QCOMPARE(::kill(child, SIGSTOP), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, WUNTRACED), child);
+    QVERIFY(WIFSTOPPED(status));
+    const qint64 stoppedAt = platform::monotonicMs();
+    QThread::msleep(1500);
+    const qint64 resumedAt = platform::monotonicMs();
+    QCOMPARE(::kill(child, SIGCONT), 0);
+    qint64 ended = 0;
+    QCOMPARE(::read(pipeFds[0], &ended, sizeof ended), ssize_t(sizeof ended));
+    ::close(pipeFds[0]);
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const qint64 restBefore = waitMs - (stoppedAt - started);
+    QVERIFY2(ended - resumedAt >= restBefore - checkMs,
+             qPrintable(QStringLiteral("%1 ms left when stopped, the wait ended %2 ms after the resume")
+                            .arg(restBefore).arg(ended - resumedAt)));
+}
 
 QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"

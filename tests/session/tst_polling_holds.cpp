@@ -180,17 +180,42 @@ void TestPollingHolds::readingsAcrossAHold_data()
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("rate");
     QTest::addColumn<bool>("twoRequests");
+    QTest::addColumn<int>("holdAfterMs");   // the hold begins this long after the device got the request
+    QTest::addColumn<int>("secondHoldMs");  // a second hold of the same kind begins this long after the first ends
     for (const Hold hold : {Hold::programStopped, Hold::threadBusy}) {
         for (const int ms : {400, 900}) {
-            for (const int rate : {1, 5})
-                QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate) << hold << ms << rate << false;
+            for (const int rate : {1, 5}) {
+                QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate)
+                    << hold << ms << rate << false << 0 << 0;
+            }
         }
     }
     // The stall ends while the second request of the hole's first period is still out.
-    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true;
-    // The answer to the request open at the hold comes right after it.
+    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0;
+    // The answer to the request open at the hold comes right after it, wherever in its wait the hold began.
     for (const int rate : {1, 5})
-        QTest::addRow("device held too, answers in 400 ms, rate %d", rate) << Hold::deviceHeldToo << 400 << rate << false;
+        QTest::addRow("device held too, answers in 400 ms, rate %d", rate)
+            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0;
+    for (const int after : {300, 700}) {
+        for (const int ms : {400, 900}) {
+            for (const int rate : {1, 5}) {
+                QTest::addRow("device held too %d ms into the wait, answers in %d ms, rate %d", after, ms, rate)
+                    << Hold::deviceHeldToo << ms << rate << false << after << 0;
+            }
+        }
+    }
+    // Held again while the first hole's gap row waits for that answer.
+    for (const int again : {200, 500}) {
+        QTest::addRow("device held too, again %d ms after the wake, answers in 900 ms, rate 1", again)
+            << Hold::deviceHeldToo << 900 << 1 << false << 0 << again;
+    }
+    // The answer comes in the hold and waits in the port (the socket) for the program.
+    QTest::addRow("program stopped 300 ms into the wait, answers in 400 ms, rate 1")
+        << Hold::programStopped << 400 << 1 << false << 300 << 0;
+    // A device slower than the link's wait: the tick's next request is out (and the device ignores it) when the
+    // hold comes, and the answer written right after the wake is the given-up request's.
+    QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
+        << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0;
 }
 
 void TestPollingHolds::readingsAcrossAHold(Link link)
@@ -199,6 +224,8 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QFETCH(int, answerMs);
     QFETCH(int, rate);
     QFETCH(bool, twoRequests);
+    QFETCH(int, holdAfterMs);
+    QFETCH(int, secondHoldMs);
     LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<Temperature> temperature = temperatureOf(lr);
@@ -227,13 +254,33 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     // The hold begins while its request is out (with two, while the second is) and lasts past one tick
     // and a half; the stall ends while the second request is still out, in the hole's first tick's period.
     QVERIFY(serveUntil([&] { return lr.logged('R', askedAt, askedAt + hangMs) >= (twoRequests ? 2 : 1); }, hangMs));
-    const qint64 holdMs = twoRequests ? askedAt + 1550 - platform::monotonicMs() : periodMs + periodMs * 6 / 10 + 400;
+    const qint64 periodHoldMs = periodMs + periodMs * 6 / 10 + 400;
+    if (holdAfterMs > 0) {
+        qint64 reachedAt = 0;
+        for (const LogLine& line : readLog(lr.log)) {
+            if (line.kind == 'R' && line.ms >= askedAt) {
+                reachedAt = line.ms;
+                break;
+            }
+        }
+        QVERIFY(reachedAt > 0);
+        QVERIFY(serveUntil([&] { return platform::monotonicMs() >= reachedAt + holdAfterMs; }, hangMs));
+    }
+    const qint64 holdMs = twoRequests ? askedAt + 1550 - platform::monotonicMs() : periodHoldMs;
     QVERIFY2(holdMs > 0, "the second request went out too late for the stall");
+    const auto holdOnce = [&](qint64 ms) {
+        if (hold == Hold::threadBusy)
+            busyFor(ms);
+        else
+            QVERIFY(stopProcessFor(ms, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
+    };
     const qint64 holdStart = platform::monotonicMs();
-    if (hold == Hold::threadBusy)
-        busyFor(holdMs);
-    else
-        QVERIFY(stopProcessFor(holdMs, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
+    holdOnce(holdMs);
+    const qint64 firstHoldEnd = platform::monotonicMs();
+    if (secondHoldMs > 0) {
+        QVERIFY(serveUntil([&] { return platform::monotonicMs() >= firstHoldEnd + secondHoldMs; }, hangMs));
+        holdOnce(periodHoldMs);
+    }
     const qint64 holdEnd = platform::monotonicMs();
 
     // The tick after the hold and two more; then the recording stops, and one last tick takes what is left.
@@ -250,16 +297,20 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     const std::size_t column = temperature->column;
     const QString dump = dumpRows(lr.rows, column, lr.requestTimes(), lastBefore);
     qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
-    // The hole's first gap row holds the answer to the request open at the hold.
+    // The hole's first gap row holds the answer to the request open at the hold: the first row written after
+    // the hold (a hold late in a period may follow a row of its own).
     QVERIFY(lr.rows.size() > lastBefore + 2);
-    QVERIFY2(lr.rows[lastBefore + 1].tick > lr.rows[lastBefore].tick,
+    std::size_t firstGap = lastBefore + 1;
+    while (firstGap < lr.rows.size() && lr.rows[firstGap].tickMs < firstHoldEnd)
+        ++firstGap;
+    QVERIFY2(firstGap + 1 < lr.rows.size() && lr.rows[firstGap].tick > lr.rows[firstGap - 1].tick,
              qPrintable(QStringLiteral("no gap row after the hold") + dump));
-    QVERIFY2(!std::isnan(lr.rows[lastBefore + 1].values[column]),
+    QVERIFY2(!std::isnan(lr.rows[firstGap].values[column]),
              qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
     if (twoRequests)
-        QVERIFY2(sameValue(lr.rows[lastBefore + 1].values[*setpoint], newSetpoint),
+        QVERIFY2(sameValue(lr.rows[firstGap].values[*setpoint], newSetpoint),
                  qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
-                                .arg(lr.rows[lastBefore + 1].values[*setpoint]) + dump));
+                                .arg(lr.rows[firstGap].values[*setpoint]) + dump));
     // The tick after the hold asked in its period.
     QVERIFY2(lr.askedBetween(lateTick, lateTick + periodMs),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
@@ -282,12 +333,24 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         heldAnswer[i] = next++;
     }
     // ... the first gap row the one open at the hold (of two in its period the later) ...
-    QVERIFY2(heldAnswer[lastBefore + 1] == std::size_t(twoRequests ? 1 : 0),
-             qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
+    // A device slower than the link's wait has two requests out at the hold, the given-up one and the next, and
+    // answers both at the wake: the first gap row holds one of them, and the other may be lost at the hole (its
+    // request went out before it), never dated after it.
+    const std::size_t outAtHold = answerMs > 1000 ? 2 : 1;
+    if (outAtHold == 2) {
+        QVERIFY2(heldAnswer[firstGap] && *heldAnswer[firstGap] < outAtHold,
+                 qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
+        for (std::size_t i = firstGap + 1; i < lr.rows.size(); ++i)
+            QVERIFY2(!heldAnswer[i] || *heldAnswer[i] >= outAtHold,
+                     qPrintable(QStringLiteral("row %1 after the hole holds an answer from before it").arg(i) + both));
+    } else {
+        QVERIFY2(heldAnswer[firstGap] == std::size_t(twoRequests ? 1 : 0),
+                 qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
+    }
     // ... and an answer in no row only where a later one took its place: of two readings in one period the
     // later stands. The first row with a value after it came holds a later one, and none of the rows that
     // began half a period or more after it holds no value before that row.
-    for (std::size_t k = 0; k < answers.size(); ++k) {
+    for (std::size_t k = outAtHold == 2 ? outAtHold : 0; k < answers.size(); ++k) {
         if (std::find(heldAnswer.begin(), heldAnswer.end(), std::optional<std::size_t>(k)) != heldAnswer.end())
             continue;
         std::optional<std::size_t> row;
