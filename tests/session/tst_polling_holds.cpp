@@ -311,8 +311,10 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         QVERIFY2(sameValue(lr.rows[firstGap].values[*setpoint], newSetpoint),
                  qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
                                 .arg(lr.rows[firstGap].values[*setpoint]) + dump));
-    // The tick after the hold asked in its period.
-    QVERIFY2(lr.askedBetween(lateTick, lateTick + periodMs),
+    // The tick after the hold asked in its period; behind a device slower than the wait, as soon as the request
+    // still out at the wake ended (the device may have ignored it).
+    const qint64 askWithinMs = answerMs > 1000 ? periodMs + 1100 : periodMs;
+    QVERIFY2(lr.askedBetween(lateTick, lateTick + askWithinMs),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
     // Every answer the device gave from the hold's request on, decoded from its log as the channel decodes it,
     // stands in one row, in their order (the temperature moves with every reading) ...
