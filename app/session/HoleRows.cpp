@@ -33,7 +33,7 @@ void HoleRows::Book::addReadRow()
 
 HoleRows::HoleRows(RecordingSession& session)
     : session_(session)
-    , writers_(&HoleWriters::ofApplication())
+    , writers_(HoleWriters::ofApplication())
 {
 }
 
@@ -94,7 +94,9 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
             return true;
     }
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000);
+    // Without the application's writers (none without an application) the block shares with nobody.
+    const qint64 shareUs = writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000;
+    const auto until = Clock::now() + std::chrono::microseconds(shareUs);
     for (int n = 1; due_ > 0; ++n) {
         // The tick due next was asked before it came: its row waits for that answer.
         if (openSinceMs && *openSinceMs < session_.nextTickDueMs()) {

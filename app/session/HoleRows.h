@@ -76,7 +76,8 @@ private:
     void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
-    // The holes written at the same time share a block's budget (the application's; gone with it).
+    // The holes written at the same time share a block's budget (the application's; gone with it, and
+    // none without one).
     QPointer<HoleWriters> writers_;
     bool writing_ = false;
     bool waiting_ = false;
