@@ -93,6 +93,9 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
         if (due_ == 0)
             return true;
     }
+    // What the ticks asked meanwhile waits in the book for the rows that may take it, however long the
+    // writing takes: the rows still to be written bound it.
+    session_.keepReadingsForRows(session_.missedTicks(now.elapsedMs, periodMs_));
     using Clock = std::chrono::steady_clock;
     // Without the application's writers (none without an application) the block shares with nobody.
     const qint64 shareUs = writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000;
@@ -138,6 +141,8 @@ HoleRows::Book HoleRows::finish()
 {
     if (writing_ && writers_)
         writers_->end();
+    if (writing_)
+        session_.keepReadingsForRows(0);
     writing_ = false;
     waiting_ = false;
     due_ = 0;
