@@ -96,6 +96,10 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
     // What the ticks asked meanwhile waits in the book for the rows that may take it, however long the
     // writing takes: the rows still to be written bound it.
     session_.keepReadingsForRows(session_.missedTicks(now.elapsedMs, periodMs_));
+    if (rowsHeld_) {
+        waiting_ = true;
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
     // Without the application's writers (none without an application) the block shares with nobody.
     const qint64 shareUs = writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000;
