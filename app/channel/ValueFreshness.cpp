@@ -1,33 +1,48 @@
 #include "ValueFreshness.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
-// The reading of the latest request among those `fits` admits; a later arrival wins a tie.
-template <typename Entry, typename Fits>
-const Entry* latestOf(const std::vector<Entry>& entries, Fits fits)
+// Answers come in the order of their requests, but for one whose request was given up: its place is
+// found from the back. Beyond the bound the earliest requests leave.
+template <typename Entry>
+void insertByRequest(std::deque<Entry>& entries, Entry entry, std::size_t bound)
 {
-    const Entry* latest = nullptr;
-    for (const Entry& entry : entries) {
-        if (fits(entry.requestedMs) && (!latest || entry.requestedMs >= latest->requestedMs))
-            latest = &entry;
-    }
+    auto at = entries.end();
+    while (at != entries.begin() && std::prev(at)->requestedMs > entry.requestedMs)
+        --at;
+    entries.insert(at, std::move(entry));
+    while (entries.size() > bound)
+        entries.pop_front();
+}
+
+template <typename Entry>
+void dropBefore(std::deque<Entry>& entries, qint64 floorMs)
+{
+    while (!entries.empty() && entries.front().requestedMs < floorMs)
+        entries.pop_front();
+}
+
+// Takes every entry requested before `before`; the latest of them (of two of one time, the later
+// arrival), if any.
+template <typename Entry>
+std::optional<Entry> takeLatestBefore(std::deque<Entry>& entries, qint64 before)
+{
+    const auto end = std::partition_point(entries.begin(), entries.end(),
+                                          [before](const Entry& e) { return e.requestedMs < before; });
+    if (end == entries.begin())
+        return std::nullopt;
+    std::optional<Entry> latest(std::move(*std::prev(end)));
+    entries.erase(entries.begin(), end);
     return latest;
 }
 
-template <typename Entry>
-void noteRequest(std::optional<qint64>& latest, const Entry& entry)
+void noteRequest(std::optional<qint64>& latest, qint64 requestedMs)
 {
-    latest = std::max(latest.value_or(entry.requestedMs), entry.requestedMs);
-}
-
-template <typename Entry>
-void keepBounded(std::vector<Entry>& entries, std::size_t bound)
-{
-    if (entries.size() >= bound)
-        entries.erase(entries.begin());
+    latest = std::max(latest.value_or(requestedMs), requestedMs);
 }
 
 } // namespace
@@ -37,69 +52,97 @@ bool ValueFreshness::Reading::any() const
     return recorded || std::any_of(latest.begin(), latest.end(), [](bool read) { return read; });
 }
 
+void ValueFreshness::reset()
+{
+    const std::size_t rows = rowsToCome_;
+    *this = ValueFreshness{};
+    rowsToCome_ = rows;
+}
+
 void ValueFreshness::answered(std::size_t slot, double value, qint64 requestedMs)
 {
-    if (slot >= slotCount)
+    if (slot >= slotCount || requestedMs < floorMs_)
         return;
-    std::vector<SlotReading>& readings = slots_[slot];
-    keepBounded(readings, keptReadings);
-    readings.push_back({requestedMs, value});
+    insertByRequest(slots_[slot], SlotReading{requestedMs, value}, bound());
+    noteEarliest();
 }
 
 void ValueFreshness::recordedAnswered(std::vector<double> values, qint64 requestedMs)
 {
-    keepBounded(recorded_, keptReadings);
-    recorded_.push_back({requestedMs, std::move(values)});
+    if (requestedMs < floorMs_)
+        return;
+    insertByRequest(recorded_, RecordedReading{requestedMs, std::move(values)}, bound());
+    noteEarliest();
 }
 
 void ValueFreshness::recordedFailed()
 {
     recorded_.clear();
+    noteEarliest();
 }
 
 ValueFreshness::Reading ValueFreshness::takeTick(std::optional<qint64> requestedSinceMs,
                                                  std::optional<qint64> requestedBeforeMs)
 {
-    if (requestedSinceMs)
-        floorMs_ = std::max(floorMs_, *requestedSinceMs);
-    const qint64 before = requestedBeforeMs.value_or(std::numeric_limits<qint64>::max());
-    const auto fits = [this, before](qint64 requestedMs) { return counts(requestedMs) && requestedMs < before; };
+    if (requestedSinceMs && *requestedSinceMs > floorMs_) {
+        floorMs_ = *requestedSinceMs;
+        dropBelowFloor();
+    }
     // What was requested later is the next row's; everything else leaves the book with this row.
-    const auto leaves = [before](const auto& entry) { return entry.requestedMs < before; };
+    const qint64 before = requestedBeforeMs.value_or(std::numeric_limits<qint64>::max());
     Reading read;
     for (std::size_t i = 0; i < slotCount; ++i) {
-        std::vector<SlotReading>& readings = slots_[i];
-        if (const SlotReading* latest = latestOf(readings, fits)) {
+        if (const std::optional<SlotReading> latest = takeLatestBefore(slots_[i], before)) {
             read.latest[i] = true;
             read.values[i] = latest->value;
-            noteRequest(read.latestRequestMs, *latest);
+            noteRequest(read.latestRequestMs, latest->requestedMs);
         }
-        readings.erase(std::remove_if(readings.begin(), readings.end(), leaves), readings.end());
     }
-    if (const RecordedReading* latest = latestOf(recorded_, fits)) {
+    if (std::optional<RecordedReading> latest = takeLatestBefore(recorded_, before)) {
         read.recorded = true;
-        read.recordedValues = latest->values;
-        noteRequest(read.latestRequestMs, *latest);
+        read.recordedValues = std::move(latest->values);
+        noteRequest(read.latestRequestMs, latest->requestedMs);
     }
-    recorded_.erase(std::remove_if(recorded_.begin(), recorded_.end(), leaves), recorded_.end());
+    noteEarliest();
     return read;
 }
 
 ValueFreshness::Reading ValueFreshness::takeBefore(qint64 requestedBeforeMs)
 {
     const Reading read = takeTick(std::nullopt, requestedBeforeMs);
-    // The cut is final: a later answer to a request from before it stands in no row.
+    // The cut is final: a later answer to a request from before it stands in no row. Nothing that
+    // waits was requested before it.
     floorMs_ = std::max(floorMs_, requestedBeforeMs);
     return read;
 }
 
-bool ValueFreshness::holdsReadingBefore(qint64 requestedBeforeMs) const
+void ValueFreshness::keepForRows(qint64 rows)
 {
-    const auto fits = [this, requestedBeforeMs](qint64 requestedMs) {
-        return counts(requestedMs) && requestedMs < requestedBeforeMs;
-    };
-    const auto anyFits = [&fits](const auto& entries) {
-        return std::any_of(entries.begin(), entries.end(), [&fits](const auto& e) { return fits(e.requestedMs); });
-    };
-    return anyFits(recorded_) || std::any_of(slots_.begin(), slots_.end(), anyFits);
+    rowsToCome_ = std::size_t(std::max<qint64>(0, rows));
+    const std::size_t kept = bound();
+    for (auto& readings : slots_) {
+        while (readings.size() > kept)
+            readings.pop_front();
+    }
+    while (recorded_.size() > kept)
+        recorded_.pop_front();
+    noteEarliest();
+}
+
+void ValueFreshness::dropBelowFloor()
+{
+    for (auto& readings : slots_)
+        dropBefore(readings, floorMs_);
+    dropBefore(recorded_, floorMs_);
+}
+
+void ValueFreshness::noteEarliest()
+{
+    earliestMs_ = std::numeric_limits<qint64>::max();
+    for (const auto& readings : slots_) {
+        if (!readings.empty())
+            earliestMs_ = std::min(earliestMs_, readings.front().requestedMs);
+    }
+    if (!recorded_.empty())
+        earliestMs_ = std::min(earliestMs_, recorded_.front().requestedMs);
 }

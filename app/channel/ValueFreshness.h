@@ -8,6 +8,8 @@
 // read once is never carried into later rows; unprompted answer frames are no readings at all.
 // At a hole, a tick that did not come takes what was requested before it was due (takeBefore); the cut
 // stands: a reading requested before it that comes later is in no row after the hole.
+// Each value's readings stand in the order of their requests, so that a row's look and take cost what
+// it takes, not a walk of every reading: a hole's gap rows look at the book once each.
 //
 // Threads: user-interface thread only (the channel's answers and the ticks arrive there).
 
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -34,8 +37,8 @@ public:
         bool any() const;
     };
 
-    // Nothing read yet (a new polling run).
-    void reset() { *this = ValueFreshness{}; }
+    // Nothing read yet (a new polling run); the rows still to come stay as they were told.
+    void reset();
 
     // An answer replaced a slot's value, or the recorded values (a 'Y' answer); requestedMs: when its
     // request was sent.
@@ -55,12 +58,19 @@ public:
     // ones stay for the rows after it.
     Reading takeBefore(qint64 requestedBeforeMs);
     // Whether takeBefore(requestedBeforeMs) would find anything read: an answer not taken yet to a
-    // request sent at or after the last cut and before then. Takes nothing.
-    bool holdsReadingBefore(qint64 requestedBeforeMs) const;
+    // request sent at or after the last cut and before then. Takes nothing; costs the same however many
+    // readings wait.
+    bool holdsReadingBefore(qint64 requestedBeforeMs) const { return earliestMs_ < requestedBeforeMs; }
+
+    // The rows still to be written before the next tick's own (a hole's, each may take a reading of every
+    // value; 0 without a hole): each value keeps that many readings at least besides the few a tick's row
+    // finds, so that no reading a row may take leaves before it. Ticks that do not come ask nothing more,
+    // so the book stays within the rows they owe.
+    void keepForRows(qint64 rows);
 
 private:
-    // More readings of one value waiting for a row than this keep the latest ones: a row takes the
-    // latest, and a tick that never comes must not let the book grow.
+    // The readings of one value a tick's row may find beside a hole's rows: a row takes the latest of
+    // them, and more than these come only when the ticks ask faster than rows are taken.
     static constexpr std::size_t keptReadings = 64;
 
     struct SlotReading {
@@ -72,11 +82,19 @@ private:
         std::vector<double> values;
     };
 
-    bool counts(qint64 requestedMs) const { return requestedMs >= floorMs_; }
+    std::size_t bound() const { return keptReadings + rowsToCome_; }
+    // After the floor rose: what was requested before it never counts again.
+    void dropBelowFloor();
+    void noteEarliest();
 
-    std::array<std::vector<SlotReading>, slotCount> slots_;
-    std::vector<RecordedReading> recorded_;
+    // Each by request time, a later arrival after an earlier one of the same time; every one counts
+    // (requested at or after the floor).
+    std::array<std::deque<SlotReading>, slotCount> slots_;
+    std::deque<RecordedReading> recorded_;
     // A cut taken at a hole stands: a reading requested before it (one that comes after the hole's rows
     // were written) is in no later row.
     qint64 floorMs_ = std::numeric_limits<qint64>::min();
+    // The earliest request among the readings waiting; the greatest time with none.
+    qint64 earliestMs_ = std::numeric_limits<qint64>::max();
+    std::size_t rowsToCome_ = 0;
 };

@@ -8,7 +8,7 @@
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
 //   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, holdsReadingBefore,
-//   openRequestSentMs, the getters,
+//   keepReadingsForRows, openRequestSentMs, the getters,
 //   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
 //   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
 //   rule, Transceiver::isAnswerFrame).
@@ -122,6 +122,9 @@ public:
     // yet; takes nothing and does not look at the link (a hole's rows look at every row, and take what the
     // link holds once a block: takeReadAnswers).
     bool holdsReadingBefore(qint64 requestedBeforeMs) const { return freshness.holdsReadingBefore(requestedBeforeMs); }
+    // A hole's rows still to be written, each of which may take a reading (0: no hole): the readings wait
+    // for them (ValueFreshness::keepForRows).
+    void keepReadingsForRows(qint64 rows) { freshness.keepForRows(rows); }
     // When the polling thread's request in flight was sent (platform::clockElapsedMs()), while it is open: not
     // answered (for TCP/IP: its answer not yet returned to the link), given up or closed. A row of a hole in the
     // recording due after it waits for it.

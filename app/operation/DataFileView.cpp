@@ -7,6 +7,7 @@
 
 #include "Classlanguage.h"
 #include "DateTime.h"
+#include "EventStamp.h"
 #include "LargeBuffer.h"
 #include "ProcessInterface.h"
 #include "ReadFile.h"
@@ -101,8 +102,7 @@ FileViewContent readFileViewContent(ProcessInterface& process, const QString& fi
     c.protocol = process.readDataProtocol();
     if (c.format == ProcessInterface::Current)
         for (const auto& [time, entry] : c.protocol)
-            c.eventReport << platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), time) +
-                                 QStringLiteral("  ") + entry;
+            c.eventReport << entryLine(time, entry);
     if (c.format == ProcessInterface::LegacyRecord)
         c.eventReport = linesOf(process.readDataOldProtocol());
     return c;

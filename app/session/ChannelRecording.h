@@ -107,6 +107,8 @@ public:
     void tick();
     // A tick's hole is being written in blocks (the tick is in progress).
     bool writingHole() const { return lateTick_.has_value(); }
+    // Tests: a hole's rows wait while held, its blocks go on asking (HoleRows::holdRows).
+    void holdHoleRows(bool held) { holeRows_.holdRows(held); }
     // A hole being written ends where it stands (the window closes): its rows so far are told, in
     // the event report and in the record file's protocol, so that the final save keeps them and
     // their line; the tick ends without its own steps.

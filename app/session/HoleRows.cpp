@@ -33,7 +33,7 @@ void HoleRows::Book::addReadRow()
 
 HoleRows::HoleRows(RecordingSession& session)
     : session_(session)
-    , writers_(&HoleWriters::ofApplication())
+    , writers_(HoleWriters::ofApplication())
 {
 }
 
@@ -93,8 +93,17 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
         if (due_ == 0)
             return true;
     }
+    // What the ticks asked meanwhile waits in the book for the rows that may take it, however long the
+    // writing takes: the rows still to be written bound it.
+    session_.keepReadingsForRows(session_.missedTicks(now.elapsedMs, periodMs_));
+    if (rowsHeld_) {
+        waiting_ = true;
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000);
+    // Without the application's writers (none without an application) the block shares with nobody.
+    const qint64 shareUs = writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000;
+    const auto until = Clock::now() + std::chrono::microseconds(shareUs);
     for (int n = 1; due_ > 0; ++n) {
         // The tick due next was asked before it came: its row waits for that answer.
         if (openSinceMs && *openSinceMs < session_.nextTickDueMs()) {
@@ -136,6 +145,8 @@ HoleRows::Book HoleRows::finish()
 {
     if (writing_ && writers_)
         writers_->end();
+    if (writing_)
+        session_.keepReadingsForRows(0);
     writing_ = false;
     waiting_ = false;
     due_ = 0;

@@ -69,6 +69,9 @@ public:
     const Book& book() const { return book_; }
     // The hole's book so far; the writing ends (what it wrote stays written).
     Book finish();
+    // Tests: while held, the blocks ask for the ticks due and take the link's answers but write no row,
+    // as on a machine too slow to write them; they go on once let go.
+    void holdRows(bool held) { rowsHeld_ = held; }
 
 private:
     void writeRow(const Sink& sink);
@@ -76,10 +79,12 @@ private:
     void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
-    // The holes written at the same time share a block's budget (the application's; gone with it).
+    // The holes written at the same time share a block's budget (the application's; gone with it, and
+    // none without one).
     QPointer<HoleWriters> writers_;
     bool writing_ = false;
     bool waiting_ = false;
+    bool rowsHeld_ = false;
     // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
     qint64 askedThroughMs_ = 0;
     qint64 periodMs_ = 0;

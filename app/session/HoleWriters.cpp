@@ -14,15 +14,12 @@ HoleWriters::HoleWriters(QObject* parent)
     setObjectName(QLatin1String(writersName));
 }
 
-HoleWriters& HoleWriters::ofApplication()
+HoleWriters* HoleWriters::ofApplication()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        // No event loop turns without an application: nothing to share.
-        thread_local HoleWriters alone(nullptr);
-        return alone;
-    }
+    if (!app)
+        return nullptr;
     if (auto* writers = app->findChild<HoleWriters*>(QLatin1String(writersName), Qt::FindDirectChildrenOnly))
-        return *writers;
-    return *new HoleWriters(app);
+        return writers;
+    return new HoleWriters(app);
 }

@@ -3,7 +3,8 @@
 // The holes the recordings of the program write at the same time. Their blocks come in the same turns
 // of the event loop, so they share the time a turn gives them: each block takes its share of the budget.
 // One object per application, a child of the QCoreApplication, which every recording finds and which ends
-// with the application.
+// with the application. Without an application there is none: no event loop turns, and a hole's blocks
+// share with nobody.
 //
 // Threads: user-interface thread only.
 
@@ -13,9 +14,8 @@
 class HoleWriters : public QObject {
     Q_OBJECT
 public:
-    // The application's (made with its first use). Without an application, one of the caller's that
-    // shares with nobody.
-    static HoleWriters& ofApplication();
+    // The application's (made with its first use); null without an application.
+    static HoleWriters* ofApplication();
 
     // A hole begins to be written, or its writing ends.
     void begin() { ++writing_; }

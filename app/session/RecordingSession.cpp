@@ -89,6 +89,12 @@ void RecordingSession::closeChannel()
     identifying_ = false;
 }
 
+void RecordingSession::keepReadingsForRows(qint64 rows)
+{
+    if (channel_)
+        channel_->keepReadingsForRows(rows);
+}
+
 bool RecordingSession::queueCommand(const QString& frame)
 {
     return channel_ && channel_->queueCommand(frame);

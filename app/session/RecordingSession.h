@@ -181,6 +181,8 @@ public:
     // Whether valuesRequestedBefore(requestedBeforeMs) would find anything among the answers taken so
     // far; takes nothing, and does not look at the link (takeLinkAnswers does).
     bool holdsReadingBefore(qint64 requestedBeforeMs) const;
+    // The rows of a hole still to be written (0 once it is): what the ticks asked meanwhile waits for them.
+    void keepReadingsForRows(qint64 rows);
     // Takes the answers the link holds or its port has waiting.
     void takeLinkAnswers();
     // When the request in flight was sent (elapsed clock), while it is open on the link: a hole's row due

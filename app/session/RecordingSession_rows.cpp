@@ -210,7 +210,8 @@ std::optional<double> RecordingSession::latestRowValue(int row) const
         return std::nullopt;
     channel_->takeReadAnswers();
     // A value that stands from before answers stopped was not read: a program must not step on it.
-    if (!pollingStarted_ || (!rowReading_.latest[std::size_t(slot)] && !channel_->pendingAnswerNews().latest[std::size_t(slot)]))
+    if (!pollingStarted_
+        || (!rowReading_.latest[std::size_t(slot)] && !channel_->pendingAnswerNews().latest[std::size_t(slot)]))
         return std::nullopt;
     const double value = channel_->latestValues[std::size_t(slot)];
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;

@@ -4,9 +4,10 @@
 // when the cycle that its period asked for was armed on time and still had not been answered when the
 // row was taken; the device shows itself slow, rather than silent, once it answers after that row
 // without having been given up as silent. The tick whose poll shows it tells the stretch, naming its
-// first such row, and none is told again until the device has kept up for keptUpPeriods periods in a row. A device that stops answering
-// is the link's to tell ("No answer" ... "answers again"), and a row whose cycle went out late because
-// its tick came late (a hole, or a stall of the program) is the program's: neither is told here.
+// first such row, and none is told again until the device has kept up for keptUpPeriods periods in a row.
+// A device that stops answering is the link's to tell ("No answer" ... "answers again"), and a row whose
+// cycle went out late because its tick came late (a hole, or a stall of the program) is the program's:
+// neither is told here.
 //
 // Threads: user-interface thread only.
 

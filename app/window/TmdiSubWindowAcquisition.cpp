@@ -3,6 +3,7 @@
 #include "TmdiSubWindow.h"
 
 #include "ChannelRecording.h"
+#include "EventStamp.h"
 #include "ProgrammerPage.h"
 
 #include "Classlanguage.h"
@@ -14,7 +15,6 @@
 
 #include "Clock.h"
 #include "DateTime.h"
-#include "FormatSettings.h"
 #include "Prompts.h"
 #include "ReentryGuard.h"
 
@@ -23,20 +23,6 @@
 #include <QTimer>
 
 #include <dlfcn.h>
-
-namespace {
-
-QString dateText(platform::TDateTime t)
-{
-    return platform::formatDateTime(platform::formatSettings().shortDateFormat, t);
-}
-
-QString timeText(platform::TDateTime t)
-{
-    return platform::formatDateTime(platform::formatSettings().longTimeFormat, t);
-}
-
-} // namespace
 
 void TmdiSubWindow::wireRecordingFaults()
 {
@@ -61,8 +47,7 @@ void TmdiSubWindow::wireRecordingFaults()
             scope_->showVerticalLines(linetooltype(2), segmentMarksVisible_);
         }
         if (dataProcess_)
-            infoPages_->serialData()->appendPlainText(platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), time)
-                                                      + QStringLiteral("  ") + mark);
+            infoPages_->serialData()->appendPlainText(entryLine(time, mark));
     });
     RecordingSession* s = &recording_->session();
     connect(s, &RecordingSession::eventLine, this, [this](const QString& line) { infoPages_->serialData()->appendPlainText(line); });
@@ -72,7 +57,7 @@ void TmdiSubWindow::wireRecordingFaults()
         const QString what = lang == CLanguage::German ? QStringLiteral(" Befehl nicht beantwortet: ")
                                                         : QStringLiteral(" Command not answered: ");
         for (const QString& frame : frames)
-            infoPages_->serialData()->appendPlainText(dateText(now) + QLatin1Char(' ') + timeText(now) + what + frame.trimmed());
+            infoPages_->serialData()->appendPlainText(eventStamp(now) + what + frame.trimmed());
     });
     connect(s, &RecordingSession::timeoutReported, this, [this](const QString& message) {
         pendingMessage_ = message;

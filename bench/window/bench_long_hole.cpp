@@ -5,6 +5,10 @@
 //    values again and ten seconds more (a 1 ms heartbeat timer's largest gap);
 //  - the holes each window told (its event report's lines of a hole): one each, the sleep's;
 //  - the time from the wake until the last window had a row with values again;
+//  - the time from the wake until every window's hole was written (its line told);
+//  - the rows due from a period after the wake until their window's hole was written that hold no value
+//    (each tick due meanwhile asked the device, so none should);
+//  - the program's peak memory (VmHWM);
 // and, for reference, the longest block in ten seconds of ticks before the sleep (the same windows
 // drawn and ticking as usual).
 //
@@ -32,9 +36,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,11 +68,26 @@ bool isHoleLine(const QString& line)
     return false;
 }
 
+// The process's peak resident memory so far, in MB (0 where the system does not say).
+double peakMb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = "VmHWM:";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
+    }
+    return 0.0;
+}
+
 // What one window did after the wake.
 struct Watched {
     int holes = 0;
     int valueRows = 0;       // rows with a value, after the wake
     qint64 backMs = -1;      // real ms from the wake to its first such row
+    qint64 writtenMs = -1;   // real ms from the wake to its hole's line (the hole written)
+    int emptyAfterWake = 0;  // rows due a period or more after the wake, before that line, without a value
 };
 
 int child(int windows, int days)
@@ -77,6 +98,8 @@ int child(int windows, int days)
     std::vector<Watched> watched(static_cast<std::size_t>(windows));
     bool awake = false;
     QElapsedTimer sinceWake;
+    // The wake on the clock (days): a row due from a period after it was asked for by its tick.
+    double askedFrom = 0;
     std::vector<int> rowsBefore(static_cast<std::size_t>(windows), 0);
     windowtest::Program program;
     std::vector<std::unique_ptr<recordroad::Road>> roads;
@@ -108,20 +131,26 @@ int child(int windows, int days)
     }
     for (std::size_t i = 0; i < roads.size(); ++i) {
         TmdiSubWindow* w = roads[i]->window;
-        QObject::connect(&w->channelRecording(), &ChannelRecording::rowRecorded,
-                         [&, i](double, const std::vector<double>& values) {
+        ChannelRecording* recording = &w->channelRecording();
+        QObject::connect(recording, &ChannelRecording::rowRecorded,
+                         [&, i, recording](double time, const std::vector<double>& values) {
                              const bool value = std::any_of(values.begin(), values.end(),
                                                             [](double v) { return !std::isnan(v); });
                              if (!awake) {
                                  rowsBefore[i] += value ? 1 : 0;
                                  return;
                              }
+                             if (!value && watched[i].writtenMs < 0 && time + recording->timeBase() >= askedFrom)
+                                 ++watched[i].emptyAfterWake;
                              if (value && watched[i].valueRows++ == 0)
                                  watched[i].backMs = sinceWake.elapsed();
                          });
         QObject::connect(&w->recording(), &RecordingSession::eventLine, [&, i](const QString& line) {
-            if (awake && isHoleLine(line))
+            if (awake && isHoleLine(line)) {
                 ++watched[i].holes;
+                if (watched[i].writtenMs < 0)
+                    watched[i].writtenMs = sinceWake.elapsed();
+            }
         });
     }
     if (!runUntil([&] { return std::all_of(rowsBefore.begin(), rowsBefore.end(), [](int n) { return n >= 3; }); },
@@ -139,6 +168,7 @@ int child(int windows, int days)
     awake = true;
     sinceWake.start();
     clock->advanceMs(qint64(days) * 86400000);
+    askedFrom = clock->now() + 1.0 / 86400.0;
     const auto allBack = [&] {
         return std::all_of(watched.begin(), watched.end(), [](const Watched& w) { return w.valueRows >= 3; });
     };
@@ -152,16 +182,24 @@ int child(int windows, int days)
     int holesMin = 1 << 30;
     int holesMax = 0;
     qint64 backMs = 0;
+    qint64 writtenMs = 0;
+    int emptyAfterWake = 0;
     for (const Watched& w : watched) {
         holesMin = std::min(holesMin, w.holes);
         holesMax = std::max(holesMax, w.holes);
         backMs = std::max(backMs, w.backMs);
+        writtenMs = w.writtenMs < 0 || writtenMs < 0 ? -1 : std::max(writtenMs, w.writtenMs);
+        emptyAfterWake += w.emptyAfterWake;
     }
     std::printf("block_ms %.1f\n", blockMs);
     std::printf("before_ms %.1f\n", beforeMs);
     std::printf("holes_min %d\n", holesMin);
     std::printf("holes_max %d\n", holesMax);
     std::printf("back_ms %lld\n", backMs);
+    if (writtenMs >= 0)
+        std::printf("written_ms %lld\n", writtenMs);
+    std::printf("empty_after_wake %d\n", emptyAfterWake);
+    std::printf("peak_mb %.1f\n", peakMb());
     std::fflush(stdout);
     return 0;
 }
@@ -232,5 +270,8 @@ int main(int argc, char* argv[])
     print("holes told by a window, fewest", figures["holes_min"], "", "1");
     print("holes told by a window, most", figures["holes_max"], "", "1");
     print("wake to the last window's first row with values", figures["back_ms"], "ms", "-");
+    print("wake to every window's hole written", figures["written_ms"], "ms", "-");
+    print("rows due after the wake without a value, all windows", figures["empty_after_wake"], "", "0");
+    print("peak memory (VmHWM)", figures["peak_mb"], "MB", "<= 462 MB");
     return failed ? 1 : 0;
 }

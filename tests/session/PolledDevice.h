@@ -86,6 +86,8 @@ struct Row {
     qint64 tickMs = 0;
     double time = 0;
     std::vector<double> values;
+    // When the row came (monotonic clock): the recording read its clock for the tick between tickMs and this.
+    qint64 rowMs = 0;
 };
 
 // The recording on its own timer, its device logging, the rows and the ticks' times kept.
@@ -96,7 +98,8 @@ struct LoggedRecording {
     {
         r.host.atTickBegin = [this] { tickStarts.push_back(platform::monotonicMs()); };
         QObject::connect(&r.recording, &ChannelRecording::rowRecorded, [this](double time, const std::vector<double>& values) {
-            rows.push_back({r.host.ticksBegun, tickStarts.empty() ? 0 : tickStarts.back(), time, values});
+            rows.push_back({r.host.ticksBegun, tickStarts.empty() ? 0 : tickStarts.back(), time, values,
+                            platform::monotonicMs()});
         });
     }
     // The column of the device's internal temperature.

@@ -2,8 +2,9 @@
 // user-interface thread held while a request is open, or the program and its device held together and let
 // go at once. The tick after the hold asks in its period; the answer to the request open at the hold stands
 // in the hole's first gap row; every answer the device gave stands in exactly one row, read from the
-// device's own log. The channel recording on its own timer against devicesim on a pseudo-terminal and on
-// 127.0.0.1.
+// device's own log. A hole whose rows wait longer than 64 periods to be written (a machine too slow to
+// write them) keeps every reading the ticks due meanwhile asked for, each for its row. The channel recording
+// on its own timer against devicesim on a pseudo-terminal and on 127.0.0.1.
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
 
@@ -12,6 +13,7 @@
 #include "Classcommandinterpreter.h"
 #include "classChannelInterface.h"
 
+#include "Clock.h"
 #include "MonotonicClock.h"
 
 #include <Classlanguage.h>
@@ -105,6 +107,8 @@ private slots:
     void readingsAcrossAHoldOverPty() { readingsAcrossAHold(Link::Pty); }
     void readingsAcrossAHoldOverTcp_data() { readingsAcrossAHold_data(); }
     void readingsAcrossAHoldOverTcp() { readingsAcrossAHold(Link::Tcp); }
+    void readingsWhileAHoleWaits_data();
+    void readingsWhileAHoleWaits();
 
 private:
     void readingsAcrossAHold_data();
@@ -366,6 +370,75 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
                          qPrintable(QStringLiteral("answer %1 is in no row, row %2 after it holds none").arg(k).arg(i) + both));
         }
         QVERIFY2(row && *heldAnswer[*row] > k, qPrintable(QStringLiteral("answer %1 is in no row").arg(k) + both));
+    }
+}
+
+void TestPollingHolds::readingsWhileAHoleWaits_data()
+{
+    QTest::addColumn<Link>("link");
+    QTest::newRow("pty") << Link::Pty;
+    QTest::newRow("tcp") << Link::Tcp;
+}
+
+// Ten minutes asleep, then the hole's rows wait for more than 64 periods before they are written (the test
+// holds them back). The ticks due meanwhile ask the device, each in its own period: the test's clock moves on
+// a period once the last ask was answered. Every answer the device gave meanwhile stands in a row of the
+// hole, one row each, in their order (the temperature moves with every reading).
+void TestPollingHolds::readingsWhileAHoleWaits()
+{
+    QFETCH(Link, link);
+    constexpr int periods = 80;
+    auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+    platform::ScopedClock scoped(clock);
+    LoggedRecording lr(link, heatingDevice());
+    QVERIFY(lr.r.startAndIdentify());
+    const std::optional<Temperature> temperature = temperatureOf(lr);
+    QVERIFY(temperature);
+    QVERIFY(lr.rateInForce(1));
+    lr.r.recording.holdHoleRows(true);
+    lr.r.recording.startTicks();
+    QVERIFY(lr.rowsUntil(lr.rows.size() + 2));
+    QVERIFY(lr.r.cycleDone());
+
+    const std::size_t beforeSleep = lr.rows.size();
+    const qint64 wakeMs = platform::monotonicMs();
+    clock->advanceMs(600000);
+    QVERIFY(serveUntil([&] { return lr.r.recording.writingHole(); }, hangMs));
+    const std::size_t held = lr.rows.size();
+    QVERIFY(lr.r.cycleDone());
+    const auto answered = [&] { return lr.logged('A', wakeMs, platform::monotonicMs() + 1, temperature->answer); };
+    for (int i = 0; i < periods; ++i) {
+        const int before = answered();
+        clock->advanceMs(1000);
+        QVERIFY2(serveUntil([&] { return answered() > before && !lr.r.session.channel()->pollPending(); }, hangMs),
+                 qPrintable(QStringLiteral("period %1 after the wake: no answer").arg(i + 1)));
+    }
+    QCOMPARE(lr.rows.size(), held);
+    const qint64 releaseMs = platform::monotonicMs();
+    lr.r.recording.holdHoleRows(false);
+    QVERIFY(serveUntil([&] { return !lr.r.recording.writingHole(); }, hangMs));
+    // The last ask's reading may be the next tick's: one last tick takes what is left.
+    lr.r.recording.stopTicks();
+    QVERIFY(lr.r.cycleDone());
+    lr.r.recording.tick();
+    QVERIFY(lr.r.cycleDone());
+
+    const std::size_t column = temperature->column;
+    const std::vector<Answer> answers = temperatureAnswers(lr, *temperature, wakeMs, releaseMs);
+    QVERIFY2(answers.size() > std::size_t(periods), qPrintable(QString::number(answers.size())));
+    QString told;
+    for (const Answer& a : answers)
+        told += QStringLiteral(" %1 at %2 ms;").arg(a.value).arg(a.ms);
+    const QString both =
+        dumpRows(lr.rows, column, lr.requestTimes(), beforeSleep) + QStringLiteral("\n  answers:") + told;
+    std::size_t row = beforeSleep;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        while (row < lr.rows.size() && !sameValue(lr.rows[row].values[column], answers[k].value))
+            ++row;
+        QVERIFY2(row < lr.rows.size(), qPrintable(QStringLiteral("answer %1 (%2) stands in no row after the one before")
+                                                      .arg(k)
+                                                      .arg(answers[k].value) + both));
+        ++row;
     }
 }
 

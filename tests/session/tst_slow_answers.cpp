@@ -153,9 +153,10 @@ void TestSlowAnswers::toldOnceByCause()
     };
     std::vector<Phase> phases = parsePhases(script);
     const std::size_t first = lr.rows.size();
-    // The schedule counts from here: ticks are due a period apart from it.
+    // The schedule counts from when the recording read its clock here: ticks are due a period apart from it.
     scheduledFromMs = platform::monotonicMs();
     lr.r.recording.startTicks();
+    const qint64 scheduledByMs = platform::monotonicMs();
     for (Phase& phase : phases) {
         phase.firstRow = lr.rows.size();
         const QString& b = phase.behaviour;
@@ -194,23 +195,24 @@ void TestSlowAnswers::toldOnceByCause()
     qInfo().noquote() << dump;
     const auto empty = [&](std::size_t i) { return std::isnan(lr.rows[i].values[*column]); };
     // How late the tick of a row came by the schedule; a tick a tenth of a period late or more sent the
-    // request of the next row's period late (give or take 10 ms, between this test's reading of the
-    // clock and the recording's).
+    // request of the next row's period late. The recording read its clock for the schedule between the test's
+    // two readings around the start, and for a tick between the tick's start and its row: its lateness lies
+    // between the least and the most these give, however loaded the machine.
     const qint64 lateLimitMs = periodMs * SlowAnswerWatch::latePercentOfPeriod / 100;
-    const auto lateMs = [&](std::size_t row) {
-        const qint64 ms = lr.rows[row].tickMs - scheduledFromMs;
-        return ms - (ms + periodMs / 2) / periodMs * periodMs;
-    };
-    // The rows a slow line may name for a phase: a row without values whose cycle went out on time, all
-    // rows without values before it in the phase having had theirs go out late (the program's).
+    const auto lateOf = [&](qint64 ms) { return ms - (ms + periodMs / 2) / periodMs * periodMs; };
+    const auto leastLateMs = [&](std::size_t row) { return lateOf(lr.rows[row].tickMs - scheduledByMs); };
+    const auto mostLateMs = [&](std::size_t row) { return lateOf(lr.rows[row].rowMs - scheduledFromMs); };
+    // The rows a slow line may name for a phase: a row without values whose cycle may have gone out on time,
+    // all rows without values before it in the phase having had theirs go out late (the program's); the
+    // first whose cycle surely went out on time is the last.
     const auto nameableRows = [&](const Phase& phase) {
         std::vector<std::size_t> rows;
         for (std::size_t i = phase.firstRow; i < phase.firstRow + std::size_t(phase.rows) && i < lr.rows.size(); ++i) {
             if (!empty(i))
                 continue;
-            if (lateMs(i - 1) < lateLimitMs + 10)
+            if (leastLateMs(i - 1) < lateLimitMs)
                 rows.push_back(i);
-            if (lateMs(i - 1) < lateLimitMs - 10)
+            if (mostLateMs(i - 1) < lateLimitMs)
                 break;
         }
         return rows;

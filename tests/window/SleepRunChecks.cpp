@@ -1,6 +1,8 @@
 // What a sleep's recording must show in its record files and in its event report.
 #include "SleepRun.h"
 
+#include "SameValue.h"
+
 #include <Classlanguage.h>
 
 #include <QFileInfo>
@@ -8,9 +10,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sleeprun {
 namespace {
+
+using rowvalues::sameValue;
 
 // The hole's text without its two times.
 QString holeTextStart()
@@ -109,7 +114,7 @@ void holeToldOnce(const Run& run)
     const double lastBefore = rows[run.beforeSleep - 1]->time;
     // A period after the last row before the sleep: the tick due then, with what it had read.
     const FileRow& first = *rows[run.beforeSleep];
-    QVERIFY2(!first.gaps && std::fabs(first.setpoint - oldSetpoint) < 0.006,
+    QVERIFY2(!first.gaps && sameValue(first.setpoint, oldSetpoint),
              qPrintable(QStringLiteral("first row of the hole: setpoint %1").arg(first.setpoint)));
     QVERIFY2(std::fabs(apartMs(lastBefore, first.time) - 1000) < 600, qPrintable(stamp(first.time)));
     const std::size_t firstEmpty = run.beforeSleep + 1;
@@ -169,14 +174,15 @@ void holeRowsAreGaps(const Run& run)
     const std::vector<const FileRow*> rows = chainRows(run);
     QVERIFY(rows.size() > run.beforeSleep);
     for (std::size_t i = 0; i < run.beforeSleep; ++i) {
-        if (!rows[i]->gaps && std::fabs(rows[i]->setpoint - oldSetpoint) >= 0.006)
+        const double setpoint = rows[i]->setpoint;
+        if (!rows[i]->gaps && !std::isnan(setpoint) && !sameValue(setpoint, oldSetpoint))
             QFAIL(qPrintable(QStringLiteral("row %1 before the sleep holds setpoint %2").arg(i).arg(rows[i]->setpoint)));
     }
     // The hole: the rows before the wake. The first holds what was read before the sleep.
     int gapRows = 0;
     std::size_t i = run.beforeSleep;
     for (; i < rows.size() && rows[i]->time < run.wake; ++i) {
-        if (i == run.beforeSleep && std::fabs(rows[i]->setpoint - oldSetpoint) < 0.006)
+        if (i == run.beforeSleep && sameValue(rows[i]->setpoint, oldSetpoint))
             continue;
         if (!rows[i]->gaps)
             QFAIL(qPrintable(QStringLiteral("row %1 at %2 in the hole holds values").arg(i).arg(stamp(rows[i]->time))));
@@ -193,7 +199,7 @@ void holeRowsAreGaps(const Run& run)
         const double v = rows[i]->setpoint;
         if (std::isnan(v))
             continue;
-        if (std::fabs(v - newSetpoint) < 0.006)
+        if (sameValue(v, newSetpoint))
             ++backRows;
         else if (stale.size() < 4)
             stale << QStringLiteral("row %1 at %2 holds setpoint %3").arg(i).arg(stamp(rows[i]->time)).arg(v);

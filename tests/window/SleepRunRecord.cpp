@@ -11,6 +11,7 @@
 #include "FileViewSession.h"
 #include "HoleBook.h"
 #include "RecordFileNames.h"
+#include "SameValue.h"
 #include "classChannelInterface.h"
 
 #include "ChartStream.h"
@@ -32,6 +33,7 @@ using holebook::allGaps;
 using recordroad::Options;
 using recordroad::Road;
 using recordroad::setpointColumn;
+using rowvalues::sameValue;
 
 namespace sleeprun {
 namespace {
@@ -208,8 +210,8 @@ void record(Run& run, qint64 sleepMs)
             if (!e.gaps && burstStart >= 0 && burstEnd < 0)
                 burstEnd = real.elapsed();
         }
-        oldRows += std::fabs(e.setpoint - oldSetpoint) < 0.006 ? 1 : 0;
-        newRowsAfterSleep += afterSleep && std::fabs(e.setpoint - newSetpoint) < 0.006 ? 1 : 0;
+        oldRows += sameValue(e.setpoint, oldSetpoint) ? 1 : 0;
+        newRowsAfterSleep += afterSleep && sameValue(e.setpoint, newSetpoint) ? 1 : 0;
         run.emitted.push_back(e);
         emittedAt.push_back(real.elapsed());
     });
