@@ -1,49 +1,57 @@
 #include "SlowAnswerWatch.h"
 
-#include <algorithm>
 #include <utility>
+
+void SlowAnswerWatch::reset()
+{
+    const qint64 keptUpMs = keptUpMs_;
+    *this = SlowAnswerWatch{};
+    keptUpMs_ = keptUpMs;
+}
 
 std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
 {
-    std::optional<double> show;
+    judging_ = false;
     if (poll.silent) {
-        // The rows since the first belong to the outage: the link tells them.
+        // The rows since the first belong to the outage: the link tells them. The device has not kept up.
         firstEmptyRow_.reset();
-    } else if (poll.answered && firstEmptyRow_) {
-        // The device answered after the row it left without values: it is slow, not gone.
-        show = std::exchange(firstEmptyRow_, std::nullopt);
-        stretchTold_ = true;
-        keptUpInRow_ = 0;
+        keptUpFor_ = 0;
+        lastTickMs_.reset();
+        return std::nullopt;
     }
-    // A cycle through is the device keeping up, however late it went out; one still open says so only
-    // when it went out on time. A hole's tick judges nothing.
-    if (!poll.hole) {
-        if (poll.lastCycleThrough)
-            keptUpInRow_ = std::min(keptUpInRow_ + 1, keptUpPeriods);
-        else if (lastArmedOnTime_)
-            keptUpInRow_ = 0;
-        if (keptUpInRow_ >= keptUpPeriods) {
-            stretchTold_ = false;
-            firstEmptyRow_.reset();
+    if (poll.hole) {
+        // The program's ticks did not come: neither kept up nor slow, and the stretch goes on after.
+        lastTickMs_.reset();
+        return std::nullopt;
+    }
+    const bool programBusy =
+        poll.lateMs && poll.periodMs > 0 && *poll.lateMs * 100 >= poll.periodMs * latePercentOfPeriod;
+    std::optional<double> show;
+    const bool judged = poll.slowestAnswerMs && !programBusy;
+    if (judged && *poll.slowestAnswerMs > poll.periodMs) {
+        // The device answered, later than the rate asks: it is slow, not gone.
+        keptUpFor_ = 0;
+        if (firstEmptyRow_) {
+            show = std::exchange(firstEmptyRow_, std::nullopt);
+            stretchTold_ = true;
         }
+    } else {
+        // In time: the rows it left without values waited for a request the program sent late.
+        if (judged)
+            firstEmptyRow_.reset();
+        if (lastTickMs_)
+            keptUpFor_ += poll.atMs - *lastTickMs_;
     }
-    emptyRowIsDevices_ = !poll.hole && !poll.silent && !poll.lastCycleThrough && lastArmedOnTime_;
-    lastArmedOnTime_ = armedOnTime(poll);
+    if (stretchTold_ && keptUpFor_ >= keptUpMs_)
+        stretchTold_ = false;
+    lastTickMs_ = poll.atMs;
+    judging_ = true;
     return show;
 }
 
 void SlowAnswerWatch::rowTaken(double time, bool empty)
 {
     // The stretch's first row stands for it; the rows after it are the same stretch's.
-    if (empty && emptyRowIsDevices_ && !stretchTold_ && !firstEmptyRow_)
+    if (empty && judging_ && !stretchTold_ && !firstEmptyRow_)
         firstEmptyRow_ = time;
-}
-
-bool SlowAnswerWatch::armedOnTime(const Poll& poll) const
-{
-    if (poll.hole)
-        return false;
-    if (!poll.lateMs || poll.periodMs <= 0)
-        return true;
-    return *poll.lateMs * 100 < poll.periodMs * latePercentOfPeriod;
 }
