@@ -12,6 +12,10 @@ void SlowAnswerWatch::reset()
 std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
 {
     judging_ = false;
+    const bool programBusy =
+        poll.hole || (poll.lateMs && poll.periodMs > 0 && *poll.lateMs * 100 >= poll.periodMs * latePercentOfPeriod);
+    // The tick before came late: it sent its request late, and the row now waits for that one.
+    const bool askedLate = std::exchange(lastTickBusy_, programBusy);
     if (poll.silent) {
         // The rows since the first belong to the outage: the link tells them. The device has not kept up.
         firstEmptyRow_.reset();
@@ -24,8 +28,6 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
         lastTickMs_.reset();
         return std::nullopt;
     }
-    const bool programBusy =
-        poll.lateMs && poll.periodMs > 0 && *poll.lateMs * 100 >= poll.periodMs * latePercentOfPeriod;
     std::optional<double> show;
     const bool judged = poll.slowestAnswerMs && !programBusy;
     if (judged && *poll.slowestAnswerMs > poll.periodMs) {
@@ -35,17 +37,18 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
             show = std::exchange(firstEmptyRow_, std::nullopt);
             stretchTold_ = true;
         }
-    } else {
+    } else if (judged) {
         // In time: the rows it left without values waited for a request the program sent late.
-        if (judged)
-            firstEmptyRow_.reset();
+        firstEmptyRow_.reset();
         if (lastTickMs_)
             keptUpFor_ += poll.atMs - *lastTickMs_;
+        if (stretchTold_ && keptUpFor_ >= keptUpMs_)
+            stretchTold_ = false;
     }
-    if (stretchTold_ && keptUpFor_ >= keptUpMs_)
-        stretchTold_ = false;
-    lastTickMs_ = poll.atMs;
-    judging_ = true;
+    // Only a tick that found the device's answers in time counts the time since it as kept up: a device that
+    // says nothing has not kept up, nor has it been slow yet.
+    lastTickMs_ = judged ? std::optional<qint64>(poll.atMs) : std::nullopt;
+    judging_ = !askedLate;
     return show;
 }
 

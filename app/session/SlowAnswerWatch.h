@@ -3,7 +3,8 @@
 // Whether rows without values are the device's slowness, told once per stretch. The device's own time,
 // from a request to its answer, judges it: an answer that took longer than a period shows the device slow,
 // and the empty rows before it are its stretch; one within a period shows them the program's (it sent the
-// request late: a late tick, a reconnect's set-up). The tick whose poll shows it tells the stretch, naming
+// request late: a late tick, a reconnect's set-up; a late tick's next row is the program's whatever came).
+// The tick whose poll shows it tells the stretch, naming
 // its first such row, and none is told again until the device has kept up for keptUpMs. A device that stops
 // answering is the link's to tell ("No answer" ... "answers again"); a hole's rows and the rows of an outage
 // are not judged here, and neither ends a stretch.
@@ -19,7 +20,8 @@ public:
     // How long a device told slow keeps up before its stretch ends.
     static constexpr qint64 keptUpMsDefault = 60000;
     // A tick that came this much of a period after it was due, or later, found the program busy: the answers
-    // it takes may have waited for the program, so their times show nothing of the device.
+    // it takes may have waited for the program, so their times show nothing of the device, and the row after
+    // it waits for a request it sent late (the program's).
     static constexpr qint64 latePercentOfPeriod = 10;
 
     // What a tick found when it polled, before it armed its own cycle.
@@ -51,6 +53,8 @@ private:
     qint64 keptUpMs_ = keptUpMsDefault;
     // The last poll judged the device: an empty row now may be its.
     bool judging_ = false;
+    // The last tick came late or after a hole.
+    bool lastTickBusy_ = false;
     // The first row of a stretch that an answer has not judged yet.
     std::optional<double> firstEmptyRow_;
     // A stretch was told and has not ended.
