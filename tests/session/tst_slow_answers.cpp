@@ -117,10 +117,11 @@ void TestSlowAnswers::toldOnceByCause_data()
             << link << 5 << QStringLiteral("fast 2; busy6000 4") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 1, slow, fast, slow", name)
             << link << 1 << QStringLiteral("fast 2; busy 6; fast 6; busy 6") << QList<int>{1, 3} << false << keptUp;
-        // An outage inside a slow stretch ends nothing; keeping up after it does.
-        QTest::addRow("%s, rate 1, slow, gone, back, slow", name)
-            << link << 1 << QStringLiteral("fast 2; busy 6; gone 0; back 6; busy 6") << QList<int>{1, 4} << true
-            << keptUp;
+        // An outage inside a slow stretch ends nothing, and the device slow after it is the same stretch;
+        // keeping up after it ends it.
+        QTest::addRow("%s, rate 1, slow, gone, back slow, fast, slow", name)
+            << link << 1 << QStringLiteral("fast 2; busy 6; gone 0; back 3; fast 6; busy 6") << QList<int>{1, 5}
+            << true << keptUp;
         // Five ticks: 25 s at rate 5.
         for (const int rate : {1, 5}) {
             QTest::addRow("%s, rate %d, device gone", name, rate)
@@ -249,14 +250,15 @@ void TestSlowAnswers::toldOnceByCause()
         const qint64 ms = lr.rows[row].tickMs - scheduledFromMs;
         return ms - (ms + periodMs / 2) / periodMs * periodMs;
     };
-    // The rows a slow line may name for a phase: a row without values, all rows without values before it in
-    // the phase having had their requests go out late (the program's, when the device answered them in time).
+    // The rows a slow line may name for a phase: a row without values whose request went out on time, all rows
+    // without values before it in the phase having had theirs go out late (the program's).
     const auto nameableRows = [&](const Phase& phase) {
         std::vector<std::size_t> rows;
         for (std::size_t i = phase.firstRow; i < phase.firstRow + std::size_t(phase.rows) && i < lr.rows.size(); ++i) {
             if (!empty(i))
                 continue;
-            rows.push_back(i);
+            if (lateMs(i - 1) < lateLimitMs + 10)
+                rows.push_back(i);
             if (lateMs(i - 1) < lateLimitMs - 10)
                 break;
         }
