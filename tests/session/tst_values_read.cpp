@@ -71,6 +71,13 @@ private slots:
             QVERIFY(r.tick(1));
             QCOMPARE(lastRowRead(r.host), std::optional<bool>(false));
         }
+        // Junk is no answer: told once nothing else came for the link's wait and 3 s, the rows gaps till then.
+        const qint64 hangAt = platform::monotonicMs() + 120000;
+        while (told(CLanguage::textNoAnswer) == 0 && platform::monotonicMs() < hangAt) {
+            serveUntil([] { return false; }, 100);
+            QVERIFY(r.tick(1));
+            QCOMPARE(lastRowRead(r.host), std::optional<bool>(false));
+        }
         QCOMPARE(told(CLanguage::textNoAnswer), 1);
         QVERIFY(r.session.answersStopped());
 
