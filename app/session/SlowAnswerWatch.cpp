@@ -16,6 +16,8 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
         poll.hole || (poll.lateMs && poll.periodMs > 0 && *poll.lateMs * 100 >= poll.periodMs * latePercentOfPeriod);
     // The tick before came late: it sent its request late, and the row now waits for that one.
     const bool askedLate = std::exchange(lastTickBusy_, programBusy);
+    if (programBusy)
+        lastBusyTickMs_ = poll.atMs;
     if (poll.silent) {
         // The rows since the first belong to the outage: the link tells them. The device has not kept up.
         firstEmptyRow_.reset();
@@ -29,7 +31,10 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
         return std::nullopt;
     }
     std::optional<double> show;
-    const bool judged = poll.slowestAnswerMs && !programBusy;
+    // An answer whose request may have gone out before the program was last found busy may have waited for
+    // the program (a request is noted before the link writes it): its time shows nothing of the device.
+    const bool judged = poll.slowestAnswerMs && !programBusy
+        && !(lastBusyTickMs_ && *lastBusyTickMs_ > poll.atMs - *poll.slowestAnswerMs - poll.periodMs);
     if (judged && *poll.slowestAnswerMs > poll.periodMs) {
         // The device answered, later than the rate asks: it is slow, not gone.
         keptUpFor_ = 0;

@@ -55,6 +55,8 @@ private:
     bool judging_ = false;
     // The last tick came late or after a hole.
     bool lastTickBusy_ = false;
+    // When a tick last came late or after a hole (elapsed clock).
+    std::optional<qint64> lastBusyTickMs_;
     // The first row of a stretch that an answer has not judged yet.
     std::optional<double> firstEmptyRow_;
     // A stretch was told and has not ended.
