@@ -10,6 +10,8 @@
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
+#include "MonotonicClock.h"
+
 #include <Classlanguage.h>
 
 #include <QSignalSpy>
