@@ -132,7 +132,7 @@ public:
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // When the first response time-out since the last answer came (platform::clockElapsedMs()); none once
-    // an answer came. A time-out is judged at the first tick due after it.
+    // an answer came. The device's silence counts from the last answer, or from this time-out's request.
     std::optional<qint64> silentSinceMs() const;
     // When the last answer that passed its check came (platform::clockElapsedMs()); none before the first.
     std::optional<qint64> heardMs() const { return heardMs_; }
