@@ -22,6 +22,7 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
         // The rows since the first belong to the outage: the link tells them. The device has not kept up.
         firstEmptyRow_.reset();
         keptUpFor_ = 0;
+        slowInRow_ = 0;
         lastTickMs_.reset();
         return std::nullopt;
     }
@@ -36,14 +37,17 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
     const bool judged = poll.slowestAnswerMs && !programBusy
         && !(lastBusyTickMs_ && *lastBusyTickMs_ > poll.atMs - *poll.slowestAnswerMs - poll.periodMs);
     if (judged && *poll.slowestAnswerMs > poll.periodMs) {
-        // The device answered, later than the rate asks: it is slow, not gone.
+        // The device answered, later than the rate asks: it is slow, not gone. One answer a little late may be
+        // the machine's moment (the request's write, the answer's reading); two in a row are the device.
         keptUpFor_ = 0;
-        if (firstEmptyRow_) {
+        ++slowInRow_;
+        if (firstEmptyRow_ && slowInRow_ >= slowAnswersShowing) {
             show = std::exchange(firstEmptyRow_, std::nullopt);
             stretchTold_ = true;
         }
     } else if (judged) {
         // In time: the rows it left without values waited for a request the program sent late.
+        slowInRow_ = 0;
         firstEmptyRow_.reset();
         if (lastTickMs_)
             keptUpFor_ += poll.atMs - *lastTickMs_;

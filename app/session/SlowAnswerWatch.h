@@ -1,13 +1,12 @@
 #pragma once
 
 // Whether rows without values are the device's slowness, told once per stretch. The device's own time,
-// from a request to its answer, judges it: an answer that took longer than a period shows the device slow,
-// and the empty rows before it are its stretch; one within a period shows them the program's (it sent the
+// from a request to its answer, judges it: answers that took longer than a period show the device slow, and
+// the empty rows before them are its stretch; one within a period shows them the program's (it sent the
 // request late: a late tick, a reconnect's set-up; a late tick's next row is the program's whatever came).
-// The tick whose poll shows it tells the stretch, naming
-// its first such row, and none is told again until the device has kept up for keptUpMs. A device that stops
-// answering is the link's to tell ("No answer" ... "answers again"); a hole's rows and the rows of an outage
-// are not judged here, and neither ends a stretch.
+// The tick whose poll shows it tells the stretch, naming its first such row, and none is told again until the
+// device has kept up for keptUpMs. A device that stops answering is the link's to tell ("No answer" ...
+// "answers again"); a hole's rows and the rows of an outage are not judged here, and neither ends a stretch.
 //
 // Threads: user-interface thread only.
 
@@ -19,6 +18,8 @@ class SlowAnswerWatch {
 public:
     // How long a device told slow keeps up before its stretch ends.
     static constexpr qint64 keptUpMsDefault = 60000;
+    // Answers in a row, each later than a period, that show the device slow.
+    static constexpr int slowAnswersShowing = 2;
     // A tick that came this much of a period after it was due, or later, found the program busy: the answers
     // it takes may have waited for the program, so their times show nothing of the device, and the row after
     // it waits for a request it sent late (the program's).
@@ -57,6 +58,8 @@ private:
     bool lastTickBusy_ = false;
     // When a tick last came late or after a hole (elapsed clock).
     std::optional<qint64> lastBusyTickMs_;
+    // Ticks in a row whose answers came later than a period (the ticks without answers between them aside).
+    int slowInRow_ = 0;
     // The first row of a stretch that an answer has not judged yet.
     std::optional<double> firstEmptyRow_;
     // A stretch was told and has not ended.

@@ -114,7 +114,7 @@ void TestSlowAnswers::toldOnceByCause_data()
         QTest::addRow("%s, rate 1, 2 s device", name)
             << link << 1 << QStringLiteral("fast 2; busy2000 12") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 5, 6 s device", name)
-            << link << 5 << QStringLiteral("fast 2; busy6000 4") << QList<int>{1} << false << minute;
+            << link << 5 << QStringLiteral("fast 2; busy6000 6") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 1, slow, fast, slow", name)
             << link << 1 << QStringLiteral("fast 2; busy 6; fast 6; busy 6") << QList<int>{1, 3} << false << keptUp;
         // An outage inside a slow stretch ends nothing, and the device slow after it is the same stretch;
