@@ -36,7 +36,8 @@ std::optional<double> SlowAnswerWatch::polled(const Poll& poll)
     // the program (a request is noted before the link writes it): its time shows nothing of the device.
     const bool judged = poll.slowestAnswerMs && !programBusy
         && !(lastBusyTickMs_ && *lastBusyTickMs_ > poll.atMs - *poll.slowestAnswerMs - poll.periodMs);
-    if (judged && *poll.slowestAnswerMs > poll.periodMs) {
+    const qint64 slowOverMs = poll.periodMs + poll.periodMs * measurePercentOfPeriod / 100;
+    if (judged && *poll.slowestAnswerMs > slowOverMs) {
         // The device answered, later than the rate asks: it is slow, not gone. One answer a little late may be
         // the machine's moment (the request's write, the answer's reading); two in a row are the device.
         keptUpFor_ = 0;
