@@ -38,6 +38,7 @@ quint64 RequestTimes::sending(const QString& frame, qint64* elapsedMs)
 
 void RequestTimes::returned(quint64 number, const QStringList& answers)
 {
+    const qint64 arrivedMs = platform::clockElapsedMs();
     const std::lock_guard lock(mutex_);
     const std::optional<std::size_t> index = indexOf(number);
     if (!index)
@@ -52,7 +53,7 @@ void RequestTimes::returned(quint64 number, const QStringList& answers)
             --skip;
             continue;
         }
-        returned_.push_back({number, answer});
+        returned_.push_back({number, answer, arrivedMs});
         if (returned_.size() > keptReturned)
             returned_.pop_front();
     }
@@ -78,8 +79,10 @@ std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 wri
     return std::nullopt;
 }
 
-std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer)
+std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64* arrivedMs)
 {
+    if (arrivedMs)
+        *arrivedMs = platform::clockElapsedMs();
     const std::lock_guard lock(mutex_);
     // Earlier ones that do not match were dropped by the link (a close).
     while (!returned_.empty()) {
@@ -87,6 +90,8 @@ std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer)
         returned_.pop_front();
         if (next.text != answer)
             continue;
+        if (arrivedMs)
+            *arrivedMs = next.arrivedMs;
         const std::optional<std::size_t> index = indexOf(next.number);
         if (!index)
             return std::nullopt;
@@ -97,6 +102,14 @@ std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer)
         return std::nullopt;
     ++requests_.back().reportedEarly;
     return requestTime(requests_.size() - 1, letterOf(answer));
+}
+
+std::optional<qint64> RequestTimes::firstSentSince(qint64 elapsedMs) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto first = std::find_if(requests_.begin(), requests_.end(),
+                                    [&](const Request& request) { return request.elapsedMs >= elapsedMs; });
+    return first == requests_.end() ? std::nullopt : std::optional<qint64>(first->elapsedMs);
 }
 
 std::optional<std::size_t> RequestTimes::indexOf(quint64 number) const

@@ -55,8 +55,11 @@ public:
     // The request time of an answer the link reports as it reads it; writtenAgoMs: the link's time since its
     // last write (the callback's elapsedMs). None when no request was sent by then.
     std::optional<qint64> readAnswer(const QString& answer, qint64 writtenAgoMs);
-    // The request time of an answer the link had returned to its sender.
-    std::optional<qint64> returnedAnswer(const QString& answer);
+    // The request time of an answer the link had returned to its sender; arrivedMs, if given, gets when the
+    // link returned it (it may be reported long after).
+    std::optional<qint64> returnedAnswer(const QString& answer, qint64* arrivedMs = nullptr);
+    // When the first request sent at or after elapsedMs went out (platform::clockElapsedMs()); none if none did.
+    std::optional<qint64> firstSentSince(qint64 elapsedMs) const;
 
 private:
     struct Request {
@@ -73,6 +76,7 @@ private:
     struct Returned {
         quint64 number = 0;
         QString text;
+        qint64 arrivedMs = 0;
     };
 
     // The letter of a request "[M..L" or an answer "[S..L"; none for any other text.
@@ -82,7 +86,7 @@ private:
     // taken.
     qint64 requestTime(std::size_t index, QChar letter);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<Request> requests_;  // oldest first
     std::deque<Returned> returned_; // returned and not reported yet, in the link's order
     quint64 nextNumber_ = 1;

@@ -295,7 +295,8 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64 ela
 {
     const QScopedValueRollback inReport(reportDepth, reportDepth + 1);
     // Every text the link reports, answer or not, so that the returned answers stay in step.
-    const qint64 requestedMs = requestTimeOf(text, elapsedMs);
+    qint64 arrivedMs = 0;
+    const qint64 requestedMs = requestTimeOf(text, elapsedMs, arrivedMs);
     const bool forIdentification = identifying && identification;
     const QString raw = text;
     // Judged as it came: the repair below changes the characters the device's checksum counted.
@@ -308,7 +309,7 @@ void ChannelInterface::receiveMessage(unsigned channel, QString text, qint64 ela
     if (interfaceType == 2)
         frame.append(QLatin1Char('\r'));
     // Decoded first: the identification may rebuild its lists as soon as it has the answer.
-    handleAnswerText(frame, channel, intact, requestedMs);
+    handleAnswerText(frame, channel, intact, requestedMs, arrivedMs);
     if (!forIdentification)
         return;
     // The identification's answer follows the polling thread's wake-up (set above), and reaches it only

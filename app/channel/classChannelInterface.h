@@ -106,6 +106,9 @@ public:
         bool recorded = false;        // a 'Y' answer replaced the recorded values
         bool recordedFailed = false;  // a 'Y' answer was the device's error answer
         std::array<bool, latestValueCount> latest{};  // latest values an answer replaced
+        // The device's longest time among the answers that passed their check: from the first request sent
+        // since the answer before it (one it never answered counts) to the answer's arrival.
+        std::optional<qint64> slowestMs;
     };
     AnswerNews takeAnswerNews();
     // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
@@ -132,8 +135,10 @@ public:
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // When the first response time-out since the last answer came (platform::clockElapsedMs()); none once
-    // an answer came. A time-out is judged at the first tick due after it.
+    // an answer came. The device's silence counts from the last answer, or from this time-out's request.
     std::optional<qint64> silentSinceMs() const;
+    // When the last answer that passed its check came (platform::clockElapsedMs()); none before the first.
+    std::optional<qint64> heardMs() const { return heardMs_; }
     // Has the link report the answers the polling thread read and the link still holds, so that
     // latestValues and the getters include them. User-interface thread; does nothing inside a report.
     void takeReadAnswers();
@@ -157,10 +162,13 @@ public:
 private:
     // When the request of an answer the link reports was sent (platform::clockElapsedMs()); writtenAgoMs:
     // the callback's elapsedMs.
-    qint64 requestTimeOf(const QString& answer, qint64 writtenAgoMs);
+    // arrivedMs gets when the answer came (a returned one: when the link returned it).
+    qint64 requestTimeOf(const QString& answer, qint64 writtenAgoMs, qint64& arrivedMs);
     // One answer as text; intact: its frame check, made on the answer as the link delivered it;
-    // requestedMs: when its request was sent.
-    void handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs);
+    // requestedMs: when its request was sent; arrivedMs: when it came.
+    void handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs, qint64 arrivedMs);
+    // The device's time for an answer that came at arrivedMs, into the news (valid: it passed its check).
+    void noteAnswerTime(bool valid, qint64 requestedMs, qint64 arrivedMs);
     void handleDeviceDescription(const QString& text, unsigned n);
     void handleControlState(const QString& text, qint64 requestedMs);
     void handleGenericAnswer(const QString& text, unsigned n, qint64 requestedMs);
@@ -184,6 +192,9 @@ private:
     AnswerNews news;
     // See silentSinceMs; -1 for none.
     std::atomic<qint64> silentSinceMs_{-1};
+    std::optional<qint64> heardMs_;
+    // When the last answer frame came, valid or not: the device's time counts from the first request after it.
+    std::optional<qint64> lastFrameMs_;
     ValueFreshness freshness;
     quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 

@@ -10,6 +10,7 @@
 #include <Clock.h>
 #include <Cp1252.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -57,21 +58,26 @@ std::optional<std::vector<double>> wholeAnswer(const DataAnswer& answer, std::si
 void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 {
     const QString text = platform::fromCp1252(answer);
-    handleAnswerText(text, n, answertext::frameIntact(text), platform::clockElapsedMs());
+    const qint64 nowMs = platform::clockElapsedMs();
+    handleAnswerText(text, n, answertext::frameIntact(text), nowMs, nowMs);
 }
 
-qint64 ChannelInterface::requestTimeOf(const QString& answer, qint64 writtenAgoMs)
+qint64 ChannelInterface::requestTimeOf(const QString& answer, qint64 writtenAgoMs, qint64& arrivedMs)
 {
+    // The links call back as they read, on this thread; a returned answer came when its sender got it.
+    arrivedMs = platform::clockElapsedMs();
     std::optional<qint64> requestedMs;
     if (transceiver) {
         RequestTimes& times = transceiver->requestTimes();
-        requestedMs = answerReadBySender ? times.returnedAnswer(answer) : times.readAnswer(answer, writtenAgoMs);
+        requestedMs = answerReadBySender ? times.returnedAnswer(answer, &arrivedMs)
+                                         : times.readAnswer(answer, writtenAgoMs);
     }
     // No request of this channel went out before it: it counts from now.
     return requestedMs.value_or(platform::clockElapsedMs());
 }
 
-void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs)
+void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool intact, qint64 requestedMs,
+                                        qint64 arrivedMs)
 {
     // Request echoes ("[M") and stray text are no answers.
     if (!Transceiver::isAnswerFrame(platform::toCp1252(text)))
@@ -97,7 +103,24 @@ void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool in
     }
     // Junk in an answer's shape ends its request like an answer, but is no word of the device.
     (valid ? news.answered : news.faulty) = true;
+    noteAnswerTime(valid, requestedMs, arrivedMs);
     finishAnswer();
+}
+
+void ChannelInterface::noteAnswerTime(bool valid, qint64 requestedMs, qint64 arrivedMs)
+{
+    // A busy device leaves the requests sent meanwhile unanswered, and a late answer may be taken for a later
+    // request of its letter: its time counts from the first request since the answer before it.
+    std::optional<qint64> askedMs;
+    if (transceiver && lastFrameMs_)
+        askedMs = transceiver->requestTimes().firstSentSince(*lastFrameMs_);
+    const qint64 fromMs = std::min(requestedMs, askedMs.value_or(requestedMs));
+    lastFrameMs_ = std::max(arrivedMs, lastFrameMs_.value_or(arrivedMs));
+    if (!valid)
+        return;
+    heardMs_ = std::max(arrivedMs, heardMs_.value_or(arrivedMs));
+    const qint64 deviceMs = std::max<qint64>(0, arrivedMs - fromMs);
+    news.slowestMs = std::max(deviceMs, news.slowestMs.value_or(deviceMs));
 }
 
 void ChannelInterface::finishAnswer()

@@ -4,11 +4,14 @@
 #include "RecordingSession.h"
 
 #include "Classcommandinterpreter.h"
+#include "Classtransceiver.h"
 #include "classChannelInterface.h"
 
 #include <Classlanguage.h>
 
 #include "Clock.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -40,11 +43,13 @@ void LinkFaultWatch::reset()
     changesForNextTick_.clear();
 }
 
-QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answered, bool faulty, bool timedOut)
+QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answered, bool faulty, qint64 nowMs,
+                                         qint64 periodMs)
 {
     QStringList changes;
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.
-    if (!answersStopped_ && !answered && (timedOut || faulty)) {
+    if (!answersStopped_ && !answered && (channel.silentSinceMs() || faulty)
+        && silentLongEnough(channel, nowMs, periodMs)) {
         answersStopped_ = true;
         changes << language_.getText(CLanguage::textNoAnswer);
     } else if (answersStopped_ && answered) {
@@ -57,6 +62,19 @@ QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answere
     changes += changesForNextTick_;
     changesForNextTick_.clear();
     return changes;
+}
+
+bool LinkFaultWatch::silentLongEnough(const ChannelInterface& channel, qint64 nowMs, qint64 periodMs)
+{
+    const qint64 waitMs = Transceiver::responseTimeoutMs;
+    // Silent from the last answer, or from the request whose time-out came first since then if that went out
+    // later (a hold of the program's own hears nothing, and is no silence of the device).
+    std::optional<qint64> fromMs = channel.heardMs();
+    if (const std::optional<qint64> since = channel.silentSinceMs())
+        fromMs = std::max(*since - waitMs, fromMs.value_or(*since - waitMs));
+    if (!fromMs)
+        return true;
+    return nowMs - *fromMs >= waitMs + std::max(2 * periodMs, silenceFloorMs);
 }
 
 bool LinkFaultWatch::serialNumberAnswered(int serialNumber, int recordingSerial)

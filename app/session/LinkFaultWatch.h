@@ -32,10 +32,14 @@ public:
     void reset();
     void stopTimer() { timeoutTimer_.stop(); }
 
-    // The tick's look at what the device answered since the last one (an answer that passed its check,
-    // junk in an answer's shape, a time-out before the tick was due): the texts of the link's changes, for
-    // the event report and the row's protocol.
-    QStringList watchAnswers(ChannelInterface& channel, bool answered, bool faulty, bool timedOut);
+    // A device is told silent only when nothing came from it for the link's wait and the longer of two
+    // periods and this: one that answers, however late, is slow, not gone.
+    static constexpr qint64 silenceFloorMs = 3000;
+
+    // The tick's look at what the device answered since the last one (an answer that passed its check, junk
+    // in an answer's shape), at nowMs on the elapsed clock with ticks of periodMs: the texts of the link's
+    // changes, for the event report and the row's protocol.
+    QStringList watchAnswers(ChannelInterface& channel, bool answered, bool faulty, qint64 nowMs, qint64 periodMs);
     // The device answers no more (reported once until it answers again).
     bool answersStopped() const { return answersStopped_; }
 
@@ -62,6 +66,9 @@ signals:
     void threadFault();
 
 private:
+    // Nothing that passed its check came from the device for the link's wait and the longer of two periods
+    // and silenceFloorMs (time-outs came meanwhile).
+    static bool silentLongEnough(const ChannelInterface& channel, qint64 nowMs, qint64 periodMs);
     void reportThreadFault(const ChannelInterface& channel);
     void timeoutGraceOver();
     QString text(int id) const;

@@ -224,6 +224,8 @@ public:
     std::optional<double> latestListValue(int index) const;
     // The device answers no more (reported once until it answers again).
     bool answersStopped() const { return faults_.answersStopped(); }
+    // How long a device told slow keeps up before its stretch ends (a minute; tests shorten it).
+    void setSlowKeptUpMs(qint64 ms) { slowAnswers_.setKeptUpMs(ms); }
     int tickCount() const { return tickCount_; }
     int skippedRows() const { return skippedRows_; }
     bool isTimeoutReportArmed() const { return faults_.isTimeoutReportArmed(); }
@@ -290,6 +292,7 @@ private:
     struct TickAnswers {
         QStringList linkChanges;  // the link's changes to report
         bool answered = false;    // the device answered since the last tick
+        std::optional<qint64> slowestMs;  // its longest time from request to answer then
         bool silent = false;      // answers had stopped, or stopped or came back at this tick
     };
     // Takes what the device answered since the last tick.

@@ -71,14 +71,9 @@ RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint6
 
     TickAnswers answers;
     const bool stoppedBefore = faults_.answersStopped();
-    // A time-out that came after the tick was due (the tick ran late) is the next tick's to judge: the
-    // request of a tick just past may time out right after the next is due, and a device slower than the
-    // link's time-out answers it before the next tick. Judged now, it would be told as no answer.
-    const std::optional<qint64> silentSince = channel_->silentSinceMs();
-    const std::optional<qint64> due = schedule_.servedTickMs(atMs);
-    const bool timedOut = channel_->timeoutFlag && (!silentSince || !due || *silentSince <= *due);
-    answers.linkChanges = faults_.watchAnswers(*channel_, news.answered, news.faulty, timedOut);
+    answers.linkChanges = faults_.watchAnswers(*channel_, news.answered, news.faulty, atMs, schedule_.tickPeriodMs());
     answers.answered = news.answered;
+    answers.slowestMs = news.slowestMs;
     answers.silent = stoppedBefore || faults_.answersStopped();
     return answers;
 }
@@ -88,11 +83,11 @@ void RecordingSession::watchSlowAnswers(const TickAnswers& answers, const std::o
     if (!pollingStarted_)
         return;
     SlowAnswerWatch::Poll poll;
-    poll.lastCycleThrough = !channel_->pollPending();
-    poll.lateMs = schedule_.lateMs(at ? at->elapsedMs : platform::clockElapsedMs());
+    poll.atMs = at ? at->elapsedMs : platform::clockElapsedMs();
+    poll.lateMs = schedule_.lateMs(poll.atMs);
     poll.periodMs = schedule_.tickPeriodMs();
     poll.hole = late;
-    poll.answered = answers.answered;
+    poll.slowestAnswerMs = answers.slowestMs;
     poll.silent = answers.silent;
     if (const std::optional<double> first = slowAnswers_.polled(poll))
         emit slowAnswersRow(*first, language_.getText(CLanguage::textSlowDevice).arg(eventStamp(*first)));

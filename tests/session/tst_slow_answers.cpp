@@ -1,7 +1,8 @@
 // Rows without values are told once per stretch, by what emptied them: a device that answers more slowly
-// than the rate (told once an answer after such a row shows it, naming the stretch's first row, and not
-// again until the device has kept up for some periods), a device that stops answering ("No answer" ...
-// "answers again", never told as slow), and the program's own stall (never told as the device's). The
+// than the rate, however much (told once an answer after such a row shows it, naming the stretch's first row,
+// and not again until the device has kept up for a while; an outage ends nothing), a device that stops
+// answering ("No answer" ... "answers again", never told as slow, never told of one that answers late), and
+// the program's own stall, late ticks or reconnect (never told as the device's). The
 // channel recording on its own timer against devicesim on a pseudo-terminal and on 127.0.0.1, its device
 // logging its requests; the record file is saved and read back at the end.
 #include "ChannelRecording.h"
@@ -28,14 +29,15 @@ using namespace polltest;
 namespace {
 
 // What the device does from a phase on, for so many rows (or ticks).
-//   fast: answers at once; busy: takes 1.5 s per request and no other meanwhile; late900: answers each
-//   request 900 ms after it; gone: stops answering (a pseudo-terminal's device goes silent, the one on
-//   127.0.0.1 ends); back: answers again (the one on 127.0.0.1 starts anew on its port); stall: the
-//   user-interface thread is busy for 1.4 s right after the next tick; tardy: from then on the ticks come
-//   0, 40 and 80 ms late by turns (the user-interface thread busy over their due time), so that a tick
-//   often comes after the time-out of the request the tick before sent.
+//   fast: answers at once; busy: takes 1.5 s per request (busyMS: MS) and no other meanwhile; lateMS: answers
+//   each request MS after it; gone: stops answering (a pseudo-terminal's device goes silent, the one on
+//   127.0.0.1 ends); back: answers again as before it went (the one on 127.0.0.1 starts anew on its port, its
+//   link connects again); stall: the user-interface thread is busy for 1.4 s right after the next tick;
+//   tardyMS: from then on the ticks come 0, MS/2 and MS late by turns (the user-interface thread busy over
+//   their due time), so that a tick often comes after the time-out of the request the tick before sent.
 struct Phase {
     QString behaviour;
+    int ms = 0;  // the number after the behaviour's name
     int rows = 0;
     std::size_t firstRow = 0;  // where its rows begin
 };
@@ -45,7 +47,11 @@ std::vector<Phase> parsePhases(const QString& script)
     std::vector<Phase> phases;
     for (const QString& part : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
-        phases.push_back({words.value(0), words.value(1).toInt()});
+        const QString word = words.value(0);
+        qsizetype digits = word.size();
+        while (digits > 0 && word.at(digits - 1).isDigit())
+            --digits;
+        phases.push_back({word.left(digits), word.mid(digits).toInt(), words.value(1).toInt()});
     }
     return phases;
 }
@@ -91,24 +97,47 @@ void TestSlowAnswers::toldOnceByCause_data()
     // belong to the stretch before them.
     QTest::addColumn<QList<int>>("toldPhases");
     QTest::addColumn<bool>("outage");  // one "No answer", one "answers again"
+    // How long a device told slow keeps up before its stretch ends: a minute, or short for the rows that
+    // show an end.
+    QTest::addColumn<int>("keptUpMs");
 
-    const int keptUp = SlowAnswerWatch::keptUpPeriods;
+    const int minute = int(SlowAnswerWatch::keptUpMsDefault);
+    const int keptUp = 3000;
     for (const Link link : {Link::Pty, Link::Tcp}) {
         const char* name = link == Link::Pty ? "pty" : "tcp";
-        QTest::addRow("%s, rate 1, slow device", name) << link << 1 << QStringLiteral("fast 2; busy 12") << QList<int>{1} << false;
+        QTest::addRow("%s, rate 1, slow device", name)
+            << link << 1 << QStringLiteral("fast 2; busy 12") << QList<int>{1} << false << minute;
+        // Slower than the rate by a little: it keeps up for some rows between two empty ones.
+        QTest::addRow("%s, rate 1, 1.2 s device", name)
+            << link << 1 << QStringLiteral("fast 2; busy1200 18") << QList<int>{1} << false << minute;
+        // Slower than the link's wait: each request times out, and its answer comes after.
+        QTest::addRow("%s, rate 1, 2 s device", name)
+            << link << 1 << QStringLiteral("fast 2; busy2000 12") << QList<int>{1} << false << minute;
+        QTest::addRow("%s, rate 5, 6 s device", name)
+            << link << 5 << QStringLiteral("fast 2; busy6000 6") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 1, slow, fast, slow", name)
-            << link << 1 << QStringLiteral("fast 2; busy 6; fast %1; busy 6").arg(keptUp + 3) << QList<int>{1, 3} << false;
+            << link << 1 << QStringLiteral("fast 2; busy 6; fast 6; busy 6") << QList<int>{1, 3} << false << keptUp;
+        // An outage inside a slow stretch ends nothing, and the device slow after it is the same stretch;
+        // keeping up after it ends it.
+        QTest::addRow("%s, rate 1, slow, gone, back slow, fast, slow", name)
+            << link << 1 << QStringLiteral("fast 2; busy 6; gone 0; back 3; fast 6; busy 6") << QList<int>{1, 5}
+            << true << keptUp;
         // Five ticks: 25 s at rate 5.
         for (const int rate : {1, 5}) {
             QTest::addRow("%s, rate %d, device gone", name, rate)
-                << link << rate << QStringLiteral("fast 1; gone 5; back 2") << QList<int>{} << true;
+                << link << rate << QStringLiteral("fast 1; gone 5; back 2") << QList<int>{} << true << minute;
         }
+        // After it answers again the program asks its serial number first: the tick's request goes out late.
+        QTest::addRow("%s, rate 1, 400 ms device reconnected", name)
+            << link << 1 << QStringLiteral("late400 2; gone 0; back 6") << QList<int>{} << true << minute;
         QTest::addRow("%s, rate 1, 900 ms device after a stall", name)
-            << link << 1 << QStringLiteral("late900 3; stall 5") << QList<int>{} << false;
+            << link << 1 << QStringLiteral("late900 3; stall 5") << QList<int>{} << false << minute;
+        QTest::addRow("%s, rate 1, 950 ms device, ticks late by turns", name)
+            << link << 1 << QStringLiteral("fast 2; tardy60 0; late950 15") << QList<int>{} << false << minute;
     }
     // Over TCP/IP the link's time-out reaches the user-interface thread before a tick held up with it.
     QTest::addRow("tcp, rate 1, slow device, ticks late by turns")
-        << Link::Tcp << 1 << QStringLiteral("fast 2; tardy 0; busy 12") << QList<int>{2} << false;
+        << Link::Tcp << 1 << QStringLiteral("fast 2; tardy80 0; busy 12") << QList<int>{2} << false << minute;
 }
 
 void TestSlowAnswers::toldOnceByCause()
@@ -118,25 +147,27 @@ void TestSlowAnswers::toldOnceByCause()
     QFETCH(QString, script);
     QFETCH(QList<int>, toldPhases);
     QFETCH(bool, outage);
+    QFETCH(int, keptUpMs);
     const QStringList deviceOptions = heatingDevice();
     LoggedRecording lr(link, deviceOptions);
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<std::size_t> column = lr.column(QStringLiteral("TI"));
     QVERIFY(column);
     QVERIFY(lr.rateInForce(rate));
+    lr.r.session.setSlowKeptUpMs(keptUpMs);
     QSignalSpy events(&lr.r.session, &RecordingSession::eventLine);
     const auto told = [&](int id) { return sessiontest::linesEndingWith(events, text(id)); };
 
     bool stallAtTickEnd = false;
-    bool tardy = false;
+    int tardyMs = 0;
     const qint64 periodMs = rate * 1000;
     qint64 scheduledFromMs = 0;
     lr.r.host.atTickEnd = [&] {
-        if (tardy) {
+        if (tardyMs > 0) {
             // Busy from just before the next tick is due until it is to come.
             const qint64 now = platform::monotonicMs();
             const qint64 next = (now - scheduledFromMs + periodMs / 2) / periodMs + 1;
-            const int lateMs = int(next % 3) * 40;
+            const int lateMs = int(next % 3) * tardyMs / 2;
             if (lateMs > 0) {
                 const qint64 dueMs = scheduledFromMs + next * periodMs;
                 QTimer::singleShot(std::max<qint64>(0, dueMs - 5 - now), Qt::PreciseTimer,
@@ -151,6 +182,9 @@ void TestSlowAnswers::toldOnceByCause()
     const auto control = [&](const QByteArray& command) {
         return lr.r.device.control(command).startsWith(QLatin1String("ok"));
     };
+    // How the device answers after it comes back: as before it went.
+    QList<QByteArray> answering{"fault none"};
+    QStringList answeringOptions;
     std::vector<Phase> phases = parsePhases(script);
     const std::size_t first = lr.rows.size();
     // The schedule counts from when the recording read its clock here: ticks are due a period apart from it.
@@ -160,23 +194,38 @@ void TestSlowAnswers::toldOnceByCause()
     for (Phase& phase : phases) {
         phase.firstRow = lr.rows.size();
         const QString& b = phase.behaviour;
+        const QByteArray ms = QByteArray::number(phase.ms);
         if (b == QLatin1String("fast")) {
-            QVERIFY(control("fault none"));
+            answering = {"fault none"};
+            answeringOptions = {};
         } else if (b == QLatin1String("busy")) {
-            QVERIFY(control("late 1500") && control("fault busy"));
-        } else if (b == QLatin1String("late900")) {
-            QVERIFY(lr.answerLate(900));
+            answering = {"late " + (phase.ms > 0 ? ms : QByteArray("1500")), "fault busy"};
+            answeringOptions = {QStringLiteral("--late-ms"), QString::fromLatin1(answering[0].mid(5)),
+                                QStringLiteral("--fault"), QStringLiteral("busy")};
+        } else if (b == QLatin1String("late")) {
+            answering = {"late " + ms, "fault late"};
+            answeringOptions = {QStringLiteral("--late-ms"), QString::fromLatin1(ms), QStringLiteral("--fault"),
+                                QStringLiteral("late")};
+        }
+        if (b == QLatin1String("fast") || b == QLatin1String("busy") || b == QLatin1String("late")) {
+            for (const QByteArray& command : answering)
+                QVERIFY(control(command));
         } else if (b == QLatin1String("gone")) {
             QVERIFY(link == Link::Pty ? control("fault silent") : lr.r.device.kill());
             QVERIFY(serveUntil([&] { return told(CLanguage::textNoAnswer) > 0; }, hangMs));
         } else if (b == QLatin1String("back")) {
-            QVERIFY(link == Link::Pty ? control("fault none")
-                                      : lr.r.device.restart(deviceOptions + QStringList{QStringLiteral("--log"), lr.log}));
+            if (link == Link::Pty) {
+                for (const QByteArray& command : answering)
+                    QVERIFY(control(command));
+            } else {
+                const QStringList logging{QStringLiteral("--log"), lr.log};
+                QVERIFY(lr.r.device.restart(deviceOptions + answeringOptions + logging));
+            }
             QVERIFY(serveUntil([&] { return told(CLanguage::textAnswersAgain) > 0; }, hangMs));
         } else if (b == QLatin1String("stall")) {
             stallAtTickEnd = true;
         } else if (b == QLatin1String("tardy")) {
-            tardy = true;
+            tardyMs = phase.ms;
         } else {
             QFAIL(qPrintable(QStringLiteral("no such phase: ") + b));
         }
@@ -231,8 +280,9 @@ void TestSlowAnswers::toldOnceByCause()
     }
 
     // The slow device: one line per stretch, in the event report and the record file's protocol, naming
-    // the stretch's first row without values that the device emptied (its cycle went out on time) and
-    // standing at the row after it (whose tick showed it).
+    // the stretch's first row without values that the device emptied and standing at a row after it (the
+    // first tick after the device's late answer shows it, unless the answer may have waited for the program:
+    // the next, for a device slower than the link's wait one or two later, under load later still).
     const sessiontest::ReadBack file = sessiontest::readRecordFile(lr.r.file(1));
     QCOMPARE(file.result, 0);
     QCOMPARE(file.rows.size(), lr.rows.size());
@@ -255,8 +305,13 @@ void TestSlowAnswers::toldOnceByCause()
         const QString line = slowText(lr.rows[*named].time);
         const auto entry = std::find_if(file.protocol.begin(), file.protocol.end(),
                                         [&](const auto& e) { return e.second == line; });
-        QVERIFY2(entry != file.protocol.end() && std::fabs(entry->first - file.rows[*named + 1].time) * 86400.0 < 0.05,
-                 qPrintable(QStringLiteral("the protocol's line is not at row %1").arg(*named + 1) + dump));
+        QVERIFY2(entry != file.protocol.end(),
+                 qPrintable(QStringLiteral("no protocol line names row %1").arg(*named) + dump));
+        bool atRowAfter = false;
+        for (std::size_t j = *named + 1; j < file.rows.size(); ++j)
+            atRowAfter = atRowAfter || std::fabs(entry->first - file.rows[j].time) * 86400.0 < 0.05;
+        QVERIFY2(atRowAfter,
+                 qPrintable(QStringLiteral("the protocol's line is not at a row after %1").arg(*named) + dump));
     }
     // A device that stops answering is told by the link's two lines alone.
     QCOMPARE(told(CLanguage::textNoAnswer), outage ? 1 : 0);

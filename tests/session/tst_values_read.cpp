@@ -10,6 +10,8 @@
 #include "RecordedChart.h"
 #include "SessionTestSupport.h"
 
+#include "MonotonicClock.h"
+
 #include <Classlanguage.h>
 
 #include <QSignalSpy>
@@ -68,6 +70,13 @@ private slots:
         // The cycle that runs may still bring real answers; the one after it reads none.
         QVERIFY(r.tick(3));
         for (int i = 0; i < 4; ++i) {
+            QVERIFY(r.tick(1));
+            QCOMPARE(lastRowRead(r.host), std::optional<bool>(false));
+        }
+        // Junk is no answer: told once nothing else came for the link's wait and 3 s, the rows gaps till then.
+        const qint64 hangAt = platform::monotonicMs() + 120000;
+        while (told(CLanguage::textNoAnswer) == 0 && platform::monotonicMs() < hangAt) {
+            serveUntil([] { return false; }, 100);
             QVERIFY(r.tick(1));
             QCOMPARE(lastRowRead(r.host), std::optional<bool>(false));
         }
