@@ -84,11 +84,18 @@ private slots:
         CLanguage::getInstance()->setLanguage(CLanguage::English);
     }
 
-    void toldOnceByCause_data();
+    // Each link a run of its own: the rows of both would outlast a test function's watch.
+    void toldOnceByCauseOverPty_data() { toldOnceByCause_data(Link::Pty); }
+    void toldOnceByCauseOverPty() { toldOnceByCause(); }
+    void toldOnceByCauseOverTcp_data() { toldOnceByCause_data(Link::Tcp); }
+    void toldOnceByCauseOverTcp() { toldOnceByCause(); }
+
+private:
+    void toldOnceByCause_data(Link only);
     void toldOnceByCause();
 };
 
-void TestSlowAnswers::toldOnceByCause_data()
+void TestSlowAnswers::toldOnceByCause_data(Link only)
 {
     QTest::addColumn<Link>("link");
     QTest::addColumn<int>("rate");
@@ -103,7 +110,7 @@ void TestSlowAnswers::toldOnceByCause_data()
 
     const int minute = int(SlowAnswerWatch::keptUpMsDefault);
     const int keptUp = 3000;
-    for (const Link link : {Link::Pty, Link::Tcp}) {
+    for (const Link link : {only}) {
         const char* name = link == Link::Pty ? "pty" : "tcp";
         QTest::addRow("%s, rate 1, slow device", name)
             << link << 1 << QStringLiteral("fast 2; busy 12") << QList<int>{1} << false << minute;
