@@ -197,6 +197,8 @@ private:
         std::optional<RecordingSession::ClockReading> at;
         // It found ticks missed: its row belongs to their hole.
         bool late = false;
+        // Its own row is the hole's last gap row, where its tick was due: it takes none of its own.
+        bool rowInHole = false;
     };
     // Poll and fault watch, the run's step before the sample, the row, the run's step after it, the
     // files, the run's requests; the hole is told at the row.

@@ -56,6 +56,22 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     return mark;
 }
 
+QString RecordingSession::checkFaultsAfterHole(const ClockReading& at)
+{
+    tickLinkChanges_.clear();
+    if (!channel_)
+        return {};
+    // Its ask is the next row's: no later late tick takes it for its own.
+    lastAsk_.reset();
+    // A hole's tick judges nothing of the device's pace, and the cycle it asked for went out late.
+    watchSlowAnswers(TickAnswers{}, at, true);
+    const QString mark = checkChannelFaults();
+    reportDroppedCommands();
+    if (!mark.isEmpty())
+        emit errorMark(schedule_.lastRowTime(), mark);
+    return mark;
+}
+
 RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs,
                                                              std::optional<qint64> requestedBeforeMs, qint64 atMs)
 {
