@@ -24,7 +24,7 @@
 
 class HoleRows {
 public:
-    // The rows written for a hole and the tick's own row after it: each stretch of rows without any
+    // The rows written for a hole, the late tick's own the last: each stretch of rows without any
     // value (a row that holds one ends a stretch: a line names only rows without values), and whether
     // the program held the ticks itself (a question, a save).
     struct Book {
