@@ -1,9 +1,9 @@
 #pragma once
 
 // The rows of the ticks a late tick found due without a row, its own the last: a hole in a recording's
-// ticks. Each row passes through the row clock at the time its tick was due. The hole's first row holds what was requested
-// before it; a later one holds a value only where one was requested in its own period, so a run of
-// them shares one row of gaps. A row is not written while a request sent before its time is still
+// ticks. Each row passes through the row clock at the time its tick was due. The hole's first row holds
+// what was requested before it; a later one holds a value only where one was requested in its own period,
+// so a run of them shares one row of gaps. A row is not written while a request sent before its time is still
 // open on the link: its answer, however late the program got to it, stands in that row (in practice
 // only the first rows of a hole wait, at most a pass of the polling thread). A long hole is written
 // in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
@@ -51,8 +51,8 @@ public:
     HoleRows& operator=(const HoleRows&) = delete;
 
     // A late tick found `due` ticks of periodMs without a row at its reading of the clock `at`, its own
-    // the last: their rows take the shape of the tick's row. False when it records none (no row, no gaps either); nothing is
-    // written yet.
+    // the last: their rows take the shape of the tick's row. False when it records none (no row, no gaps
+    // either); nothing is written yet.
     bool begin(qint64 due, qint64 periodMs, const RecordingSession::ClockReading& at);
     // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
     // the same time (their blocks come in the same turns of the event loop); true when it is

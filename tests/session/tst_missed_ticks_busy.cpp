@@ -142,7 +142,8 @@ private slots:
             if (!entry.startsWith(QStringLiteral("Clock changed")))
                 continue;
             ++clockEntries;
-            QVERIFY2(std::fabs(at - file.rows[late->own() + 1].time) * 86400.0 < 0.05, qPrintable(holebook::stampText(at)));
+            QVERIFY2(std::fabs(at - file.rows[late->own() + 1].time) * 86400.0 < 0.05,
+                     qPrintable(holebook::stampText(at)));
         }
         QCOMPARE(clockEntries, steps);
     }
@@ -205,7 +206,8 @@ private slots:
         const qint64 cameLateMs = rows[before].ms - dueMs - msBetween(due, rows[before].time);
         if (cameLateMs >= period / 2) {
             // Its rows where their ticks were due, its reading in the next tick's row.
-            QVERIFY2(std::llabs(msBetween(due, rows[before].time)) <= 2, qPrintable(holebook::stampText(rows[before].time)));
+            QVERIFY2(std::llabs(msBetween(due, rows[before].time)) <= 2,
+                     qPrintable(holebook::stampText(rows[before].time)));
             QVERIFY(rows[own].tick == lateTick && !rows[own + 1].gaps);
         } else {
             // On time enough: its own row, where it read the clock.

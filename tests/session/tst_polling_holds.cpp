@@ -91,7 +91,9 @@ std::vector<Answer> temperatureAnswers(const LoggedRecording& lr, const Temperat
 QString offGrid(const std::vector<Row>& rows, std::size_t from, std::size_t to, qint64 periodMs)
 {
     to = std::min(to, rows.size());
-    const auto offMs = [&](std::size_t i) { return std::llround((rows[i].time - rows[from].time) * platform::msPerDay); };
+    const auto offMs = [&](std::size_t i) {
+        return qint64(std::llround((rows[i].time - rows[from].time) * platform::msPerDay));
+    };
     qint64 phaseMs = 0;
     for (std::size_t i = from; i < to; ++i) {
         const qint64 off = offMs(i);

@@ -70,7 +70,8 @@ QString offGrid(const std::vector<const FileRow*>& rows, std::size_t from, std::
         const double slot = std::floor((offMs + tenthMs) / periodMs);
         const double lateMs = offMs - slot * periodMs;
         if (lateMs >= periodMs / 2 + tenthMs)
-            return QStringLiteral("row %1 at %2: %3 ms after its tick was due").arg(i).arg(stamp(rows[i]->time)).arg(lateMs);
+            return QStringLiteral("row %1 at %2: %3 ms after its tick was due")
+                .arg(i).arg(stamp(rows[i]->time)).arg(lateMs);
         if (slotBefore && slot != *slotBefore + 1)
             return QStringLiteral("row %1 at %2: %3 periods after the row before")
                 .arg(i).arg(stamp(rows[i]->time)).arg(slot - *slotBefore);
