@@ -81,8 +81,8 @@ public:
     // it. A tick up to half a period late is on time. Without a schedule, ticks of periodMs counted
     // from the last row; a period of 0 (no timer runs): none.
     qint64 missedTicks(qint64 elapsedMs, qint64 periodMs) const;
-    // The ticks due at or before elapsedMs that have no row yet, counted as missedTicks counts them: a
-    // late tick writes them all as gap rows, its own tick the last, and its reading stands in the next.
+    // The ticks due at or before elapsedMs that have no row yet, of the period missedTicks takes: a late
+    // tick writes them all as gap rows, its own tick the last, and its reading stands in the next.
     qint64 dueTicks(qint64 elapsedMs, qint64 periodMs) const;
     // The row of the first tick that did not come, at the time it was due.
     platform::TDateTime gapRow(qint64 periodMs);

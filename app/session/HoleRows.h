@@ -2,11 +2,11 @@
 
 // The rows of the ticks a late tick found due without a row, its own the last: a hole in a recording's
 // ticks. Each row passes through the row clock at the time its tick was due. The hole's first row holds
-// what was requested before it; a later one holds a value only where one was requested in its own period,
-// so a run of them shares one row of gaps. A row is not written while a request sent before its time is still
-// open on the link: its answer, however late the program got to it, stands in that row (in practice
-// only the first rows of a hole wait, at most a pass of the polling thread). A long hole is written
-// in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
+// what was requested before it; a later one holds a value only where one was requested in its own
+// period, so a run of them shares one row of gaps. A row is not written while a request sent before its
+// time is still open on the link: its answer, however late the program got to it, stands in that row
+// (in practice only the first rows of a hole wait, at most a pass of the polling thread). A long hole is
+// written in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
 // answers) runs between them; the ticks that fall due meanwhile ask the device as they come and are
 // rows of the same hole. One book counts and places its rows for the hole's one report.
 //
@@ -56,8 +56,8 @@ public:
     bool begin(qint64 due, qint64 periodMs, const RecordingSession::ClockReading& at);
     // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
     // the same time (their blocks come in the same turns of the event loop); true when it is
-    // written: no tick is due without a row any more at reading(). False with waiting(): the next row waits for
-    // an open request.
+    // written: no tick is due without a row any more at reading(). False with waiting(): the next row
+    // waits for an open request.
     bool write(const Sink& sink, qint64 budgetMs);
     // The last block stopped at a row that waits for the answer to a request sent before its time.
     bool waiting() const { return waiting_; }
