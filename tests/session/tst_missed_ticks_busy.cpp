@@ -194,7 +194,8 @@ private slots:
         QVERIFY(r.cycleDone());
         const auto dump = qScopeGuard([&] { dumpRowsOnFailure(rows, std::vector<int>(rows.size(), 1)); });
 
-        // The tick's due time on the rows' clock, by the row before it (taken right when its tick read the clock).
+        // The tick's due time on the rows' clock, by the row before it (it came right after its tick read the
+        // clock: within a timer's jitter).
         const Row& last = rows[before - 1];
         const double due = last.time + double(dueMs - last.ms) / msPerDay;
         CHECK_STEP(checkGrid(rows, before - 2, rows.size(), due, period));
@@ -206,7 +207,7 @@ private slots:
         const qint64 cameLateMs = rows[before].ms - dueMs - msBetween(due, rows[before].time);
         if (cameLateMs >= period / 2) {
             // Its rows where their ticks were due, its reading in the next tick's row.
-            QVERIFY2(std::llabs(msBetween(due, rows[before].time)) <= 2,
+            QVERIFY2(std::llabs(msBetween(due, rows[before].time)) <= jitterMs,
                      qPrintable(holebook::stampText(rows[before].time)));
             QVERIFY(rows[own].tick == lateTick && !rows[own + 1].gaps);
         } else {
