@@ -149,8 +149,9 @@ public:
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
                                std::optional<ClockReading> at = std::nullopt, bool late = false);
     // The fault watch of a late tick whose own row is the last gap row of its hole: it asked the device at
-    // its start, so what came since stays for the next tick's row and poll, and its error mark stands at
-    // that gap row; the row clock is not read (the next tick is due a period after the gap row). The mark.
+    // its start, so the readings that came since stay for the next tick's row; its error mark and the link's
+    // changes stand at that gap row; the row clock is not read (the next tick is due a period after the gap
+    // row). The mark.
     QString checkFaultsAfterHole(const ClockReading& at);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
@@ -299,8 +300,9 @@ private:
     // Takes what the device answered since the last tick.
     // requestedBeforeMs: the row holds only what was requested before then (its tick asked already); atMs:
     // the tick's time on the elapsed clock.
+    // takeValues: the row's readings are taken too (a late tick whose row is in its hole takes none).
     TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs,
-                             qint64 atMs);
+                             qint64 atMs, bool takeValues = true);
     void reportLinkChange(const QString& text);
     // Before the tick arms its cycle: whether the device kept up with the last one; tells a stretch of
     // rows its slow answers left without values once an answer shows it.
