@@ -121,6 +121,15 @@ qint64 RecordClock::missedTicks(qint64 elapsedMs, qint64 periodMs) const
     return (late - period / 2) / period;
 }
 
+qint64 RecordClock::dueTicks(qint64 elapsedMs, qint64 periodMs) const
+{
+    const qint64 period = periodMs > 0 && periodMs_ > 0 ? periodMs_ : periodMs;
+    const qint64 late = elapsedMs - scheduleMs_;
+    if (!started_ || period <= 0 || late < period)
+        return 0;
+    return late / period;
+}
+
 void RecordClock::serve(qint64 elapsedMs)
 {
     if (periodMs_ <= 0) {

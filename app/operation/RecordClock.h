@@ -18,10 +18,11 @@
 // passed) within a tenth of a second of the last: the time column counts tenths. A new record file
 // goes on where the rows are (restart at start()), so the files of a recording follow one time base.
 // The clock also keeps the tick timer's schedule: while it runs, ticks are due a period apart on one
-// phase, and the timer is armed for the next one. A tick more than half a period late finds the
+// phase, and the timer is armed for the next one. A tick half a period late or more finds the
 // ticks due before it missed; they pass through the clock as gap rows at the times they were due,
-// so a hole is counted and placed by the same clock that places the rows around it, and a tick's
-// row serves the tick due nearest to it, the next coming half a period later at least.
+// its own tick and any other due by then among them, so a hole is counted and placed by the same
+// clock that places the rows around it, and every row stands on the schedule's phase. A tick less
+// late serves the tick due nearest to it, the next coming half a period later at least.
 // Every reading comes from the caller, so tests drive it in a moment. UI thread only.
 namespace operation {
 
@@ -80,6 +81,9 @@ public:
     // it. A tick up to half a period late is on time. Without a schedule, ticks of periodMs counted
     // from the last row; a period of 0 (no timer runs): none.
     qint64 missedTicks(qint64 elapsedMs, qint64 periodMs) const;
+    // The ticks due at or before elapsedMs that have no row yet, of the period missedTicks takes: a late
+    // tick writes them all as gap rows, its own tick the last, and its reading stands in the next.
+    qint64 dueTicks(qint64 elapsedMs, qint64 periodMs) const;
     // The row of the first tick that did not come, at the time it was due.
     platform::TDateTime gapRow(qint64 periodMs);
     // The last tick the schedule has due at or before elapsedMs, on its phase; none without a schedule.

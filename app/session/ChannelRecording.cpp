@@ -284,10 +284,11 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
             session_.askDevice();
         }
         if (start.recording && missed > 0) {
-            if (holeRows_.begin(missed, period, *start.at)) {
-                // What was requested before the hole goes into its rows; this tick's row holds what
-                // was requested since and is in no row yet.
+            // Its own tick and every other due by then are rows of the hole, each where its tick was due;
+            // what it asked for stands in the next tick's row, on the schedule's phase.
+            if (holeRows_.begin(session_.dueTicks(start.at->elapsedMs, period), period, *start.at)) {
                 start.requestedSinceMs.reset();
+                start.rowInHole = true;
                 lateTick_ = start;
                 writeHoleBlock();
                 return;
@@ -306,7 +307,9 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
     const bool recording = start.recording;
     ProgramRunControl* run = programRun();
     hole.held = hole.held || std::exchange(heldTicks_, false);
-    const QString fault = session_.pollAndCheckFaults(start.requestedSinceMs, recording, start.at, start.late);
+    const QString fault = start.rowInHole && start.at
+                              ? session_.checkFaultsAfterHole(*start.at)
+                              : session_.pollAndCheckFaults(start.requestedSinceMs, recording, start.at, start.late);
     // The run's step before the sample; segments it ended are marked at the latest sample.
     using Sample = ProgramRunControl::Sample;
     const Sample sample = run ? run->stepBeforeSample(first) : Sample::record;
@@ -315,7 +318,10 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
     switch (sample) {
     case Sample::record: {
         const std::optional<double> before = lastRowTime_;
-        recordSample(fault);
+        if (start.rowInHole)
+            sampleTime_ = session_.lastRowClockTime() - timeBase_;
+        else
+            recordSample(fault);
         // A row without values that this tick took after the hole is the hole's too.
         if (hole.rows > 0 && lastRowTime_ && lastRowTime_ != before) {
             if (lastRowEmpty_)

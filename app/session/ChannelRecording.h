@@ -99,11 +99,11 @@ public:
 
     // --- the tick ---
     // One tick of the recording now (tests tick by hand); a tick entered while one runs does
-    // nothing. A tick of the timer that comes more than half a period late (the program was busy or
-    // held its ticks, the computer slept) first records a row for each tick that did not come, at
-    // the time it was due by the row clock, with nothing but what was requested before it, and
-    // tells the hole once. A long hole is written in blocks, the event loop running between them;
-    // the tick's own steps follow its last block.
+    // nothing. A tick of the timer that comes half a period late or more (the program was busy or
+    // held its ticks, the computer slept) records a row for each tick due by then, its own the last,
+    // at the time it was due by the row clock, with nothing but what was requested before it, and
+    // tells the hole once; what it asks stands in the next tick's row. A long hole is written in
+    // blocks, the event loop running between them; the tick's other steps follow its last block.
     void tick();
     // A tick's hole is being written in blocks (the tick is in progress).
     bool writingHole() const { return lateTick_.has_value(); }
@@ -199,6 +199,8 @@ private:
         std::optional<RecordingSession::ClockReading> at;
         // It found ticks missed: its row belongs to their hole.
         bool late = false;
+        // Its own row is the hole's last gap row, where its tick was due: it takes none of its own.
+        bool rowInHole = false;
     };
     // Poll and fault watch, the run's step before the sample, the row, the run's step after it, the
     // files, the run's requests; the hole is told at the row.

@@ -44,7 +44,7 @@ void ChannelRecording::writeHoleBlock()
         return;
     }
     TickStart start = *std::exchange(lateTick_, std::nullopt);
-    // The tick's own row stands at the reading that found no tick missed any more.
+    // The tick's steps run at the reading that found no tick due any more: its own row is the hole's last.
     start.at = holeRows_.reading();
     runStepsAfterHole(start, holeRows_.finish());
     endTick();

@@ -42,16 +42,16 @@ HoleRows::~HoleRows()
     finish();
 }
 
-bool HoleRows::begin(qint64 missed, qint64 periodMs, const RecordingSession::ClockReading& at)
+bool HoleRows::begin(qint64 due, qint64 periodMs, const RecordingSession::ClockReading& at)
 {
     finish();
     // The gaps take the shape of the tick's row; a tick that records none records no gaps either.
     const std::optional<std::vector<double>> shape = session_.tickValues();
-    if (missed <= 0 || !shape || shape->empty())
+    if (due <= 0 || !shape || shape->empty())
         return false;
     gaps_.assign(shape->size(), std::numeric_limits<double>::quiet_NaN());
     periodMs_ = periodMs;
-    due_ = missed;
+    due_ = due;
     at_ = at;
     // The late tick asked at its start, for every tick due by its reading.
     askedThroughMs_ = at.elapsedMs;
@@ -89,7 +89,7 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
     if (due_ == 0) {
         // The ticks that fell due while the rows were written are rows of the same hole.
         at_ = now;
-        due_ = session_.missedTicks(at_.elapsedMs, periodMs_);
+        due_ = session_.dueTicks(at_.elapsedMs, periodMs_);
         if (due_ == 0)
             return true;
     }

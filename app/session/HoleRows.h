@@ -1,12 +1,12 @@
 #pragma once
 
-// The rows of the ticks a late tick found missed: a hole in a recording's ticks. Each row passes
-// through the row clock at the time its tick was due. The hole's first row holds what was requested
-// before it; a later one holds a value only where one was requested in its own period, so a run of
-// them shares one row of gaps. A row is not written while a request sent before its time is still
-// open on the link: its answer, however late the program got to it, stands in that row (in practice
-// only the first rows of a hole wait, at most a pass of the polling thread). A long hole is written
-// in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
+// The rows of the ticks a late tick found due without a row, its own the last: a hole in a recording's
+// ticks. Each row passes through the row clock at the time its tick was due. The hole's first row holds
+// what was requested before it; a later one holds a value only where one was requested in its own
+// period, so a run of them shares one row of gaps. A row is not written while a request sent before its
+// time is still open on the link: its answer, however late the program got to it, stands in that row
+// (in practice only the first rows of a hole wait, at most a pass of the polling thread). A long hole is
+// written in blocks of a few milliseconds, so that the event loop (other windows' ticks, the channel's
 // answers) runs between them; the ticks that fall due meanwhile ask the device as they come and are
 // rows of the same hole. One book counts and places its rows for the hole's one report.
 //
@@ -24,7 +24,7 @@
 
 class HoleRows {
 public:
-    // The rows written for a hole and the tick's own row after it: each stretch of rows without any
+    // The rows written for a hole, the late tick's own the last: each stretch of rows without any
     // value (a row that holds one ends a stretch: a line names only rows without values), and whether
     // the program held the ticks itself (a question, a save).
     struct Book {
@@ -50,19 +50,19 @@ public:
     HoleRows(const HoleRows&) = delete;
     HoleRows& operator=(const HoleRows&) = delete;
 
-    // A late tick found `missed` ticks of periodMs missed at its reading of the clock `at`: their rows
-    // take the shape of the tick's row. False when it records none (no row, no gaps either); nothing is
-    // written yet.
-    bool begin(qint64 missed, qint64 periodMs, const RecordingSession::ClockReading& at);
+    // A late tick found `due` ticks of periodMs without a row at its reading of the clock `at`, its own
+    // the last: their rows take the shape of the tick's row. False when it records none (no row, no gaps
+    // either); nothing is written yet.
+    bool begin(qint64 due, qint64 periodMs, const RecordingSession::ClockReading& at);
     // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
     // the same time (their blocks come in the same turns of the event loop); true when it is
-    // written: no tick is missed any more at reading(). False with waiting(): the next row waits for
-    // an open request.
+    // written: no tick is due without a row any more at reading(). False with waiting(): the next row
+    // waits for an open request.
     bool write(const Sink& sink, qint64 budgetMs);
     // The last block stopped at a row that waits for the answer to a request sent before its time.
     bool waiting() const { return waiting_; }
-    // The clock as the hole last read it: the tick's own row stands at the reading that found no tick
-    // missed any more.
+    // The clock as the hole last read it: the tick's steps after its hole run at the reading that found
+    // no tick due any more.
     const RecordingSession::ClockReading& reading() const { return at_; }
     bool writing() const { return writing_; }
     // The hole's book so far, as it stands.
@@ -88,7 +88,7 @@ private:
     // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
     qint64 askedThroughMs_ = 0;
     qint64 periodMs_ = 0;
-    // Ticks known to be missed and not written yet.
+    // Ticks known to be due and not written yet.
     qint64 due_ = 0;
     bool firstWritten_ = false;
     RecordingSession::ClockReading at_;

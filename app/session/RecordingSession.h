@@ -148,6 +148,11 @@ public:
     // asked the device at its start already (askDevice).
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
                                std::optional<ClockReading> at = std::nullopt, bool late = false);
+    // The fault watch of a late tick whose own row is the last gap row of its hole: it asked the device at
+    // its start, so the readings that came since stay for the next tick's row; its error mark and the link's
+    // changes stand at that gap row; the row clock is not read (the next tick is due a period after the gap
+    // row). The mark.
+    QString checkFaultsAfterHole(const ClockReading& at);
     // The row time the last poll read (the clock's time that passed since the file's start; see
     // operation::RecordClock).
     double tickTime() const { return schedule_.tickTime(); }
@@ -170,6 +175,8 @@ public:
     qint64 nextTickDueMs() const { return schedule_.nextTickDueMs(); }
     // The ticks of periodMs that did not come before a tick at atMs (elapsed clock), by the row clock.
     qint64 missedTicks(qint64 atMs, qint64 periodMs) const { return schedule_.missedTicks(atMs, periodMs); }
+    // The ticks due at or before atMs without a row yet: a late tick's hole, its own tick the last.
+    qint64 dueTicks(qint64 atMs, qint64 periodMs) const { return schedule_.dueTicks(atMs, periodMs); }
     // The row time of a tick that did not come, when it was due (the row clock takes it).
     double gapRowTime(qint64 periodMs) { return schedule_.gapRowTime(periodMs); }
     // The elapsed time of the last row (a gap row's: when its tick was due).
@@ -298,8 +305,9 @@ private:
     // Takes what the device answered since the last tick.
     // requestedBeforeMs: the row holds only what was requested before then (its tick asked already); atMs:
     // the tick's time on the elapsed clock.
+    // takeValues: the row's readings are taken too (a late tick whose row is in its hole takes none).
     TickAnswers watchAnswers(std::optional<qint64> requestedSinceMs, std::optional<qint64> requestedBeforeMs,
-                             qint64 atMs);
+                             qint64 atMs, bool takeValues = true);
     void reportLinkChange(const QString& text);
     // Before the tick arms its cycle: whether the device kept up with the last one; tells a stretch of
     // rows its slow answers left without values once an answer shows it.

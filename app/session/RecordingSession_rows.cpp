@@ -56,8 +56,30 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     return mark;
 }
 
+QString RecordingSession::checkFaultsAfterHole(const ClockReading& at)
+{
+    tickLinkChanges_.clear();
+    if (!channel_)
+        return {};
+    // Its ask is the next row's: no later late tick takes it for its own.
+    lastAsk_.reset();
+    const TickAnswers answers = watchAnswers(std::nullopt, std::nullopt, at.elapsedMs, false);
+    for (const QString& change : answers.linkChanges)
+        reportLinkChange(change);
+    watchSlowAnswers(answers, at, true);
+    const QString mark = checkChannelFaults();
+    reportDroppedCommands();
+    const double row = schedule_.lastRowTime();
+    if (!mark.isEmpty())
+        emit errorMark(row, mark);
+    for (const QString& change : answers.linkChanges)
+        emit linkProtocolLine(row, change);
+    return mark;
+}
+
 RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint64> requestedSinceMs,
-                                                             std::optional<qint64> requestedBeforeMs, qint64 atMs)
+                                                             std::optional<qint64> requestedBeforeMs, qint64 atMs,
+                                                             bool takeValues)
 {
     const ChannelInterface::AnswerNews news = channel_->takeAnswerNews();
     if (!pollingStarted_) {
@@ -67,7 +89,8 @@ RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint6
     }
     // The row holds, per value, the answer to the latest request that no row holds yet; answers of any
     // other kind (unprompted frames among them) are no readings.
-    rowReading_ = channel_->takeFreshValues(requestedSinceMs, requestedBeforeMs);
+    if (takeValues)
+        rowReading_ = channel_->takeFreshValues(requestedSinceMs, requestedBeforeMs);
 
     TickAnswers answers;
     const bool stoppedBefore = faults_.answersStopped();

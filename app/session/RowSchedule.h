@@ -45,6 +45,7 @@ public:
     qint64 tickPeriodMs() const { return rowClock_.schedulePeriodMs(); }
     qint64 nextTickDueMs() const { return rowClock_.nextDueMs(); }
     qint64 missedTicks(qint64 atMs, qint64 periodMs) const { return rowClock_.missedTicks(atMs, periodMs); }
+    qint64 dueTicks(qint64 atMs, qint64 periodMs) const { return rowClock_.dueTicks(atMs, periodMs); }
     double gapRowTime(qint64 periodMs) { return rowClock_.gapRow(periodMs); }
 
     // Rows of gaps from row time `from` to `to`: the hole's line (held: by the program itself), told

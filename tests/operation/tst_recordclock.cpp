@@ -205,6 +205,8 @@ void TestRecordClock::holesPassThroughTheClock()
     ms += holeMs;
     wall += holeMs / msPerDay;
     QCOMPARE(clock.missedTicks(ms, periodMs), missed);
+    // A late tick's own and every other due by then, the last of them less than half a period late too.
+    QCOMPARE(clock.dueTicks(ms, periodMs), holeMs / periodMs);
     double previous = lastRow;
     for (qint64 k = 1; k <= missed; ++k) {
         const double gap = clock.gapRow(periodMs);

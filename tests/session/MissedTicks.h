@@ -70,6 +70,12 @@ void checkReadBack(const std::vector<holebook::Row>& rows, const std::vector<ses
 // for its calendar start).
 void checkRhythm(const std::vector<holebook::Row>& rows, std::size_t waitedUntil, qint64 ticksStartMs);
 
+// Rows from `from` to before `to` stand on the ticks' grid: each at its own tick's due time, dueTime and
+// every period of periodMs on from it, late as a tick may be (below half a period), early by a timer's
+// jitter at most; every period one row, none with two. Rows of no tick stop the look.
+void checkGrid(const std::vector<holebook::Row>& rows, std::size_t from, std::size_t to, double dueTime,
+               qint64 periodMs);
+
 // No value crosses the hole: no row after the hole's first gap row holds an answer to a request sent
 // before the jump, which ended at row time endTime. What the test knows of it: no request went out
 // within the jump, so a gap row after the first that was due before its end holds nothing. When the
@@ -78,7 +84,8 @@ void checkRhythm(const std::vector<holebook::Row>& rows, std::size_t waitedUntil
 void checkValuesAcrossHole(const std::vector<holebook::Row>& rows, const holebook::TickRows& t, bool cycleDoneAtJump,
                            double endTime);
 
-// Tick by tick: its gap rows a period apart, its own row half a period to 1.5 periods after the last;
+// Tick by tick: its gap rows a period apart, its own row (a gap row too when it came half a period late or
+// more) a period after the last, the rows around them on the grid;
 // each stretch of the rows it added without any value (gap rows, and its own if all gaps) is told once
 // from its first to its last, for the reason `reasons` has for the tick (none there: either).
 // holes: the lines told.

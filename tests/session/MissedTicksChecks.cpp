@@ -53,6 +53,25 @@ void checkRhythm(const std::vector<Row>& rows, std::size_t waitedUntil, qint64 t
     }
 }
 
+void checkGrid(const std::vector<Row>& rows, std::size_t from, std::size_t to, double dueTime, qint64 period)
+{
+    // The row clock reads the wall clock, a gap row the elapsed one: they may part by a millisecond.
+    constexpr qint64 clocksMs = 2;
+    std::optional<qint64> slotBefore;
+    for (std::size_t i = from; i < std::min(to, rows.size()) && rows[i].tick >= 0; ++i) {
+        const qint64 offMs = msBetween(dueTime, rows[i].time);
+        const qint64 shifted = offMs + jitterMs;
+        const qint64 slot = shifted >= 0 ? shifted / period : -((period - 1 - shifted) / period);
+        const qint64 lateMs = offMs - slot * period;
+        if (lateMs >= period / 2 + clocksMs)
+            QFAIL(qPrintable(QStringLiteral("row %1 stands %2 ms after its tick was due").arg(i).arg(lateMs)));
+        if (slotBefore && slot != *slotBefore + 1)
+            QFAIL(qPrintable(QStringLiteral("row %1 stands %2 periods after the one before")
+                                 .arg(i).arg(slot - *slotBefore)));
+        slotBefore = slot;
+    }
+}
+
 void checkValuesAcrossHole(const std::vector<Row>& rows, const TickRows& t, bool cycleDoneAtJump, double endTime)
 {
     if (t.gaps() == 0)
@@ -82,8 +101,11 @@ void checkTicks(const std::vector<Row>& rows, const std::vector<FileRow>& fileRo
                                      .arg(t.tick).arg(i)));
         }
         const qint64 lateMs = msBetween(rows[t.own() - 1].time, rows[t.own()].time);
-        QVERIFY2(lateMs >= periodMs / 2 - jitterMs && lateMs < periodMs + periodMs / 2 + jitterMs,
+        QVERIFY2(std::llabs(lateMs - periodMs) <= 1,
                  qPrintable(QStringLiteral("tick %1: its row %2 ms after the last gap row").arg(t.tick).arg(lateMs)));
+        // The row before the hole, the hole's and the ticks' after it, each on its tick's time.
+        const std::size_t before = t.first > 0 && rows[t.first - 1].tick >= 0 ? t.first - 1 : t.first;
+        CHECK_STEP(checkGrid(rows, before, t.own() + 4, rows[t.first].time, periodMs));
         // Each stretch of rows without values is told once, and names none that holds one.
         for (std::size_t first = t.first; first <= t.own(); ++first) {
             if (!rows[first].gaps)

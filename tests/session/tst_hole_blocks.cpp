@@ -124,32 +124,34 @@ private slots:
         }
         }
 
-        // The hole is written, then the late tick's own row; two ticks more.
+        // The hole is written, the late tick's own row its last; three ticks more.
         QTRY_VERIFY_WITH_TIMEOUT(!r->recording.writingHole(), 300000);
         const std::size_t afterHole = rows.size();
-        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= afterHole + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= afterHole + 3, 30000);
         r->recording.stopTicks();
         QVERIFY(r->cycleDone());
         r->keeper.waitForSave();
         QVERIFY(!r->keeper.saveBeforeClose([] {}));
 
         // Every row once, each a period after the one before while the hole lasts (the rate it
-        // began with), the chosen rate's period after it.
+        // began with), the chosen rate's period after it, from the late tick's own row (the hole's last)
+        // to the next tick's.
         const std::size_t first = std::size_t(std::find_if(rows.begin() + qsizetype(beforeSleep), rows.end(),
                                                            [](const Row& row) { return row.inBlock; }) - rows.begin());
-        std::size_t own = first;
-        while (own < rows.size() && rows[own].inBlock)
-            ++own;
-        QVERIFY(own + 2 < rows.size());
-        QVERIFY2(own - first >= std::size_t(sleepMs / 1000) - 2, qPrintable(QString::number(own - first)));
-        for (std::size_t i = first + 1; i < own; ++i) {
+        // The first row after the hole's: the next tick's.
+        std::size_t next = first;
+        while (next < rows.size() && rows[next].inBlock)
+            ++next;
+        QVERIFY(next + 2 < rows.size());
+        QVERIFY2(next - first >= std::size_t(sleepMs / 1000) - 2, qPrintable(QString::number(next - first)));
+        for (std::size_t i = first + 1; i < next; ++i) {
             const qint64 apart = holebook::msBetween(rows[i - 1].time, rows[i].time);
             if (apart < 900 || apart > 1100)
                 QFAIL(qPrintable(QStringLiteral("hole rows %1 and %2: %3 ms apart").arg(i - 1).arg(i).arg(apart)));
         }
         const qint64 period = meanwhile == Meanwhile::newRate ? 3000 : 1000;
         QCOMPARE(r->recording.tickIntervalMs(), int(period));
-        for (std::size_t i = own + 2; i < rows.size(); ++i) {
+        for (std::size_t i = next; i < rows.size(); ++i) {
             const qint64 apart = holebook::msBetween(rows[i - 1].time, rows[i].time);
             QVERIFY2(std::llabs(apart - period) < period / 2,
                      qPrintable(QStringLiteral("rows %1 and %2 after the hole: %3 ms apart").arg(i - 1).arg(i).arg(apart)));
@@ -175,15 +177,15 @@ private slots:
         std::size_t lastEmpty = firstEmpty;
         while (lastEmpty + 1 < rows.size() && rows[lastEmpty + 1].gaps)
             ++lastEmpty;
-        QVERIFY(lastEmpty < own && firstEmpty <= first + 1);
+        QVERIFY(lastEmpty < next && firstEmpty <= first + 1);
         QVERIFY2(rows[lastEmpty + 1].time >= wake - 1.0 / 86400.0,
                  qPrintable(QStringLiteral("row %1, due in the sleep, holds values").arg(lastEmpty + 1)));
         int stretches = 0;
-        for (std::size_t from = firstEmpty; from <= own; ++from) {
+        for (std::size_t from = firstEmpty; from < next; ++from) {
             if (!rows[from].gaps)
                 continue;
             std::size_t to = from;
-            while (to < own && rows[to + 1].gaps)
+            while (to + 1 < next && rows[to + 1].gaps)
                 ++to;
             ++stretches;
             QVERIFY(allGaps(file.rows[from].values));

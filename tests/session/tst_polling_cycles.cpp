@@ -89,10 +89,11 @@ void TestPollingCycles::everyTickAsks()
     const QString dump = dumpRows(lr.rows, *column, requests, first);
     qInfo().noquote() << "rows:" << dump;
     // The period of each of the twenty ticks, from its beginning to the next one's. Judged per tick: a late
-    // tick's gap rows and its own row share its beginning.
+    // tick's gap rows share its beginning, and the next tick, due where the late one's own was due and a
+    // period on, may follow it closely: the late tick's request has half a period.
     for (int tick = lr.rows[first].tick; tick < lr.rows.back().tick; ++tick) {
         const qint64 from = lr.tickStarts[std::size_t(tick) - 1];
-        const qint64 to = lr.tickStarts[std::size_t(tick)];
+        const qint64 to = std::max(lr.tickStarts[std::size_t(tick)], from + 500);
         if (!lr.askedBetween(from, to))
             QFAIL(qPrintable(QStringLiteral("no request in the period of tick %1 (%2 to %3 ms)").arg(tick).arg(from).arg(to) + dump));
     }
@@ -200,7 +201,8 @@ void TestPollingCycles::aGapRowWritesTheReadingItCounts()
     for (std::size_t i = lastBefore; i < lr.rows.size(); ++i)
         dump += QStringLiteral("\n  row %1, tick %2: setpoint %3").arg(i).arg(lr.rows[i].tick).arg(lr.rows[i].values[*column]);
     qInfo().noquote() << "rows from the last before the hole:" << dump;
-    // The late tick: its gap rows (the ticks due while the clock jumped and this thread was held), then its own.
+    // The late tick: its gap rows (the ticks due while the clock jumped and this thread was held), its own the
+    // last.
     const std::size_t gap = lastBefore + 1;
     std::size_t own = gap;
     while (own + 1 < lr.rows.size() && lr.rows[own + 1].tick == lr.rows[gap].tick)
@@ -209,14 +211,19 @@ void TestPollingCycles::aGapRowWritesTheReadingItCounts()
              qPrintable(QStringLiteral("no hole of two gap rows") + dump));
     QVERIFY2(sameValue(lr.rows[gap].values[*column], oldSetpoint),
              qPrintable(QStringLiteral("the first gap row holds a reading requested after its time") + dump));
-    // The queued reading stands in the one row of its period, the rest of the tick's rows hold none.
+    // The queued reading stands in the one row of its period, the rest of the tick's rows hold none: a row of
+    // the hole, or, requested after the late tick's own was due, the next tick's (which holds the latest
+    // answer since).
     int queued = 0;
     for (std::size_t i = gap + 1; i <= own; ++i) {
         const double v = lr.rows[i].values[*column];
         QVERIFY2(std::isnan(v) || sameValue(v, newSetpoint), qPrintable(QStringLiteral("row %1").arg(i) + dump));
         queued += std::isnan(v) ? 0 : 1;
     }
-    QVERIFY2(queued == 1, qPrintable(QStringLiteral("the queued reading stands in %1 rows").arg(queued) + dump));
+    QVERIFY(own + 1 < lr.rows.size());
+    const bool inNext = queued == 0 && sameValue(lr.rows[own + 1].values[*column], newSetpoint);
+    QVERIFY2(queued == 1 || inNext,
+             qPrintable(QStringLiteral("the queued reading stands in %1 rows").arg(queued) + dump));
     for (std::size_t i = own + 1; i < lr.rows.size(); ++i) {
         if (!std::isnan(lr.rows[i].values[*column]) && !sameValue(lr.rows[i].values[*column], newSetpoint))
             QFAIL(qPrintable(QStringLiteral("row %1 after the hole").arg(i) + dump));

@@ -14,6 +14,7 @@
 #include "classChannelInterface.h"
 
 #include "Clock.h"
+#include "DateTime.h"
 #include "MonotonicClock.h"
 
 #include <Classlanguage.h>
@@ -84,6 +85,32 @@ std::vector<Answer> temperatureAnswers(const LoggedRecording& lr, const Temperat
         answers.push_back({line.ms, at < decoded.values.size() && decoded.values[at] ? *decoded.values[at] : NAN});
     }
     return answers;
+}
+
+// The rows from `from` to before `to` stand on the ticks' grid: each late as a tick may be (below half a
+// period) after a tick's due time, every period one row. The grid's phase is that of the row that stands
+// least late (a gap row stands where its tick was due). Empty when so, else the first row that is not.
+QString offGrid(const std::vector<Row>& rows, std::size_t from, std::size_t to, qint64 periodMs)
+{
+    to = std::min(to, rows.size());
+    const auto offMs = [&](std::size_t i) {
+        return qint64(std::llround((rows[i].time - rows[from].time) * platform::msPerDay));
+    };
+    qint64 phaseMs = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const qint64 off = offMs(i);
+        const qint64 nearest = (off >= 0 ? off + periodMs / 2 : off - periodMs / 2) / periodMs;
+        phaseMs = std::min(phaseMs, off - nearest * periodMs);
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        const qint64 sinceDue = offMs(i) - phaseMs;
+        const qint64 slot = sinceDue / periodMs;
+        const qint64 lateMs = sinceDue - slot * periodMs;
+        if (lateMs >= periodMs / 2 || slot != qint64(i - from))
+            return QStringLiteral("row %1 stands %2 periods and %3 ms after row %4's tick was due")
+                .arg(i).arg(slot).arg(lateMs).arg(from);
+    }
+    return {};
 }
 
 } // namespace
@@ -173,6 +200,9 @@ void TestPollingHolds::theTickAfterAHoldAsks()
     qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
     QVERIFY2(lr.askedBetween(lateTick, lateTick + rate * 1000),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
+    // Every row on the ticks' grid, the late tick's too: one a period.
+    const QString off = offGrid(lr.rows, first, lr.rows.size(), rate * 1000);
+    QVERIFY2(off.isEmpty(), qPrintable(off + dump));
     // The temperature moves with every reading: a value in two rows is one reading recorded twice.
     const std::optional<std::size_t> repeated = lr.repeatedRow(first, *column);
     QVERIFY2(!repeated, qPrintable(QStringLiteral("row %1 repeats the row before").arg(repeated.value_or(0)) + dump));
@@ -315,6 +345,9 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         QVERIFY2(sameValue(lr.rows[firstGap].values[*setpoint], newSetpoint),
                  qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
                                 .arg(lr.rows[firstGap].values[*setpoint]) + dump));
+    // From the hole's first gap row to the last tick's row, every row on the ticks' grid: one a period.
+    const QString off = offGrid(lr.rows, lastBefore + 1, lr.rows.size() - 1, periodMs);
+    QVERIFY2(off.isEmpty(), qPrintable(off + dump));
     // The tick after the hold asked in its period; behind a device slower than the wait, as soon as the request
     // still out at the wake ended (the device may have ignored it).
     const qint64 askWithinMs = answerMs > 1000 ? periodMs + 1100 : periodMs;

@@ -220,8 +220,8 @@ private slots:
     // A calendar start with recording suspended saves what was recorded before it, then records the
     // run into the next file. The save holds the ticks: the new file starts where the tick that fired
     // the start read the clock, its first row is that tick's sample, the ticks that fell due in the
-    // save follow on the schedule's phase as gap rows, told once as held, and the first row after the
-    // save holds nothing requested before it.
+    // save follow on the schedule's phase as gap rows, told once as held, and the last of them (the late
+    // tick's own) holds nothing requested before the save.
     void calendarRestartKeepsThePhase()
     {
         QFETCH(qint64, saveMs);
@@ -297,13 +297,16 @@ private slots:
             // No tick fell due in the save: no hole.
             QCOMPARE(holeLines, 0);
         } else {
-            // The first row after the save holds nothing requested before it: no value crosses the hold.
+            // The late tick's own row, the last due in the save, holds nothing: what was requested before
+            // the hold stands in the hole's first row, what the late tick asked in the row after its own.
+            // No value crosses the hold.
             const auto afterSave = std::find_if(rows.begin() + qsizetype(restart), rows.end(), [&](const Row& row) {
                 return holebook::msBetween(saveEnd, row.time) >= 0;
             });
-            QVERIFY(afterSave != rows.end());
-            QVERIFY2(afterSave->gaps, qPrintable(QStringLiteral("row %1 after the save holds values")
-                                                     .arg(std::size_t(afterSave - rows.begin()))));
+            QVERIFY(afterSave != rows.end() && afterSave - rows.begin() > qsizetype(restart) + 2);
+            const auto lateOwn = afterSave - 1;
+            QVERIFY2(lateOwn->gaps, qPrintable(QStringLiteral("row %1, the late tick's, holds values")
+                                                   .arg(std::size_t(lateOwn - rows.begin()))));
             // The ticks that fell due in the save: their rows, the rows without values one hole, told
             // once as held by the program.
             std::size_t first = restart + 1;

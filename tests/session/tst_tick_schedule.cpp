@@ -66,15 +66,18 @@ private slots:
         QTest::addColumn<Hold>("hold");
         QTest::addColumn<int>("rate");
         QTest::addColumn<qint64>("holdMs");
-        // The hole's line: -1 none.
+        // The hole's line: -1 none. A tick held less than a period past its time is a gap row where it was
+        // due, holding what the tick before asked; what it asks stands in the next row: none is empty.
         QTest::addColumn<int>("told");
         QTest::newRow("ticks of 0.6 period") << Hold::slowTicks << 1 << qint64(600) << -1;
-        QTest::newRow("a tick of 1.7 periods") << Hold::tickWork << 1 << qint64(1700) << int(CLanguage::textNoValuesReadHeld);
+        QTest::newRow("a tick of 1.7 periods") << Hold::tickWork << 1 << qint64(1700) << -1;
         QTest::newRow("busy 5.5 s, rate 3") << Hold::busyThread << 3 << qint64(5500) << int(CLanguage::textNoValuesRead);
         QTest::newRow("busy 7.2 s, rate 5") << Hold::busyThread << 5 << qint64(7200) << int(CLanguage::textNoValuesRead);
-        QTest::newRow("pause over a tick due") << Hold::pause << 1 << qint64(900) << int(CLanguage::textNoValuesReadHeld);
+        QTest::newRow("pause over a tick due") << Hold::pause << 1 << qint64(900) << -1;
         QTest::newRow("rate 1 s to 2 s") << Hold::rateChange << 1 << qint64(0) << -1;
-        QTest::newRow("box at the rotation") << Hold::saveBox << 1 << qint64(1600) << int(CLanguage::textNoValuesReadHeld);
+        QTest::newRow("box at the rotation") << Hold::saveBox << 1 << qint64(1600) << -1;
+        QTest::newRow("box at the rotation, 2.3 periods") << Hold::saveBox << 1 << qint64(2300)
+                                                          << int(CLanguage::textNoValuesReadHeld);
     }
 
     void rowsKeepTheRhythm()

@@ -92,7 +92,8 @@ void rowsStandWhenTaken(const Run& run);
 
 // The sleep's hole is told once, at its first row without values, to its last: the first row after
 // the sleep holds what was read before it (the polling cycle was through), the rows after it are gaps
-// up to the late tick's row, a gap too.
+// up to the late tick's own, where the last tick due when it ran was due; the rows around the hole stand
+// on their ticks' times, one a period.
 void holeToldOnce(const Run& run);
 
 // The user at the window still sees the hole's line, also where the file changed after it and the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sleeprun {
 namespace {
@@ -58,6 +59,29 @@ std::vector<std::pair<QString, std::pair<double, QString>>> holeLines(const Run&
             if (entry.second.startsWith(holeTextStart()))
                 lines.push_back({QFileInfo(f.path).fileName(), entry});
     return lines;
+}
+
+// Rows from `from` to before `to` stand on the ticks' grid: each where its own tick was due (dueTime and
+// every second on), late as a tick may be (below half a second), every second one row, none with two.
+// The file has them in tenths. Empty when so, else the first row that is not.
+QString offGrid(const std::vector<const FileRow*>& rows, std::size_t from, std::size_t to, double dueTime)
+{
+    constexpr double periodMs = 1000;
+    constexpr double tenthMs = 100;
+    std::optional<double> slotBefore;
+    for (std::size_t i = from; i < std::min(to, rows.size()); ++i) {
+        const double offMs = apartMs(dueTime, rows[i]->time);
+        const double slot = std::floor((offMs + tenthMs) / periodMs);
+        const double lateMs = offMs - slot * periodMs;
+        if (lateMs >= periodMs / 2 + tenthMs)
+            return QStringLiteral("row %1 at %2: %3 ms after its tick was due")
+                .arg(i).arg(stamp(rows[i]->time)).arg(lateMs);
+        if (slotBefore && slot != *slotBefore + 1)
+            return QStringLiteral("row %1 at %2: %3 periods after the row before")
+                .arg(i).arg(stamp(rows[i]->time)).arg(slot - *slotBefore);
+        slotBefore = slot;
+    }
+    return {};
 }
 
 } // namespace
@@ -138,10 +162,16 @@ void holeToldOnce(const Run& run)
         ++lastEmpty;
     QVERIFY2(std::fabs(apartMs(rows[lastEmpty]->time, span[1])) < 1000,
              qPrintable(hole.second + QStringLiteral(" / last row without values ") + stamp(rows[lastEmpty]->time)));
-    QVERIFY(rows[lastEmpty]->time >= run.wake);
+    // The last is the late tick's own: the last tick due when it ran after the wake, where it was due. The
+    // reading it asked for stands in the next tick's row, a period after it.
+    QVERIFY2(apartMs(rows[lastEmpty]->time, run.wake) < 1000, qPrintable(stamp(rows[lastEmpty]->time)));
     QVERIFY(lastEmpty + 1 < rows.size());
-    QVERIFY2(apartMs(rows[lastEmpty]->time, rows[lastEmpty + 1]->time) >= 500,
+    QVERIFY2(apartMs(rows[lastEmpty]->time, rows[lastEmpty + 1]->time) > 900,
              qPrintable(stamp(rows[lastEmpty]->time) + QLatin1Char(' ') + stamp(rows[lastEmpty + 1]->time)));
+    // Around the hole every row on its tick's time, the hole's where they were due.
+    const std::size_t from = run.beforeSleep > 2 ? run.beforeSleep - 2 : 1;
+    const QString off = offGrid(rows, from, lastEmpty + 5, rows[firstEmpty]->time);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 void holeStaysInView(const Run& run)
