@@ -1,9 +1,10 @@
 // The edges of a hold of the program: the whole program (a paused virtual machine, a debugger) or its
-// user-interface thread held while a request is open, or the program and its device held together and let
-// go at once. The tick after the hold asks in its period; the answer to the request open at the hold stands
-// in the hole's first gap row; every answer the device gave stands in exactly one row, read from the
-// device's own log. The channel recording on its own timer against devicesim on a pseudo-terminal and on
-// 127.0.0.1.
+// user-interface thread held while a request is open, the program and its device held together and let
+// go at once, the program held twice, or the device silent a while (an outage). The tick after the hold
+// asks in its period; the answer to the request open at the hold stands in the hole's first gap row; every
+// answer the device gave stands in exactly one row, read from the device's own log; after a second hold or
+// an outage the requests are back on the ticks within two periods. The channel recording on its own timer
+// against devicesim on a pseudo-terminal and on 127.0.0.1.
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +34,7 @@ enum class Hold {
     programStopped,  // every thread of the program
     threadBusy,      // its user-interface thread only
     deviceHeldToo,   // the program and the device, let go together
+    deviceSilent,    // the device only: it reads and answers nothing (an outage), the program goes on
 };
 
 const char* holdName(Hold hold)
@@ -40,6 +43,7 @@ const char* holdName(Hold hold)
     case Hold::programStopped: return "program stopped";
     case Hold::threadBusy: return "thread busy";
     case Hold::deviceHeldToo: return "device held too";
+    case Hold::deviceSilent: return "device silent";
     }
     return "";
 }
@@ -82,6 +86,15 @@ std::vector<Answer> temperatureAnswers(const LoggedRecording& lr, const Temperat
         answers.push_back({line.ms, at < decoded.values.size() && decoded.values[at] ? *decoded.values[at] : NAN});
     }
     return answers;
+}
+
+// The device answers nothing for ms while the program goes on, then answers late again.
+bool silenceDeviceFor(LoggedRecording& lr, qint64 ms)
+{
+    const qint64 until = platform::monotonicMs() + ms;
+    return lr.r.device.control("fault silent").startsWith(QLatin1String("ok"))
+        && serveUntil([&] { return platform::monotonicMs() >= until; }, hangMs)
+        && lr.r.device.control("fault late").startsWith(QLatin1String("ok"));
 }
 
 } // namespace
@@ -180,17 +193,31 @@ void TestPollingHolds::readingsAcrossAHold_data()
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("rate");
     QTest::addColumn<bool>("twoRequests");
+    // The hold's length (0: a period and a half and more), and a second hold of the program that many ms
+    // after the first one ended (0: none).
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("againMs");
     for (const Hold hold : {Hold::programStopped, Hold::threadBusy}) {
         for (const int ms : {400, 900}) {
             for (const int rate : {1, 5})
-                QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate) << hold << ms << rate << false;
+                QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate)
+                    << hold << ms << rate << false << 0 << 0;
         }
     }
     // The stall ends while the second request of the hole's first period is still out.
-    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true;
+    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0;
     // The answer to the request open at the hold comes right after it.
     for (const int rate : {1, 5})
-        QTest::addRow("device held too, answers in 400 ms, rate %d", rate) << Hold::deviceHeldToo << 400 << rate << false;
+        QTest::addRow("device held too, answers in 400 ms, rate %d", rate)
+            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0;
+    // An outage of a slow device, and a second hold while the first hole's rows wait: the requests are back
+    // on the ticks within two periods.
+    QTest::addRow("device silent 3 s, answers in 900 ms, rate 1")
+        << Hold::deviceSilent << 900 << 1 << false << 3000 << 0;
+    for (const int againMs : {200, 500}) {
+        QTest::addRow("program stopped twice, %d ms apart, answers in 900 ms, rate 1", againMs)
+            << Hold::programStopped << 900 << 1 << false << 0 << againMs;
+    }
 }
 
 void TestPollingHolds::readingsAcrossAHold(Link link)
@@ -199,6 +226,8 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QFETCH(int, answerMs);
     QFETCH(int, rate);
     QFETCH(bool, twoRequests);
+    QFETCH(int, holdMs);
+    QFETCH(int, againMs);
     LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<Temperature> temperature = temperatureOf(lr);
@@ -227,19 +256,47 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     // The hold begins while its request is out (with two, while the second is) and lasts past one tick
     // and a half; the stall ends while the second request is still out, in the hole's first tick's period.
     QVERIFY(serveUntil([&] { return lr.logged('R', askedAt, askedAt + hangMs) >= (twoRequests ? 2 : 1); }, hangMs));
-    const qint64 holdMs = twoRequests ? askedAt + 1550 - platform::monotonicMs() : periodMs + periodMs * 6 / 10 + 400;
-    QVERIFY2(holdMs > 0, "the second request went out too late for the stall");
+    const qint64 heldMs = holdMs > 0 ? holdMs
+                          : twoRequests ? askedAt + 1550 - platform::monotonicMs()
+                                        : periodMs + periodMs * 6 / 10 + 400;
+    QVERIFY2(heldMs > 0, "the second request went out too late for the stall");
+    const bool outage = hold == Hold::deviceSilent;
     const qint64 holdStart = platform::monotonicMs();
     if (hold == Hold::threadBusy)
-        busyFor(holdMs);
+        busyFor(heldMs);
+    else if (hold == Hold::deviceSilent)
+        QVERIFY(silenceDeviceFor(lr, heldMs));
     else
-        QVERIFY(stopProcessFor(holdMs, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
+        QVERIFY(stopProcessFor(heldMs, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
     const qint64 holdEnd = platform::monotonicMs();
+    // The second hold comes while the first hole's rows may still wait for the answer open at the first.
+    qint64 backAt = holdEnd;
+    if (againMs > 0) {
+        QVERIFY(serveUntil([&] { return platform::monotonicMs() >= holdEnd + againMs; }, hangMs));
+        QVERIFY(stopProcessFor(heldMs));
+        backAt = platform::monotonicMs();
+    }
+    // After an outage (from the device's first answer after it) or a second hold the requests are back on
+    // the ticks within two periods; seven periods from then on show whether they stay there.
+    const bool settles = outage || againMs > 0;
+    if (outage) {
+        QVERIFY(serveUntil([&] { return lr.logged('A', holdEnd, holdEnd + hangMs) > 0; }, hangMs));
+        const std::vector<LogLine> log = readLog(lr.log);
+        backAt = std::find_if(log.begin(), log.end(), [&](const LogLine& l) {
+                     return l.kind == 'A' && l.ms >= holdEnd;
+                 })->ms;
+    }
+    const qint64 settledFrom = backAt + 2 * periodMs;
+    const auto ticksFrom = [&](qint64 from) {
+        return std::count_if(lr.tickStarts.begin(), lr.tickStarts.end(), [&](qint64 t) { return t >= from; });
+    };
 
-    // The tick after the hold and two more; then the recording stops, and one last tick takes what is left.
+    // The tick after the hold and two more (and the settled periods); then the recording stops, and one last
+    // tick takes what is left.
     QVERIFY(serveUntil([&] { return !lr.tickStarts.empty() && lr.tickStarts.back() >= holdEnd; }, hangMs));
-    const qint64 lateTick = lr.tickStarts.back();
-    QVERIFY(serveUntil([&] { return lr.tickStarts.size() >= 3 && lr.tickStarts[lr.tickStarts.size() - 3] >= lateTick; },
+    const qint64 lateTick =
+        *std::find_if(lr.tickStarts.begin(), lr.tickStarts.end(), [&](qint64 t) { return t >= holdEnd; });
+    QVERIFY(serveUntil([&] { return ticksFrom(lateTick) >= 3 && (!settles || ticksFrom(settledFrom) >= 8); },
                        hangMs));
     lr.r.recording.stopTicks();
     QVERIFY(lr.r.cycleDone());
@@ -249,19 +306,40 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
 
     const std::size_t column = temperature->column;
     const QString dump = dumpRows(lr.rows, column, lr.requestTimes(), lastBefore);
-    qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
-    // The hole's first gap row holds the answer to the request open at the hold.
+    qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms, back at" << backAt << "ms; rows:"
+                      << dump;
     QVERIFY(lr.rows.size() > lastBefore + 2);
-    QVERIFY2(lr.rows[lastBefore + 1].tick > lr.rows[lastBefore].tick,
-             qPrintable(QStringLiteral("no gap row after the hold") + dump));
-    QVERIFY2(!std::isnan(lr.rows[lastBefore + 1].values[column]),
-             qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
-    if (twoRequests)
-        QVERIFY2(sameValue(lr.rows[lastBefore + 1].values[*setpoint], newSetpoint),
-                 qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
-                                .arg(lr.rows[lastBefore + 1].values[*setpoint]) + dump));
-    // The tick after the hold asked in its period.
-    QVERIFY2(lr.askedBetween(lateTick, lateTick + periodMs),
+    const QByteArray polled = list.front().toLatin1().left(5);
+    if (settles) {
+        // The list's requests go out on the ticks from then on: in the first half of a period, one at most,
+        // not at each answer (those drift through the period, a period at a time). A tick may ask nothing
+        // where the request sent late before it was still open (its answer is the period's), never two in a row.
+        std::vector<qint64> ticks;
+        std::copy_if(lr.tickStarts.begin(), lr.tickStarts.end(), std::back_inserter(ticks),
+                     [&](qint64 t) { return t >= settledFrom; });
+        int unasked = 0;
+        for (std::size_t j = 0; j + 1 < ticks.size(); ++j) {
+            const int asked = lr.logged('R', ticks[j], ticks[j + 1], polled);
+            const int onTick = lr.logged('R', ticks[j], std::min(ticks[j] + periodMs / 2, ticks[j + 1]), polled);
+            unasked = asked == 0 ? unasked + 1 : 0;
+            QVERIFY2(asked == onTick && asked <= 1 && unasked < 2,
+                     qPrintable(QStringLiteral("the tick at %1 ms: %2 requests in its period, %3 in its first half")
+                                    .arg(ticks[j]).arg(asked).arg(onTick) + dump));
+        }
+    }
+    // The hole's first gap row holds the answer to the request open at the hold (an outage makes no hole).
+    if (!outage) {
+        QVERIFY2(lr.rows[lastBefore + 1].tick > lr.rows[lastBefore].tick,
+                 qPrintable(QStringLiteral("no gap row after the hold") + dump));
+        QVERIFY2(!std::isnan(lr.rows[lastBefore + 1].values[column]),
+                 qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
+        if (twoRequests)
+            QVERIFY2(sameValue(lr.rows[lastBefore + 1].values[*setpoint], newSetpoint),
+                     qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
+                                    .arg(lr.rows[lastBefore + 1].values[*setpoint]) + dump));
+    }
+    // The tick after the hold asked in its period (after an outage, the ticks' requests are looked at above).
+    QVERIFY2(outage || lr.askedBetween(lateTick, lateTick + periodMs),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
     // Every answer the device gave from the hold's request on, decoded from its log as the channel decodes it,
     // stands in one row, in their order (the temperature moves with every reading) ...
@@ -270,6 +348,16 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     for (const Answer& a : answers)
         told += QStringLiteral(" %1 at %2 ms;").arg(a.value).arg(a.ms);
     const QString both = dump + QStringLiteral("\n  answers:") + told;
+    const auto inItsPeriod = [&](qint64 answeredMs) {
+        const auto tick = std::find_if(lr.tickStarts.rbegin(), lr.tickStarts.rend(),
+                                       [&](qint64 t) { return t <= answeredMs; });
+        std::optional<qint64> asked;
+        for (const LogLine& line : readLog(lr.log)) {
+            if (line.kind == 'R' && line.frame.startsWith(polled) && line.ms <= answeredMs - answerMs)
+                asked = line.ms;
+        }
+        return tick != lr.tickStarts.rend() && *tick >= settledFrom && asked && *asked >= *tick;
+    };
     std::vector<std::optional<std::size_t>> heldAnswer(lr.rows.size());
     std::size_t next = 0;
     for (std::size_t i = lastBefore + 1; i < lr.rows.size(); ++i) {
@@ -282,8 +370,9 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         heldAnswer[i] = next++;
     }
     // ... the first gap row the one open at the hold (of two in its period the later) ...
-    QVERIFY2(heldAnswer[lastBefore + 1] == std::size_t(twoRequests ? 1 : 0),
-             qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
+    if (!outage)
+        QVERIFY2(heldAnswer[lastBefore + 1] == std::size_t(twoRequests ? 1 : 0),
+                 qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
     // ... and an answer in no row only where a later one took its place: of two readings in one period the
     // later stands. The first row with a value after it came holds a later one, and none of the rows that
     // began half a period or more after it holds no value before that row.
@@ -301,6 +390,11 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
                          qPrintable(QStringLiteral("answer %1 is in no row, row %2 after it holds none").arg(k).arg(i) + both));
         }
         QVERIFY2(row && *heldAnswer[*row] > k, qPrintable(QStringLiteral("answer %1 is in no row").arg(k) + both));
+        // Once the requests are back on the ticks, every reading that came in its request's period stands in a
+        // row (the device answers a request no sooner than answerMs after it; one the load made cross a tick
+        // may give way to the next period's, as above).
+        QVERIFY2(!settles || !inItsPeriod(answers[k].ms),
+                 qPrintable(QStringLiteral("answer %1 at %2 ms is in no row").arg(k).arg(answers[k].ms) + both));
     }
 }
 
