@@ -281,7 +281,7 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
             // hole's rows are written: its request goes out at its tick.
             start.requestedSinceMs = start.at->elapsedMs - period;
             start.late = true;
-            session_.askDevice();
+            session_.askDevice(start.at->elapsedMs);
         }
         if (start.recording && missed > 0) {
             if (holeRows_.begin(missed, period, *start.at)) {

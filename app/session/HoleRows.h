@@ -72,16 +72,12 @@ public:
 
 private:
     void writeRow(const Sink& sink);
-    // A tick that fell due since the last one that asked asks now.
-    void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
     // The holes written at the same time share a block's budget (the application's; gone with it).
     QPointer<HoleWriters> writers_;
     bool writing_ = false;
     bool waiting_ = false;
-    // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
-    qint64 askedThroughMs_ = 0;
     qint64 periodMs_ = 0;
     // Ticks known to be missed and not written yet.
     qint64 due_ = 0;
