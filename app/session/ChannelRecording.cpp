@@ -281,7 +281,7 @@ void ChannelRecording::runTickSteps(bool first, bool timed)
             // hole's rows are written: its request goes out at its tick.
             start.requestedSinceMs = start.at->elapsedMs - period;
             start.late = true;
-            session_.askDevice();
+            session_.askDevice(start.at->elapsedMs);
         }
         if (start.recording && missed > 0) {
             // Its own tick and every other due by then are rows of the hole, each where its tick was due;

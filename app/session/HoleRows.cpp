@@ -53,23 +53,12 @@ bool HoleRows::begin(qint64 due, qint64 periodMs, const RecordingSession::ClockR
     periodMs_ = periodMs;
     due_ = due;
     at_ = at;
-    // The late tick asked at its start, for every tick due by its reading.
-    askedThroughMs_ = at.elapsedMs;
     firstWritten_ = false;
     waiting_ = false;
     writing_ = true;
     if (writers_)
         writers_->begin();
     return true;
-}
-
-void HoleRows::askForDueTicks(qint64 nowMs)
-{
-    const std::optional<qint64> lastDue = session_.lastTickDueMs(nowMs);
-    if (!lastDue || *lastDue <= askedThroughMs_)
-        return;
-    session_.askDevice();
-    askedThroughMs_ = nowMs;
 }
 
 bool HoleRows::write(const Sink& sink, qint64 budgetMs)
@@ -81,7 +70,8 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
     // after this reading comes after every row this block writes, and one answered between the look and
     // the take has its answer taken here, never after its row was cut.
     const RecordingSession::ClockReading now = RecordingSession::ClockReading::now();
-    askForDueTicks(now.elapsedMs);
+    // A tick that fell due since the last one that asked asks now (the session's asks keep which did).
+    session_.askDevice(now.elapsedMs);
     const std::optional<qint64> openSinceMs = session_.openRequestSentMs();
     // What came since the last block, once: a look at a serial port for every row would cost more
     // than the row.

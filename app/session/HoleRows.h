@@ -75,8 +75,6 @@ public:
 
 private:
     void writeRow(const Sink& sink);
-    // A tick that fell due since the last one that asked asks now.
-    void askForDueTicks(qint64 nowMs);
 
     RecordingSession& session_;
     // The holes written at the same time share a block's budget (the application's; gone with it, and
@@ -85,8 +83,6 @@ private:
     bool writing_ = false;
     bool waiting_ = false;
     bool rowsHeld_ = false;
-    // The elapsed time up to which the ticks due have asked the device (the late tick at its start).
-    qint64 askedThroughMs_ = 0;
     qint64 periodMs_ = 0;
     // Ticks known to be due and not written yet.
     qint64 due_ = 0;

@@ -58,7 +58,7 @@ RecordingSession::StartResult RecordingSession::start(const ConnectionParameters
     faults_.reset();
     slowAnswers_.reset();
     rowReading_ = {};
-    lastAsk_.reset();
+    asks_.reset();
     tickLinkChanges_.clear();
     // The row clock goes on: a window that keeps its chart records the new rows after the old ones,
     // on the recording's time base.

@@ -6,8 +6,8 @@
 // timer and the record rate are the channel's recording's (ChannelRecording). What needs a widget
 // or a question to the user goes to its host. Its parts keep their own state: the row readings here
 // (RecordingSession_rows.cpp), the link's faults (LinkFaultWatch), the row clock with its schedule and
-// holes (RowSchedule), and the watch over rows the device's slow answers leave without values
-// (SlowAnswerWatch).
+// holes (RowSchedule), the watch over rows the device's slow answers leave without values
+// (SlowAnswerWatch), and the ticks' asks for polling cycles (TickAsks).
 //
 // Threads: user-interface thread only. The channel's worker threads reach the session through the
 // channel's hand-overs, which run on that thread too.
@@ -17,6 +17,7 @@
 #include "RecordClock.h"
 #include "RowSchedule.h"
 #include "SlowAnswerWatch.h"
+#include "TickAsks.h"
 #include "ValueFreshness.h"
 
 #include <QByteArray>
@@ -145,7 +146,7 @@ public:
     // are read; none: those of the last polling cycle. takesRow: the tick records a row (a recording waiting
     // for its calendar start records none). at: the clock as the tick read it (for its missed ticks too);
     // none: read now. late: the tick found ticks missed, its row belongs to their hole (told as such), and it
-    // asked the device at its start already (askDevice).
+    // asked the device at its start already (askDevice). A tick asks once (TickAsks).
     QString pollAndCheckFaults(std::optional<qint64> requestedSinceMs = std::nullopt, bool takesRow = true,
                                std::optional<ClockReading> at = std::nullopt, bool late = false);
     // The fault watch of a late tick whose own row is the last gap row of its hole: it asked the device at
@@ -170,8 +171,18 @@ public:
     double lastRowClockTime() const { return schedule_.lastRowTime(); }
     // The tick timer's schedule, kept by the row clock: the next tick is due a period after fromMs
     // (elapsed clock), then every period on one phase; a rate change keeps the last tick due.
-    void scheduleTicks(qint64 fromMs, qint64 periodMs) { schedule_.scheduleTicks(fromMs, periodMs); }
-    void setTickPeriod(qint64 periodMs) { schedule_.setTickPeriod(periodMs); }
+    // The ticks that asked are those of the schedule before.
+    void scheduleTicks(qint64 fromMs, qint64 periodMs)
+    {
+        schedule_.scheduleTicks(fromMs, periodMs);
+        asks_.reset();
+    }
+    void setTickPeriod(qint64 periodMs)
+    {
+        if (periodMs != schedule_.tickPeriodMs())
+            asks_.reset();
+        schedule_.setTickPeriod(periodMs);
+    }
     qint64 nextTickDueMs() const { return schedule_.nextTickDueMs(); }
     // The ticks of periodMs that did not come before a tick at atMs (elapsed clock), by the row clock.
     qint64 missedTicks(qint64 atMs, qint64 periodMs) const { return schedule_.missedTicks(atMs, periodMs); }
@@ -195,13 +206,11 @@ public:
     // When the request in flight was sent (elapsed clock), while it is open on the link: a hole's row due
     // after it waits for its answer, its time-out or the link's close. Look before takeLinkAnswers.
     std::optional<qint64> openRequestSentMs() const;
-    // A tick asks the device now: one more polling cycle, which starts at once or right after the one
-    // running (a late tick at its start, the ticks that fall due while its hole is written). The ask
-    // is the last tick's due by then: a late tick's row for that tick holds what was requested before
+    // The last tick due at atMs (elapsed clock) asks the device now, unless it asked already: a polling
+    // cycle that starts at once or right after the request open (a late tick at its start, the ticks that
+    // fall due while its hole is written). A late tick's row for that tick holds what was requested before
     // it, and asks nothing more.
-    void askDevice();
-    // The last tick the schedule has due at or before atMs (elapsed clock); none without a schedule.
-    std::optional<qint64> lastTickDueMs(qint64 atMs) const { return schedule_.lastDueMs(atMs); }
+    void askDevice(qint64 atMs);
     // The tick's row at row time tickTime() with its error mark and the link changes the poll found;
     // gapsBeforePolling: a row of gaps before polling has started (a programmer's first step),
     // else none (counted as skipped).
@@ -347,12 +356,6 @@ private:
     bool pollingStarted_ = false;
     // The readings the last tick took for its row.
     ValueFreshness::Reading rowReading_;
-    // The last ask of a late tick or of a tick due while its hole was written: when, and the tick it
-    // was (its due time, elapsed clock).
-    struct Ask {
-        qint64 atMs = 0;
-        qint64 tickMs = 0;
-    };
-    std::optional<Ask> lastAsk_;
+    TickAsks asks_;
     QStringList tickLinkChanges_;  // the poll's, until the row takes them
 };

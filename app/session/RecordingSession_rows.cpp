@@ -35,21 +35,19 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     // A late tick asked at its start, and the ticks due while its hole was written asked as they came. When
     // the tick this row serves asked already, the row holds what was requested before that ask (its answer
     // is the next row's), and nothing more is asked. Otherwise the last ask was a tick's before it: its answer
-    // stands in this row if it came, and then this tick asks; if it has not come, it is the one the next row
-    // waits for, and asking again would only put two readings into one row.
-    const std::optional<Ask> ask = late ? std::exchange(lastAsk_, std::nullopt) : std::nullopt;
-    const bool askedForThisRow = ask && ask->tickMs == schedule_.servedTickMs(reading.elapsedMs);
-    const TickAnswers answers = watchAnswers(requestedSinceMs,
-                                             askedForThisRow ? std::optional<qint64>(ask->atMs) : std::nullopt,
-                                             reading.elapsedMs);
+    // stands in this row if it came, and this tick asks (once; after the request open, if one is).
+    const std::optional<qint64> served = schedule_.servedTickMs(reading.elapsedMs);
+    const std::optional<qint64> askedAt = late && served ? asks_.askedAtMs(*served) : std::nullopt;
+    const TickAnswers answers = watchAnswers(requestedSinceMs, askedAt, reading.elapsedMs);
     tickLinkChanges_ = answers.linkChanges;
     for (const QString& change : tickLinkChanges_)
         reportLinkChange(change);
-    const bool askOpen = ask && !askedForThisRow && rowReading_.latestRequestMs.value_or(ask->atMs - 1) < ask->atMs;
     // Whether the device kept up: the cycle the last tick armed is through before this tick arms the next.
     watchSlowAnswers(answers, at, late);
-    if (!askedForThisRow && !askOpen)
+    if (!served)
         channel_->requestPoll();
+    else if (!askedAt)
+        asks_.askAtTick(*channel_, *served, platform::clockElapsedMs());
     const QString mark = checkChannelFaults();
     readRowClock(takesRow, reading);
     reportDroppedCommands();
@@ -61,8 +59,7 @@ QString RecordingSession::checkFaultsAfterHole(const ClockReading& at)
     tickLinkChanges_.clear();
     if (!channel_)
         return {};
-    // Its ask is the next row's: no later late tick takes it for its own.
-    lastAsk_.reset();
+    // Its ask is the next row's: that tick's own poll takes what came since, a late one asks at its start.
     const TickAnswers answers = watchAnswers(std::nullopt, std::nullopt, at.elapsedMs, false);
     for (const QString& change : answers.linkChanges)
         reportLinkChange(change);
@@ -173,13 +170,10 @@ std::optional<qint64> RecordingSession::openRequestSentMs() const
     return channel_->openRequestSentMs();
 }
 
-void RecordingSession::askDevice()
+void RecordingSession::askDevice(qint64 atMs)
 {
-    if (!channel_)
-        return;
-    const qint64 nowMs = platform::clockElapsedMs();
-    lastAsk_ = Ask{nowMs, schedule_.lastDueMs(nowMs).value_or(nowMs)};
-    channel_->requestPoll();
+    if (channel_)
+        asks_.askNow(*channel_, schedule_.lastDueMs(atMs).value_or(atMs), platform::clockElapsedMs());
 }
 
 void RecordingSession::takeLinkAnswers()

@@ -1,10 +1,12 @@
 // The edges of a hold of the program: the whole program (a paused virtual machine, a debugger) or its
-// user-interface thread held while a request is open, or the program and its device held together and let
-// go at once. The tick after the hold asks in its period; the answer to the request open at the hold stands
-// in the hole's first gap row; every answer the device gave stands in exactly one row, read from the
-// device's own log. A hole whose rows wait longer than 64 periods to be written (a machine too slow to
-// write them) keeps every reading the ticks due meanwhile asked for, each for its row. The channel recording
-// on its own timer against devicesim on a pseudo-terminal and on 127.0.0.1.
+// user-interface thread held while a request is open, the program and its device held together and let go at
+// once (anywhere in the request's wait), the program held twice, or the device silent a while (an outage). The
+// tick after the hold asks in its period; the answer to the request open at the hold stands in the hole's first
+// gap row; every answer the device gave stands in exactly one row, read from the device's own log; after a second
+// hold or an outage the requests are back on the ticks within two periods. A hole whose rows wait longer than 64
+// periods to be written (a machine too slow to write them) keeps every reading the ticks due meanwhile asked for,
+// each for its row. The channel recording on its own timer against devicesim on a pseudo-terminal and on
+// 127.0.0.1.
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
 
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -35,6 +38,7 @@ enum class Hold {
     programStopped,  // every thread of the program
     threadBusy,      // its user-interface thread only
     deviceHeldToo,   // the program and the device, let go together
+    deviceSilent,    // the device only: it reads and answers nothing (an outage), the program goes on
 };
 
 const char* holdName(Hold hold)
@@ -43,6 +47,7 @@ const char* holdName(Hold hold)
     case Hold::programStopped: return "program stopped";
     case Hold::threadBusy: return "thread busy";
     case Hold::deviceHeldToo: return "device held too";
+    case Hold::deviceSilent: return "device silent";
     }
     return "";
 }
@@ -111,6 +116,15 @@ QString offGrid(const std::vector<Row>& rows, std::size_t from, std::size_t to, 
                 .arg(i).arg(slot).arg(lateMs).arg(from);
     }
     return {};
+}
+
+// The device answers nothing for ms while the program goes on, then answers late again.
+bool silenceDeviceFor(LoggedRecording& lr, qint64 ms)
+{
+    const qint64 until = platform::monotonicMs() + ms;
+    return lr.r.device.control("fault silent").startsWith(QLatin1String("ok"))
+        && serveUntil([&] { return platform::monotonicMs() >= until; }, hangMs)
+        && lr.r.device.control("fault late").startsWith(QLatin1String("ok"));
 }
 
 } // namespace
@@ -216,32 +230,33 @@ void TestPollingHolds::readingsAcrossAHold_data()
     QTest::addColumn<bool>("twoRequests");
     QTest::addColumn<int>("holdAfterMs");   // the hold begins this long after the device got the request
     QTest::addColumn<int>("secondHoldMs");  // a second hold of the same kind begins this long after the first ends
+    QTest::addColumn<int>("holdMs");        // the hold's length (0: a period and a half and more)
     for (const Hold hold : {Hold::programStopped, Hold::threadBusy}) {
         for (const int ms : {400, 900}) {
             for (const int rate : {1, 5}) {
                 QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate)
-                    << hold << ms << rate << false << 0 << 0;
+                    << hold << ms << rate << false << 0 << 0 << 0;
             }
         }
     }
     // The stall ends while the second request of the hole's first period is still out.
-    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0;
+    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0 << 0;
     // The answer to the request open at the hold comes right after it, wherever in its wait the hold began.
     for (const int rate : {1, 5})
         QTest::addRow("device held too, answers in 400 ms, rate %d", rate)
-            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0;
+            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0 << 0;
     for (const int after : {300, 700}) {
         for (const int ms : {400, 900}) {
             for (const int rate : {1, 5}) {
                 QTest::addRow("device held too %d ms into the wait, answers in %d ms, rate %d", after, ms, rate)
-                    << Hold::deviceHeldToo << ms << rate << false << after << 0;
+                    << Hold::deviceHeldToo << ms << rate << false << after << 0 << 0;
             }
         }
     }
     // Held again while the first hole's gap row waits for that answer.
     for (const int again : {200, 500}) {
         QTest::addRow("device held too, again %d ms after the wake, answers in 900 ms, rate 1", again)
-            << Hold::deviceHeldToo << 900 << 1 << false << 0 << again;
+            << Hold::deviceHeldToo << 900 << 1 << false << 0 << again << 0;
     }
     // The answer comes in the hold and waits in the port (the socket) for the program.
     QTest::addRow("program stopped 300 ms into the wait, answers in 400 ms, rate 1")
@@ -260,6 +275,7 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QFETCH(bool, twoRequests);
     QFETCH(int, holdAfterMs);
     QFETCH(int, secondHoldMs);
+    QFETCH(int, holdMs);
     LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<Temperature> temperature = temperatureOf(lr);
@@ -300,27 +316,48 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         QVERIFY(reachedAt > 0);
         QVERIFY(serveUntil([&] { return platform::monotonicMs() >= reachedAt + holdAfterMs; }, hangMs));
     }
-    const qint64 holdMs = twoRequests ? askedAt + 1550 - platform::monotonicMs() : periodHoldMs;
-    QVERIFY2(holdMs > 0, "the second request went out too late for the stall");
+    const qint64 heldMs = holdMs > 0   ? holdMs
+                          : twoRequests ? askedAt + 1550 - platform::monotonicMs()
+                                        : periodHoldMs;
+    QVERIFY2(heldMs > 0, "the second request went out too late for the stall");
+    const bool outage = hold == Hold::deviceSilent;
     const auto holdOnce = [&](qint64 ms) {
         if (hold == Hold::threadBusy)
             busyFor(ms);
+        else if (outage)
+            QVERIFY(silenceDeviceFor(lr, ms));
         else
             QVERIFY(stopProcessFor(ms, hold == Hold::deviceHeldToo ? lr.r.device.pid() : 0));
     };
     const qint64 holdStart = platform::monotonicMs();
-    holdOnce(holdMs);
+    holdOnce(heldMs);
     const qint64 firstHoldEnd = platform::monotonicMs();
     if (secondHoldMs > 0) {
         QVERIFY(serveUntil([&] { return platform::monotonicMs() >= firstHoldEnd + secondHoldMs; }, hangMs));
-        holdOnce(periodHoldMs);
+        holdOnce(heldMs);
     }
     const qint64 holdEnd = platform::monotonicMs();
+    // After an outage (from the device's first answer after it) or a second hold the requests are back on
+    // the ticks within two periods; seven periods from then on show whether they stay there.
+    const bool settles = outage || secondHoldMs > 0;
+    qint64 backAt = holdEnd;
+    if (outage) {
+        QVERIFY(serveUntil([&] { return lr.logged('A', holdEnd, holdEnd + hangMs) > 0; }, hangMs));
+        const std::vector<LogLine> log = readLog(lr.log);
+        backAt = std::find_if(log.begin(), log.end(), [&](const LogLine& l) {
+                     return l.kind == 'A' && l.ms >= holdEnd;
+                 })->ms;
+    }
+    const qint64 settledFrom = backAt + 2 * periodMs;
+    const auto ticksFrom = [&](qint64 from) {
+        return std::count_if(lr.tickStarts.begin(), lr.tickStarts.end(), [&](qint64 t) { return t >= from; });
+    };
 
     // The tick after the hold and two more; then the recording stops, and one last tick takes what is left.
     QVERIFY(serveUntil([&] { return !lr.tickStarts.empty() && lr.tickStarts.back() >= holdEnd; }, hangMs));
-    const qint64 lateTick = lr.tickStarts.back();
-    QVERIFY(serveUntil([&] { return lr.tickStarts.size() >= 3 && lr.tickStarts[lr.tickStarts.size() - 3] >= lateTick; },
+    const qint64 lateTick =
+        *std::find_if(lr.tickStarts.begin(), lr.tickStarts.end(), [&](qint64 t) { return t >= holdEnd; });
+    QVERIFY(serveUntil([&] { return ticksFrom(lateTick) >= 3 && (!settles || ticksFrom(settledFrom) >= 8); },
                        hangMs));
     lr.r.recording.stopTicks();
     QVERIFY(lr.r.cycleDone());
@@ -330,28 +367,50 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
 
     const std::size_t column = temperature->column;
     const QString dump = dumpRows(lr.rows, column, lr.requestTimes(), lastBefore);
-    qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms; rows:" << dump;
-    // The hole's first gap row holds the answer to the request open at the hold: the first row written after
-    // the hold (a hold late in a period may follow a row of its own).
+    qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms, back at" << backAt << "ms; rows:"
+                      << dump;
     QVERIFY(lr.rows.size() > lastBefore + 2);
+    const QByteArray polled = list.front().toLatin1().left(5);
+    if (settles) {
+        // The list's requests go out on the ticks from then on: in the first half of a period, one at most,
+        // not at each answer (those drift through the period, a period at a time). A tick may ask nothing
+        // where the request sent late before it was still open (its answer is the period's), never two in a row.
+        std::vector<qint64> ticks;
+        std::copy_if(lr.tickStarts.begin(), lr.tickStarts.end(), std::back_inserter(ticks),
+                     [&](qint64 t) { return t >= settledFrom; });
+        int unasked = 0;
+        for (std::size_t j = 0; j + 1 < ticks.size(); ++j) {
+            const int asked = lr.logged('R', ticks[j], ticks[j + 1], polled);
+            const int onTick = lr.logged('R', ticks[j], std::min(ticks[j] + periodMs / 2, ticks[j + 1]), polled);
+            unasked = asked == 0 ? unasked + 1 : 0;
+            QVERIFY2(asked == onTick && asked <= 1 && unasked < 2,
+                     qPrintable(QStringLiteral("the tick at %1 ms: %2 requests in its period, %3 in its first half")
+                                    .arg(ticks[j]).arg(asked).arg(onTick) + dump));
+        }
+    }
+    // The hole's first gap row holds the answer to the request open at the hold: the first row written after
+    // the hold (a hold late in a period may follow a row of its own). An outage makes no hole.
     std::size_t firstGap = lastBefore + 1;
     while (firstGap < lr.rows.size() && lr.rows[firstGap].tickMs < firstHoldEnd)
         ++firstGap;
-    QVERIFY2(firstGap + 1 < lr.rows.size() && lr.rows[firstGap].tick > lr.rows[firstGap - 1].tick,
-             qPrintable(QStringLiteral("no gap row after the hold") + dump));
-    QVERIFY2(!std::isnan(lr.rows[firstGap].values[column]),
-             qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
-    if (twoRequests)
-        QVERIFY2(sameValue(lr.rows[firstGap].values[*setpoint], newSetpoint),
-                 qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
-                                .arg(lr.rows[firstGap].values[*setpoint]) + dump));
+    if (!outage) {
+        QVERIFY2(firstGap + 1 < lr.rows.size() && lr.rows[firstGap].tick > lr.rows[firstGap - 1].tick,
+                 qPrintable(QStringLiteral("no gap row after the hold") + dump));
+        QVERIFY2(!std::isnan(lr.rows[firstGap].values[column]),
+                 qPrintable(QStringLiteral("the hole's first gap row holds no value") + dump));
+        if (twoRequests)
+            QVERIFY2(sameValue(lr.rows[firstGap].values[*setpoint], newSetpoint),
+                     qPrintable(QStringLiteral("the hole's first gap row holds setpoint %1, not the later reading's")
+                                    .arg(lr.rows[firstGap].values[*setpoint]) + dump));
+    }
     // From the hole's first gap row to the last tick's row, every row on the ticks' grid: one a period.
     const QString off = offGrid(lr.rows, lastBefore + 1, lr.rows.size() - 1, periodMs);
     QVERIFY2(off.isEmpty(), qPrintable(off + dump));
     // The tick after the hold asked in its period; behind a device slower than the wait, as soon as the request
-    // still out at the wake ended (the device may have ignored it).
+    // still out at the wake ended (the device may have ignored it). After an outage the ticks' requests are
+    // looked at above.
     const qint64 askWithinMs = answerMs > 1000 ? periodMs + 1100 : periodMs;
-    QVERIFY2(lr.askedBetween(lateTick, lateTick + askWithinMs),
+    QVERIFY2(outage || lr.askedBetween(lateTick, lateTick + askWithinMs),
              qPrintable(QStringLiteral("the tick at %1 ms after the hold asked nothing").arg(lateTick) + dump));
     // Every answer the device gave from the hold's request on, decoded from its log as the channel decodes it,
     // stands in one row, in their order (the temperature moves with every reading) ...
@@ -360,6 +419,16 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     for (const Answer& a : answers)
         told += QStringLiteral(" %1 at %2 ms;").arg(a.value).arg(a.ms);
     const QString both = dump + QStringLiteral("\n  answers:") + told;
+    const auto inItsPeriod = [&](qint64 answeredMs) {
+        const auto tick = std::find_if(lr.tickStarts.rbegin(), lr.tickStarts.rend(),
+                                       [&](qint64 t) { return t <= answeredMs; });
+        std::optional<qint64> asked;
+        for (const LogLine& line : readLog(lr.log)) {
+            if (line.kind == 'R' && line.frame.startsWith(polled) && line.ms <= answeredMs - answerMs)
+                asked = line.ms;
+        }
+        return tick != lr.tickStarts.rend() && *tick >= settledFrom && asked && *asked >= *tick;
+    };
     std::vector<std::optional<std::size_t>> heldAnswer(lr.rows.size());
     std::size_t next = 0;
     for (std::size_t i = lastBefore + 1; i < lr.rows.size(); ++i) {
@@ -376,7 +445,9 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     // answers both at the wake: the first gap row holds one of them, and the other may be lost at the hole (its
     // request went out before it), never dated after it.
     const std::size_t outAtHold = answerMs > 1000 ? 2 : 1;
-    if (outAtHold == 2) {
+    if (outage) {
+        // No hole: nothing was open at a hold.
+    } else if (outAtHold == 2) {
         QVERIFY2(heldAnswer[firstGap] && *heldAnswer[firstGap] < outAtHold,
                  qPrintable(QStringLiteral("the hole's first gap row holds another answer") + both));
         for (std::size_t i = firstGap + 1; i < lr.rows.size(); ++i)
@@ -403,6 +474,11 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
                          qPrintable(QStringLiteral("answer %1 is in no row, row %2 after it holds none").arg(k).arg(i) + both));
         }
         QVERIFY2(row && *heldAnswer[*row] > k, qPrintable(QStringLiteral("answer %1 is in no row").arg(k) + both));
+        // Once the requests are back on the ticks, every reading that came in its request's period stands in a
+        // row (the device answers a request no sooner than answerMs after it; one the load made cross a tick
+        // may give way to the next period's, as above).
+        QVERIFY2(!settles || !inItsPeriod(answers[k].ms),
+                 qPrintable(QStringLiteral("answer %1 at %2 ms is in no row").arg(k).arg(answers[k].ms) + both));
     }
 }
 
