@@ -260,11 +260,19 @@ void TestPollingHolds::readingsAcrossAHold_data()
     }
     // The answer comes in the hold and waits in the port (the socket) for the program.
     QTest::addRow("program stopped 300 ms into the wait, answers in 400 ms, rate 1")
-        << Hold::programStopped << 400 << 1 << false << 300 << 0;
+        << Hold::programStopped << 400 << 1 << false << 300 << 0 << 0;
     // A device slower than the link's wait: the tick's next request is out (and the device ignores it) when the
     // hold comes, and the answer written right after the wake is the given-up request's.
     QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
-        << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0;
+        << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0 << 0;
+    // An outage of a slow device, and the program stopped twice while the first hole's rows wait: the requests
+    // are back on the ticks within two periods.
+    QTest::addRow("device silent 3 s, answers in 900 ms, rate 1")
+        << Hold::deviceSilent << 900 << 1 << false << 0 << 0 << 3000;
+    for (const int again : {200, 500}) {
+        QTest::addRow("program stopped twice, %d ms apart, answers in 900 ms, rate 1", again)
+            << Hold::programStopped << 900 << 1 << false << 0 << again << 0;
+    }
 }
 
 void TestPollingHolds::readingsAcrossAHold(Link link)
