@@ -307,21 +307,21 @@ private slots:
             return std::all_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.rows.back().seq > settleFrom + 6; });
         }, 60000));
 
-        // Each window's hole: its rows in blocks, then the late tick's own row.
+        // Each window's hole: its rows in blocks, the late tick's own slot the last of them.
         struct Hole {
             std::size_t first = 0;  // the hole's first row
-            std::size_t own = 0;    // the late tick's own row
+            std::size_t own = 0;    // the late tick's own row, where its tick was due
         };
         std::vector<Hole> holes(watches.size());
         for (std::size_t i = 0; i < watches.size(); ++i) {
             const Watch& w = watches[i];
             const auto first = std::find_if(w.rows.begin() + qsizetype(w.beforeSleep), w.rows.end(), [](const Row& r) { return r.inBlock; });
             QVERIFY2(first != w.rows.end(), qPrintable(QStringLiteral("window %1 wrote no hole").arg(i)));
-            auto own = first;
-            while (own != w.rows.end() && own->inBlock)
-                ++own;
-            QVERIFY(own != w.rows.end());
-            holes[i] = {std::size_t(first - w.rows.begin()), std::size_t(own - w.rows.begin())};
+            auto after = first;
+            while (after != w.rows.end() && after->inBlock)
+                ++after;
+            QVERIFY(after != w.rows.end());
+            holes[i] = {std::size_t(first - w.rows.begin()), std::size_t(after - w.rows.begin()) - 1};
             qInfo("window %zu (%s, a row every %d s): %zu rows in %d blocks, rows %lld to %lld of all windows", i,
                   links[i] == Link::Pty ? "pseudo-terminal" : "127.0.0.1", rates[i], holes[i].own - holes[i].first, w.blocks,
                   w.rows[holes[i].first].seq, w.rows[holes[i].own].seq);
@@ -334,14 +334,15 @@ private slots:
             QVERIFY2(w.holeLines.size() == 1, qPrintable(QStringLiteral("window %1: %2").arg(i).arg(w.holeLines.join(QStringLiteral(" | ")))));
             const QString noticed = CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesRead).section(QStringLiteral("%2"), 1);
             QVERIFY2(w.holeLines.front().endsWith(noticed), qPrintable(w.holeLines.front()));
-            for (std::size_t r = holes[i].own; r < w.rows.size(); ++r)
+            for (std::size_t r = holes[i].own + 1; r < w.rows.size(); ++r)
                 QVERIFY2(!w.rows[r].inBlock, qPrintable(QStringLiteral("window %1: a hole's row after its late tick").arg(i)));
-            QVERIFY2(holes[i].own - holes[i].first >= std::size_t(sleepMs / (1000 * rates[i])) - 2,
-                     qPrintable(QString::number(holes[i].own - holes[i].first)));
+            QVERIFY2(holes[i].own + 1 - holes[i].first >= std::size_t(sleepMs / (1000 * rates[i])) - 1,
+                     qPrintable(QString::number(holes[i].own + 1 - holes[i].first)));
         }
 
         // The event loop ran between each window's blocks: the other windows' rows (their blocks, their
-        // ticks) came among its own; and at least one window ticked while another wrote its hole.
+        // ticks) came among its own; and at least one window's late tick ran (its own slot, the last row of its
+        // hole) while another wrote its hole.
         bool tickedAmongBlocks = false;
         for (std::size_t i = 0; i < watches.size(); ++i) {
             const qint64 from = watches[i].rows[holes[i].first].seq;
@@ -376,9 +377,9 @@ private slots:
             const Row& next = w.rows[holes[i].own + 1];
             QVERIFY2(!next.inBlock && sameValue(next.setpoint, newSetpoint),
                      qPrintable(QStringLiteral("window %1: the row after the late tick holds setpoint %2").arg(i).arg(next.setpoint)));
-            // The next tick is due half a period to 1.5 periods after the late tick read the clock, and
-            // comes less than half a period after it is due (later it were a hole of its own, which
-            // the one hole each above rules out); the own row went out a moment after that reading.
+            // The next tick is due a period after the late tick's own slot, and comes less than half a
+            // period after it is due (later it were a hole of its own, which the one hole each above
+            // rules out).
             const double apart = (next.wall - own.wall) * msPerDay / rates[i];
             QVERIFY2(apart > 500 - jitterMs && apart < 2000, qPrintable(QStringLiteral("window %1: %2 periods apart").arg(i).arg(apart / 1000)));
         }
