@@ -71,7 +71,7 @@ void RS232::sendRequest(unsigned, QString text, int, QStringList*, qint64*, Requ
 {
     if (text.isEmpty() || !line_) {
         if (life)
-            life->ended(life->number());
+            life->dropped();
         return;
     }
     send(platform::toCp1252(text), life);

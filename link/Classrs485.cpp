@@ -105,7 +105,7 @@ void RS485::sendRequest(unsigned slot, QString text, int, QStringList*, qint64*,
 {
     if (!line_ || !valid(slot) || text.size() < 5) {
         if (life)
-            life->ended(life->number());
+            life->dropped();
         return;
     }
     quint64 ticket = 0;

@@ -271,7 +271,7 @@ void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing, RequestL
     Channel* c = channel(n);
     if (!c || text.isEmpty()) {
         if (life)
-            life->ended(life->number());
+            life->dropped();
         return;
     }
     const bool onHome = QThread::currentThread() == home_.thread();

@@ -2,6 +2,8 @@
 
 #include "Supervision.h"
 
+#include <RequestLife.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -51,7 +53,8 @@ bool DeliveryGate::claim(Supervision& supervision, quint64* ticket, bool mayWait
     // that still waits for its answer refuses again.
     if (mayWait && await(supervision.timeoutMs()) != Wait::Closed && supervision.begin(ticket, life))
         return true;
-    supervision.dropped(life);
+    if (life)
+        life->dropped();
     return false;
 }
 

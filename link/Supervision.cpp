@@ -25,12 +25,6 @@ bool Supervision::begin(quint64* ticket, RequestLife* life)
     return true;
 }
 
-void Supervision::dropped(RequestLife* life) const
-{
-    if (life)
-        life->ended(life->number());
-}
-
 void Supervision::gaveUp()
 {
     const std::lock_guard lock(mutex_);

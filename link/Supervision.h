@@ -46,8 +46,6 @@ public:
     // Time the program may still run before the pending request times out (negative: past); for a sending
     // thread that waits for the answer itself.
     qint64 leftMs() const;
-    // The request that was claimed was dropped before it went out: its sender need not wait for it.
-    void dropped(RequestLife* life) const;
     // Any thread: the sending thread gave the pending request up (timed out, or its connection lost); the report
     // follows from home. Its sender need not wait for it any more.
     void gaveUp();

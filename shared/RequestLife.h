@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 
 // The wait of one paced request, shared by the thread that sent it and the link that carries it: one "open
 // until" on one clock, the sender's run clock (time the program ran, so a hold of the whole program uses none
@@ -58,15 +57,8 @@ public:
         if (number == number_)
             ended_ = true;
     }
-    // Until when (the sender's clock) the link waits for request number's answer; none once that request ended
-    // or another was sent since.
-    std::optional<qint64> openUntil(quint64 number) const
-    {
-        const std::lock_guard lock(mutex_);
-        if (number != number_ || ended_)
-            return std::nullopt;
-        return until_;
-    }
+    // The latest request never went out (no port, a request still pending): nothing of it comes.
+    void dropped() { ended(number()); }
     // The end of the latest request's wait, also once it ended.
     qint64 until() const
     {

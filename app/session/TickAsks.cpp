@@ -8,12 +8,10 @@ void TickAsks::reset()
     atMs_ = 0;
 }
 
-bool TickAsks::askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
+void TickAsks::askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
 {
-    if (tickMs_ && tickMs <= *tickMs_)
-        return false;
-    askAtTick(channel, tickMs, nowMs);
-    return true;
+    if (!tickMs_ || tickMs > *tickMs_)
+        askAtTick(channel, tickMs, nowMs);
 }
 
 void TickAsks::askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)

@@ -19,8 +19,8 @@ public:
     // A new recording or a new schedule of the ticks: no tick has asked.
     void reset();
     // The tick due at tickMs (elapsed clock) asks at nowMs, whatever is open (a late tick at its start, a
-    // tick due while a hole is written); false when it, or a later tick, asked already.
-    bool askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
+    // tick due while a hole is written); nothing when it, or a later tick, asked already.
+    void askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
     // A tick's poll whose tick has not asked: the tick due at tickMs asks at nowMs (after the request open,
     // if one is).
     void askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
