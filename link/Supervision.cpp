@@ -67,7 +67,7 @@ void Supervision::arm()
         }
     }
     if (pending && !timer_.isActive())
-        timer_.start();
+        timer_.start(kTickMs);
 }
 
 qint64 Supervision::elapsedMs() const
@@ -93,6 +93,14 @@ qint64 Supervision::leftLocked() const
     return requestRunMs_ + timeoutMs_ - platform::runMs();
 }
 
+void Supervision::releaseLife()
+{
+    // The caller holds mutex_, and ready_ is set.
+    if (life_)
+        life_->released(lifeNumber_);
+    life_ = nullptr;
+}
+
 void Supervision::endLife()
 {
     // The caller holds mutex_.
@@ -114,7 +122,7 @@ void Supervision::answered(quint64 ticket)
         if (ready_ || ticket_ != ticket)
             return;
         ready_ = true;
-        life_ = nullptr;
+        releaseLife();
     }
     timer_.stop();
 }
@@ -125,7 +133,7 @@ bool Supervision::answeredHere(quint64 ticket)
     if (ready_ || ticket_ != ticket)
         return false;
     ready_ = true;
-    life_ = nullptr;
+    releaseLife();
     return true;
 }
 
@@ -153,7 +161,7 @@ void Supervision::fault()
             life_->ended(lifeNumber_);
     }
     if (!timer_.isActive())
-        timer_.start();
+        timer_.start(kTickMs);
 }
 
 bool Supervision::ready() const
@@ -165,16 +173,32 @@ bool Supervision::ready() const
 void Supervision::tick()
 {
     quint64 ticket = 0;
+    qint64 left = 0;
     {
         const std::lock_guard lock(mutex_);
         if (ready_) {
             timer_.stop();
             return;
         }
-        if (leftLocked() >= 0)
+        left = leftLocked();
+    }
+    if (left >= 0) {
+        // The last look falls just past the end: the sender's next request waits for this report, and a
+        // look up to a whole interval late would push every request after an unanswered one that much later.
+        const int next = int(std::min<qint64>(left + 1, kTickMs));
+        if (timer_.interval() != next)
+            timer_.start(next);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        if (ready_ || leftLocked() >= 0)
             return;
         ticket = ticket_;
-        endLife();
+        // Nothing need wait for it from here; its sender sends the next one once the time-out is reported and
+        // the link is ready (answered() lets the life go).
+        if (life_)
+            life_->ended(lifeNumber_);
     }
     try {
         onTimeout_();

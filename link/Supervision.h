@@ -72,6 +72,7 @@ private:
     // The caller holds mutex_.
     qint64 leftLocked() const;
     void endLife();
+    void releaseLife();
 
     mutable std::mutex mutex_;
     bool ready_ = true;

@@ -3,13 +3,15 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 // The wait of one paced request, shared by the thread that sent it and the link that carries it: one "open
 // until" on one clock, the sender's run clock (time the program ran, so a hold of the whole program uses none
-// of it, wherever in the wait it began). The link times out at that end; the sender gives the request up one
-// look later, so the link is ready before the next request comes. The link library keeps globals of its own:
-// it reads the sender's clock through the life, never its own.
+// of it, wherever in the wait it began). The link times out at that end and lets the request go once the time-out
+// is reported; the sender gives it up then (one look after the end at the latest), so the link is ready for the
+// next request, which goes out at once. The link library keeps globals of its own: it reads the sender's clock
+// through the life, never its own.
 //
 // Threads: begin() on the sending thread; the rest on any thread (the link writes and times out on its home
 // thread, a TCP/IP link on the sending thread). A mutex guards it.
@@ -26,6 +28,10 @@ public:
 
     qint64 now() const { return clock_(); }
 
+    // Called when the link ended or let go of the request (on the link's thread, maybe under the link's own
+    // lock: it must not call the link): the sender may be waiting for either. Set before the first request.
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
     // Request number goes to the link now; its answer may take waitMs from when it goes out.
     void begin(quint64 number, qint64 waitMs)
     {
@@ -35,6 +41,7 @@ public:
         waitMs_ = waitMs;
         until_ = at + waitMs;
         ended_ = false;
+        released_ = false;
     }
     quint64 number() const
     {
@@ -53,9 +60,24 @@ public:
     // more, so nothing need wait for it.
     void ended(quint64 number)
     {
-        const std::lock_guard lock(mutex_);
-        if (number == number_)
+        {
+            const std::lock_guard lock(mutex_);
+            if (number != number_)
+                return;
             ended_ = true;
+        }
+        changed();
+    }
+    // The link is done with the request and takes the next one (after the report of its time-out).
+    void released(quint64 number)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (number != number_)
+                return;
+            released_ = true;
+        }
+        changed();
     }
     // The latest request never went out (no port, a request still pending): nothing of it comes.
     void dropped() { ended(number()); }
@@ -70,6 +92,12 @@ public:
         const std::lock_guard lock(mutex_);
         return ended_;
     }
+    // The link gave the request up and is ready for the next: nothing is gained by waiting any longer.
+    bool isGivenUp() const
+    {
+        const std::lock_guard lock(mutex_);
+        return ended_ && released_;
+    }
 
 private:
     const Clock clock_;
@@ -78,4 +106,12 @@ private:
     qint64 waitMs_ = 0;
     qint64 until_ = 0;
     bool ended_ = true;
+    bool released_ = true;
+    std::function<void()> onChange_;
+
+    void changed() const
+    {
+        if (onChange_)
+            onChange_();
+    }
 };

@@ -43,6 +43,14 @@ Transceiver::Transceiver(std::shared_ptr<ChannelFlags> flagBlock, void* module)
     , linkModule(module)
 {
     ::sem_init(&pauseSignal, 0, 0);
+    // The pass waiting for an answer hears at once when the link gave its request up.
+    life.setOnChange([this] {
+        {
+            // Under the mutex: a pass between its look at the life and its wait cannot miss the wake.
+            const std::lock_guard lock(answerMutex);
+        }
+        answerChanged.notify_all();
+    });
     thread.reset(QThread::create([this] { execute(); }));
     thread->setObjectName(QStringLiteral("Transceiver"));
     thread->start();
@@ -182,14 +190,14 @@ void Transceiver::setCommandList(const std::vector<QString>& list)
     commandIndex = 0;
 }
 
-bool Transceiver::queueMessage(const QString& frame)
+bool Transceiver::queueMessage(const QString& frame, bool inListsPlace)
 {
     if (frame.isEmpty())
         return false;
     {
         std::lock_guard lock(queueMutex);
-        if (sendQueue.size() < maxQueuedFrames) {
-            sendQueue.push_back(frame);
+        if (sendQueue.size() + placeQueue.size() < maxQueuedFrames) {
+            (inListsPlace ? placeQueue : sendQueue).push_back(frame);
             return true;
         }
     }
@@ -266,6 +274,11 @@ void Transceiver::wake()
     ::sem_post(&pauseSignal);
 }
 
+void Transceiver::tickAsked()
+{
+    tickAskedRunMs = platform::runMs();
+}
+
 bool Transceiver::waitFor(int timeoutMs)
 {
     // The thread may be blocked in a hand-over to this (the user-interface) thread: serve it.
@@ -306,7 +319,7 @@ unsigned Transceiver::currentIndex() const
 std::size_t Transceiver::queuedCount() const
 {
     std::lock_guard lock(queueMutex);
-    return sendQueue.size();
+    return sendQueue.size() + placeQueue.size();
 }
 
 bool Transceiver::isAnswerReceived()
@@ -354,6 +367,12 @@ std::optional<quint64> Transceiver::takeFrame(QString& frame, bool& queued)
                 break;
             runningCycle = startedCycle = wanted;
             commandIndex = 0;
+            // Frames in the list's place wait for a cycle of their own, and go first in it.
+            if (!placeQueue.empty()) {
+                commandIndex = unsigned(commandList.size());
+                sendQueue.insert(sendQueue.begin(), placeQueue.begin(), placeQueue.end());
+                placeQueue.clear();
+            }
         }
         frame = nextMessage(queued);
         if (!frame.isEmpty())
@@ -414,7 +433,7 @@ bool Transceiver::runPass()
                 requestSent(link ? std::optional<qint64>(requestedMs) : std::nullopt);
                 passStart = platform::runMs();
                 if (link)
-                    life.begin(request, responseTimeoutMs);
+                    life.begin(request, requestWaitMs(passStart));
                 sendText(sentFrame, passStart, request);
             }
         }
@@ -428,6 +447,7 @@ bool Transceiver::runPass()
     if (request != 0)
         times.passEnded(request, answered);
     if (!sentFrame.isEmpty()) {
+        lastPassUnanswered = !answered;
         ++sentCount;
         if (!answered && !terminateRequested)
             ++unansweredCount;
@@ -468,6 +488,15 @@ void Transceiver::pauseUntil(qint64 atMs, bool idle)
 
 static_assert(RequestTimes::answerWaitMs == qint64(Transceiver::answerChecks) * Transceiver::answerCheckMs);
 
+qint64 Transceiver::requestWaitMs(qint64 sentMs) const
+{
+    const qint64 askedMs = tickAskedRunMs.load();
+    const qint64 lateMs = sentMs - askedMs;
+    if (!lastPassUnanswered.load() || askedMs < 0 || lateMs <= 0 || lateMs > answerCheckMs)
+        return responseTimeoutMs;
+    return responseTimeoutMs - lateMs;
+}
+
 qint64 Transceiver::passLengthMs(std::optional<qint64> answeredAfterMs)
 {
     if (!answeredAfterMs)
@@ -494,6 +523,7 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     // send, ends the pass later; a TCP/IP link has read its answer before sendText returns, so that look
     // would say nothing about when the answer came.
     if (sent && interfaceType != 2 && isAnswerReceived()) {
+        lastAnswerAfterMs = 0;
         endAnsweredPass(passStart + passLengthMs(0));
         return true;
     }
@@ -507,20 +537,28 @@ bool Transceiver::pace(qint64 passStart, bool sent)
                 answeredAfterMs = readAfterMs;
         }
         if (answeredAfterMs) {
+            lastAnswerAfterMs = *answeredAfterMs;
             endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, *answeredAfterMs)));
             return true;
         }
     }
     // The checks count the time the program ran, looked at every slice: a hold of the whole program (a stopped
     // process, a paused machine), wherever in the pass it begins, uses none of them, so an answer that comes
-    // right after it is still the request's. The last check comes one check after the link's time-out, which
-    // reads the same life: a write that had to wait its turn moves both on. A TCP/IP send returns only at the
-    // answer or the time-out: the first check may be past already.
+    // right after it is still the request's. The pass ends when the link has timed the request out and is ready
+    // for the next, one check after the end at the latest; the link reads the same life: a write that had to
+    // wait its turn moves both on. A TCP/IP send returns only at the answer or the time-out: the first check
+    // may be past already.
     pauseUntil(passStart + answerCheckMs);
     std::unique_lock lock(answerMutex);
-    if (answerReceived)
-        return true; // found at the first check
+    if (answerReceived) {
+        lastAnswerAfterMs = answerCheckMs; // found at the first check
+        return true;
+    }
     while (!answerReceived && !terminateRequested) {
+        // The link timed the request out and is ready for the next: the next tick's request goes out now, not a
+        // check later (at rate 1 the wait is a whole period, and each unanswered request would push the next).
+        if (life.isGivenUp())
+            break;
         const qint64 lastCheck = std::max(passStart + passLengthMs(std::nullopt), life.until() + answerCheckMs);
         const qint64 left = lastCheck - platform::runMs();
         if (left <= 0)
@@ -530,8 +568,10 @@ bool Transceiver::pace(qint64 passStart, bool sent)
     const bool answered = answerReceived;
     const qint64 answeredAfterMs = platform::runMs() - passStart;
     lock.unlock();
-    if (answered)
+    if (answered) {
+        lastAnswerAfterMs = answeredAfterMs;
         endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
+    }
     return answered;
 }
 

@@ -19,9 +19,10 @@
 // A request is open from its send until its answer is in (for TCP/IP: returned here, so the link holds it for
 // the user-interface thread), its pass gives it up, or the link closes: a row of a hole in the recording
 // waits for a request sent before its time that is still open. The request's wait is its RequestLife,
-// shared with the link: the link times it out at the life's end and the pass gives it up one check later,
-// both on the run clock (platform::runMs), so a hold of the whole program, wherever in the wait it began,
-// leaves the device the rest of it. A request the link gave up (timed out, dropped, lost) is no longer open.
+// shared with the link: the link times it out at the life's end and the pass gives it up as soon as the link
+// has reported that and is ready (one check after the end at the latest), both on the run clock
+// (platform::runMs), so a hold of the whole program, wherever in the wait it began, leaves the device the rest
+// of it. A request the link gave up (timed out, dropped, lost) is no longer open.
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
@@ -123,8 +124,17 @@ public:
     // reports of its answers. Set before resume().
     void setCycleDoneHandler(std::function<void(quint64)> handler) { cycleDoneHandler = std::move(handler); }
     // False (nothing queued) for an empty frame or a full queue; a refused non-empty frame is reported
-    // as dropped.
-    bool queueMessage(const QString& frame);
+    // as dropped. A frame in the list's place goes out in the next cycle that starts, without the list: a
+    // device that needs most of a period for an answer has no room for a second question, and one sent after
+    // the list's would push every later tick's request back.
+    bool queueMessage(const QString& frame, bool inListsPlace = false);
+    // How long the device took for the latest request it answered in its pass (from the write, counted in
+    // time the program ran; a bound of one check where the first check found it): none before the first.
+    std::optional<qint64> lastAnswerMs() const
+    {
+        const qint64 ms = lastAnswerAfterMs.load();
+        return ms < 0 ? std::nullopt : std::optional<qint64>(ms);
+    }
     void setAnswerReceived(bool value);
 
     void resume();
@@ -132,6 +142,12 @@ public:
     void terminate();
     // Ends an idle pause (nothing in flight) at once: a cycle was armed (ChannelFlags::cycleRequested first).
     void wake();
+    // A tick on time asked for its cycle now. A device that left the last request unanswered gets the next
+    // one's wait from the tick, when it goes out less than a check after it: requests a silent device ignores
+    // keep the ticks' beat (at rate 1 the wait is a whole period, and each would push the next a little later).
+    void tickAsked();
+    // The wait of a request going out at sentMs (run clock).
+    qint64 requestWaitMs(qint64 sentMs) const;
     // When the request in flight was sent (platform::clockElapsedMs()), while it is open; none otherwise.
     std::optional<qint64> openRequestSentMs();
     // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
@@ -187,12 +203,16 @@ private:
     RequestLife life{&platform::runMs};
     QObject uiHome; // lives on the user-interface thread: the target of the hand-overs
 
-    mutable std::mutex queueMutex; // guards commandList, commandIndex, sendQueue, droppedCommands, the cycles
+    mutable std::mutex queueMutex; // guards commandList, commandIndex, the queues, droppedCommands, the cycles
     std::vector<QString> commandList;
     unsigned commandIndex = 0;
     quint64 runningCycle = 0; // the cycle being sent; 0: none
     quint64 startedCycle = 0; // the last cycle started
     std::deque<QString> sendQueue;
+    std::deque<QString> placeQueue; // frames for the next cycle, in the list's place
+    std::atomic<qint64> lastAnswerAfterMs{-1};
+    std::atomic<bool> lastPassUnanswered{false}; // the latest request whose pass ended got no answer in it
+    std::atomic<qint64> tickAskedRunMs{-1};       // the latest tick on time asked then (run clock)
     std::vector<QString> droppedCommands;
 
     std::mutex answerMutex; // guards answerReceived, readAfterMs, openSentMs; answerChanged wakes the waits on it

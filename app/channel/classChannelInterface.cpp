@@ -211,16 +211,18 @@ void ChannelInterface::closeLink()
         transceiver->closeDevice();
 }
 
-bool ChannelInterface::queueCommand(const QString& frame)
+bool ChannelInterface::queueCommand(const QString& frame, bool inListsPlace)
 {
     if (!transceiver || frame.isEmpty())
         return false;
-    return transceiver->queueMessage(frame);
+    return transceiver->queueMessage(frame, inListsPlace);
 }
 
-quint64 ChannelInterface::requestPoll()
+quint64 ChannelInterface::requestPoll(bool onTime)
 {
     const quint64 cycle = flagBlock->cycleRequested.fetch_add(1) + 1;
+    if (transceiver && onTime)
+        transceiver->tickAsked();
     if (transceiver)
         transceiver->wake();
     return cycle;

@@ -72,10 +72,12 @@ public:
     // 1 resume then close the link, 2 request the end, 3 request the end, wait, close the link,
     // 4 close the link; anything else nothing.
     void controlTransceiver(unsigned code);
-    bool queueCommand(const QString& frame);
+    // inListsPlace: the frame goes out in the next cycle, without the polling list (Transceiver::queueMessage).
+    bool queueCommand(const QString& frame, bool inListsPlace = false);
     // The acquisition tick: one more polling cycle is wanted; returns its number. Wakes the polling thread
     // from an idle pause, so the cycle starts at the tick; a cycle still running is followed by it at once.
-    quint64 requestPoll();
+    // onTime: asked by a tick that came on time, not after a hold (Transceiver::tickAsked).
+    quint64 requestPoll(bool onTime = false);
     // The latest cycle wanted is not through yet (its requests or their answers are still to come).
     bool pollPending() const;
     bool resendLastCommand();

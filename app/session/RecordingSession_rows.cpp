@@ -47,7 +47,7 @@ QString RecordingSession::pollAndCheckFaults(std::optional<qint64> requestedSinc
     if (!served)
         channel_->requestPoll();
     else if (!askedAt)
-        asks_.askAtTick(*channel_, *served, platform::clockElapsedMs());
+        asks_.askAtTick(*channel_, *served, platform::clockElapsedMs(), !late);
     const QString mark = checkChannelFaults();
     readRowClock(takesRow, reading);
     reportDroppedCommands();

@@ -2,23 +2,38 @@
 
 #include "classChannelInterface.h"
 
+#include <utility>
+
 void TickAsks::reset()
 {
     tickMs_.reset();
     atMs_ = 0;
+    offGridMs_.reset();
 }
 
 void TickAsks::askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
 {
-    if (!tickMs_ || tickMs > *tickMs_)
-        askAtTick(channel, tickMs, nowMs);
+    if (!tickMs_ || tickMs > *tickMs_) {
+        ask(channel, tickMs, nowMs, false);
+        offGridMs_ = nowMs;
+    }
 }
 
-void TickAsks::askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
+void TickAsks::askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime)
+{
+    if (const std::optional<qint64> offGrid = std::exchange(offGridMs_, std::nullopt)) {
+        const std::optional<qint64> openSince = channel.openRequestSentMs();
+        if (openSince && *openSince >= *offGrid)
+            return;
+    }
+    ask(channel, tickMs, nowMs, onTime);
+}
+
+void TickAsks::ask(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime)
 {
     tickMs_ = tickMs;
     atMs_ = nowMs;
-    channel.requestPoll();
+    channel.requestPoll(onTime);
 }
 
 std::optional<qint64> TickAsks::askedAtMs(qint64 tickMs) const

@@ -4,7 +4,10 @@
 // start, a tick that falls due while a hole is written as it falls due, any other at its poll), and a tick
 // that asked already asks nothing more. At most one cycle is wanted, the newest tick's: one wanted while a
 // request is open goes out when that request ends, answered or given up (the polling thread then starts the
-// latest cycle wanted, ChannelFlags::cycleRequested).
+// latest cycle wanted, ChannelFlags::cycleRequested). An ask off the ticks' grid (a late tick's, a hole's)
+// whose request is still open at the next tick's poll is that tick's: its answer stands in the row the tick's
+// own would, and a request sent at that answer would push every later tick's back by as much (a device
+// that needs most of a period for an answer makes up only what it spares per period).
 //
 // Threads: user-interface thread only.
 
@@ -22,8 +25,9 @@ public:
     // tick due while a hole is written); nothing when it, or a later tick, asked already.
     void askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
     // A tick's poll whose tick has not asked: the tick due at tickMs asks at nowMs (after the request open,
-    // if one is).
-    void askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
+    // if one is), unless the request of an ask off the grid since the last tick's is still open. onTime: the
+    // tick came on time (ChannelInterface::requestPoll).
+    void askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime = false);
     // When the tick due at tickMs asked, if it or a later tick did: its row holds what was requested before.
     std::optional<qint64> askedAtMs(qint64 tickMs) const;
 
@@ -31,4 +35,8 @@ private:
     // The newest tick that asked (its due time) and when it asked.
     std::optional<qint64> tickMs_;
     qint64 atMs_ = 0;
+    // When the last ask off the grid was made, until a tick's poll asks or takes it for its own.
+    std::optional<qint64> offGridMs_;
+
+    void ask(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime);
 };

@@ -4,8 +4,11 @@
 #include <Classfernolith.h>
 #include <Classrs232.h>
 #include <MonotonicClock.h>
+#include <RequestLife.h>
 
 #include <QtTest>
+
+#include <atomic>
 
 
 namespace {
@@ -145,6 +148,36 @@ private slots:
         // The next request is accepted and supervised again.
         link->sendMessage(0, QString::fromLatin1(kRequest));
         QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 5000);
+        QVERIFY(rs232()->watching());
+    }
+
+    // A sender sends its next request as soon as the link has given the last one up: by then the time-out is
+    // reported and the link takes the next one (a request sent earlier would find the link still busy).
+    void theNextRequestGoesOutOnceTheLastIsGivenUp()
+    {
+        openLink();
+        RequestLife life(&platform::runMs);
+        RequestLife next(&platform::runMs);
+        // What the link had reported when it let the request go.
+        std::atomic<int> timeoutsThen{-1};
+        life.setOnChange([&] {
+            if (life.isGivenUp() && timeoutsThen < 0)
+                timeoutsThen = callback.count(RecordingCallback::Event::Timeout);
+        });
+        std::unique_ptr<QThread> sender(QThread::create([&] {
+            life.begin(1, 300);
+            link->sendRequest(0, QString::fromLatin1(kRequest), 0, nullptr, nullptr, &life);
+            while (!life.isGivenUp())
+                QThread::usleep(200);
+            next.begin(2, 300);
+            link->sendRequest(0, QStringLiteral("[M01G07D5\r"), 0, nullptr, nullptr, &next);
+        }));
+        sender->start();
+        QTRY_COMPARE_WITH_TIMEOUT(peer->requests.size(), 2, 10000);
+        QVERIFY(sender->wait(10000));
+        QCOMPARE(timeoutsThen.load(), 1);
+        QCOMPARE(peer->requests.last(), QByteArray("[M01G07D5\r"));
+        QVERIFY(!next.isEnded());
         QVERIFY(rs232()->watching());
     }
 

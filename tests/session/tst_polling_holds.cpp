@@ -9,10 +9,12 @@
 // 127.0.0.1.
 #include "ChannelRecording.h"
 #include "RecordingSession.h"
+#include "LinkFaultWatch.h"
 
 #include "PolledDevice.h"
 
 #include "Classcommandinterpreter.h"
+#include "Classtransceiver.h"
 #include "classChannelInterface.h"
 
 #include "Clock.h"
@@ -266,9 +268,13 @@ void TestPollingHolds::readingsAcrossAHold_data()
     QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
         << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0 << 0;
     // An outage of a slow device, and the program stopped twice while the first hole's rows wait: the requests
-    // are back on the ticks within two periods.
-    QTest::addRow("device silent 3 s, answers in 900 ms, rate 1")
-        << Hold::deviceSilent << 900 << 1 << false << 0 << 0 << 3000;
+    // are back on the ticks within two periods. The requests the device ignores keep the ticks' beat (at rate 1
+    // the link's wait is a whole period); after 6 s the device is told gone and back, and its serial number is
+    // asked after the tick's request, or in a tick's place where the device has no room for it in a period.
+    for (const auto& [silentMs, answerMs] : {std::pair{3000, 900}, {6000, 400}, {6000, 900}}) {
+        QTest::addRow("device silent %d s, answers in %d ms, rate 1", silentMs / 1000, answerMs)
+            << Hold::deviceSilent << answerMs << 1 << false << 0 << 0 << silentMs;
+    }
     for (const int again : {200, 500}) {
         QTest::addRow("program stopped twice, %d ms apart, answers in 900 ms, rate 1", again)
             << Hold::programStopped << 900 << 1 << false << 0 << again << 0;
@@ -386,7 +392,12 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         std::vector<qint64> ticks;
         std::copy_if(lr.tickStarts.begin(), lr.tickStarts.end(), std::back_inserter(ticks),
                      [&](qint64 t) { return t >= settledFrom; });
+        // A request that waited in its period for an answer to an earlier one was pushed back by it: a tick late
+        // under load pushes the next one a little, never three in a row (a drift pushes every one, for as many
+        // periods as the device's spare time per period takes to make up the delay).
+        const std::vector<LogLine> log = readLog(lr.log);
         int unasked = 0;
+        int pushed = 0;
         for (std::size_t j = 0; j + 1 < ticks.size(); ++j) {
             const int asked = lr.logged('R', ticks[j], ticks[j + 1], polled);
             const int onTick = lr.logged('R', ticks[j], std::min(ticks[j] + periodMs / 2, ticks[j + 1]), polled);
@@ -394,7 +405,22 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
             QVERIFY2(asked == onTick && asked <= 1 && unasked < 2,
                      qPrintable(QStringLiteral("the tick at %1 ms: %2 requests in its period, %3 in its first half")
                                     .arg(ticks[j]).arg(asked).arg(onTick) + dump));
+            const auto request = std::find_if(log.begin(), log.end(), [&](const LogLine& l) {
+                return l.kind == 'R' && l.ms >= ticks[j] && l.ms < ticks[j + 1] && l.frame.startsWith(polled);
+            });
+            if (request == log.end())
+                continue;
+            pushed = lr.logged('A', ticks[j], request->ms) > 0 ? pushed + 1 : 0;
+            QVERIFY2(pushed < 3, qPrintable(QStringLiteral("the request of the tick at %1 ms is the third in a row "
+                                                           "that waited for an earlier answer").arg(ticks[j]) + dump));
         }
+    }
+    // A device told gone and back is asked its serial number once (another may have been plugged in).
+    if (outage && holdMs > LinkFaultWatch::silenceFloorMs + Transceiver::responseTimeoutMs) {
+        const QByteArray serialQuestion = polled.left(4) + 'F';
+        QVERIFY2(lr.logged('R', backAt, lastTick, serialQuestion) == 1,
+                 qPrintable(QStringLiteral("the serial number was asked %1 times after the outage")
+                                .arg(lr.logged('R', backAt, lastTick, serialQuestion)) + dump));
     }
     // The hole's first gap row holds the answer to the request open at the hold: the first row written after
     // the hold (a hold late in a period may follow a row of its own). An outage makes no hole.
