@@ -192,10 +192,14 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
 {
     scheduled_ = true;
     session_.setTickPeriod(rateMs_);
-    heldSince(heldSinceMs);
-    // A hole being written goes on; its tick arms the timer when it is over.
-    if (lateTick_)
+    // A hole being written goes on; its tick arms the timer when it is over. The rows due while it was held
+    // are the program's (the rows before are the hole's own cause).
+    if (lateTick_) {
+        holeRows_.heldBetween(heldSinceMs, platform::clockElapsedMs());
         holeTimer_.start(0);
+    } else {
+        heldSince(heldSinceMs);
+    }
     armTimer();
 }
 
@@ -325,7 +329,7 @@ void ChannelRecording::runStepsAfterHole(const TickStart& start, HoleRows::Book 
         // A row without values that this tick took after the hole is the hole's too.
         if (hole.rows > 0 && lastRowTime_ && lastRowTime_ != before) {
             if (lastRowEmpty_)
-                hole.addEmptyRow(*lastRowTime_ + timeBase_);
+                hole.addEmptyRow(*lastRowTime_ + timeBase_, hole.inHeldStretch());
             else
                 hole.addReadRow();
         }

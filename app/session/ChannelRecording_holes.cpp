@@ -81,7 +81,7 @@ void ChannelRecording::fileHoleLines(const HoleRows::Book& hole, bool held)
     std::vector<std::pair<double, QString>> filed;
     for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches) {
         const double at = stretch.first - timeBase_;
-        const QString text = session_.holeText(stretch.first, stretch.last, held);
+        const QString text = session_.holeText(stretch.first, stretch.last, held || stretch.held);
         const auto before = std::find_if(filedHoleLines_.begin(), filedHoleLines_.end(),
                                          [at](const auto& line) { return line.first == at; });
         if (before != filedHoleLines_.end())
@@ -96,7 +96,7 @@ void ChannelRecording::fileHoleLines(const HoleRows::Book& hole, bool held)
 void ChannelRecording::tellHole(const HoleRows::Book& hole)
 {
     for (const HoleRows::Book::Stretch& stretch : hole.emptyStretches)
-        ownEventLines_ << session_.reportMissedTicks(stretch.first, stretch.last, hole.held).eventLine;
+        ownEventLines_ << session_.reportMissedTicks(stretch.first, stretch.last, hole.held || stretch.held).eventLine;
     fileHoleLines(hole, hole.held);
     filedHoleLines_.clear();
 }

@@ -16,11 +16,11 @@ constexpr int rowsPerLook = 32;
 
 } // namespace
 
-void HoleRows::Book::addEmptyRow(double time)
+void HoleRows::Book::addEmptyRow(double time, bool heldRow)
 {
     ++rows;
-    if (!inStretch_)
-        emptyStretches.push_back({time, time});
+    if (!inStretch_ || emptyStretches.back().held != heldRow)
+        emptyStretches.push_back({time, time, heldRow});
     emptyStretches.back().last = time;
     inStretch_ = true;
 }
@@ -55,6 +55,7 @@ bool HoleRows::begin(qint64 due, qint64 periodMs, const RecordingSession::ClockR
     at_ = at;
     firstWritten_ = false;
     waiting_ = false;
+    heldSpans_.clear();
     writing_ = true;
     if (writers_)
         writers_->begin();
@@ -125,10 +126,18 @@ void HoleRows::writeRow(const Sink& sink)
     const bool taken = read && read->size() == gaps_.size();
     const std::vector<double>& values = taken ? *read : gaps_;
     sink(time, values);
+    const bool held = std::any_of(heldSpans_.begin(), heldSpans_.end(),
+                                  [dueMs](const auto& span) { return span.first < dueMs && dueMs <= span.second; });
     if (std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
-        book_.addEmptyRow(time);
+        book_.addEmptyRow(time, held);
     else
         book_.addReadRow();
+}
+
+void HoleRows::heldBetween(qint64 fromMs, qint64 toMs)
+{
+    if (writing_ && toMs > fromMs)
+        heldSpans_.emplace_back(fromMs, toMs);
 }
 
 HoleRows::Book HoleRows::finish()

@@ -20,24 +20,30 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class HoleRows {
 public:
     // The rows written for a hole, the late tick's own the last: each stretch of rows without any
     // value (a row that holds one ends a stretch: a line names only rows without values), and whether
-    // the program held the ticks itself (a question, a save).
+    // the program held the ticks itself (a question, a save): the whole hole, or a stretch of rows that
+    // fell due while the hole's writing was held (each cause its own line).
     struct Book {
         struct Stretch {
             double first = 0;
             double last = 0;
+            bool held = false;
         };
         std::vector<Stretch> emptyStretches;
         qint64 rows = 0;
         bool held = false;
-        // A row at `time` that holds no value, or one that holds some.
-        void addEmptyRow(double time);
+        // A row at `time` that holds no value (due while the program held the ticks, or not), or one that
+        // holds some.
+        void addEmptyRow(double time, bool heldRow = false);
         void addReadRow();
+        // The last row was one without values, due while the program held the ticks.
+        bool inHeldStretch() const { return inStretch_ && emptyStretches.back().held; }
 
     private:
         bool inStretch_ = false;
@@ -69,6 +75,9 @@ public:
     const Book& book() const { return book_; }
     // The hole's book so far; the writing ends (what it wrote stays written).
     Book finish();
+    // The program held the ticks from fromMs to toMs (elapsed clock) while the hole was written: the rows
+    // due then are its.
+    void heldBetween(qint64 fromMs, qint64 toMs);
     // Tests: while held, the blocks ask for the ticks due and take the link's answers but write no row,
     // as on a machine too slow to write them; they go on once let go.
     void holdRows(bool held) { rowsHeld_ = held; }
@@ -83,6 +92,7 @@ private:
     bool writing_ = false;
     bool waiting_ = false;
     bool rowsHeld_ = false;
+    std::vector<std::pair<qint64, qint64>> heldSpans_;
     qint64 periodMs_ = 0;
     // Ticks known to be due and not written yet.
     qint64 due_ = 0;

@@ -57,6 +57,8 @@ constexpr double oldSetpoint = 31.5;
 constexpr double newSetpoint = 42.5;
 // A moment between a tick's reading of the clock and its row's going out, on a loaded machine.
 constexpr double jitterMs = 50;
+// How long the user leaves the final save's question open: some ticks fall due meanwhile.
+constexpr qint64 questionMs = 30000;
 
 using holebook::allGaps;
 using rowvalues::sameValue;
@@ -84,6 +86,7 @@ struct Row {
     double setpoint = NAN;
     qint64 seq = 0;         // its place among the rows of every window
     bool inBlock = false;   // a row of a hole's block
+    double due = 0;         // its time: when its tick was due (a gap) or read the clock, on the test's clock
 };
 
 // What one window did.
@@ -106,11 +109,11 @@ void follow(TmdiSubWindow* w, Watch& watch, qint64& seq, const std::shared_ptr<p
         ++watch.blocks;
     });
     QObject::connect(recording, &ChannelRecording::holeBlockEnds, [&watch] { watch.inBlock = false; });
-    QObject::connect(recording, &ChannelRecording::rowRecorded, [&watch, &seq, clock, w](double, const std::vector<double>& v) {
+    QObject::connect(recording, &ChannelRecording::rowRecorded, [&watch, &seq, clock, w](double time, const std::vector<double>& v) {
         if (!watch.column)
             watch.column = setpointColumn(w);
         const double setpoint = watch.column && *watch.column < v.size() ? v[*watch.column] : NAN;
-        watch.rows.push_back({clock->now(), allGaps(v), setpoint, ++seq, watch.inBlock});
+        watch.rows.push_back({clock->now(), allGaps(v), setpoint, ++seq, watch.inBlock, time + w->channelRecording().timeBase()});
     });
     QObject::connect(&w->recording(), &RecordingSession::eventLine, [&watch](const QString& line) {
         if (watch.awake && isHoleText(line))
@@ -177,8 +180,9 @@ FileBack readAll(const Files& files)
 }
 
 // Empty when the files hold every row the window gave (times never going back), and the sleep's
-// hole line once, at the hole's first row without values; else what is wrong.
-QString filesKeepHole(const FileBack& back, const Watch& watch)
+// hole line once, at the hole's first row without values, beside heldLines lines of rows the program held;
+// else what is wrong.
+QString filesKeepHole(const FileBack& back, const Watch& watch, int heldLines = 0)
 {
     if (back.result != 0)
         return QStringLiteral("a file did not read: %1").arg(back.result);
@@ -195,15 +199,19 @@ QString filesKeepHole(const FileBack& back, const Watch& watch)
     }
     if (!firstEmpty)
         return QStringLiteral("no row without values after the sleep");
+    const QString heldCause = CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesReadHeld)
+                                  .section(QStringLiteral("%2"), 1);
     QStringList lines;
+    int held = 0;
     for (const auto& [at, text] : back.protocol) {
         if (isHoleText(text))
             lines << stamp(at) + QLatin1Char(' ') + text;
+        held += isHoleText(text) && text.endsWith(heldCause) ? 1 : 0;
     }
-    if (lines.size() != 1)
+    if (lines.size() != 1 + heldLines || held != heldLines)
         return QStringLiteral("%1 hole lines in the files: %2").arg(lines.size()).arg(lines.join(QStringLiteral(" | ")));
     for (const auto& [at, text] : back.protocol) {
-        if (isHoleText(text) && std::fabs(at - *firstEmpty) * msPerDay >= 50)
+        if (isHoleText(text) && !text.endsWith(heldCause) && std::fabs(at - *firstEmpty) * msPerDay >= 50)
             return QStringLiteral("the hole's line at %1, its first empty row at %2").arg(stamp(at), stamp(*firstEmpty));
     }
     return {};
@@ -379,9 +387,13 @@ private slots:
                      qPrintable(QStringLiteral("window %1: the row after the late tick holds setpoint %2").arg(i).arg(next.setpoint)));
             // The next tick is due a period after the late tick's own slot, and comes less than half a
             // period after it is due (later it were a hole of its own, which the one hole each above
-            // rules out).
-            const double apart = (next.wall - own.wall) * msPerDay / rates[i];
-            QVERIFY2(apart > 500 - jitterMs && apart < 2000, qPrintable(QStringLiteral("window %1: %2 periods apart").arg(i).arg(apart / 1000)));
+            // rules out). The own row itself is written when the hole's last block ends, anywhere in
+            // that period.
+            const double periods = (next.due - own.due) * msPerDay / (1000.0 * rates[i]);
+            const double lateMs = (next.wall - own.due) * msPerDay - 1000.0 * rates[i];
+            QVERIFY2(std::fabs(periods - 1) < 0.5 && lateMs > -jitterMs && lateMs < 500.0 * rates[i],
+                     qPrintable(QStringLiteral("window %1: the next row %2 periods after the late tick's own, %3 ms after "
+                                               "it was due").arg(i).arg(periods).arg(lateMs)));
         }
         const qint64 polledAt = watches[firstDone].rows[holes[firstDone].own].seq;
         qint64 othersLast = 0;
@@ -441,11 +453,28 @@ private slots:
         const Files files = filesOf(w, road.slot);
         if (saveFails) {
             // The final save finds no room; the user keeps the window (the close is asked for, the data that is
-            // in no file is not given up). The blocks go on, the same hole.
+            // in no file is not given up). The question stays open for half a minute; the blocks go on after
+            // it, the same hole, and the ticks due while it was open are the program's.
             QVERIFY(volume.fill(0));
             p.prompts.yesNoAnswers = {true, false};
+            // The save's failure, then whether the data in no file may go (the close's own question comes first).
+            const QString keepQuestion =
+                QStringLiteral("\r\n") + CLanguage::getTextForLanguage(CLanguage::English, 122).section(QLatin1Char('$'), 0, 0);
+            std::optional<double> questionFrom;
+            std::optional<double> questionTo;
+            for (int i = 0; i < 4; ++i) {
+                p.prompts.whileOpen.push_back([&] {
+                    if (questionFrom || !p.prompts.asked.back().text.contains(keepQuestion))
+                        return;
+                    questionFrom = clock->now();
+                    clock->advanceMs(questionMs);
+                    questionTo = clock->now();
+                });
+            }
             QVERIFY(!w->close());
             QVERIFY(w);
+            p.prompts.whileOpen.clear();
+            QVERIFY(questionFrom && questionTo);
             volume.release();
             QVERIFY(road.serveUntil([&] { return !w->channelRecording().writingHole(); }, 300000));
             const std::size_t after = watch.rows.size();
@@ -454,9 +483,22 @@ private slots:
             QVERIFY(w->close());
             flushDeletes();
             QVERIFY(!w);
-            QVERIFY2(watch.holeLines.size() == 1, qPrintable(watch.holeLines.join(QStringLiteral(" | "))));
+            // Two lines, each by its cause: the sleep's rows, and those due while the question was open.
+            const QString heldLine = CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesReadHeld);
+            const QString fromText = heldLine.section(QStringLiteral("%1"), 0, 0);
+            const QString heldCause = heldLine.section(QStringLiteral("%2"), 1);
+            QVERIFY2(watch.holeLines.size() == 2 && !watch.holeLines.front().endsWith(heldCause)
+                         && watch.holeLines.back().endsWith(heldCause),
+                     qPrintable(watch.holeLines.join(QStringLiteral(" | "))));
+            // Its first row was due while the question was open (the line's times are whole seconds).
+            platform::TDateTime heldFrom = 0;
+            QVERIFY(platform::tryStrToDateTime(
+                watch.holeLines.back().section(fromText, 1).section(QStringLiteral(" to "), 0, 0), heldFrom));
+            QVERIFY2(heldFrom > *questionFrom - 1000 / msPerDay && heldFrom <= *questionTo,
+                     qPrintable(watch.holeLines.back() + QStringLiteral(", question from %1 to %2")
+                                                            .arg(stamp(*questionFrom), stamp(*questionTo))));
             const FileBack back = readAll(files);
-            const QString wrong = filesKeepHole(back, watch);
+            const QString wrong = filesKeepHole(back, watch, 1);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
             // Its one stretch of rows without values reaches the wake.
             std::size_t last = watch.beforeSleep;
