@@ -41,10 +41,10 @@ void releaseFreeMemory()
 #endif
 }
 
-// The windows' saves take turns: a save of a long recording holds it twice more while it runs (the
-// chart stream and the text), and the windows' saves tend to come together (after a sleep of the
-// computer every window's hole ends within seconds, and each rotates). A save the user interface
-// waits for does not queue: it runs at once, beside the one whose turn it is.
+// The windows' saves take turns at making their texts: a save of a long recording holds it twice more
+// meanwhile (the chart stream and the text), and the windows' saves tend to come together (after a
+// sleep of the computer every window's hole ends within seconds, and each rotates). A save the user
+// interface waits for does not queue: it runs at once, beside the one whose turn it is.
 class SaveTurns {
 public:
     // Waits for the turn, or until urgent; whether the turn was taken (it is then given back).
@@ -128,16 +128,18 @@ bool RecordSaveWorker::start(recordsave::Input input, const QString& fileName, b
             setThisThreadsNice(10);
             recordsave::Outcome out;
             {
-                // The turn is given back once what the save held has gone.
-                const struct Turn {
+                // The turn is given back once the texts are made and the chart stream has gone: the
+                // files' writing (a slow medium's) keeps no other save waiting.
+                struct Turn {
                     bool taken;
-                    ~Turn()
+                    void giveBack()
                     {
-                        if (taken)
+                        if (std::exchange(taken, false))
                             saveTurns().give();
                     }
+                    ~Turn() { giveBack(); }
                 } turn{saveTurns().take(urgent_)};
-                out = recordsave::writeFiles(in, fileName, service, texts);
+                out = recordsave::writeFiles(in, fileName, service, texts, [&turn] { turn.giveBack(); });
                 in = recordsave::Input{};
             }
             releaseFreeMemory();

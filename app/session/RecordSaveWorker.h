@@ -7,8 +7,8 @@
 // Threads: every function runs on the UI thread. The save itself (recordsave::writeFiles) runs on a
 // thread of its own, at a lower priority than the user interface; its outcome comes back through a
 // queued hand-over to the owner (a UI-thread object that outlives the worker), where the save's done
-// function takes it. The program's saves take turns on their threads, one at a time, except one the
-// user interface waits for (wait, or the destructor), which goes at once.
+// function takes it. The program's saves take turns on their threads at making their texts, one at a
+// time, except one the user interface waits for (wait, or the destructor), which goes at once.
 
 #include "RecordSave.h"
 
