@@ -135,7 +135,8 @@ QString Texts::unexpected(const char* what) const
 // ---------------------------------------------------------------------------------------------
 // The save itself (worker thread)
 
-Outcome writeFiles(const Input& in, const QString& fileName, bool service, const Texts& texts)
+Outcome writeFiles(const Input& in, const QString& fileName, bool service, const Texts& texts,
+                   const std::function<void()>& textsMade)
 {
     Outcome out;
     // Every failure says why, in words.
@@ -218,6 +219,11 @@ Outcome writeFiles(const Input& in, const QString& fileName, bool service, const
                 return fail(texts.text(CLanguage::textRecordLineTooLong).arg(*line).arg(limit >> 20));
             }
         }
+        // The texts hold what is written: the chart stream (the whole recording once more) goes first.
+        record.setDataChart(nullptr);
+        chart->buffer() = QByteArray();
+        if (textsMade)
+            textsMade();
         const std::optional<QString> plainError = writeWholeFile(fileName, reduced->data());
         const QString codedError = codedCopyFailure();
         if (plainError)

@@ -73,7 +73,9 @@ struct Outcome {
 };
 
 // The save itself, on any thread: header, memo, chart, full and reduced text, the coded copy
-// of a service recording, each file through a temporary file and a rename.
-Outcome writeFiles(const Input& in, const QString& fileName, bool service, const Texts& texts);
+// of a service recording, each file through a temporary file and a rename. textsMade (if any) is
+// called once the texts are made and the chart stream is let go, before the files are written.
+Outcome writeFiles(const Input& in, const QString& fileName, bool service, const Texts& texts,
+                   const std::function<void()>& textsMade = {});
 
 } // namespace recordsave

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -39,6 +41,52 @@ void releaseFreeMemory()
 #endif
 }
 
+// The windows' saves take turns at making their texts: a save of a long recording holds it twice more
+// meanwhile (the chart stream and the text), and the windows' saves tend to come together (after a
+// sleep of the computer every window's hole ends within seconds, and each rotates). A save the user
+// interface waits for does not queue: it runs at once, beside the one whose turn it is.
+class SaveTurns {
+public:
+    // Waits for the turn, or until urgent; whether the turn was taken (it is then given back).
+    bool take(const std::atomic<bool>& urgent)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !busy_ || urgent.load(); });
+        if (busy_)
+            return false;
+        busy_ = true;
+        return true;
+    }
+    void give()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        changed_.notify_all();
+    }
+    // A waiting save became urgent.
+    void wake()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;
+};
+
+// The program's one; never destroyed, so that a save's thread may outlive the statics.
+SaveTurns& saveTurns()
+{
+    static auto* turns = new SaveTurns;
+    return *turns;
+}
+
 } // namespace
 
 RecordSaveWorker::RecordSaveWorker(QObject& owner)
@@ -54,8 +102,16 @@ RecordSaveWorker::~RecordSaveWorker()
 
 void RecordSaveWorker::join()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (!thread_.joinable())
+        return;
+    hurry();
+    thread_.join();
+}
+
+void RecordSaveWorker::hurry()
+{
+    if (!urgent_.exchange(true))
+        saveTurns().wake();
 }
 
 bool RecordSaveWorker::start(recordsave::Input input, const QString& fileName, bool service,
@@ -66,11 +122,26 @@ bool RecordSaveWorker::start(recordsave::Input input, const QString& fileName, b
     result_.reset();
     done_ = std::move(done);
     join();
+    urgent_ = false;
     try {
         thread_ = std::thread([this, in = std::move(input), fileName, service, texts]() mutable {
             setThisThreadsNice(10);
-            recordsave::Outcome out = recordsave::writeFiles(in, fileName, service, texts);
-            in = recordsave::Input{};
+            recordsave::Outcome out;
+            {
+                // The turn is given back once the texts are made and the chart stream has gone: the
+                // files' writing (a slow medium's) keeps no other save waiting.
+                struct Turn {
+                    bool taken;
+                    void giveBack()
+                    {
+                        if (std::exchange(taken, false))
+                            saveTurns().give();
+                    }
+                    ~Turn() { giveBack(); }
+                } turn{saveTurns().take(urgent_)};
+                out = recordsave::writeFiles(in, fileName, service, texts, [&turn] { turn.giveBack(); });
+                in = recordsave::Input{};
+            }
             releaseFreeMemory();
             platform::postTo(&owner_, [this, out] { finished(out); });
         });
@@ -87,7 +158,10 @@ bool RecordSaveWorker::start(recordsave::Input input, const QString& fileName, b
 
 void RecordSaveWorker::wait()
 {
-    // The result comes through the event loop; a save ends, so no time limit applies.
+    // The result comes through the event loop; a save ends, so no time limit applies. The user
+    // interface waits: the save no longer waits for its turn.
+    if (running_)
+        hurry();
     while (running_)
         platform::waitWhileServing([this] { return !running_; }, 60000);
 }

@@ -7,12 +7,14 @@
 // Threads: every function runs on the UI thread. The save itself (recordsave::writeFiles) runs on a
 // thread of its own, at a lower priority than the user interface; its outcome comes back through a
 // queued hand-over to the owner (a UI-thread object that outlives the worker), where the save's done
-// function takes it.
+// function takes it. The program's saves take turns on their threads at making their texts, one at a
+// time, except one the user interface waits for (wait, or the destructor), which goes at once.
 
 #include "RecordSave.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,10 +45,14 @@ public:
 private:
     void finished(recordsave::Outcome outcome);
     void join();
+    // The running save goes without waiting for its turn.
+    void hurry();
 
     QObject& owner_;
     std::thread thread_;
     bool running_ = false;
+    // Set on the UI thread, read by the save's thread while it waits for its turn.
+    std::atomic<bool> urgent_{false};
     Done done_;
     std::optional<recordsave::Outcome> result_;
     // The record-file object of the running save: the worker's while it runs, let go on this thread.

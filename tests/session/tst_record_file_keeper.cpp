@@ -23,10 +23,13 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -76,7 +79,11 @@ public:
         in.headerDevice = QStringLiteral("Testthermostat / TCP/IP 127.0.0.1:8101");
         in.serialNumber = 815;
         in.points = chart.series.empty() ? 0 : chart.series[0].x.size();
-        in.chart = [copy = chart] { return platform::encodeChartStream(copy); };
+        in.chart = [copy = chart, hook = whileEncoding] {
+            if (hook)
+                hook();
+            return platform::encodeChartStream(copy);
+        };
         if (service)
             in.encrypt = encrypt;
         return in;
@@ -148,6 +155,45 @@ public:
     QStringList failures;
     QStringList captions;
     std::function<void()> whileFailureShown;
+    // Runs on the save's thread as the save takes the chart.
+    std::function<void()> whileEncoding;
+};
+
+// Holds a save's thread at its chart until the test lets it go.
+class EncodingGate {
+public:
+    // The hook for TestHost::whileEncoding.
+    static std::function<void()> hook(const std::shared_ptr<EncodingGate>& gate)
+    {
+        return [gate] {
+            std::unique_lock lock(gate->mutex_);
+            gate->entered_ = true;
+            gate->changed_.notify_all();
+            gate->changed_.wait(lock, [&] { return gate->released_; });
+        };
+    }
+    void waitEntered()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool released()
+    {
+        const std::lock_guard lock(mutex_);
+        return released_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
 };
 
 QByteArray readAll(const QString& path)
@@ -810,6 +856,64 @@ private slots:
         QCOMPARE(f.host.failures.size(), 1);
         if (service)
             QCOMPARE(decodeZyk(readAll(coded)), f.host.fullText());
+    }
+
+    // The saves of two recordings take turns: the second starts on its chart only once the first is
+    // over, without anyone waiting for it, and both files hold every row.
+    void savesOfTwoRecordingsTakeTurns()
+    {
+        const auto gate = std::make_shared<EncodingGate>();
+        Fixture a;
+        a.host.whileEncoding = EncodingGate::hook(gate);
+        a.feed(59);
+        a.feed(1, false);
+        gate->waitEntered();
+        Fixture b;
+        b.feed(59);
+        auto releasedFirst = std::make_shared<std::atomic<int>>(-1);
+        b.host.whileEncoding = [gate, releasedFirst] { *releasedFirst = gate->released() ? 1 : 0; };
+        b.feed(1, false);
+        QVERIFY(b.keeper.saving());
+        gate->release();
+        a.keeper.waitForSave();
+        // Not waited for (a wait would let it go at once): its turn comes when the first is over.
+        while (b.keeper.saving())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(releasedFirst->load(), 1);
+        QCOMPARE(dataRows(a.file(1)), 60);
+        QCOMPARE(dataRows(b.file(1)), 60);
+        QVERIFY(a.host.failures.isEmpty());
+        QVERIFY(b.host.failures.isEmpty());
+    }
+
+    // A save the user interface waits for does not wait for another recording's turn: it runs beside
+    // it.
+    void waitedSaveGoesBesideAnotherRecordingsSave()
+    {
+        const auto gate = std::make_shared<EncodingGate>();
+        Fixture a;
+        a.host.whileEncoding = EncodingGate::hook(gate);
+        a.feed(59);
+        a.feed(1, false);
+        gate->waitEntered();
+        {
+            Fixture b;
+            b.feed(30);
+            QVERIFY(b.keeper.saveNow());
+            QCOMPARE(dataRows(b.file(1)), 30);
+            // A scheduled save waits for the turn; waited for, it goes as well.
+            b.feed(29);
+            b.feed(1, false);
+            QVERIFY(b.keeper.saving());
+            b.keeper.waitForSave();
+            QCOMPARE(dataRows(b.file(1)), 60);
+        }
+        QVERIFY(!gate->released());
+        QVERIFY(a.keeper.saving());
+        gate->release();
+        a.keeper.waitForSave();
+        QCOMPARE(dataRows(a.file(1)), 60);
+        QVERIFY(a.host.failures.isEmpty());
     }
 };
 
