@@ -58,27 +58,9 @@ public:
     }
     // The link gave the request up: timed out, dropped, its connection lost or closed. Nothing of it comes any
     // more, so nothing need wait for it.
-    void ended(quint64 number)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            if (number != number_)
-                return;
-            ended_ = true;
-        }
-        changed();
-    }
+    void ended(quint64 number) { mark(number, &RequestLife::ended_); }
     // The link is done with the request and takes the next one (after the report of its time-out).
-    void released(quint64 number)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            if (number != number_)
-                return;
-            released_ = true;
-        }
-        changed();
-    }
+    void released(quint64 number) { mark(number, &RequestLife::released_); }
     // The latest request never went out (no port, a request still pending): nothing of it comes.
     void dropped() { ended(number()); }
     // The end of the latest request's wait, also once it ended.
@@ -109,8 +91,14 @@ private:
     bool released_ = true;
     std::function<void()> onChange_;
 
-    void changed() const
+    void mark(quint64 number, bool RequestLife::*flag)
     {
+        {
+            const std::lock_guard lock(mutex_);
+            if (number != number_)
+                return;
+            this->*flag = true;
+        }
         if (onChange_)
             onChange_();
     }
