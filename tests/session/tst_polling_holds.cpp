@@ -263,6 +263,10 @@ void TestPollingHolds::readingsAcrossAHold_data()
     // The answer comes in the hold and waits in the port (the socket) for the program.
     QTest::addRow("program stopped 300 ms into the wait, answers in 400 ms, rate 1")
         << Hold::programStopped << 400 << 1 << false << 300 << 0 << 0;
+    // Two list entries: the program stopped in the first one's pass, its answer waiting; the second goes out
+    // after it, and the first's answer is the first's.
+    QTest::addRow("program stopped 300 ms into the wait, two requests in 400 ms each, rate 1")
+        << Hold::programStopped << 400 << 1 << true << 300 << 0 << 0;
     // A device slower than the link's wait: the tick's next request is out (and the device ignores it) when the
     // hold comes, and the answer written right after the wake is the given-up request's.
     QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
