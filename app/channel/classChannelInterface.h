@@ -197,6 +197,7 @@ private:
     std::optional<qint64> heardMs_;
     // When the last answer frame came, valid or not: the device's time counts from the first request after it.
     std::optional<qint64> lastFrameMs_;
+    std::optional<qint64> lastRequestedMs_; // the latest request time an answer took
     ValueFreshness freshness;
     quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 

@@ -110,12 +110,17 @@ void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool in
 void ChannelInterface::noteAnswerTime(bool valid, qint64 requestedMs, qint64 arrivedMs)
 {
     // A busy device leaves the requests sent meanwhile unanswered, and a late answer may be taken for a later
-    // request of its letter: its time counts from the first request since the answer before it.
+    // request of its letter: its time counts from the first request since the answer before it. A request sent
+    // a moment before that answer came counts too (a tick's request and a late answer meet at the tick, in
+    // either order), never the answer's own request or one before it.
     std::optional<qint64> askedMs;
-    if (transceiver && lastFrameMs_)
-        askedMs = transceiver->requestTimes().firstSentSince(*lastFrameMs_);
+    if (transceiver && lastFrameMs_) {
+        const qint64 sinceMs = std::max(*lastFrameMs_ - Transceiver::answerCheckMs, lastRequestedMs_.value_or(0) + 1);
+        askedMs = transceiver->requestTimes().firstSentSince(sinceMs);
+    }
     const qint64 fromMs = std::min(requestedMs, askedMs.value_or(requestedMs));
     lastFrameMs_ = std::max(arrivedMs, lastFrameMs_.value_or(arrivedMs));
+    lastRequestedMs_ = std::max(requestedMs, lastRequestedMs_.value_or(requestedMs));
     if (!valid)
         return;
     heardMs_ = std::max(arrivedMs, heardMs_.value_or(arrivedMs));
