@@ -221,10 +221,11 @@ bool ChannelInterface::queueCommand(const QString& frame, bool inListsPlace)
 quint64 ChannelInterface::requestPoll(bool onTime)
 {
     const quint64 cycle = flagBlock->cycleRequested.fetch_add(1) + 1;
-    if (transceiver && onTime)
-        transceiver->tickAsked();
-    if (transceiver)
+    if (transceiver) {
+        if (onTime)
+            transceiver->tickAsked();
         transceiver->wake();
+    }
     return cycle;
 }
 

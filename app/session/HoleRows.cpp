@@ -126,12 +126,13 @@ void HoleRows::writeRow(const Sink& sink)
     const bool taken = read && read->size() == gaps_.size();
     const std::vector<double>& values = taken ? *read : gaps_;
     sink(time, values);
-    const bool held = std::any_of(heldSpans_.begin(), heldSpans_.end(),
-                                  [dueMs](const auto& span) { return span.first < dueMs && dueMs <= span.second; });
-    if (std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
+    if (std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
+        const bool held = std::any_of(heldSpans_.begin(), heldSpans_.end(),
+                                      [dueMs](const auto& span) { return span.first < dueMs && dueMs <= span.second; });
         book_.addEmptyRow(time, held);
-    else
+    } else {
         book_.addReadRow();
+    }
 }
 
 void HoleRows::heldBetween(qint64 fromMs, qint64 toMs)

@@ -57,12 +57,13 @@ QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answere
         changes << language_.getText(CLanguage::textAnswersAgain);
         // Another device may have been plugged in: its serial number tells. A device with no room in a period
         // for a second answer is asked in one tick's place, so the ticks after it keep their requests on time.
-        const Transceiver* transceiver = channel.getTransceiver();
-        const std::optional<qint64> answerMs = transceiver ? transceiver->lastAnswerMs() : std::nullopt;
-        const bool noRoom = answerMs && 2 * *answerMs + Transceiver::answerCheckMs > periodMs;
-        if (serialFromDevice_ && !serialQuestionOpen_)
+        if (serialFromDevice_ && !serialQuestionOpen_) {
+            const Transceiver* transceiver = channel.getTransceiver();
+            const std::optional<qint64> answerMs = transceiver ? transceiver->lastAnswerMs() : std::nullopt;
+            const bool noRoom = answerMs && 2 * *answerMs + Transceiver::answerCheckMs > periodMs;
             serialQuestionOpen_ =
                 channel.queueCommand(CommandInterpreter::buildCommandF(channel.getAddress()), noRoom);
+        }
     }
     changes += changesForNextTick_;
     changesForNextTick_.clear();

@@ -414,7 +414,10 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
             });
             if (request == log.end())
                 continue;
-            pushed = lr.logged('A', ticks[j], request->ms) > 0 ? pushed + 1 : 0;
+            const bool waited = std::any_of(log.begin(), request, [&](const LogLine& l) {
+                return l.kind == 'A' && l.ms >= ticks[j] && l.ms < request->ms;
+            });
+            pushed = waited ? pushed + 1 : 0;
             QVERIFY2(pushed < 3, qPrintable(QStringLiteral("the request of the tick at %1 ms is the third in a row "
                                                            "that waited for an earlier answer").arg(ticks[j]) + dump));
         }

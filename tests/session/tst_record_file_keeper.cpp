@@ -257,6 +257,15 @@ struct Fixture {
     RecordFileKeeper keeper;
 };
 
+// Fixture f's scheduled save of 60 rows starts and is held at its chart by gate.
+void startSaveHeldAtItsChart(Fixture& f, const std::shared_ptr<EncodingGate>& gate)
+{
+    f.host.whileEncoding = EncodingGate::hook(gate);
+    f.feed(59);
+    f.feed(1, false);
+    gate->waitEntered();
+}
+
 } // namespace
 
 class TestRecordFileKeeper : public QObject {
@@ -864,10 +873,7 @@ private slots:
     {
         const auto gate = std::make_shared<EncodingGate>();
         Fixture a;
-        a.host.whileEncoding = EncodingGate::hook(gate);
-        a.feed(59);
-        a.feed(1, false);
-        gate->waitEntered();
+        startSaveHeldAtItsChart(a, gate);
         Fixture b;
         b.feed(59);
         auto releasedFirst = std::make_shared<std::atomic<int>>(-1);
@@ -892,10 +898,7 @@ private slots:
     {
         const auto gate = std::make_shared<EncodingGate>();
         Fixture a;
-        a.host.whileEncoding = EncodingGate::hook(gate);
-        a.feed(59);
-        a.feed(1, false);
-        gate->waitEntered();
+        startSaveHeldAtItsChart(a, gate);
         {
             Fixture b;
             b.feed(30);
