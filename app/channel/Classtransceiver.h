@@ -8,10 +8,11 @@
 // Threads:
 // - user-interface thread: construction, destruction, createDevice, openDevice, closeDevice,
 //   setCommandList, queueMessage, setAnswerReceived, resume, terminate, waitFor, setHighestPriority,
-//   takeDroppedCommands, deliverReadAnswers, openRequestSentMs, and the cycle-done handler, which the send thread posts to it
-//   (without waiting) once a cycle is through; it first has the link report the answers this thread read, so
-//   the cycle's end comes after the reports of its answers. The closing of the link is handed to it by the
-//   send thread (platform::runBlockingOn), so a UI wait for this thread must serve hand-overs (waitFor does).
+//   takeDroppedCommands, deliverReadAnswers, openRequestSentMs, and the cycle-done handler, which the send
+//   thread posts to it (without waiting) once a cycle is through; it first has the link report the answers
+//   this thread read, so the cycle's end comes after the reports of its answers. The closing of the link is
+//   handed to it by the send thread (platform::runBlockingOn), so a UI wait for this thread must serve
+//   hand-overs (waitFor does).
 // Polling cycles are numbered (ChannelFlags::cycleRequested): this thread starts the latest one wanted
 // when the one it sends is through, at once, and only this thread moves the list position. A cycle still
 // running when the next is wanted delays it, never swallows it; a pass that waits for nothing ends as soon as

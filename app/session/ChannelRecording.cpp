@@ -186,6 +186,7 @@ void ChannelRecording::holdTicks()
     scheduled_ = false;
     tickTimer_.stop();
     holeTimer_.stop();
+    holeRows_.ticksHeld(true);
 }
 
 void ChannelRecording::resumeTicks(qint64 heldSinceMs)
@@ -196,6 +197,7 @@ void ChannelRecording::resumeTicks(qint64 heldSinceMs)
     // are the program's (the rows before are the hole's own cause).
     if (lateTick_) {
         holeRows_.heldBetween(heldSinceMs, platform::clockElapsedMs());
+        holeRows_.ticksHeld(false);
         holeTimer_.start(0);
     } else {
         heldSince(heldSinceMs);

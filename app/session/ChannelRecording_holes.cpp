@@ -35,9 +35,10 @@ void ChannelRecording::writeHoleBlock()
     }, holeBlockMs);
     emit holeBlockEnds();
     if (!written) {
-        // More to come: the block's share of time ran out, the next row waits for the answer to a request
-        // sent before its time (waiting(): looked at again shortly), or the rows due by the block's reading
-        // are written and the next block reads the clock and the link again for the ticks due meanwhile.
+        // More to come: the block's time ran out, the next row waits for the answer to a request sent
+        // before its time or for a hole begun before it (waiting(): looked at again shortly), or the rows
+        // due by the block's reading are written and the next block reads the clock and the link again
+        // for the ticks due meanwhile.
         // Held meanwhile (a save that renewed the chart): the block after it comes when the ticks go on.
         if (scheduled_)
             holeTimer_.start(holeRows_.waiting() ? holeWaitMs : 0);

@@ -58,7 +58,7 @@ bool HoleRows::begin(qint64 due, qint64 periodMs, const RecordingSession::ClockR
     heldSpans_.clear();
     writing_ = true;
     if (writers_)
-        writers_->begin();
+        writers_->begin(this);
     return true;
 }
 
@@ -67,6 +67,8 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
     if (!writing_)
         return true;
     waiting_ = false;
+    if (writers_)
+        writers_->setWaiting(this, false);
     // The clock first, then whether a request is still open, then what the link holds: a request sent
     // after this reading comes after every row this block writes, and one answered between the look and
     // the take has its answer taken here, never after its row was cut.
@@ -88,17 +90,20 @@ bool HoleRows::write(const Sink& sink, qint64 budgetMs)
     // writing takes: the rows still to be written bound it.
     session_.keepReadingsForRows(session_.missedTicks(now.elapsedMs, periodMs_));
     if (rowsHeld_) {
+        waitForRow();
+        return false;
+    }
+    // A hole begun before this one writes its rows first; this one's asks go on meanwhile.
+    if (writers_ && !writers_->hasTurn(this)) {
         waiting_ = true;
         return false;
     }
     using Clock = std::chrono::steady_clock;
-    // Without the application's writers (none without an application) the block shares with nobody.
-    const qint64 shareUs = writers_ ? writers_->shareUs(budgetMs) : budgetMs * 1000;
-    const auto until = Clock::now() + std::chrono::microseconds(shareUs);
+    const auto until = Clock::now() + std::chrono::milliseconds(budgetMs);
     for (int n = 1; due_ > 0; ++n) {
         // The tick due next was asked before it came: its row waits for that answer.
         if (openSinceMs && *openSinceMs < session_.nextTickDueMs()) {
-            waiting_ = true;
+            waitForRow();
             return false;
         }
         writeRow(sink);
@@ -135,6 +140,19 @@ void HoleRows::writeRow(const Sink& sink)
     }
 }
 
+void HoleRows::waitForRow()
+{
+    waiting_ = true;
+    if (writers_)
+        writers_->setWaiting(this, true);
+}
+
+void HoleRows::ticksHeld(bool held)
+{
+    if (writing_ && writers_)
+        writers_->setWaiting(this, held);
+}
+
 void HoleRows::heldBetween(qint64 fromMs, qint64 toMs)
 {
     if (writing_ && toMs > fromMs)
@@ -144,7 +162,7 @@ void HoleRows::heldBetween(qint64 fromMs, qint64 toMs)
 HoleRows::Book HoleRows::finish()
 {
     if (writing_ && writers_)
-        writers_->end();
+        writers_->end(this);
     if (writing_)
         session_.keepReadingsForRows(0);
     writing_ = false;

@@ -60,13 +60,16 @@ public:
     // the last: their rows take the shape of the tick's row. False when it records none (no row, no gaps
     // either); nothing is written yet.
     bool begin(qint64 due, qint64 periodMs, const RecordingSession::ClockReading& at);
-    // Writes the hole's rows for about budgetMs (real time), shared with the other holes written at
-    // the same time (their blocks come in the same turns of the event loop); true when it is
-    // written: no tick is due without a row any more at reading(). False with waiting(): the next row
-    // waits for an open request.
+    // Writes the hole's rows for about budgetMs (real time), once the holes begun before it have
+    // written theirs (HoleWriters); true when it is written: no tick is due without a row any more at
+    // reading(). False with waiting(): the next row waits for an open request, or for another hole's turn.
     bool write(const Sink& sink, qint64 budgetMs);
-    // The last block stopped at a row that waits for the answer to a request sent before its time.
+    // The last block stopped at a row that waits for the answer to a request sent before its time, or
+    // wrote nothing because a hole begun before it was writing.
     bool waiting() const { return waiting_; }
+    // The program holds the ticks (a question, a save): the holes begun after this one write meanwhile;
+    // or lets them go on.
+    void ticksHeld(bool held);
     // The clock as the hole last read it: the tick's steps after its hole run at the reading that found
     // no tick due any more.
     const RecordingSession::ClockReading& reading() const { return at_; }
@@ -84,10 +87,12 @@ public:
 
 private:
     void writeRow(const Sink& sink);
+    // The next row waits: the holes after this one write meanwhile.
+    void waitForRow();
 
     RecordingSession& session_;
-    // The holes written at the same time share a block's budget (the application's; gone with it, and
-    // none without one).
+    // The holes written at the same time take turns (the application's; gone with it, and none without
+    // one).
     QPointer<HoleWriters> writers_;
     bool writing_ = false;
     bool waiting_ = false;

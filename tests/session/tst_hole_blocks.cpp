@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -197,6 +198,90 @@ private slots:
         }
         const auto isHoleLine = [](const QList<QVariant>& line) { return holebook::isHoleText(line.at(0).toString()); };
         QCOMPARE(int(std::count_if(events.begin(), events.end(), isHoleLine)), stretches);
+    }
+
+    // Two recordings back from the same sleep write their holes in turns: while one writes, the other's
+    // rows wait (its ticks still ask its device), so their charts never fill together; a hole whose
+    // ticks the program holds lets the other write meanwhile. Both end with every row of the hole once.
+    void holesTakeTurns()
+    {
+        auto clock = std::make_shared<platform::FollowingClock>(platform::now(), platform::clockElapsedMs());
+        platform::ScopedClock scoped(clock);
+        constexpr std::size_t n = 2;
+        std::array<std::unique_ptr<Recording>, n> r;
+        std::array<std::vector<Row>, n> rows;
+        std::array<bool, n> inBlock{};
+        std::array<std::size_t, n> holeRows{};
+        // Which recording wrote the last hole row, and how often that changed.
+        std::size_t last = n;
+        int switches = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            r[i] = std::make_unique<Recording>();
+            ChannelRecording* rec = &r[i]->recording;
+            QObject::connect(rec, &ChannelRecording::holeBlockBegins, [&, i] { inBlock[i] = true; });
+            QObject::connect(rec, &ChannelRecording::holeBlockEnds, [&, i] { inBlock[i] = false; });
+            QObject::connect(rec, &ChannelRecording::rowRecorded, [&, i, rec](double time, const std::vector<double>& v) {
+                rows[i].push_back({time + rec->timeBase(), allGaps(v), inBlock[i]});
+                if (!inBlock[i])
+                    return;
+                ++holeRows[i];
+                switches += last != n && last != i ? 1 : 0;
+                last = i;
+            });
+            QVERIFY(r[i]->startAndIdentify());
+        }
+        for (auto& one : r)
+            one->recording.startTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(rows.begin(), rows.end(), [](const std::vector<Row>& w) {
+            return w.size() >= 3 && !w.back().gaps;
+        }), 30000);
+        std::array<std::size_t, n> beforeSleep{};
+        for (std::size_t i = 0; i < n; ++i)
+            beforeSleep[i] = rows[i].size();
+        clock->advanceMs(sleepMs);
+
+        // Well into the holes, the one writing has its ticks held: the other writes meanwhile.
+        constexpr std::size_t some = 20000;
+        QTRY_VERIFY_WITH_TIMEOUT(holeRows[0] + holeRows[1] > some, 120000);
+        QVERIFY(r[0]->recording.writingHole() && r[1]->recording.writingHole());
+        const std::size_t a = last;
+        const std::size_t b = 1 - a;
+        {
+            const ChannelRecording::TickPause pause(r[a]->recording);
+            const std::size_t held = holeRows[a];
+            const std::size_t before = holeRows[b];
+            QTRY_VERIFY_WITH_TIMEOUT(holeRows[b] > before + 1000 || !r[b]->recording.writingHole(), 120000);
+            QCOMPARE(holeRows[a], held);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!r[0]->recording.writingHole() && !r[1]->recording.writingHole(), 300000);
+        std::array<std::size_t, n> afterHole{};
+        for (std::size_t i = 0; i < n; ++i)
+            afterHole[i] = rows[i].size();
+        QTRY_VERIFY_WITH_TIMEOUT(rows[0].size() >= afterHole[0] + 2 && rows[1].size() >= afterHole[1] + 2, 30000);
+        for (auto& one : r) {
+            one->recording.stopTicks();
+            QVERIFY(one->cycleDone());
+        }
+        // Blocks shared between the two would switch at nearly every block: in turns, the writer changes only
+        // where a hole's next row waits (its first rows for the request open at the sleep, its last ones for
+        // the ticks' answers) and at the pause.
+        qInfo("hole rows %zu and %zu, the writer changed %d times", holeRows[0], holeRows[1], switches);
+        QVERIFY2(switches <= 8, qPrintable(QString::number(switches)));
+
+        // Every row of each hole once, a period after the one before.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::vector<Row>& w = rows[i];
+            QVERIFY2(holeRows[i] >= std::size_t(sleepMs / 1000) - 2, qPrintable(QString::number(holeRows[i])));
+            for (std::size_t k = beforeSleep[i]; k < w.size(); ++k) {
+                const qint64 apart = holebook::msBetween(w[k - 1].time, w[k].time);
+                if (apart < 500 || apart > 1500)
+                    QFAIL(qPrintable(QStringLiteral("recording %1, rows %2 and %3: %4 ms apart").arg(i).arg(k - 1).arg(k).arg(apart)));
+            }
+        }
+        for (auto& one : r) {
+            one->keeper.waitForSave();
+            QVERIFY(!one->keeper.saveBeforeClose([] {}));
+        }
     }
 
     // A rotation's save to a folder on its way when the computer sleeps: it fails for want of room at

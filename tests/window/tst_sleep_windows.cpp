@@ -3,9 +3,9 @@
 // back to a hole of three days at one row a second and writes it in blocks, between which the event
 // loop runs: the other windows write theirs and tick.
 // - holesOfSeveralWindows: three windows (devicesim on a pseudo-terminal, a row every 5 s, and twice
-//   on 127.0.0.1, a row a second): each tells its hole once and gets no second one; their blocks
-//   interleave; the poll of the late tick that is done first (the pseudo-terminal's, with a fifth of the
-//   rows) is answered while the others still write their holes, and it stands in the window's next
+//   on 127.0.0.1, a row a second): each tells its hole once and gets no second one; they write their
+//   holes in turns; the poll of the late tick that is done first is answered while the others still
+//   write their holes, and it stands in the window's next
 //   row, a period on, as every late tick's poll does; the record files keep every row and the one
 //   line of each hole. The longest time the event loop was held while the holes were written is
 //   printed.
@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -281,7 +282,7 @@ private slots:
         }));
         // One phase for every window's ticks; the clock jumps after the fourth tick of those that
         // tick every second, a second before the first tick of the other: every late tick comes in
-        // the same turn of the event loop, and the hole a fifth as long is written first.
+        // the same turn of the event loop, and their holes are written in the order they came.
         std::vector<std::size_t> restartedAt;
         for (std::size_t i = 0; i < roads.size(); ++i) {
             restartedAt.push_back(watches[i].rows.size());
@@ -305,8 +306,13 @@ private slots:
         Heartbeat heartbeat;
         heartbeat.start();
         clock->advanceMs(sleepMs);
+        // Each hole written (they are written in turns: the last may still write the rows due since the
+        // wake when the others record again).
         QVERIFY(roads.front()->serveUntil([&] {
-            return std::all_of(watches.begin(), watches.end(), [](const Watch& w) { return newRows(w) >= 3; });
+            return std::all_of(watches.begin(), watches.end(), [](const Watch& w) { return newRows(w) >= 3; })
+                && std::none_of(roads.begin(), roads.end(), [](const auto& road) {
+                       return road->window->channelRecording().writingHole();
+                   });
         }, 600000));
         const double longestBlockMs = heartbeat.longestMs();
         // A second hole would follow the first within a few ticks.
@@ -348,36 +354,27 @@ private slots:
                      qPrintable(QString::number(holes[i].own + 1 - holes[i].first)));
         }
 
-        // The event loop ran between each window's blocks: the other windows' rows (their blocks, their
-        // ticks) came among its own; and at least one window's late tick ran (its own slot, the last row of its
-        // hole) while another wrote its hole.
+        // The event loop runs between the blocks: a window's late tick ran while another wrote its hole.
         bool tickedAmongBlocks = false;
         for (std::size_t i = 0; i < watches.size(); ++i) {
             const qint64 from = watches[i].rows[holes[i].first].seq;
             const qint64 to = watches[i].rows[holes[i].own - 1].seq;
-            bool others = false;
             for (std::size_t j = 0; j < watches.size(); ++j) {
                 if (j == i)
                     continue;
-                for (std::size_t r = watches[j].beforeSleep; r < watches[j].rows.size(); ++r) {
-                    const Row& row = watches[j].rows[r];
-                    if (row.seq > from && row.seq < to) {
-                        others = true;
-                        tickedAmongBlocks = tickedAmongBlocks || (r >= holes[j].own);
-                    }
-                }
+                for (std::size_t r = holes[j].own; r < watches[j].rows.size(); ++r)
+                    tickedAmongBlocks = tickedAmongBlocks || (watches[j].rows[r].seq > from && watches[j].rows[r].seq < to);
             }
-            QVERIFY2(others, qPrintable(QStringLiteral("window %1 wrote its hole in one go").arg(i)));
         }
         QVERIFY(tickedAmongBlocks);
 
-        // The late tick's poll stands in the window's next row, a tick's own a period on. The
-        // pseudo-terminal's hole, a fifth as long, is done first: its poll is answered (through the
-        // event loop) while the others still write theirs.
-        const std::size_t firstDone = 0;
-        for (std::size_t i = 1; i < watches.size(); ++i)
-            QVERIFY(watches[i].rows[holes[i].first].seq < watches[firstDone].rows[holes[firstDone].own].seq
-                    && watches[i].rows[holes[i].own].seq > watches[firstDone].rows[holes[firstDone].own].seq);
+        // The late tick's poll stands in the window's next row, a tick's own a period on. The hole done
+        // first has its poll answered (through the event loop) while the others still write theirs.
+        std::size_t firstDone = 0;
+        for (std::size_t i = 1; i < watches.size(); ++i) {
+            if (watches[i].rows[holes[i].own].seq < watches[firstDone].rows[holes[firstDone].own].seq)
+                firstDone = i;
+        }
         for (std::size_t i = 0; i < watches.size(); ++i) {
             const Watch& w = watches[i];
             QVERIFY(holes[i].own + 1 < w.rows.size());
@@ -397,8 +394,10 @@ private slots:
         }
         const qint64 polledAt = watches[firstDone].rows[holes[firstDone].own].seq;
         qint64 othersLast = 0;
-        for (std::size_t j = 1; j < watches.size(); ++j)
-            othersLast = std::max(othersLast, watches[j].rows[holes[j].own - 1].seq);
+        for (std::size_t j = 0; j < watches.size(); ++j) {
+            if (j != firstDone)
+                othersLast = std::max(othersLast, watches[j].rows[holes[j].own - 1].seq);
+        }
         qInfo("rows of the other holes after the first late tick's poll: %lld", othersLast - polledAt);
         QVERIFY2(othersLast > polledAt + 1000, "the other holes were written before the first late tick's poll");
 
@@ -413,6 +412,27 @@ private slots:
             const QString wrong = filesKeepHole(readAll(files[i]), watches[i]);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("window %1: %2").arg(i).arg(wrong)));
         }
+
+        // The holes are written in turns, not block by block: the writer changes only where a hole's next row
+        // waits (for a request open at the sleep, for the ticks' answers at its end). Counted once the
+        // windows are closed: the ticks would wait meanwhile.
+        std::vector<std::uint8_t> writer(std::size_t(seq) + 1, std::uint8_t(watches.size()));
+        for (std::size_t i = 0; i < watches.size(); ++i) {
+            for (const Row& row : watches[i].rows) {
+                if (row.inBlock)
+                    writer[std::size_t(row.seq)] = std::uint8_t(i);
+            }
+        }
+        int switches = 0;
+        std::uint8_t lastWriter = std::uint8_t(watches.size());
+        for (const std::uint8_t w : writer) {
+            if (w == watches.size())
+                continue;
+            switches += lastWriter != watches.size() && lastWriter != w ? 1 : 0;
+            lastWriter = w;
+        }
+        qInfo("the writer of the holes changed %d times", switches);
+        QVERIFY2(switches <= 4 * int(watches.size()), qPrintable(QString::number(switches)));
     }
 
     void closeWhileHoleIsWritten_data()
