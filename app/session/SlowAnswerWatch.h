@@ -21,8 +21,9 @@ public:
     // Answers in a row, each later than a period, that show the device slow.
     static constexpr int slowAnswersShowing = 2;
     // The program notes a request before the link writes it, and reads a serial answer when its thread is
-    // free: a device's time within this much of a period over it may be the program's.
-    static constexpr qint64 measurePercentOfPeriod = 10;
+    // free: a device's time within this much of a period over it may be the program's. A few ms even on
+    // busy cores; a device slower than the period by more leaves rows empty, and they are told.
+    static constexpr qint64 measurePercentOfPeriod = 3;
     // A tick that came this much of a period after it was due, or later, found the program busy: the answers
     // it takes may have waited for the program, so their times show nothing of the device, and the row after
     // it waits for a request it sent late (the program's).

@@ -117,6 +117,9 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
         // Slower than the rate by a little: it keeps up for some rows between two empty ones.
         QTest::addRow("%s, rate 1, 1.2 s device", name)
             << link << 1 << QStringLiteral("fast 2; busy1200 18") << QList<int>{1} << false << minute;
+        // Slower than the rate by a twentieth: its requests drift, and a row stays empty once in about twenty.
+        QTest::addRow("%s, rate 1, 1.05 s device", name)
+            << link << 1 << QStringLiteral("fast 2; late1050 30") << QList<int>{1} << false << minute;
         // Slower than the link's wait: each request times out, and its answer comes after.
         QTest::addRow("%s, rate 1, 2 s device", name)
             << link << 1 << QStringLiteral("fast 2; busy2000 12") << QList<int>{1} << false << minute;
