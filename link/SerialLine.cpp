@@ -5,12 +5,15 @@
 #include <QMetaObject>
 
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace {
 
 // Ports buffer 4096 bytes, like the serial components the program was written against.
 constexpr qint64 kPortBufferBytes = 4096;
+// Reads in a row that found nothing on a line that has not hung up, before the port counts as failed.
+constexpr int kEmptyReadsAllowed = 8;
 
 QSerialPort::DataBits dataBitsFrom(int bits)
 {
@@ -46,8 +49,10 @@ SerialLine::SerialLine(const SerialSettings& settings, std::function<void(const 
     port_.setReadBufferSize(kPortBufferBytes);
     QObject::connect(&port_, &QSerialPort::readyRead, [this] {
         const QByteArray bytes = port_.readAll();
-        if (!bytes.isEmpty())
-            onBytes_(bytes);
+        if (bytes.isEmpty())
+            return;
+        emptyReads_ = 0;
+        onBytes_(bytes);
     });
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
@@ -94,6 +99,7 @@ bool SerialLine::open()
     // The port probe must not touch a port a link holds.
     heldKey_ = platform::markPortHeld(path);
     ++session_;
+    emptyReads_ = 0;
     if (settings_.rs485Mode)
         enableRs485();
     return true;
@@ -132,6 +138,14 @@ bool SerialLine::write(const QByteArray& bytes)
     return true;
 }
 
+bool SerialLine::hungUp()
+{
+    pollfd look{int(port_.handle()), POLLIN, 0};
+    if (::poll(&look, 1, 0) < 0)
+        return true;
+    return (look.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void SerialLine::onError(QSerialPort::SerialPortError error)
 {
     switch (error) {
@@ -143,6 +157,25 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
     case QSerialPort::UnsupportedOperationError:
         // Nothing is open, or the port still works.
         return;
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // A wake of the port whose read finds nothing is reported as an error, or as the device gone:
+        // readWaiting() may have taken the bytes the wake was for. A line that has not hung up keeps its
+        // port (a close and open drops the modem lines, which resets some devices), and a read turns the
+        // port's reading back on. Many in a row with nothing read between are a fault after all.
+        if (port_.isOpen() && !hungUp() && ++emptyReads_ <= kEmptyReadsAllowed) {
+            const quint64 current = session_;
+            QMetaObject::invokeMethod(&port_, [this, current] {
+                if (current != session_ || !port_.isOpen())
+                    return;
+                port_.clearError();
+                const QByteArray bytes = port_.readAll();
+                if (!bytes.isEmpty())
+                    onBytes_(bytes);
+            }, Qt::QueuedConnection);
+            return;
+        }
+        break;
     default:
         break;
     }

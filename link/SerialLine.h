@@ -44,6 +44,8 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    // The line reports a hang-up or an error: the device went away.
+    bool hungUp();
     void enableRs485();
     void releaseHeld();
 
@@ -52,5 +54,6 @@ private:
     std::function<void()> onClosed_;
     QSerialPort port_;
     quint64 session_ = 0; // counts openings, so a late close request cannot close a newer session
+    int emptyReads_ = 0;  // reads that found nothing since bytes last came
     QString heldKey_;     // the port's entry in the list of held ports while it is open
 };

@@ -3,9 +3,12 @@
 #include <IniFile.h>
 #include <MonotonicClock.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@ PtyPeer::PtyPeer()
         return;
     }
     const QString terminal = QString::fromLocal8Bit(::ptsname(master_));
+    terminal_ = terminal;
     slave_ = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     const QString name = nameDir_.filePath(QStringLiteral("tty"));
     if (!nameDir_.isValid() || !QFile::link(terminal, name)) {
@@ -65,6 +69,42 @@ void PtyPeer::write(const QByteArray& bytes)
             return;
         done += n;
     }
+}
+
+void PtyPeer::typeEndOfFile()
+{
+    if (slave_ < 0)
+        return;
+    termios mode {};
+    ::tcgetattr(slave_, &mode);
+    mode.c_lflag |= ICANON;
+    ::tcsetattr(slave_, TCSANOW, &mode);
+    write(QByteArray(1, char(mode.c_cc[VEOF])));
+}
+
+bool PtyPeer::endOfFileWaiting() const
+{
+    pollfd look{slave_, POLLIN, 0};
+    return slave_ >= 0 && ::poll(&look, 1, 0) > 0 && (look.revents & POLLIN) != 0;
+}
+
+void PtyPeer::rawAgain()
+{
+    if (slave_ < 0)
+        return;
+    termios mode {};
+    ::tcgetattr(slave_, &mode);
+    mode.c_lflag &= ~tcflag_t(ICANON);
+    ::tcsetattr(slave_, TCSANOW, &mode);
+}
+
+int PtyPeer::openOnTerminal() const
+{
+    int open = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        open += QFileInfo(fds.filePath(fd)).symLinkTarget() == terminal_ ? 1 : 0;
+    return open;
 }
 
 void PtyPeer::readMaster()

@@ -30,6 +30,13 @@ public:
     void write(const QByteArray& bytes);
     // Hangs up: the slave side sees the device go away.
     void close();
+    // The terminal in line mode with an end of file typed into it: the link's next read of its port finds
+    // nothing, as one after a look at the port that took the bytes first does. rawAgain() ends the line mode.
+    void typeEndOfFile();
+    bool endOfFileWaiting() const;
+    void rawAgain();
+    // This process's open descriptors on the terminal: the peer's own and the link's port, while it is open.
+    int openOnTerminal() const;
 
     QList<QByteArray> requests; // each with its CR
     std::function<void(const QByteArray& request)> onRequest;
@@ -41,6 +48,7 @@ private:
     int slave_ = -1; // held so the master never sees a hang-up while the link's port is closed
     QTemporaryDir nameDir_;
     QString slavePath_;
+    QString terminal_;
     QByteArray pending_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 
 
 namespace {
@@ -369,6 +370,36 @@ private slots:
         QVERIFY(!callback.messages().isEmpty());
         for (const QString& message : callback.messages())
             QCOMPARE(message, QString::fromLatin1(kAnswer));
+    }
+
+    // A wake of the port whose read finds nothing (here an end of file typed into the terminal; in the
+    // program, bytes a look at the port took first) is reported by the port as a read error, or as the
+    // device gone, by the error the thread last left: no hang-up. The port stays open and goes on reading.
+    void anEmptyReadKeepsThePort_data()
+    {
+        QTest::addColumn<int>("leftError");
+        QTest::newRow("read error") << ENOENT;
+        QTest::newRow("device gone") << EAGAIN;
+    }
+    void anEmptyReadKeepsThePort()
+    {
+        QFETCH(int, leftError);
+        openLink();
+        peer->onRequest = [this](const QByteArray&) { peer->write(kAnswer); };
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 1, 5000);
+        QCOMPARE(peer->openOnTerminal(), 2);
+
+        peer->typeEndOfFile();
+        errno = leftError;
+        QTRY_VERIFY_WITH_TIMEOUT(!peer->endOfFileWaiting(), 5000);
+        peer->rawAgain();
+        // What the port's error queued runs.
+        QCoreApplication::processEvents();
+        QCOMPARE(peer->openOnTerminal(), 2);
+        link->sendMessage(0, QString::fromLatin1(kRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(callback.messages().size(), 2, 5000);
+        QCOMPARE(peer->openOnTerminal(), 2);
     }
 
     void openFailsOnAMissingPort()
