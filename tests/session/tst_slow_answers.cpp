@@ -117,9 +117,13 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
         // Slower than the rate by a little: it keeps up for some rows between two empty ones.
         QTest::addRow("%s, rate 1, 1.2 s device", name)
             << link << 1 << QStringLiteral("fast 2; busy1200 18") << QList<int>{1} << false << minute;
-        // Slower than the rate by a twentieth: its requests drift, and a row stays empty once in about twenty.
-        QTest::addRow("%s, rate 1, 1.05 s device", name)
-            << link << 1 << QStringLiteral("fast 2; late1050 30") << QList<int>{1} << false << minute;
+        // Slower than the rate by a twentieth, answering every request: its first late answer leaves a row empty.
+        // Over TCP/IP the next late answer is told by its letter and may be taken for the request sent at the
+        // tick just before it, which shows the device in time: only the serial link's row is certain.
+        if (link == Link::Pty) {
+            QTest::addRow("%s, rate 1, 1.05 s device", name)
+                << link << 1 << QStringLiteral("fast 2; late1050 12") << QList<int>{1} << false << minute;
+        }
         // Slower than the link's wait: each request times out, and its answer comes after.
         QTest::addRow("%s, rate 1, 2 s device", name)
             << link << 1 << QStringLiteral("fast 2; busy2000 12") << QList<int>{1} << false << minute;
