@@ -47,13 +47,7 @@ SerialLine::SerialLine(const SerialSettings& settings, std::function<void(const 
     : settings_(settings), onBytes_(std::move(onBytes)), onClosed_(std::move(onClosed))
 {
     port_.setReadBufferSize(kPortBufferBytes);
-    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-        const QByteArray bytes = port_.readAll();
-        if (bytes.isEmpty())
-            return;
-        emptyReads_ = 0;
-        onBytes_(bytes);
-    });
+    QObject::connect(&port_, &QSerialPort::readyRead, [this] { readIn(); });
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
 }
@@ -164,15 +158,10 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
         // port (a close and open drops the modem lines, which resets some devices), and a read turns the
         // port's reading back on. Many in a row with nothing read between are a fault after all.
         if (port_.isOpen() && !hungUp() && ++emptyReads_ <= kEmptyReadsAllowed) {
-            const quint64 current = session_;
-            QMetaObject::invokeMethod(&port_, [this, current] {
-                if (current != session_ || !port_.isOpen())
-                    return;
+            laterInThisSession([this] {
                 port_.clearError();
-                const QByteArray bytes = port_.readAll();
-                if (!bytes.isEmpty())
-                    onBytes_(bytes);
-            }, Qt::QueuedConnection);
+                readIn();
+            });
             return;
         }
         break;
@@ -180,10 +169,25 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
         break;
     }
     // Closed on the next pass of the event loop: the port must not be closed from inside its own
-    // notification. A session opened meanwhile is left alone.
-    const quint64 failed = session_;
-    QMetaObject::invokeMethod(&port_, [this, failed] {
-        if (failed == session_)
-            close();
+    // notification.
+    laterInThisSession([this] { close(); });
+}
+
+void SerialLine::readIn()
+{
+    const QByteArray bytes = port_.readAll();
+    if (bytes.isEmpty())
+        return;
+    emptyReads_ = 0;
+    onBytes_(bytes);
+}
+
+void SerialLine::laterInThisSession(std::function<void()> step)
+{
+    // A session opened meanwhile (a close and a new open) is left alone.
+    const quint64 current = session_;
+    QMetaObject::invokeMethod(&port_, [this, current, step = std::move(step)] {
+        if (current == session_ && port_.isOpen())
+            step();
     }, Qt::QueuedConnection);
 }

@@ -46,6 +46,10 @@ private:
     void onError(QSerialPort::SerialPortError error);
     // The line reports a hang-up or an error: the device went away.
     bool hungUp();
+    // What waits in the port, handed on.
+    void readIn();
+    // step on the next pass of the event loop, unless the port was closed (or closed and opened) meanwhile.
+    void laterInThisSession(std::function<void()> step);
     void enableRs485();
     void releaseHeld();
 

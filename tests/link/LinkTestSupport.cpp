@@ -71,14 +71,23 @@ void PtyPeer::write(const QByteArray& bytes)
     }
 }
 
-void PtyPeer::typeEndOfFile()
+void PtyPeer::lineMode(bool on)
 {
     if (slave_ < 0)
         return;
     termios mode {};
     ::tcgetattr(slave_, &mode);
-    mode.c_lflag |= ICANON;
+    mode.c_lflag = on ? mode.c_lflag | ICANON : mode.c_lflag & ~tcflag_t(ICANON);
     ::tcsetattr(slave_, TCSANOW, &mode);
+}
+
+void PtyPeer::typeEndOfFile()
+{
+    if (slave_ < 0)
+        return;
+    lineMode(true);
+    termios mode {};
+    ::tcgetattr(slave_, &mode);
     write(QByteArray(1, char(mode.c_cc[VEOF])));
 }
 
@@ -90,12 +99,7 @@ bool PtyPeer::endOfFileWaiting() const
 
 void PtyPeer::rawAgain()
 {
-    if (slave_ < 0)
-        return;
-    termios mode {};
-    ::tcgetattr(slave_, &mode);
-    mode.c_lflag &= ~tcflag_t(ICANON);
-    ::tcsetattr(slave_, TCSANOW, &mode);
+    lineMode(false);
 }
 
 int PtyPeer::openOnTerminal() const

@@ -43,6 +43,8 @@ public:
 
 private:
     void readMaster();
+    // Line mode (ICANON) of the terminal on or off.
+    void lineMode(bool on);
 
     int master_ = -1;
     int slave_ = -1; // held so the master never sees a hang-up while the link's port is closed
