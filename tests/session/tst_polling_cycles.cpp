@@ -173,16 +173,23 @@ void TestPollingCycles::aGapRowWritesTheReadingItCounts()
         if (!lr.r.device.control("setpoint " + QByteArray::number(newSetpoint)).startsWith(QLatin1String("ok")))
             problem = QStringLiteral("setpoint refused");
         clock->advanceMs(1500);
-        // Both G answers are out (the device's log) and read.
-        const auto gAnswers = [&] {
-            int count = 0;
-            for (const LogLine& l : readLog(lr.log))
-                count += l.kind == 'A' && l.ms >= tickMs && l.frame.startsWith("[S") && l.frame.mid(4, 1) == "G" ? 1 : 0;
-            return count;
+        // Both G answers are out (the device's log) and read: the answer after the second G request since the
+        // tick (an answer to the G of a cycle before it may go out after the tick began).
+        const auto queuedAnswered = [&] {
+            int requests = 0;
+            for (const LogLine& l : readLog(lr.log)) {
+                if (l.ms < tickMs || l.frame.mid(4, 1) != "G")
+                    continue;
+                if (l.kind == 'R' && l.frame.startsWith("[M"))
+                    ++requests;
+                else if (l.kind == 'A' && l.frame.startsWith("[S") && requests >= 2)
+                    return true;
+            }
+            return false;
         };
         QElapsedTimer held;
         held.start();
-        while (!(gAnswers() >= 2 && transceiver->queuedCount() == 0 && transceiver->isAnswerReceived())) {
+        while (!(queuedAnswered() && transceiver->queuedCount() == 0 && transceiver->isAnswerReceived())) {
             if (held.elapsed() > hangMs) {
                 problem = QStringLiteral("the queued G was never answered");
                 break;
