@@ -354,9 +354,10 @@ QString Transceiver::nextMessage(bool& queued)
     return {};
 }
 
-std::optional<quint64> Transceiver::takeFrame(QString& frame, bool& queued)
+std::optional<quint64> Transceiver::takeFrame(QString& frame, bool& queued, bool& startsCycle)
 {
     std::optional<quint64> ended;
+    startsCycle = false;
     const quint64 wanted = flags->cycleRequested.load();
     std::lock_guard lock(queueMutex);
     // A cycle ends in the pass after its last frame went out (that pass waited for its answer); the latest
@@ -366,6 +367,8 @@ std::optional<quint64> Transceiver::takeFrame(QString& frame, bool& queued)
             if (wanted <= startedCycle)
                 break;
             runningCycle = startedCycle = wanted;
+            // A cycle of frames in the list's place reads no values.
+            startsCycle = placeQueue.empty();
             commandIndex = 0;
             // Frames in the list's place wait for a cycle of their own, and go first in it.
             if (!placeQueue.empty()) {
@@ -422,12 +425,15 @@ bool Transceiver::runPass()
             return false;
         // While the fault watch holds the channel, the wanted cycle waits at its list position.
         if (!flags->closeRequested) {
-            if (const std::optional<quint64> ended = takeFrame(sentFrame, sentQueued))
+            bool startsCycle = false;
+            if (const std::optional<quint64> ended = takeFrame(sentFrame, sentQueued, startsCycle))
                 postCycleDone(*ended);
             if (!sentFrame.isEmpty()) {
                 // The request's time first: whoever sees the answer flag cleared sees a request out.
                 qint64 requestedMs = 0;
                 request = link ? times.sending(sentFrame, &requestedMs) : 0;
+                if (link && startsCycle)
+                    latestCycleSentMs = requestedMs;
                 // Cleared before the send: the answer may come at once, on the user-interface thread. The
                 // request is open from here until it is answered, given up or the link closes.
                 requestSent(link ? std::optional<qint64>(requestedMs) : std::nullopt);

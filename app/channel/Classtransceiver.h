@@ -53,6 +53,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,13 @@ public:
     qint64 requestWaitMs(qint64 sentMs) const;
     // When the request in flight was sent (platform::clockElapsedMs()), while it is open; none otherwise.
     std::optional<qint64> openRequestSentMs();
+    // When the first request of the latest cycle started with the polling list went out
+    // (platform::clockElapsedMs()); none before the first.
+    std::optional<qint64> cycleSentMs() const
+    {
+        const qint64 ms = latestCycleSentMs.load();
+        return ms == noCycleSent ? std::nullopt : std::optional<qint64>(ms);
+    }
     // Waits until the thread has ended, serving hand-overs meanwhile. True when it has ended.
     bool waitFor(int timeoutMs = 30000);
     bool hasEnded() const;
@@ -171,8 +179,9 @@ private:
     void execute();
     bool runPass();
     // The next frame of the running cycle; a cycle that is through ends here and the latest one wanted
-    // starts. Returns the number of the cycle that ended, if one did. Takes queueMutex.
-    std::optional<quint64> takeFrame(QString& frame, bool& queued);
+    // starts (startsCycle: the frame is the first of a cycle that polls the list). Returns the number of
+    // the cycle that ended, if one did. Takes queueMutex.
+    std::optional<quint64> takeFrame(QString& frame, bool& queued, bool& startsCycle);
     // The caller holds queueMutex.
     QString nextMessage(bool& queued);
     void postCycleDone(quint64 cycle);
@@ -214,6 +223,8 @@ private:
     std::atomic<qint64> lastAnswerAfterMs{-1};
     std::atomic<bool> lastPassUnanswered{false}; // the latest request whose pass ended got no answer in it
     std::atomic<qint64> tickAskedRunMs{-1};       // the latest tick on time asked then (run clock)
+    static constexpr qint64 noCycleSent = std::numeric_limits<qint64>::min();
+    std::atomic<qint64> latestCycleSentMs{noCycleSent}; // cycleSentMs()
     std::vector<QString> droppedCommands;
 
     std::mutex answerMutex; // guards answerReceived, readAfterMs, openSentMs; answerChanged wakes the waits on it

@@ -361,6 +361,11 @@ std::optional<qint64> ChannelInterface::openRequestSentMs() const
     return transceiver ? transceiver->openRequestSentMs() : std::nullopt;
 }
 
+std::optional<qint64> ChannelInterface::cycleSentMs() const
+{
+    return transceiver ? transceiver->cycleSentMs() : std::nullopt;
+}
+
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
 {
     takeReadAnswers();

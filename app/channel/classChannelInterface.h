@@ -8,7 +8,7 @@
 // - user-interface thread: construction, destruction, createConnection, startConnection,
 //   startIdentification, showIdentificationFailure, startPolling, controlTransceiver, queueCommand,
 //   resendLastCommand, takeAnswerNews, takeFreshValues, takeFreshValuesBefore, holdsReadingBefore,
-//   keepReadingsForRows, openRequestSentMs, the getters,
+//   keepReadingsForRows, openRequestSentMs, cycleSentMs, the getters,
 //   identificationFinished, takeReadAnswers, and the CCallback operations with handleAnswer (the links deliver
 //   them on that thread; the Transceiver thread judges the answers a TCP/IP link returns to it with the same
 //   rule, Transceiver::isAnswerFrame).
@@ -134,6 +134,9 @@ public:
     // answered (for TCP/IP: its answer not yet returned to the link), given up or closed. A row of a hole in the
     // recording due after it waits for it.
     std::optional<qint64> openRequestSentMs() const;
+    // When the latest polling cycle started with the list went out (platform::clockElapsedMs()), if one did:
+    // a tick due before then has a cycle in its period already.
+    std::optional<qint64> cycleSentMs() const;
     // What came since the last take, left in place.
     const AnswerNews& pendingAnswerNews() const { return news; }
     // When the first response time-out since the last answer came (platform::clockElapsedMs()); none once

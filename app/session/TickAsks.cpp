@@ -13,10 +13,19 @@ void TickAsks::reset()
 
 void TickAsks::askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
 {
-    if (!tickMs_ || tickMs > *tickMs_) {
-        ask(channel, tickMs, nowMs, false);
-        offGridMs_ = nowMs;
+    if (tickMs_ && tickMs <= *tickMs_)
+        return;
+    // The cycle an earlier tick asked for went out in this tick's period (the polling thread sent it late):
+    // it is this tick's, and a second one would put two readings in one period, one of them in no row.
+    if (const std::optional<qint64> sent = channel.cycleSentMs(); sent && *sent >= tickMs && tickMs_) {
+        tickMs_ = tickMs;
+        atMs_ = *sent;
+        if (!offGridMs_)
+            offGridMs_ = *sent;
+        return;
     }
+    ask(channel, tickMs, nowMs, false);
+    offGridMs_ = nowMs;
 }
 
 void TickAsks::askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime)

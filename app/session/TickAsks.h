@@ -22,7 +22,8 @@ public:
     // A new recording or a new schedule of the ticks: no tick has asked.
     void reset();
     // The tick due at tickMs (elapsed clock) asks at nowMs, whatever is open (a late tick at its start, a
-    // tick due while a hole is written); nothing when it, or a later tick, asked already.
+    // tick due while a hole is written); nothing when it, or a later tick, asked already, or when the cycle
+    // of an earlier tick's ask went out at or after tickMs (that one is this tick's).
     void askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
     // A tick's poll whose tick has not asked: the tick due at tickMs asks at nowMs (after the request open,
     // if one is), unless the request of an ask off the grid since the last tick's is still open. onTime: the
