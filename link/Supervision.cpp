@@ -88,8 +88,11 @@ qint64 Supervision::leftLocked() const
 {
     // Timed out once strictly more than the wait has passed. A life that ended (a lost connection) keeps the end
     // it had, so its report still comes when the request is old enough.
-    if (life_)
-        return life_->until() - life_->now();
+    if (life_) {
+        // A later request of the sender's began: this one's wait is over.
+        const std::optional<qint64> until = life_->untilOf(lifeNumber_);
+        return until ? *until - life_->now() : -1;
+    }
     return requestRunMs_ + timeoutMs_ - platform::runMs();
 }
 

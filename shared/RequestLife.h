@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The wait of one paced request, shared by the thread that sent it and the link that carries it: one "open
 // until" on one clock, the sender's run clock (time the program ran, so a hold of the whole program uses none
@@ -68,6 +69,13 @@ public:
     {
         const std::lock_guard lock(mutex_);
         return until_;
+    }
+    // The end of request number's own wait; none once a later request began (a link that has not reported its
+    // time-out yet must not take the newer request's wait for its own).
+    std::optional<qint64> untilOf(quint64 number) const
+    {
+        const std::lock_guard lock(mutex_);
+        return number == number_ ? std::optional<qint64>(until_) : std::nullopt;
     }
     bool isEnded() const
     {

@@ -129,8 +129,12 @@ void Transceiver::closeDevice()
     link->closeDevice(channelNumber());
     times.closed();
     // Nothing of the request in flight comes any more.
-    std::lock_guard lock(answerMutex);
-    openSentMs.reset();
+    {
+        std::lock_guard lock(answerMutex);
+        openSentMs.reset();
+        ++closeCount;
+    }
+    answerChanged.notify_all();
 }
 
 void Transceiver::sendBytes(unsigned channel, const QByteArray& bytes)
@@ -156,25 +160,13 @@ void Transceiver::sendText(const QString& frame, qint64 passStart, quint64 reque
     qint64 elapsedMs = 0;
     const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::runMs()));
     link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs, &life);
-    // Before the answer flag: the user-interface thread may take these answers from the link at any time.
-    if (!answers.isEmpty())
-        times.returned(request, answers);
-    for (const QString& answer : answers) {
-        QString text = answer;
-        if (interfaceType == 2)
-            text.append(QLatin1Char('\r'));
-        bool answered = false;
-        try {
-            answered = isAnswerFrame(platform::toCp1252(text));
-        } catch (...) {
-        }
-        if (answered) {
-            std::lock_guard lock(answerMutex);
-            answerReceived = true;
-            readAfterMs = elapsedMs;
-            openSentMs.reset();
-            break;
-        }
+    // Before the answer flag: the user-interface thread may take these answers from the link at any time. A late
+    // answer of the request before this one, read in its place, does not end it.
+    if (!answers.isEmpty() && times.returned(request, answers)) {
+        std::lock_guard lock(answerMutex);
+        answerReceived = true;
+        readAfterMs = elapsedMs;
+        openSentMs.reset();
     }
 }
 
@@ -236,8 +228,9 @@ void Transceiver::passEnded()
 
 std::optional<qint64> Transceiver::openRequestSentMs()
 {
-    // The link gave it up already (timed out, dropped, its connection lost): nothing of it comes any more.
-    if (life.isEnded())
+    // The link gave it up already (timed out, dropped, its connection lost): nothing of it comes any more,
+    // unless the device is known to answer later than the link waits.
+    if (life.isEnded() && !awaitingLate.load())
         return std::nullopt;
     std::lock_guard lock(answerMutex);
     return openSentMs;
@@ -454,6 +447,8 @@ bool Transceiver::runPass()
         times.passEnded(request, answered);
     if (!sentFrame.isEmpty()) {
         lastPassUnanswered = !answered;
+        if (!terminateRequested)
+            silentPasses = answered ? 0 : silentPasses.load() + 1;
         ++sentCount;
         if (!answered && !terminateRequested)
             ++unansweredCount;
@@ -491,8 +486,6 @@ void Transceiver::pauseUntil(qint64 atMs, bool idle)
         ::sem_clockwait(&pauseSignal, CLOCK_MONOTONIC, &deadline);
     }
 }
-
-static_assert(RequestTimes::answerWaitMs == qint64(Transceiver::answerChecks) * Transceiver::answerCheckMs);
 
 qint64 Transceiver::requestWaitMs(qint64 sentMs) const
 {
@@ -571,6 +564,8 @@ bool Transceiver::pace(qint64 passStart, bool sent)
             break;
         answerChanged.wait_for(lock, std::chrono::milliseconds(std::min(left, platform::runLookMs)));
     }
+    if (!answerReceived && !terminateRequested)
+        waitForDevice(lock, passStart);
     const bool answered = answerReceived;
     const qint64 answeredAfterMs = platform::runMs() - passStart;
     lock.unlock();
@@ -579,6 +574,48 @@ bool Transceiver::pace(qint64 passStart, bool sent)
         endAnsweredPass(passStart + passLengthMs(std::max<qint64>(1, answeredAfterMs)));
     }
     return answered;
+}
+
+qint64 Transceiver::deviceFreeAtMs(qint64 passStart) const
+{
+    return deviceFreeAtMs(passStart, life.until(), times.recentAnswerMs(), silentPasses.load(), probeBoundMs.load());
+}
+
+qint64 Transceiver::deviceFreeAtMs(qint64 sentMs, qint64 linkUntilMs, std::optional<qint64> recentMs, int silentPasses,
+                                   qint64 boundMs)
+{
+    qint64 freeAt = linkUntilMs;
+    // A device known to answer later than the link waits works on the request on: a margin over its recent
+    // answer times, so that its answer is still this request's and no second request waits in its line.
+    if (recentMs && *recentMs > responseTimeoutMs)
+        freeAt = std::max(freeAt, sentMs + std::min(boundMs, *recentMs + *recentMs / 4 + answerCheckMs));
+    // A silent device is asked at a slowing pace: a paused one that keeps what it was sent has few stale
+    // requests to answer when it wakes.
+    if (silentPasses > 0)
+        freeAt = std::max(freeAt, sentMs + std::min<qint64>(boundMs, qint64(responseTimeoutMs) << std::min(silentPasses, 8)));
+    return freeAt;
+}
+
+void Transceiver::waitForDevice(std::unique_lock<std::mutex>& lock, qint64 passStart)
+{
+    // The link gave the request up; the device has it until it is free. An answer meanwhile is the request's
+    // own (none other is out), and the link must have let it go before the next is written.
+    const quint64 closes = closeCount.load();
+    while (!answerReceived && !terminateRequested && closeCount.load() == closes) {
+        // Looked at again each time: a late answer of the request before this one teaches the device's time, and
+        // the device began this one only when it had sent that.
+        const qint64 freeAt = deviceFreeAtMs(std::max(passStart, times.lastArrivalRunMs().value_or(passStart)));
+        const std::optional<qint64> recentMs = times.recentAnswerMs();
+        awaitingLate = recentMs && *recentMs > responseTimeoutMs;
+        const qint64 now = platform::runMs();
+        const bool linkDone = life.isGivenUp();
+        // A link that cannot report its time-out (its thread blocked) is not waited for without end.
+        if (now >= freeAt && (linkDone || now >= freeAt + responseTimeoutMs))
+            break;
+        const qint64 left = now < freeAt ? freeAt - now : answerCheckMs;
+        answerChanged.wait_for(lock, std::chrono::milliseconds(std::min(left, platform::runLookMs)));
+    }
+    awaitingLate = false;
 }
 
 void Transceiver::endAnsweredPass(qint64 atMs)

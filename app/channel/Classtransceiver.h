@@ -20,10 +20,12 @@
 // A request is open from its send until its answer is in (for TCP/IP: returned here, so the link holds it for
 // the user-interface thread), its pass gives it up, or the link closes: a row of a hole in the recording
 // waits for a request sent before its time that is still open. The request's wait is its RequestLife,
-// shared with the link: the link times it out at the life's end and the pass gives it up as soon as the link
-// has reported that and is ready (one check after the end at the latest), both on the run clock
-// (platform::runMs), so a hold of the whole program, wherever in the wait it began, leaves the device the rest
-// of it. A request the link gave up (timed out, dropped, lost) is no longer open.
+// shared with the link: the link times it out at the life's end, on the run clock (platform::runMs), so a hold
+// of the whole program, wherever in the wait it began, leaves the device the rest of it. A device has one
+// request at a time: the next is written only when the last one's answer came, or when the link has let it
+// go and the device has had the time it takes and more (deviceFreeAtMs: the link's wait, a margin over a slow
+// device's recent answer times, a slowing pace for a silent one). A request the link gave up (timed out,
+// dropped, lost) is no longer open, unless the device is known to answer later than the link waits.
 // - the identification thread: sendBytes, only while this thread has not been resumed.
 // - the send thread: execute() and what it calls.
 // A TCP/IP link writes a request and waits for its answer on the sending thread (this thread, or the
@@ -150,6 +152,14 @@ public:
     void tickAsked();
     // The wait of a request going out at sentMs (run clock).
     qint64 requestWaitMs(qint64 sentMs) const;
+    // The longest a device has for a request before the next is written (the silence rule's wait beyond the
+    // link's): it bounds the margin for a slow device and the pace at which a silent one is asked.
+    void setProbeBoundMs(qint64 ms) { probeBoundMs = std::max<qint64>(responseTimeoutMs, ms); }
+    // When a device is free for the next request, its last one sent at sentMs and given up by the link at
+    // linkUntilMs (run clock): recentMs, the longest of its recent answer times; silentPasses, the passes
+    // before this one that ended without their answer, in a row; boundMs, see setProbeBoundMs.
+    static qint64 deviceFreeAtMs(qint64 sentMs, qint64 linkUntilMs, std::optional<qint64> recentMs, int silentPasses,
+                                 qint64 boundMs);
     // When the request in flight was sent (platform::clockElapsedMs()), while it is open; none otherwise.
     std::optional<qint64> openRequestSentMs();
     // When the first request of the latest cycle started with the polling list went out
@@ -190,6 +200,11 @@ private:
     void sendText(const QString& frame, qint64 passStart, quint64 request);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
+    // The same for the request of the pass that began at passStart.
+    qint64 deviceFreeAtMs(qint64 passStart) const;
+    // The request's pass is over for the link, not yet for the device: waits until its answer comes or the
+    // device is free (deviceFreeAtMs), the link closes or the end is requested. The caller holds answerMutex.
+    void waitForDevice(std::unique_lock<std::mutex>& lock, qint64 passStart);
     // Ends a pass whose answer came: at atMs, the check after the answer, or sooner for the next cycle.
     void endAnsweredPass(qint64 atMs);
     // Waits until the monotonic time atMs or the end request; an idle pause also ends when a newer cycle
@@ -222,6 +237,10 @@ private:
     std::deque<QString> placeQueue; // frames for the next cycle, in the list's place
     std::atomic<qint64> lastAnswerAfterMs{-1};
     std::atomic<bool> lastPassUnanswered{false}; // the latest request whose pass ended got no answer in it
+    std::atomic<int> silentPasses{0};             // passes in a row that ended without their answer
+    std::atomic<qint64> probeBoundMs{3000};       // setProbeBoundMs
+    std::atomic<bool> awaitingLate{false};        // a slow device works on a request the link gave up
+    std::atomic<quint64> closeCount{0};           // closeDevice calls
     std::atomic<qint64> tickAskedRunMs{-1};       // the latest tick on time asked then (run clock)
     static constexpr qint64 noCycleSent = std::numeric_limits<qint64>::min();
     std::atomic<qint64> latestCycleSentMs{noCycleSent}; // cycleSentMs()

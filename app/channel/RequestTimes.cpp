@@ -4,6 +4,8 @@
 #include <MonotonicClock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 QChar RequestTimes::letterOf(const QString& frame)
 {
@@ -13,17 +15,29 @@ QChar RequestTimes::letterOf(const QString& frame)
     return frame.at(4);
 }
 
+bool RequestTimes::isAnswer(const QString& text)
+{
+    // As the channel judges it, without the CR a TCP/IP link takes off.
+    return text.size() >= 6 && text.startsWith(QLatin1String("[S"));
+}
+
 RequestTimes::RequestTimes()
+    : clocks_{&platform::monotonicMs, &platform::runMs, &platform::clockElapsedMs}
 {
     platform::keepRunClockLooked();
+}
+
+RequestTimes::RequestTimes(Clocks clocks)
+    : clocks_(std::move(clocks))
+{
 }
 
 quint64 RequestTimes::sending(const QString& frame, qint64* elapsedMs)
 {
     Request request;
-    request.monotonicMs = platform::monotonicMs();
-    request.runMs = platform::runMs();
-    request.elapsedMs = platform::clockElapsedMs();
+    request.monotonicMs = clocks_.monotonicMs();
+    request.runMs = clocks_.runMs();
+    request.elapsedMs = clocks_.elapsedMs();
     if (elapsedMs)
         *elapsedMs = request.elapsedMs;
     request.letter = letterOf(frame);
@@ -36,27 +50,33 @@ quint64 RequestTimes::sending(const QString& frame, qint64* elapsedMs)
     return request.number;
 }
 
-void RequestTimes::returned(quint64 number, const QStringList& answers)
+bool RequestTimes::returned(quint64 number, const QStringList& answers)
 {
-    const qint64 arrivedMs = platform::clockElapsedMs();
+    const qint64 arrivedMs = clocks_.elapsedMs();
+    const Arrival arrival{clocks_.runMs(), clocks_.monotonicMs()};
     const std::lock_guard lock(mutex_);
     const std::optional<std::size_t> index = indexOf(number);
     if (!index)
-        return;
-    Request& request = requests_[*index];
+        return false;
     // A close since the send: the link drops these answers.
-    if (request.closes != closes_)
-        return;
-    int skip = request.reportedEarly;
+    if (requests_[*index].closes != closes_)
+        return false;
+    int skip = requests_[*index].reportedEarly;
+    bool own = false;
     for (const QString& answer : answers) {
         if (skip > 0) {
             --skip;
             continue;
         }
-        returned_.push_back({number, answer, arrivedMs});
+        // Judged as it came, so that the sender knows at once whether its own request was answered.
+        std::size_t taken = *index;
+        const qint64 requestMs = take(*index, answer, arrival, &taken);
+        own = own || (isAnswer(answer) && taken == *index);
+        returned_.push_back({answer, arrivedMs, requestMs});
         if (returned_.size() > keptReturned)
             returned_.pop_front();
     }
+    return own;
 }
 
 void RequestTimes::closed()
@@ -66,23 +86,32 @@ void RequestTimes::closed()
     returned_.clear();
 }
 
-std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 writtenAgoMs)
+std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 writtenAgoMs, bool* endsLatest)
 {
     // The link measures from its write to its reading on the same monotonic clock, and calls back at once;
     // its write came after the sender noted the request.
-    const qint64 writtenAt = platform::monotonicMs() - std::max<qint64>(0, writtenAgoMs);
+    const Arrival arrival{clocks_.runMs(), clocks_.monotonicMs()};
+    const qint64 writtenAt = arrival.monotonicMs - std::max<qint64>(0, writtenAgoMs);
     const std::lock_guard lock(mutex_);
     for (std::size_t i = requests_.size(); i-- > 0;) {
-        if (requests_[i].monotonicMs <= writtenAt)
-            return requestTime(i, letterOf(answer));
+        if (requests_[i].monotonicMs <= writtenAt) {
+            std::size_t taken = i;
+            const qint64 requestMs = take(i, answer, arrival, &taken);
+            if (endsLatest)
+                *endsLatest = taken + 1 == requests_.size();
+            return requestMs;
+        }
     }
+    if (endsLatest)
+        *endsLatest = true;
     return std::nullopt;
 }
 
 std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64* arrivedMs)
 {
     if (arrivedMs)
-        *arrivedMs = platform::clockElapsedMs();
+        *arrivedMs = clocks_.elapsedMs();
+    const Arrival arrival{clocks_.runMs(), clocks_.monotonicMs()};
     const std::lock_guard lock(mutex_);
     // Earlier ones that do not match were dropped by the link (a close).
     while (!returned_.empty()) {
@@ -92,24 +121,13 @@ std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64
             continue;
         if (arrivedMs)
             *arrivedMs = next.arrivedMs;
-        const std::optional<std::size_t> index = indexOf(next.number);
-        if (!index)
-            return std::nullopt;
-        return requestTime(*index, letterOf(answer));
+        return next.requestMs;
     }
     // Reported before its sender got back from the link: the answer to the last request sent.
     if (requests_.empty())
         return std::nullopt;
     ++requests_.back().reportedEarly;
-    return requestTime(requests_.size() - 1, letterOf(answer));
-}
-
-std::optional<qint64> RequestTimes::firstSentSince(qint64 elapsedMs) const
-{
-    const std::lock_guard lock(mutex_);
-    const auto first = std::find_if(requests_.begin(), requests_.end(),
-                                    [&](const Request& request) { return request.elapsedMs >= elapsedMs; });
-    return first == requests_.end() ? std::nullopt : std::optional<qint64>(first->elapsedMs);
+    return take(requests_.size() - 1, answer, arrival);
 }
 
 std::optional<std::size_t> RequestTimes::indexOf(quint64 number) const
@@ -123,35 +141,89 @@ void RequestTimes::passEnded(quint64 number, bool answered)
 {
     const std::lock_guard lock(mutex_);
     if (const std::optional<std::size_t> index = indexOf(number))
-        requests_[*index].pass = answered ? Request::Pass::answered : Request::Pass::givenUp;
+        requests_[*index].givenUp = !answered && !requests_[*index].done;
 }
 
-qint64 RequestTimes::requestTime(std::size_t index, QChar letter)
+std::optional<qint64> RequestTimes::recentAnswerMs() const
 {
-    std::size_t latest = index;
-    if (!letter.isNull()) {
-        for (std::size_t i = index + 1; i-- > 0;) {
-            if (requests_[i].letter == letter) {
-                latest = i;
-                break;
-            }
-        }
+    const std::lock_guard lock(mutex_);
+    return longestRecentLocked();
+}
+
+std::optional<qint64> RequestTimes::lastArrivalRunMs() const
+{
+    const std::lock_guard lock(mutex_);
+    return lastArrivalRunMs_;
+}
+
+std::optional<qint64> RequestTimes::longestRecentLocked() const
+{
+    if (answerTimes_.empty())
+        return std::nullopt;
+    return *std::max_element(answerTimes_.begin(), answerTimes_.end());
+}
+
+std::size_t RequestTimes::morePlausible(std::size_t older, std::size_t newer, QChar letter, Arrival arrival) const
+{
+    // An answer of one's letter only is that one's.
+    if (!letter.isNull() && (requests_[older].letter == letter) != (requests_[newer].letter == letter))
+        return requests_[older].letter == letter ? older : newer;
+    const std::optional<qint64> recentMs = longestRecentLocked();
+    if (!recentMs)
+        return older;
+    // The device's time for a request lies between the time the program ran since its send and the time
+    // that passed (a hold of the program between them may have held the device too, or not). A device answers a
+    // little faster than its longest recent time at most, and may grow a half slower.
+    const auto offBy = [&](const Request& request) {
+        const qint64 shortest = arrival.runMs - request.runMs;
+        const qint64 longest = std::max(shortest, arrival.monotonicMs - request.monotonicMs);
+        if (longest < *recentMs)
+            return std::pair{*recentMs - longest, *recentMs / 4 + answerSlackMs / 2};
+        if (shortest > *recentMs)
+            return std::pair{shortest - *recentMs, *recentMs / 2 + answerSlackMs};
+        return std::pair{qint64(0), qint64(0)};
+    };
+    const auto [olderOff, olderSlack] = offBy(requests_[older]);
+    const auto [newerOff, newerSlack] = offBy(requests_[newer]);
+    const bool olderFits = olderOff <= olderSlack;
+    const bool newerFits = newerOff <= newerSlack;
+    if (olderFits != newerFits)
+        return olderFits ? older : newer;
+    if (!olderFits)
+        return older;
+    return newerOff < olderOff ? newer : older;
+}
+
+qint64 RequestTimes::take(std::size_t index, const QString& text, Arrival arrival, std::size_t* takenIndex)
+{
+    const QChar letter = letterOf(text);
+    // The request before the last one out is a candidate only while a late answer of it may still come.
+    std::optional<std::size_t> older;
+    if (index > 0) {
+        const Request& before = requests_[index - 1];
+        if (before.givenUp && !before.done && before.closes == requests_[index].closes)
+            older = index - 1;
     }
-    // Requests before it, back to the last one an answer took, may be the one this answers: the oldest of its
-    // letter that was given up, or whose pass another's late answer ended while its wait still runs, takes it.
-    // A close since ends the run (nothing of before it comes), and so does a request answered in its wait.
-    const qint64 nowRunMs = platform::runMs();
-    std::size_t taken = latest;
-    for (std::size_t i = latest; i-- > 0;) {
-        const Request& earlier = requests_[i];
-        if (earlier.closes != requests_[latest].closes || earlier.taken)
-            break;
-        const bool waiting = nowRunMs - earlier.runMs <= answerWaitMs;
-        if (earlier.pass == Request::Pass::answered && !waiting)
-            break;
-        if (earlier.pass != Request::Pass::open && (letter.isNull() || earlier.letter == letter))
-            taken = i;
-    }
-    requests_[taken].taken = true;
-    return requests_[taken].elapsedMs;
+    // Echoes and stray text end no request and tell nothing of the device.
+    if (takenIndex)
+        *takenIndex = index;
+    if (!isAnswer(text))
+        return requests_[index].elapsedMs;
+    std::size_t taken = index;
+    if (older)
+        taken = requests_[index].done ? *older : morePlausible(*older, index, letter, arrival);
+    else if (requests_[index].done)
+        return requests_[index].elapsedMs; // a second answer to one request: it teaches nothing
+    if (takenIndex)
+        *takenIndex = taken;
+    Request& request = requests_[taken];
+    request.done = true;
+    request.givenUp = false;
+    // An in-order device began a request written while it still answered the one before only once it had.
+    const qint64 beganRunMs = std::max(request.runMs, lastArrivalRunMs_.value_or(request.runMs));
+    lastArrivalRunMs_ = arrival.runMs;
+    answerTimes_.push_back(std::max<qint64>(0, arrival.runMs - beganRunMs));
+    if (answerTimes_.size() > keptAnswerTimes)
+        answerTimes_.pop_front();
+    return request.elapsedMs;
 }

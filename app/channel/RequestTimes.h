@@ -4,23 +4,24 @@
 // keeps the time of its own request however late the user-interface thread handles it: a value read before
 // a hole in the recording never lands after it.
 //
-// An answer finds its request by what the link tells with it:
-// - one the link hands over as it reads it (the serial links; over TCP/IP a late or stray answer, or one read
-//   on the link's home thread): the link's time since its last write gives when that write was, on the
-//   monotonic clock. The answer belongs to the last request sent by then; a late answer to an earlier request
-//   is told by its letter, so it takes the last request of that letter up to then.
+// The polling thread writes a device its next request only once the last one is over (answered, or the
+// device had the time it takes and more), so an answer is the one open request's:
+// - one the link hands over as it reads it (the serial links; over TCP/IP a late answer, or one read on the
+//   link's home thread): the link's time since its last write gives when that write was, on the monotonic
+//   clock; the answer belongs to the last request sent by then.
 // - one a TCP/IP link read on the sending thread and returned to it (CCallback::receiveReadAnswer): the link
 //   may report it long after, so the sender notes it with its request. The link reports such answers in the
 //   order it returned them; a close drops those not reported yet. One reported before its sender got back
 //   from the link answers the request still on its way.
-// A late answer read in place of the next request's answer (TCP/IP) is told by its letter too. An answer that
-// may belong to more than one request takes the oldest one's time: a device slower than the wait answers its
-// requests in order, and a reading may be lost at a hole, never dated after it. It may belong to each request of
-// its letter back to the last one an answer took: one that was given up, and one whose pass another request's
-// late answer ended while its own wait still runs.
+// Two requests meet only where a device grew far slower than it was: its request was given up, and the next
+// went out before the late answer came. That answer takes the one it more plausibly answers by the device's
+// recent answer times, the older where neither fits (the device answers in order); the request it takes is
+// done and is never taken again, so one missed request costs one reading and misdates nothing after it.
+// Every answer taken tells the device's time: its arrival less its request's send, on the run clock.
 //
 // Threads: sending(), returned() and passEnded() on the sending threads (the Transceiver's, the identification's);
-// closed(), readAnswer() and returnedAnswer() on the user-interface thread. A mutex guards the book.
+// closed(), readAnswer() and returnedAnswer() on the user-interface thread; recentAnswerMs() on any. A mutex
+// guards the book.
 
 #include <QString>
 #include <QStringList>
@@ -28,38 +29,55 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
 class RequestTimes {
 public:
-    // As long as the polling thread's pass waits for an answer, on the run clock (platform::runMs).
-    static constexpr qint64 answerWaitMs = 1100;
+    // The clocks the book reads: the platform's by default; a test moves its own.
+    struct Clocks {
+        std::function<qint64()> monotonicMs; // the links' time since a write counts on it
+        std::function<qint64()> runMs;       // the device's time counts on it (a hold of the program is none)
+        std::function<qint64()> elapsedMs;   // the time an answer keeps (platform::clockElapsedMs)
+    };
 
     // Keeps the run clock looked at, so that its time since a request counts idle stretches too.
     RequestTimes();
+    explicit RequestTimes(Clocks clocks);
     // Far more than a polling cycle and its queued commands, and than the answers a TCP/IP link holds.
     static constexpr std::size_t keptRequests = 512;
     static constexpr std::size_t keptReturned = 512;
+    // The answers the device's recent time is judged by.
+    static constexpr std::size_t keptAnswerTimes = 5;
+    // An answer this much and half the device's recent time either side of it may be its request's.
+    static constexpr qint64 answerSlackMs = 100;
 
     // Right before the request goes to the link: notes the time; returns the request's number, and the time
-    // noted (platform::clockElapsedMs()) in elapsedMs if given.
+    // noted (the elapsed clock) in elapsedMs if given.
     quint64 sending(const QString& frame, qint64* elapsedMs = nullptr);
-    // The answers the link returned to the sender of request number (Interface::sendRequest).
-    void returned(quint64 number, const QStringList& answers);
+    // The answers the link returned to the sender of request number (Interface::sendRequest), judged as they
+    // came; true when one of them answered that request (not a late one of the request before).
+    bool returned(quint64 number, const QStringList& answers);
     // The polling thread's pass for request number ended: with an answer, or it gave the request up.
     void passEnded(quint64 number, bool answered);
     // The link was closed: it reports nothing it returned and has not reported yet.
     void closed();
 
     // The request time of an answer the link reports as it reads it; writtenAgoMs: the link's time since its
-    // last write (the callback's elapsedMs). None when no request was sent by then.
-    std::optional<qint64> readAnswer(const QString& answer, qint64 writtenAgoMs);
+    // last write (the callback's elapsedMs). None when no request was sent by then. endsLatest, if given: the
+    // answer is the latest request's (not a late one of the request before it).
+    std::optional<qint64> readAnswer(const QString& answer, qint64 writtenAgoMs, bool* endsLatest = nullptr);
     // The request time of an answer the link had returned to its sender; arrivedMs, if given, gets when the
     // link returned it (it may be reported long after).
     std::optional<qint64> returnedAnswer(const QString& answer, qint64* arrivedMs = nullptr);
-    // When the first request sent at or after elapsedMs went out (platform::clockElapsedMs()); none if none did.
-    std::optional<qint64> firstSentSince(qint64 elapsedMs) const;
+
+    // The longest of the device's recent answer times (run clock, its request's send to the answer's
+    // arrival); none before the first answer.
+    std::optional<qint64> recentAnswerMs() const;
+    // When the latest answer taken came (run clock): a request written before a late answer of the one before
+    // it reaches the device's work only then.
+    std::optional<qint64> lastArrivalRunMs() const;
 
 private:
     struct Request {
@@ -70,25 +88,39 @@ private:
         QChar letter;
         quint64 closes = 0;     // closed() calls before it was sent
         int reportedEarly = 0;  // answers reported before returned() came
-        bool taken = false;     // an answer took its time
-        enum class Pass { open, answered, givenUp } pass = Pass::open;
+        bool done = false;      // an answer took it
+        bool givenUp = false;   // its pass ended without its answer: a late one may still come
     };
     struct Returned {
-        quint64 number = 0;
         QString text;
         qint64 arrivedMs = 0;
+        qint64 requestMs = 0;
+    };
+    // When an answer came, on the run clock and on the monotonic one.
+    struct Arrival {
+        qint64 runMs = 0;
+        qint64 monotonicMs = 0;
     };
 
     // The letter of a request "[M..L" or an answer "[S..L"; none for any other text.
     static QChar letterOf(const QString& frame);
     std::optional<std::size_t> indexOf(quint64 number) const;
-    // The request time for an answer with letter when requests_[index] was the last one out; that request is
-    // taken.
-    qint64 requestTime(std::size_t index, QChar letter);
+    // The request time of a text that came at arrival when requests_[index] was the last
+    // one out. The caller holds mutex_.
+    // takenIndex, if given: the request it took.
+    qint64 take(std::size_t index, const QString& text, Arrival arrival, std::size_t* takenIndex = nullptr);
+    static bool isAnswer(const QString& text);
+    // Of a request given up and the one after it, the index of the one an answer of letter that came at
+    // arrival more plausibly answers.
+    std::size_t morePlausible(std::size_t older, std::size_t newer, QChar letter, Arrival arrival) const;
+    std::optional<qint64> longestRecentLocked() const;
 
+    const Clocks clocks_;
     mutable std::mutex mutex_;
     std::deque<Request> requests_;  // oldest first
     std::deque<Returned> returned_; // returned and not reported yet, in the link's order
+    std::deque<qint64> answerTimes_; // the device's latest answer times, oldest first
+    std::optional<qint64> lastArrivalRunMs_;
     quint64 nextNumber_ = 1;
     quint64 closes_ = 0;
 };

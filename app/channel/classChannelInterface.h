@@ -192,15 +192,13 @@ private:
     // drops them.
     std::unique_ptr<QObject> afterCallback;
     bool answerReadBySender = false; // inside receiveReadAnswer
+    bool endsOpenRequest = true;     // the answer being handled is the open request's
     int reportDepth = 0;             // inside a report of the link
     QThread* const homeThread;       // the user-interface thread
     AnswerNews news;
     // See silentSinceMs; -1 for none.
     std::atomic<qint64> silentSinceMs_{-1};
     std::optional<qint64> heardMs_;
-    // When the last answer frame came, valid or not: the device's time counts from the first request after it.
-    std::optional<qint64> lastFrameMs_;
-    std::optional<qint64> lastRequestedMs_; // the latest request time an answer took
     ValueFreshness freshness;
     quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 

@@ -59,6 +59,7 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
 {
     const QString text = platform::fromCp1252(answer);
     const qint64 nowMs = platform::clockElapsedMs();
+    endsOpenRequest = true;
     handleAnswerText(text, n, answertext::frameIntact(text), nowMs, nowMs);
 }
 
@@ -67,10 +68,11 @@ qint64 ChannelInterface::requestTimeOf(const QString& answer, qint64 writtenAgoM
     // The links call back as they read, on this thread; a returned answer came when its sender got it.
     arrivedMs = platform::clockElapsedMs();
     std::optional<qint64> requestedMs;
+    endsOpenRequest = true;
     if (transceiver) {
         RequestTimes& times = transceiver->requestTimes();
         requestedMs = answerReadBySender ? times.returnedAnswer(answer, &arrivedMs)
-                                         : times.readAnswer(answer, writtenAgoMs);
+                                         : times.readAnswer(answer, writtenAgoMs, &endsOpenRequest);
     }
     // No request of this channel went out before it: it counts from now.
     return requestedMs.value_or(platform::clockElapsedMs());
@@ -109,22 +111,11 @@ void ChannelInterface::handleAnswerText(const QString& text, unsigned n, bool in
 
 void ChannelInterface::noteAnswerTime(bool valid, qint64 requestedMs, qint64 arrivedMs)
 {
-    // A busy device leaves the requests sent meanwhile unanswered, and a late answer may be taken for a later
-    // request of its letter: its time counts from the first request since the answer before it. A request sent
-    // a moment before that answer came counts too (a tick's request and a late answer meet at the tick, in
-    // either order), never the answer's own request or one before it.
-    std::optional<qint64> askedMs;
-    if (transceiver && lastFrameMs_) {
-        const qint64 sinceMs = std::max(*lastFrameMs_ - Transceiver::answerCheckMs, lastRequestedMs_.value_or(0) + 1);
-        askedMs = transceiver->requestTimes().firstSentSince(sinceMs);
-    }
-    const qint64 fromMs = std::min(requestedMs, askedMs.value_or(requestedMs));
-    lastFrameMs_ = std::max(arrivedMs, lastFrameMs_.value_or(arrivedMs));
-    lastRequestedMs_ = std::max(requestedMs, lastRequestedMs_.value_or(requestedMs));
+    // One request is open at a time: the answer's own request tells the device's time exactly.
     if (!valid)
         return;
     heardMs_ = std::max(arrivedMs, heardMs_.value_or(arrivedMs));
-    const qint64 deviceMs = std::max<qint64>(0, arrivedMs - fromMs);
+    const qint64 deviceMs = std::max<qint64>(0, arrivedMs - requestedMs);
     news.slowestMs = std::max(deviceMs, news.slowestMs.value_or(deviceMs));
 }
 
@@ -133,7 +124,8 @@ void ChannelInterface::finishAnswer()
     timeoutFlag = false;
     silentSinceMs_ = -1;
     // The Transceiver read this answer itself and set its flag then; by now the flag may be the next request's.
-    if (answerReadBySender)
+    // A late answer of a request given up leaves the one open now open.
+    if (answerReadBySender || !endsOpenRequest)
         return;
     // Also inside the link's call: every link lets a request sent meanwhile wait until it is ready again.
     if (transceiver)

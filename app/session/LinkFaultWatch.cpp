@@ -47,6 +47,9 @@ QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answere
                                          qint64 periodMs)
 {
     QStringList changes;
+    // A slow or silent device is never kept from its next request longer than its silence is judged by.
+    if (Transceiver* transceiver = channel.getTransceiver())
+        transceiver->setProbeBoundMs(std::max(2 * periodMs, silenceFloorMs));
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.
     if (!answersStopped_ && !answered && (channel.silentSinceMs() || faulty)
         && silentLongEnough(channel, nowMs, periodMs)) {

@@ -201,7 +201,6 @@ private slots:
     void initTestCase();
     void requestTimesDecide();
     void answersFindTheirRequests();
-    void anAnswerOfSeveralRequestsTakesTheOldest();
     void answersKeepTheirRequestTime_data();
     void answersKeepTheirRequestTime();
 
@@ -275,13 +274,12 @@ void TestAnswerTimes::answersFindTheirRequests()
     QVERIFY(!none.returnedAnswer(QStringLiteral("[S01G0E")));
 
     RequestTimes times;
-    times.sending(g);
+    times.passEnded(times.sending(g), true);
     clock->advanceMs(1000);
     times.sending(s1);
-    // Read after both went out: the answer to the one before, late, by its letter; a stray one is the
-    // last request's.
-    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E1"), 0), std::optional<qint64>(1000));
+    // Read after both went out, the one before answered: the last request's, whatever its letter.
     QCOMPARE(times.readAnswer(QStringLiteral("[S01S0E1"), 0), std::optional<qint64>(2000));
+    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E1"), 0), std::optional<qint64>(2000));
     QCOMPARE(times.readAnswer(QStringLiteral("[S01K0E1"), 0), std::optional<qint64>(2000));
 
     // Returned to the sender and reported long after, in order.
@@ -312,45 +310,6 @@ void TestAnswerTimes::answersFindTheirRequests()
     clock->advanceMs(1000);
     times.returned(times.sending(g), {QStringLiteral("[S01G0E4")});
     QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E4")), std::optional<qint64>(fifth + 3000));
-}
-
-void TestAnswerTimes::anAnswerOfSeveralRequestsTakesTheOldest()
-{
-    auto clock = std::make_shared<platform::SettableClock>(platform::now(), 1000);
-    platform::ScopedClock scoped(clock);
-    const QString g = CommandInterpreter::buildCommandG(1);
-    RequestTimes times;
-
-    // A device slower than the wait: the given-up request's answer comes while the next is out, read in its
-    // wait (returned to its sender) and ending its pass; the next one's own answer, right after, is its own,
-    // not the one sent since.
-    const quint64 givenUp = times.sending(g);
-    times.passEnded(givenUp, false);
-    clock->advanceMs(1000);
-    const quint64 next = times.sending(g);
-    times.returned(next, {QStringLiteral("[S01G0E1")});
-    times.passEnded(next, true);
-    QCOMPARE(times.returnedAnswer(QStringLiteral("[S01G0E1")), std::optional<qint64>(1000));
-    clock->advanceMs(1000);
-    const quint64 since = times.sending(g);
-    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E2"), 0), std::optional<qint64>(2000));
-    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E3"), 0), std::optional<qint64>(3000));
-    times.passEnded(since, true);
-
-    // A request the device never answered: the next one's answer takes its time once, and the answers after
-    // it, each outside the wait of the request before, are their own (no reading keeps the time of the one
-    // before it).
-    clock->advanceMs(1000);
-    times.passEnded(times.sending(g), false);
-    clock->advanceMs(1000);
-    const quint64 answered = times.sending(g);
-    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E4"), 0), std::optional<qint64>(4000));
-    times.passEnded(answered, true);
-    // The wait counts the time the program ran.
-    QThread::msleep(RequestTimes::answerWaitMs + 100);
-    clock->advanceMs(1000);
-    times.sending(g);
-    QCOMPARE(times.readAnswer(QStringLiteral("[S01G0E5"), 0), std::optional<qint64>(6000));
 }
 
 void TestAnswerTimes::answersKeepTheirRequestTime_data()

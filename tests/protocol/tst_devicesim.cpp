@@ -3,8 +3,10 @@
 
 #include "Classcommandinterpreter.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -145,6 +147,8 @@ private slots:
     void ptyBusAddresses();
     void lateAnswer();
     void busyDevice();
+    void inOrderDevice();
+    void missedRequest();
     void oneShotClientGetsItsAnswer();
     void startOptionsRefused_data();
     void startOptionsRefused();
@@ -337,6 +341,66 @@ void TestDeviceSim::busyDevice()
     QVERIFY(sim.finish());
 }
 
+// A unit that serves one request at a time answers two sent together in order, the second a full
+// request time after the first, and counts the second as one that came while it worked.
+void TestDeviceSim::inOrderDevice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("device.log"));
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--fault"), QStringLiteral("inorder"), QStringLiteral("--late-ms"),
+                   QStringLiteral("300"), QStringLiteral("--log"), logPath});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.send("[M01V07C6\r[M01F07B6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01V"));
+    QVERIFY(port.readAnswer().startsWith("[S01F"));
+    QCOMPARE(sim.control("overlaps"), QStringLiteral("ok overlaps 1"));
+    QVERIFY(sim.control("state").endsWith(QLatin1String(" fault=inorder overlaps=1")));
+
+    // Each answer's line is written before the answer, so both are in the log now.
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << QString::fromLatin1(line);
+    }
+    QCOMPARE(lines.size(), 4);
+    const QStringList kinds{QStringLiteral("R [M01V"), QStringLiteral("R [M01F"), QStringLiteral("A [S01V"),
+                            QStringLiteral("A [S01F")};
+    std::vector<qint64> times;
+    for (int i = 0; i < 4; ++i) {
+        const QString kindAndFrame = lines[i].section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ')
+            + lines[i].section(QLatin1Char(' '), 2);
+        QVERIFY2(kindAndFrame.startsWith(kinds[i]), qPrintable(lines[i]));
+        bool ok = false;
+        times.push_back(lines[i].section(QLatin1Char(' '), 1, 1).toLongLong(&ok));
+        QVERIFY(ok);
+    }
+    // The log's milliseconds and the device's own are cut from different clocks: one apart at most.
+    QVERIFY2(times[2] - times[0] >= 299, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(times[3] - times[0] >= 599, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(sim.finish());
+}
+
+// The lost request is never answered and takes none of the device's time: the next one's answer is the
+// first on the line.
+void TestDeviceSim::missedRequest()
+{
+    Simulator sim({QStringLiteral("--pty"), QStringLiteral("--fault"), QStringLiteral("inorder"), QStringLiteral("--late-ms"),
+                   QStringLiteral("300"), QStringLiteral("--miss"), QStringLiteral("1")});
+    PtyPort port(sim.readLine());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.send("[M01V07C6\r[M01F07B6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01F"));
+    QCOMPARE(sim.control("overlaps"), QStringLiteral("ok overlaps 0"));
+    QCOMPARE(sim.control("miss 1"), QStringLiteral("ok miss 1"));
+    QVERIFY(port.send("[M01V07C6\r[M01F07B6\r"));
+    QVERIFY(port.readAnswer().startsWith("[S01F"));
+    QVERIFY(sim.finish());
+}
+
 // A client that sends one request and closes its side at once (as a one-line socat does) still gets
 // the answer before the connection goes.
 void TestDeviceSim::oneShotClientGetsItsAnswer()
@@ -383,6 +447,9 @@ void TestDeviceSim::startOptionsRefused_data()
                                                 << "--setpoint out of the device's limits";
     QTest::newRow("late not a number") << QStringList{"--tcp", "0", "--late-ms", "soon"}
                                        << "--late-ms takes 0 to 60000";
+    QTest::newRow("miss request 0") << QStringList{"--tcp", "0", "--miss", "0"} << "--miss takes a request number from 1";
+    QTest::newRow("miss not a number") << QStringList{"--tcp", "0", "--miss", "third"}
+                                       << "--miss takes a request number from 1";
 }
 
 void TestDeviceSim::startOptionsRefused()

@@ -20,6 +20,10 @@ private slots:
     void faults();
     void faultLettersFilter();
     void faultFromRequest();
+    void inOrder_data();
+    void inOrder();
+    void inOrderKeepsLettersInLine();
+    void missLeavesOneUnanswered();
     void busAnswersOwnAddressOnly();
     void listingFeedsRecording();
     void noListing();
@@ -111,6 +115,7 @@ void TestSimulatedDevice::faults_data()
     QTest::newRow("bad checksum") << int(FaultKind::BadChecksum) << true << false << 0 << false;
     QTest::newRow("error answer") << int(FaultKind::ErrorAnswer) << true << true << 0 << false;
     QTest::newRow("drop") << int(FaultKind::Drop) << false << false << 0 << true;
+    QTest::newRow("in order") << int(FaultKind::InOrder) << true << true << 1500 << false;
 }
 
 void TestSimulatedDevice::faults()
@@ -137,7 +142,7 @@ void TestSimulatedDevice::faults()
     interpreter.parseAnswer(text, answer);
     const bool limitsRead = answer.values.size() == 2;
     QCOMPARE(limitsRead, FaultKind(kind) == FaultKind::None || FaultKind(kind) == FaultKind::Late
-                             || FaultKind(kind) == FaultKind::BadChecksum);
+                             || FaultKind(kind) == FaultKind::BadChecksum || FaultKind(kind) == FaultKind::InOrder);
 }
 
 void TestSimulatedDevice::faultLettersFilter()
@@ -160,6 +165,89 @@ void TestSimulatedDevice::faultFromRequest()
     QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 0);
     QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 400);
     QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 400);
+}
+
+// One request at a time, in order: each starts when it comes or when the answer before it has gone.
+void TestSimulatedDevice::inOrder_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<QList<int>>("arrivals");
+    QTest::addColumn<int>("miss");           // the device's request that is lost (from 1); 0: none
+    QTest::addColumn<QList<int>>("delays");  // -1: no answer
+    QTest::addColumn<int>("overlaps");
+
+    QTest::newRow("one after another") << 1500 << QList<int>{0, 1000, 2000} << 0 << QList<int>{1500, 2000, 2500} << 2;
+    QTest::newRow("queue drained") << 1500 << QList<int>{0, 1000, 5000} << 0 << QList<int>{1500, 2000, 1500} << 1;
+    QTest::newRow("asked as the answer goes") << 1500 << QList<int>{0, 1500, 3000} << 0 << QList<int>{1500, 1500, 1500}
+                                              << 0;
+    QTest::newRow("no time per request") << 0 << QList<int>{0, 0, 0} << 0 << QList<int>{0, 0, 0} << 0;
+    // The lost request came while the first was served; the next starts when the first is answered.
+    QTest::newRow("missed takes no time") << 1500 << QList<int>{0, 1000, 1000} << 2 << QList<int>{1500, -1, 2000} << 2;
+    QTest::newRow("missed when idle") << 1500 << QList<int>{0, 2000, 2000} << 2 << QList<int>{1500, -1, 1500} << 0;
+    QTest::newRow("first missed") << 300 << QList<int>{0, 0} << 1 << QList<int>{-1, 300} << 0;
+}
+
+void TestSimulatedDevice::inOrder()
+{
+    QFETCH(int, lateMs);
+    QFETCH(QList<int>, arrivals);
+    QFETCH(int, miss);
+    QFETCH(QList<int>, delays);
+    QFETCH(int, overlaps);
+
+    SimulatedDevice device(1, 0);
+    device.faults.kind = FaultKind::InOrder;
+    device.faults.lateMs = lateMs;
+    device.faults.missRequest = miss;
+    for (qsizetype i = 0; i < arrivals.size(); ++i) {
+        const Reply reply = device.handleRequest("[M01F07B6\r", arrivals[i]);
+        QCOMPARE(reply.bytes.isEmpty() ? -1 : reply.delayMs, delays[i]);
+    }
+    QCOMPARE(device.overlaps(), overlaps);
+    QVERIFY(device.stateLine().endsWith(QStringLiteral(" overlaps=%1").arg(overlaps)));
+}
+
+// Requests the fault leaves out take no time of their own but still wait their turn: answers stay in order.
+void TestSimulatedDevice::inOrderKeepsLettersInLine()
+{
+    SimulatedDevice device(1, 0);
+    device.faults.kind = FaultKind::InOrder;
+    device.faults.lateMs = 400;
+    device.faults.letters = QStringLiteral("V");
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 0).delayMs, 0);
+    QCOMPARE(device.handleRequest("[M01V07C6\r", 100).delayMs, 400);
+    QCOMPARE(device.handleRequest("[M01F07B6\r", 200).delayMs, 300);
+    QCOMPARE(device.handleRequest("[M01V07C6\r", 300).delayMs, 600);
+    QCOMPARE(device.overlaps(), 2);
+}
+
+// One chosen request goes unanswered; the fault mode and every other request stay as they were.
+void TestSimulatedDevice::missLeavesOneUnanswered()
+{
+    DeviceBus bus({1, 2});
+    QVERIFY(!bus.handleRequest("[M01F07B6\r", 0).bytes.isEmpty());
+    QCOMPARE(bus.control(QStringLiteral("@1 miss 2"), 0), QStringLiteral("ok miss 2"));
+    QVERIFY(!bus.handleRequest("[M01F07B6\r", 0).bytes.isEmpty());
+    QVERIFY(!bus.handleRequest("[M02F07B7\r", 0).bytes.isEmpty());  // another device's requests do not count
+    QVERIFY(bus.handleRequest("[M01F07B6\r", 0).bytes.isEmpty());
+    QVERIFY(!bus.handleRequest("[M01F07B6\r", 0).bytes.isEmpty());
+    QCOMPARE(bus.select(1).front()->faults.requests, 4);
+    QCOMPARE(bus.select(1).front()->faults.kind, FaultKind::None);
+
+    // Late answers are on their way together: one asked for meanwhile is an overlap, lost or not.
+    QCOMPARE(bus.control(QStringLiteral("@1 fault late"), 0), QStringLiteral("ok fault late"));
+    QCOMPARE(bus.control(QStringLiteral("@1 miss 1"), 0), QStringLiteral("ok miss 1"));
+    QCOMPARE(bus.handleRequest("[M01F07B6\r", 1000).delayMs, 0);  // lost: no answer, no delay
+    QCOMPARE(bus.handleRequest("[M01F07B6\r", 1000).delayMs, 1500);
+    QCOMPARE(bus.handleRequest("[M01F07B6\r", 2000).delayMs, 1500);
+    QCOMPARE(bus.control(QStringLiteral("overlaps"), 2000), QStringLiteral("ok overlaps 1"));
+    QCOMPARE(bus.control(QStringLiteral("@2 overlaps"), 2000), QStringLiteral("ok overlaps 0"));
+
+    QCOMPARE(bus.control(QStringLiteral("@1 miss 1"), 5000), QStringLiteral("ok miss 1"));
+    QCOMPARE(bus.control(QStringLiteral("@1 miss 0"), 5000), QStringLiteral("ok miss 0"));
+    QVERIFY(!bus.handleRequest("[M01F07B6\r", 5000).bytes.isEmpty());
+    QVERIFY(bus.control(QStringLiteral("miss -1"), 0).startsWith(QLatin1String("error")));
+    QVERIFY(bus.control(QStringLiteral("miss soon"), 0).startsWith(QLatin1String("error")));
 }
 
 void TestSimulatedDevice::busAnswersOwnAddressOnly()
@@ -278,6 +366,9 @@ void TestSimulatedDevice::controlCommands()
     QVERIFY(bus.control(QStringLiteral("@9 state"), 0).startsWith(QLatin1String("error")));
     QVERIFY(bus.control(QStringLiteral("fault wobble"), 0).startsWith(QLatin1String("error")));
     QVERIFY(bus.control(QStringLiteral("@2 state"), 0).startsWith(QLatin1String("state address=2 mode=I")));
+    QCOMPARE(bus.control(QStringLiteral("@2 fault inorder V"), 0), QStringLiteral("ok fault inorder"));
+    QVERIFY(bus.control(QStringLiteral("@2 state"), 0).endsWith(QLatin1String(" fault=inorder overlaps=0")));
+    QCOMPARE(bus.control(QStringLiteral("overlaps"), 0), QStringLiteral("ok overlaps 0"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedDevice)

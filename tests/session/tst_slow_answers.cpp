@@ -33,6 +33,7 @@ namespace {
 //   each request MS after it; gone: stops answering (a pseudo-terminal's device goes silent, the one on
 //   127.0.0.1 ends); back: answers again as before it went (the one on 127.0.0.1 starts anew on its port, its
 //   link connects again); stall: the user-interface thread is busy for 1.4 s right after the next tick;
+//   inorderMS: serves one request at a time, in order, MS each; miss: the next request is lost (no answer);
 //   tardyMS: from then on the ticks come 0, MS/2 and MS late by turns (the user-interface thread busy over
 //   their due time), so that a tick often comes after the time-out of the request the tick before sent.
 struct Phase {
@@ -112,30 +113,32 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
     const int keptUp = 3000;
     for (const Link link : {only}) {
         const char* name = link == Link::Pty ? "pty" : "tcp";
+        // The slow devices are serial units: one request at a time, in order. The program asks one only once it
+        // is free, so nothing waits in its line and its slowness shows.
         QTest::addRow("%s, rate 1, slow device", name)
-            << link << 1 << QStringLiteral("fast 2; busy 12") << QList<int>{1} << false << minute;
+            << link << 1 << QStringLiteral("fast 2; inorder1500 12") << QList<int>{1} << false << minute;
         // Slower than the rate by a little: it keeps up for some rows between two empty ones.
         QTest::addRow("%s, rate 1, 1.2 s device", name)
-            << link << 1 << QStringLiteral("fast 2; busy1200 18") << QList<int>{1} << false << minute;
-        // Slower than the rate by a twentieth, answering every request: its first late answer leaves a row empty.
-        // Over TCP/IP the next late answer is told by its letter and may be taken for the request sent at the
-        // tick just before it, which shows the device in time: only the serial link's row is certain.
-        if (link == Link::Pty) {
-            QTest::addRow("%s, rate 1, 1.05 s device", name)
-                << link << 1 << QStringLiteral("fast 2; late1050 12") << QList<int>{1} << false << minute;
-        }
+            << link << 1 << QStringLiteral("fast 2; inorder1200 18") << QList<int>{1} << false << minute;
+        // Slower than the rate by a twentieth: its first late answer leaves a row empty.
+        QTest::addRow("%s, rate 1, 1.05 s device", name)
+            << link << 1 << QStringLiteral("fast 2; inorder1050 12") << QList<int>{1} << false << minute;
         // Slower than the link's wait: each request times out, and its answer comes after.
         QTest::addRow("%s, rate 1, 2 s device", name)
-            << link << 1 << QStringLiteral("fast 2; busy2000 12") << QList<int>{1} << false << minute;
+            << link << 1 << QStringLiteral("fast 2; inorder2000 12") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 5, 6 s device", name)
-            << link << 5 << QStringLiteral("fast 2; busy6000 6") << QList<int>{1} << false << minute;
+            << link << 5 << QStringLiteral("fast 2; inorder6000 6") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 1, slow, fast, slow", name)
-            << link << 1 << QStringLiteral("fast 2; busy 6; fast 6; busy 6") << QList<int>{1, 3} << false << keptUp;
+            << link << 1 << QStringLiteral("fast 2; inorder1500 6; fast 6; inorder1500 6") << QList<int>{1, 3} << false
+            << keptUp;
         // An outage inside a slow stretch ends nothing, and the device slow after it is the same stretch;
         // keeping up after it ends it.
         QTest::addRow("%s, rate 1, slow, gone, back slow, fast, slow", name)
-            << link << 1 << QStringLiteral("fast 2; busy 6; gone 0; back 3; fast 6; busy 6") << QList<int>{1, 5}
-            << true << keptUp;
+            << link << 1 << QStringLiteral("fast 2; inorder1500 6; gone 0; back 3; fast 6; inorder1500 6")
+            << QList<int>{1, 5} << true << keptUp;
+        // One request lost on the line costs its reading and tells nothing.
+        QTest::addRow("%s, rate 1, 50 ms device, one request missed", name)
+            << link << 1 << QStringLiteral("inorder50 3; miss 0; inorder50 10") << QList<int>{} << false << minute;
         // Five ticks: 25 s at rate 5.
         for (const int rate : {1, 5}) {
             QTest::addRow("%s, rate %d, device gone", name, rate)
@@ -151,7 +154,7 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
     }
     // Over TCP/IP the link's time-out reaches the user-interface thread before a tick held up with it.
     QTest::addRow("tcp, rate 1, slow device, ticks late by turns")
-        << Link::Tcp << 1 << QStringLiteral("fast 2; tardy80 0; busy 12") << QList<int>{2} << false << minute;
+        << Link::Tcp << 1 << QStringLiteral("fast 2; tardy80 0; inorder1500 12") << QList<int>{2} << false << minute;
 }
 
 void TestSlowAnswers::toldOnceByCause()
@@ -220,10 +223,17 @@ void TestSlowAnswers::toldOnceByCause()
             answering = {"late " + ms, "fault late"};
             answeringOptions = {QStringLiteral("--late-ms"), QString::fromLatin1(ms), QStringLiteral("--fault"),
                                 QStringLiteral("late")};
+        } else if (b == QLatin1String("inorder")) {
+            answering = {"late " + ms, "fault inorder"};
+            answeringOptions = {QStringLiteral("--late-ms"), QString::fromLatin1(ms), QStringLiteral("--fault"),
+                                QStringLiteral("inorder")};
         }
-        if (b == QLatin1String("fast") || b == QLatin1String("busy") || b == QLatin1String("late")) {
+        if (b == QLatin1String("fast") || b == QLatin1String("busy") || b == QLatin1String("late")
+            || b == QLatin1String("inorder")) {
             for (const QByteArray& command : answering)
                 QVERIFY(control(command));
+        } else if (b == QLatin1String("miss")) {
+            QVERIFY(control("miss 1"));
         } else if (b == QLatin1String("gone")) {
             QVERIFY(link == Link::Pty ? control("fault silent") : lr.r.device.kill());
             QVERIFY(serveUntil([&] { return told(CLanguage::textNoAnswer) > 0; }, hangMs));
@@ -287,6 +297,8 @@ void TestSlowAnswers::toldOnceByCause()
         int gaps = 0;
         for (std::size_t i = phase.firstRow; i < phase.firstRow + std::size_t(phase.rows); ++i)
             gaps += empty(i) ? 1 : 0;
+        if (phase.behaviour == QLatin1String("inorder") && phase.ms > 1000)
+            QVERIFY2(gaps >= 1, qPrintable(QStringLiteral("a slow phase left no row without values") + dump));
         if (phase.behaviour == QLatin1String("busy"))
             QVERIFY2(gaps >= 2, qPrintable(QStringLiteral("a busy phase left %1 rows without values").arg(gaps) + dump));
         if (phase.behaviour == QLatin1String("stall"))
@@ -326,6 +338,21 @@ void TestSlowAnswers::toldOnceByCause()
             atRowAfter = atRowAfter || std::fabs(entry->first - file.rows[j].time) * 86400.0 < 0.05;
         QVERIFY2(atRowAfter,
                  qPrintable(QStringLiteral("the protocol's line is not at a row after %1").arg(*named) + dump));
+    }
+    // An in-order device never had a request waiting in its line, but for the one it was asked while it
+    // grew slow without warning; a missed request emptied its row alone.
+    if (script.contains(QLatin1String("inorder"))) {
+        const QString reply = lr.r.device.control("overlaps");
+        QVERIFY2(reply.startsWith(QLatin1String("ok overlaps ")), qPrintable(reply));
+        QVERIFY2(reply.section(QLatin1Char(' '), 2).toInt() <= 1, qPrintable(reply + dump));
+    }
+    for (const Phase& phase : phases) {
+        if (phase.behaviour != QLatin1String("miss"))
+            continue;
+        int gaps = 0;
+        for (std::size_t i = phase.firstRow; i < lr.rows.size(); ++i)
+            gaps += empty(i) ? 1 : 0;
+        QVERIFY2(gaps <= 1, qPrintable(QStringLiteral("a missed request left %1 rows without values").arg(gaps) + dump));
     }
     // A device that stops answering is told by the link's two lines alone.
     QCOMPARE(told(CLanguage::textNoAnswer), outage ? 1 : 0);

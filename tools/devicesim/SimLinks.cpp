@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,33 @@ void printLine(const QString& line)
 }
 
 } // namespace
+
+AnswerQueue::AnswerQueue(std::function<qint64()> clock, std::function<void(const QByteArray&)> sender)
+    : now(std::move(clock)), send(std::move(sender))
+{
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [this] { sendDue(); });
+}
+
+void AnswerQueue::add(qint64 dueMs, const QByteArray& bytes)
+{
+    if (waiting.size() < maxWaiting)
+        waiting.emplace(dueMs, bytes);  // after those of the same time
+    sendDue();
+}
+
+void AnswerQueue::sendDue()
+{
+    const qint64 at = now();
+    while (!waiting.empty() && waiting.begin()->first <= at) {
+        const QByteArray bytes = std::move(waiting.begin()->second);
+        waiting.erase(waiting.begin());
+        send(bytes);
+    }
+    if (!waiting.empty())
+        timer.start(int(waiting.begin()->first - at));  // no longer than the reply's own delay
+}
 
 SimLinks::SimLinks(DeviceBus& devices, QObject* parent)
     : QObject(parent), bus(devices)
@@ -73,44 +101,42 @@ bool SimLinks::listenTcp(quint16 port, QString& endpoint)
 void SimLinks::acceptTcp()
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        tcpFramers[socket] = RequestFramer{};
+        tcpPeers[socket] = TcpPeer{RequestFramer{}, std::make_unique<AnswerQueue>(
+                                                        [this] { return now(); },
+                                                        [this, socket](const QByteArray& bytes) { writeTcp(socket, bytes); })};
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readTcp(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { tcpFramers.erase(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { tcpPeers.erase(socket); });
     }
 }
 
 void SimLinks::readTcp(QTcpSocket* socket)
 {
-    const auto framer = tcpFramers.find(socket);
-    if (framer == tcpFramers.end())
+    const auto peer = tcpPeers.find(socket);
+    if (peer == tcpPeers.end())
         return;
-    for (const QByteArray& request : framer->second.feed(socket->readAll())) {
+    for (const QByteArray& request : peer->second.framer.feed(socket->readAll())) {
         log('R', request);
-        const Reply reply = bus.handleRequest(request, now());
+        const qint64 at = now();
+        const Reply reply = bus.handleRequest(request, at);
         if (reply.drop) {
             socket->abort();
             return;
         }
-        if (reply.bytes.isEmpty())
-            continue;
-        if (reply.delayMs <= 0) {
-            // At once and handed to the system now: a client that sends one request and closes its
-            // side right away still gets its answer before the connection goes.
-            log('A', reply.bytes);
-            socket->write(reply.bytes);
-            socket->flush();
-            continue;
-        }
-        QPointer<QTcpSocket> target(socket);
-        QTimer::singleShot(reply.delayMs, this, [this, target, bytes = reply.bytes] {
-            if (target && target->state() == QAbstractSocket::ConnectedState) {
-                log('A', bytes);
-                target->write(bytes);
-                target->flush();
-            }
-        });
+        // One due now is handed to the system at once: a client that sends one request and closes its side
+        // right away still gets its answer before the connection goes.
+        if (!reply.bytes.isEmpty())
+            peer->second.answers->add(at + std::max(reply.delayMs, 0), reply.bytes);
     }
+}
+
+void SimLinks::writeTcp(QTcpSocket* socket, const QByteArray& bytes)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    log('A', bytes);
+    socket->write(bytes);
+    socket->flush();
 }
 
 bool SimLinks::openPty(QString& devicePath)
@@ -139,8 +165,8 @@ bool SimLinks::openPty(QString& devicePath)
         tcsetattr(ptySlave, TCSANOW, &settings);
     }
     fcntl(ptyMaster, F_SETFL, fcntl(ptyMaster, F_GETFL) | O_NONBLOCK);
-    ++ptyGeneration;
     ptyFramer = RequestFramer{};
+    ptyAnswers = std::make_unique<AnswerQueue>([this] { return now(); }, [this](const QByteArray& bytes) { writePty(bytes); });
     ptyNotifier = new QSocketNotifier(ptyMaster, QSocketNotifier::Read, this);
     connect(ptyNotifier, &QSocketNotifier::activated, this, &SimLinks::readPty);
     return true;
@@ -150,6 +176,8 @@ void SimLinks::closePty()
 {
     delete ptyNotifier;
     ptyNotifier = nullptr;
+    // Answers to the old port's requests never reach a new one.
+    ptyAnswers.reset();
     if (ptySlave >= 0)
         ::close(ptySlave);
     if (ptyMaster >= 0)
@@ -173,22 +201,21 @@ void SimLinks::readPty()
     }
     for (const QByteArray& request : ptyFramer.feed(received)) {
         log('R', request);
-        const Reply reply = bus.handleRequest(request, now());
+        const qint64 at = now();
+        const Reply reply = bus.handleRequest(request, at);
         if (reply.drop) {
             // Not from inside the notifier's own signal: dropping replaces the notifier.
             QTimer::singleShot(0, this, &SimLinks::dropConnections);
             return;
         }
-        if (reply.bytes.isEmpty())
-            continue;
-        const int generation = ptyGeneration;
-        QTimer::singleShot(reply.delayMs, this, [this, bytes = reply.bytes, generation] { writePty(bytes, generation); });
+        if (!reply.bytes.isEmpty())
+            ptyAnswers->add(at + std::max(reply.delayMs, 0), reply.bytes);
     }
 }
 
-void SimLinks::writePty(const QByteArray& bytes, int generation)
+void SimLinks::writePty(const QByteArray& bytes)
 {
-    if (ptyMaster < 0 || generation != ptyGeneration)
+    if (ptyMaster < 0)
         return;
     log('A', bytes);
     qsizetype written = 0;
@@ -205,7 +232,7 @@ void SimLinks::writePty(const QByteArray& bytes, int generation)
 void SimLinks::dropConnections()
 {
     if (server) {
-        for (auto& [socket, framer] : tcpFramers)
+        for (auto& [socket, peer] : tcpPeers)
             socket->abort();
     }
     if (ptyMaster >= 0) {

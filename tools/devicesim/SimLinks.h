@@ -7,16 +7,39 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
 namespace devicesim {
+
+// The answers of one link waiting for their time. They leave in the order of their times, in the order they
+// were queued where times are equal, and never early: one timer per answer could pass another (Qt's coarse
+// timers from 2 s on, whole-millisecond rounding), and a unit serving in order must answer in order.
+class AnswerQueue {
+public:
+    AnswerQueue(std::function<qint64()> clock, std::function<void(const QByteArray&)> send);
+
+    // Sends at once what is due by now, this answer too when dueMs has come.
+    void add(qint64 dueMs, const QByteArray& bytes);
+
+    static constexpr std::size_t maxWaiting = 4096;  // beyond this an answer is lost, as on a real wire
+
+private:
+    void sendDue();
+
+    std::function<qint64()> now;
+    std::function<void(const QByteArray&)> send;
+    std::multimap<qint64, QByteArray> waiting;
+    QTimer timer;
+};
 
 class SimLinks : public QObject {
     Q_OBJECT
@@ -42,18 +65,23 @@ private:
     void runControl(const QString& line);
     void dropConnections();
     void closePty();
-    void writePty(const QByteArray& bytes, int generation);
+    void writePty(const QByteArray& bytes);
+    void writeTcp(QTcpSocket* socket, const QByteArray& bytes);
     void log(char kind, const QByteArray& frame);
 
     DeviceBus& bus;
     QElapsedTimer clock;
     QTcpServer* server = nullptr;
-    std::map<QTcpSocket*, RequestFramer> tcpFramers;
+    struct TcpPeer {
+        RequestFramer framer;
+        std::unique_ptr<AnswerQueue> answers;
+    };
+    std::map<QTcpSocket*, TcpPeer> tcpPeers;
     int ptyMaster = -1;
     int ptySlave = -1;  // kept open so the master never sees a hang-up between clients
-    int ptyGeneration = 0;
     QSocketNotifier* ptyNotifier = nullptr;
     RequestFramer ptyFramer;
+    std::unique_ptr<AnswerQueue> ptyAnswers;
     QSocketNotifier* stdinNotifier = nullptr;
     QByteArray stdinPending;
     int logFd = -1;

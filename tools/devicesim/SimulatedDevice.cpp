@@ -18,6 +18,9 @@ constexpr double upperLimitC = 200.0;
 constexpr int pumpModes = 5;        // speed and flow control
 constexpr int defaultPumpRpm = 3000;
 constexpr int maxListEntries = 59;
+// An in-order device's input holds at most this much waiting work; what comes beyond it is lost, so the
+// answers a flood leaves on their way stay bounded.
+constexpr qint64 maxQueuedMs = 600'000;
 
 const QString errorData = QStringLiteral("\"EY\"");
 
@@ -99,7 +102,8 @@ const std::vector<SimVariable> simVariables = {
 std::optional<FaultKind> faultKindFromName(const QString& name)
 {
     for (FaultKind kind : {FaultKind::None, FaultKind::Silent, FaultKind::Late, FaultKind::Garbage,
-                           FaultKind::BadChecksum, FaultKind::ErrorAnswer, FaultKind::Drop, FaultKind::Busy}) {
+                           FaultKind::BadChecksum, FaultKind::ErrorAnswer, FaultKind::Drop, FaultKind::Busy,
+                           FaultKind::InOrder}) {
         if (faultKindName(kind) == name.toLower())
             return kind;
     }
@@ -117,6 +121,7 @@ QString faultKindName(FaultKind kind)
     case FaultKind::ErrorAnswer: return QStringLiteral("error");
     case FaultKind::Drop: return QStringLiteral("drop");
     case FaultKind::Busy: return QStringLiteral("busy");
+    case FaultKind::InOrder: return QStringLiteral("inorder");
     }
     return {};
 }
@@ -127,7 +132,7 @@ const std::vector<SimVariable>& SimulatedDevice::variables()
 }
 
 SimulatedDevice::SimulatedDevice(int address, qint64 nowMs)
-    : busAddress(address), serialDigits(hex(1234566 + address, 8)), lastAdvanceMs(nowMs)
+    : busAddress(address), serialDigits(hex(1234566 + address, 8)), lastAdvanceMs(nowMs), servedUntilMs(nowMs)
 {
     setMode(QLatin1Char('I'));
 }
@@ -180,14 +185,15 @@ bool SimulatedDevice::setName(const QString& value)
 
 QString SimulatedDevice::stateLine() const
 {
-    return QStringLiteral("state address=%1 mode=%2 setpoint=%3 internal=%4 process=%5 pump=%6 fault=%7")
+    return QStringLiteral("state address=%1 mode=%2 setpoint=%3 internal=%4 process=%5 pump=%6 fault=%7 overlaps=%8")
         .arg(busAddress)
         .arg(controlMode)
         .arg(setpointC, 0, 'f', 2)
         .arg(internalC, 0, 'f', 2)
         .arg(processC, 0, 'f', 2)
         .arg(pumpSpeed())
-        .arg(faultKindName(faults.kind));
+        .arg(faultKindName(faults.kind))
+        .arg(overlapCount);
 }
 
 void SimulatedDevice::advance(qint64 nowMs)
@@ -399,6 +405,15 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
 
     Reply reply;
     ++faults.requests;
+    if (nowMs < servedUntilMs)
+        ++overlapCount;
+    if (faults.requests == faults.missRequest) {
+        // Lost on the way: the device never saw it, so it takes none of the device's time.
+        faults.missRequest = 0;
+        return reply;
+    }
+    if (faults.kind == FaultKind::InOrder && servedUntilMs - nowMs > maxQueuedMs)
+        return reply;
     const bool faulty = faults.kind != FaultKind::None && faults.appliesTo(letter);
     if (faulty) {
         switch (faults.kind) {
@@ -431,6 +446,12 @@ Reply SimulatedDevice::handleRequest(const QByteArray& request, qint64 nowMs)
     reply.bytes = answerFrame(address, letter, *data0, checksumOffset, countsBytes);
     if (faulty && faults.kind == FaultKind::Late)
         reply.delayMs = faults.lateMs;
+    if (faults.kind == FaultKind::InOrder) {
+        // Requests the fault leaves out still wait their turn; they only take no time of their own.
+        const qint64 start = std::max(nowMs, servedUntilMs);
+        reply.delayMs = int(start + (faulty ? faults.lateMs : 0) - nowMs);
+    }
+    servedUntilMs = std::max(servedUntilMs, nowMs + reply.delayMs);
     return reply;
 }
 
@@ -536,6 +557,21 @@ QString DeviceBus::control(const QString& line, qint64 nowMs)
         for (SimulatedDevice* device : chosen)
             device->faults.lateMs = ms;
         return QStringLiteral("ok late %1").arg(ms);
+    }
+    if (command == QLatin1String("miss")) {
+        bool ok = false;
+        const int count = argument.toInt(&ok);
+        if (!ok || count < 0 || count > 1'000'000)
+            return QStringLiteral("error miss takes 0 to 1000000");
+        for (SimulatedDevice* device : chosen)
+            device->faults.missRequest = count == 0 ? 0 : device->faults.requests + count;
+        return QStringLiteral("ok miss %1").arg(count);
+    }
+    if (command == QLatin1String("overlaps")) {
+        int total = 0;
+        for (SimulatedDevice* device : chosen)
+            total += device->overlaps();
+        return QStringLiteral("ok overlaps %1").arg(total);
     }
     if (command == QLatin1String("listing")) {
         if (argument != QLatin1String("on") && argument != QLatin1String("off"))

@@ -19,15 +19,19 @@ namespace devicesim {
 // What goes wrong with an answer. Silence, lateness and dropping are carried out by the transport.
 // Late: each answer comes lateMs after its request, however many are on their way. Busy: the device works
 // lateMs on a request and takes none meanwhile (those that come are never answered), as a slow unit does.
-enum class FaultKind { None, Silent, Late, Garbage, BadChecksum, ErrorAnswer, Drop, Busy };
+// InOrder: the device serves one request at a time, in the order they came, as a serial unit does: a request
+// starts when it comes or when the answer before it has gone, whichever is later, and is answered lateMs on.
+enum class FaultKind { None, Silent, Late, Garbage, BadChecksum, ErrorAnswer, Drop, Busy, InOrder };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
     QString letters;        // request letters it applies to; empty: every request
-    int lateMs = 1500;      // delay of a late or busy answer (the link gives up after 1000 ms)
+    int lateMs = 1500;      // delay of a late answer, a busy or in-order device's time per request
+                            // (the link gives up after 1000 ms)
     bool listing = true;    // false: the device does not answer 'Z' (no variable listing)
     int fromRequest = 1;    // the fault starts with this request of the device (counted from 1)
     int requests = 0;       // requests the device has taken so far
+    int missRequest = 0;    // this request (counted like requests) is lost: no answer, no effect; 0: none
 
     bool appliesTo(QChar letter) const
     {
@@ -88,6 +92,9 @@ public:
     // an answer holds a character outside ASCII: a unit, a description, the name).
     void setCountsBytes(bool bytes) { countsBytes = bytes; }
     QString stateLine() const;
+    // Requests that came while an answer to an earlier one was still to go out: a program that waits for
+    // each answer before it asks again makes none.
+    int overlaps() const { return overlapCount; }
 
     static const std::vector<SimVariable>& variables();
 
@@ -113,6 +120,8 @@ private:
     int analogueOut = 0;
     bool contact = false;
     qint64 busyUntilMs = 0;  // a busy device works on a request until then
+    qint64 servedUntilMs;    // the latest answer given goes out then
+    int overlapCount = 0;
     std::map<int, int> written;  // values written with 'Q'
     std::vector<int> recordedList;
 };

@@ -4,14 +4,18 @@
 //   devicesim --pty               serve a new pseudo-terminal
 //   devicesim --pty --rs485 1,2,5 several devices on one bus, each answering its own address
 //   ... --fault late --fault-from 9  the fault starts with the device's 9th request, the ones before are answered
+//   ... --fault inorder --late-ms 300  one request at a time, in order, 300 ms each, as a serial unit serves them
+//   ... --miss 5                  the device's 5th request is lost: never answered, whatever the fault
 //   ... --name "Kühler X"         the name of the 'V' answer (sent in UTF-8, as every answer)
 //   ... --count-bytes             length digits and checksums count the bytes sent, not the characters
 //
 // The first line on stdout is the endpoint (the pseudo-terminal's path, then "127.0.0.1:PORT").
 // Commands on stdin, one per line, change the behaviour at run time; "@N " in front selects
 // the device with bus address N:
-//   fault none|silent|late|busy|garbage|badchecksum|error|drop [LETTERS]
+//   fault none|silent|late|busy|inorder|garbage|badchecksum|error|drop [LETTERS]
 //   late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit
+//   miss N      the N-th request from now on is lost (0: none); replies "ok miss N"
+//   overlaps    requests that came while an answer to an earlier one was still to go out; "ok overlaps N"
 
 #include "SimLinks.h"
 #include "SimulatedDevice.h"
@@ -44,8 +48,10 @@ int main(int argc, char* argv[])
         "Simulated temperature-control unit.\n"
         "Prints its endpoints first (pseudo-terminal path, then 127.0.0.1:PORT) and takes commands on stdin,\n"
         "one per line, optionally preceded by @ADDRESS:\n"
-        "  fault none|silent|late|busy|garbage|badchecksum|error|drop [LETTERS]\n"
-        "  late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit"));
+        "  fault none|silent|late|busy|inorder|garbage|badchecksum|error|drop [LETTERS]\n"
+        "  late MS | listing on|off | setpoint C | mode O|C|I|E | serial N | state | drop | quit\n"
+        "  miss N (the N-th request from now on is never answered; 0: none) | overlaps (requests that came\n"
+        "  while an answer to an earlier one was still to go out)"));
     parser.addHelpOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
                                        QStringLiteral("port"));
@@ -53,7 +59,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption rs485Option(QStringLiteral("rs485"), QStringLiteral("Bus addresses of the devices on the link."),
                                          QStringLiteral("addresses"));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
-                                         QStringLiteral("none, silent, late, busy, garbage, badchecksum, error or drop."),
+                                         QStringLiteral("none, silent, late, busy, inorder, garbage, badchecksum, error or drop."),
                                          QStringLiteral("kind"), QStringLiteral("none"));
     const QCommandLineOption lettersOption(QStringLiteral("fault-letters"),
                                            QStringLiteral("Request letters the fault applies to (default: all)."),
@@ -61,8 +67,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption fromOption(QStringLiteral("fault-from"),
                                         QStringLiteral("The fault starts with the device's n-th request (default: 1)."),
                                         QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption lateOption(QStringLiteral("late-ms"), QStringLiteral("Delay of late answers, a busy device's time per request."),
+    const QCommandLineOption lateOption(QStringLiteral("late-ms"),
+                                        QStringLiteral("Delay of late answers, a busy or in-order device's time per request."),
                                         QStringLiteral("ms"), QStringLiteral("1500"));
+    const QCommandLineOption missOption(QStringLiteral("miss"),
+                                        QStringLiteral("The device's n-th request is never answered (counted from 1)."),
+                                        QStringLiteral("n"));
     const QCommandLineOption noListingOption(QStringLiteral("no-listing"),
                                              QStringLiteral("Do not answer the variable listing (Z)."));
     const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Initial control mode O, C, I or E."),
@@ -79,7 +89,7 @@ int main(int argc, char* argv[])
         QStringLiteral("log"),
         QStringLiteral("Append every request and answer with its time (system monotonic clock, ms) to <file>."),
         QStringLiteral("file"));
-    parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, fromOption, lateOption,
+    parser.addOptions({tcpOption, ptyOption, rs485Option, faultOption, lettersOption, fromOption, lateOption, missOption,
                        noListingOption, modeOption, setpointOption, nameOption, countBytesOption, logOption});
     parser.process(app);
 
@@ -105,6 +115,8 @@ int main(int argc, char* argv[])
     const int lateMs = parser.value(lateOption).toInt(&lateOk);
     bool fromOk = false;
     const int fromRequest = parser.value(fromOption).toInt(&fromOk);
+    bool missOk = !parser.isSet(missOption);
+    const int missRequest = missOk ? 0 : parser.value(missOption).toInt(&missOk);
     bool setpointOk = false;
     const double setpoint = parser.value(setpointOption).toDouble(&setpointOk);
     if (!fault)
@@ -113,6 +125,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--late-ms takes 0 to 60000"));
     if (!fromOk || fromRequest < 1)
         return fail(QStringLiteral("--fault-from takes a request number from 1"));
+    if (!missOk || (parser.isSet(missOption) && missRequest < 1))
+        return fail(QStringLiteral("--miss takes a request number from 1"));
     if (!setpointOk || !std::isfinite(setpoint))
         return fail(QStringLiteral("--setpoint takes a number in degrees C"));
     for (SimulatedDevice* device : bus.select(0)) {
@@ -120,6 +134,7 @@ int main(int argc, char* argv[])
         device->faults.letters = parser.value(lettersOption);
         device->faults.lateMs = lateMs;
         device->faults.fromRequest = fromRequest;
+        device->faults.missRequest = missRequest;
         device->faults.listing = !parser.isSet(noListingOption);
         if (parser.value(modeOption).size() != 1 || !device->setMode(parser.value(modeOption).at(0)))
             return fail(QStringLiteral("--mode takes O, C, I or E"));
