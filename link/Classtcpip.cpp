@@ -278,7 +278,7 @@ void TCPIP::send(unsigned n, const QString& text, const Pacing* pacing, RequestL
     quint64 ticket = 0;
     if (!c->gate.claim(*c->supervision, &ticket, !onHome, life))
         return;
-    if (!onHome && transmitHere(n, *c, text, ticket, pacing))
+    if (!onHome && transmitHere(n, *c, text, ticket, pacing, life))
         return;
     DLLSynchronizer::handOver(&home_, [this, n, text, ticket] { transmit(n, text, ticket); });
 }

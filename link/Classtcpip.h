@@ -94,6 +94,7 @@ private:
         qint64 staleElapsedMs = 0;
         Outcome outcome = Outcome::Lost;
         QList<QByteArray> lines;
+        QList<QByteArray> earlier; // read in the request's wait before its own answer: a late one of the one before
         qint64 elapsedMs = 0;
         bool readHere = false;
         quint64 closes = 0;
@@ -144,7 +145,8 @@ private:
         QStringList* answers = nullptr;
         qint64* elapsedMs = nullptr;
     };
-    bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr);
+    bool transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing = nullptr,
+                      RequestLife* life = nullptr);
     void send(unsigned n, const QString& text, const Pacing* pacing, RequestLife* life = nullptr);
     // Home: reports the channel's sender reports, oldest first, one at a time (a callback may take the next).
     void deliverReports(unsigned n);

@@ -18,7 +18,24 @@
 
 using namespace tcpsocketio;
 
-bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing)
+namespace {
+
+QStringList decodedAnswers(const QList<QByteArray>& lines)
+{
+    QStringList answers;
+    for (const QByteArray& line : lines) {
+        try {
+            answers.append(decodeAnswer(line));
+        } catch (...) {
+        }
+    }
+    return answers;
+}
+
+} // namespace
+
+bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ticket, const Pacing* pacing,
+                         RequestLife* life)
 {
     if (mode_ == 1) {
         const std::lock_guard lock(textMutex_);
@@ -58,6 +75,7 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     const quint64 closes = pacing ? c.gate.closes() : 0;
     Outcome outcome = Outcome::Lost;
     QList<QByteArray> lines;
+    QList<QByteArray> earlier;
     qint64 elapsedMs = 0;
     // Taken before the write: the answer may come before this thread runs on after it, and its time is
     // counted from its arrival.
@@ -102,6 +120,11 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
                 else
                     closed = true;
             }
+            // A late answer of the request before this one, read in its wait, is not its answer: it waits on.
+            if (!lines.isEmpty() && pacing && life && !life->ownAnswer(decodedAnswers(lines))) {
+                earlier += std::exchange(lines, {});
+                continue;
+            }
             if (!lines.isEmpty()) {
                 elapsedMs = std::max<qint64>(0, arrivedMs - sentAt);
                 // Whole milliseconds of two clocks: what the look found came before it.
@@ -125,6 +148,8 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
     bool readHere = false;
     if (pacing && outcome == Outcome::Answered && c.supervision->answeredHere(ticket)) {
         readHere = true;
+        lines = earlier + lines;
+        earlier.clear();
         try {
             for (const QByteArray& line : lines) {
                 if (pacing->answers)
@@ -136,7 +161,8 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
             *pacing->elapsedMs = elapsedMs;
     }
 
-    SenderReport report{ticket, generation, text, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes};
+    SenderReport report{ticket, generation, text, stale, staleElapsedMs, outcome, lines, earlier, elapsedMs, readHere,
+                        closes};
     const std::lock_guard lock(c.io);
     // Queued before letting go, so the destructor cannot take home_ away under it. Answers returned to their
     // sender wait for home to take them, so they wake nobody, until too many wait; every other report is
@@ -179,8 +205,8 @@ void TCPIP::deliverReports(unsigned n)
 
 void TCPIP::deliverFromSender(unsigned n, const SenderReport& report)
 {
-    const auto& [ticket, generation, request, stale, staleElapsedMs, outcome, lines, elapsedMs, readHere, closes] =
-        report;
+    const auto& [ticket, generation, request, stale, staleElapsedMs, outcome, lines, earlier, elapsedMs, readHere,
+                 closes] = report;
     Channel& c = *channel(n);
     const DeliveryGate::Delivery delivery(c.gate);
     // Closed meanwhile: nothing of the request is reported. A request answered on its sending thread is done
@@ -215,6 +241,10 @@ void TCPIP::deliverFromSender(unsigned n, const SenderReport& report)
         deliverLines(n, lines, elapsedMs, readHere);
         break;
     case Outcome::TimedOut: {
+        // What the request's wait read that was not its answer was judged on the sending thread already: it is
+        // reported as returned there.
+        if (!earlier.isEmpty())
+            deliverLines(n, earlier, elapsedMs, true);
         // An answer later than the time-out is read here as it comes, as on a serial link: a request still
         // waiting for it (the identification's) takes it. The next request takes the connection back.
         {

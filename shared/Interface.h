@@ -32,6 +32,9 @@ class RequestLife;
 //   Every other case (and every other link) is sendMessage, with nothing returned. life, where given, is the
 //   request's wait (begun by the sender): every link times the request out at its end, on the sender's clock,
 //   moves it on when the write itself had to wait, and ends it when the request is dropped, lost or closed.
+//   Where the TCP/IP link reads on the sending thread, it asks the life's judge of what it read (ownAnswer):
+//   a late answer of the request before is returned with the rest, and the link waits on for the request's
+//   own answer; one read before a time-out is reported with that time-out, as returned.
 // - Home thread only: deliverReadAnswers, which reports through the callback, before it returns, what the
 //   sending threads have read for that channel and not reported yet; a serial link reports what waits in its
 //   port (for any of its channels) rather than when its home's event loop next looks.

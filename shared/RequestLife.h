@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -32,6 +33,12 @@ public:
     // Called when the link ended or let go of the request (on the link's thread, maybe under the link's own
     // lock: it must not call the link): the sender may be waiting for either. Set before the first request.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+    // Judges what a link read for the request on its sending thread: true when it is the request's own answer,
+    // false for a late one of the request before it (the link then waits on for the request's own). Called on
+    // the sending thread, outside the life's lock. Set before the first request.
+    void setAnswerJudge(std::function<bool(const QStringList&)> judge) { judge_ = std::move(judge); }
+    bool ownAnswer(const QStringList& answers) const { return !judge_ || judge_(answers); }
 
     // Request number goes to the link now; its answer may take waitMs from when it goes out.
     void begin(quint64 number, qint64 waitMs)
@@ -98,6 +105,7 @@ private:
     bool ended_ = true;
     bool released_ = true;
     std::function<void()> onChange_;
+    std::function<bool(const QStringList&)> judge_;
 
     void mark(quint64 number, bool RequestLife::*flag)
     {

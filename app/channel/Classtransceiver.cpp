@@ -43,6 +43,13 @@ Transceiver::Transceiver(std::shared_ptr<ChannelFlags> flagBlock, void* module)
     , linkModule(module)
 {
     ::sem_init(&pauseSignal, 0, 0);
+    // What a TCP/IP link reads for this thread's request is judged as it comes: its own answer ends the wait.
+    life.setAnswerJudge([this](const QStringList& answers) {
+        const bool own = times.returned(life.number(), answers);
+        if (own)
+            ownAnswerReturned = true;
+        return own;
+    });
     // The pass waiting for an answer hears at once when the link gave its request up.
     life.setOnChange([this] {
         {
@@ -152,17 +159,19 @@ void Transceiver::deliverReadAnswers()
         link->deliverReadAnswers(channelNumber());
 }
 
-void Transceiver::sendText(const QString& frame, qint64 passStart, quint64 request)
+void Transceiver::sendText(const QString& frame, qint64 passStart)
 {
     if (!link || frame.isEmpty())
         return;
+    ownAnswerReturned = false;
     QStringList answers;
     qint64 elapsedMs = 0;
     const int firstLookMs = int(std::max<qint64>(0, passStart + answerCheckMs - platform::runMs()));
     link->sendRequest(channelNumber(), frame, firstLookMs, &answers, &elapsedMs, &life);
-    // Before the answer flag: the user-interface thread may take these answers from the link at any time. A late
-    // answer of the request before this one, read in its place, does not end it.
-    if (!answers.isEmpty() && times.returned(request, answers)) {
+    // The link judged what it read as it read it (the life's judge noted it in requestTimes()), before the
+    // user-interface thread may take these answers from it; it waited on past a late answer of the request
+    // before this one.
+    if (!answers.isEmpty() && ownAnswerReturned.exchange(false)) {
         std::lock_guard lock(answerMutex);
         answerReceived = true;
         readAfterMs = elapsedMs;
@@ -416,6 +425,18 @@ bool Transceiver::runPass()
     if (interfaceType >= 0 && interfaceType <= 2) {
         if (terminateRequested)
             return false;
+        // An answer that may have been a late one of the request before: the device may still answer the one it
+        // was taken for, and nothing is written before that could come (bounded like any wait for the device).
+        const qint64 quietBound = passStart + probeBoundMs.load();
+        for (std::optional<qint64> quiet = times.quietUntilRunMs(); quiet && !terminateRequested;
+             quiet = times.quietUntilRunMs()) {
+            // Looked at again each slice: that answer, once it came, ends the quiet.
+            const qint64 until = std::min(*quiet, quietBound);
+            if (platform::runMs() >= until)
+                break;
+            pauseUntil(std::min(until, platform::runMs() + platform::runLookMs));
+        }
+        passStart = platform::runMs();
         // While the fault watch holds the channel, the wanted cycle waits at its list position.
         if (!flags->closeRequested) {
             bool startsCycle = false;
@@ -433,7 +454,7 @@ bool Transceiver::runPass()
                 passStart = platform::runMs();
                 if (link)
                     life.begin(request, requestWaitMs(passStart));
-                sendText(sentFrame, passStart, request);
+                sendText(sentFrame, passStart);
             }
         }
         if (interfaceType != 1 && flags->closeRequested)
@@ -444,7 +465,7 @@ bool Transceiver::runPass()
     // Answered, or given up: a row need not wait for it any more.
     passEnded();
     if (request != 0)
-        times.passEnded(request, answered);
+        times.passEnded(request, answered, silentPasses.load());
     if (!sentFrame.isEmpty()) {
         lastPassUnanswered = !answered;
         if (!terminateRequested)

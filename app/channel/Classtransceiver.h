@@ -32,11 +32,13 @@
 // identification's): sendText and sendBytes return with the answer read or timed out. This thread's
 // requests are paced (Interface::sendRequest): the link first looks for the answer at the pass's first
 // check, returns what it read, and this thread sets the answer flag itself, so an answer that comes before
-// the check costs it no wake-up of its own. The link keeps those answers until the user-interface thread
+// the check costs it no wake-up of its own. What the link reads is judged as it comes (the life's answer
+// judge, in requestTimes()): a late answer of the request before is no answer of this one, and the link waits
+// on for its own. The link keeps those answers until the user-interface thread
 // asks for them (deliverReadAnswers), so they wake no other thread either. terminate() closes such a link,
 // so a close never waits for a device.
 // Every request, this thread's and the identification's, is noted in requestTimes() right before it goes to
-// the link (and a TCP/IP link's returned answers with it), so that the channel stamps each answer with the
+// the link (and a TCP/IP link's answers as it reads them), so that the channel stamps each answer with the
 // time its own request was sent.
 // The thread exists from construction on and waits on a start gate until resume() or terminate().
 
@@ -195,9 +197,8 @@ private:
     // The caller holds queueMutex.
     QString nextMessage(bool& queued);
     void postCycleDone(quint64 cycle);
-    // Sends on the link; an answer the link read and returned here sets the answer flag. request: its number
-    // in requestTimes().
-    void sendText(const QString& frame, qint64 passStart, quint64 request);
+    // Sends on the link; the request's own answer, read and returned here, sets the answer flag.
+    void sendText(const QString& frame, qint64 passStart);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
     // The same for the request of the pass that began at passStart.
@@ -241,6 +242,7 @@ private:
     std::atomic<qint64> probeBoundMs{3000};       // setProbeBoundMs
     std::atomic<bool> awaitingLate{false};        // a slow device works on a request the link gave up
     std::atomic<quint64> closeCount{0};           // closeDevice calls
+    std::atomic<bool> ownAnswerReturned{false};   // the link's judge found the request's own answer
     std::atomic<qint64> tickAskedRunMs{-1};       // the latest tick on time asked then (run clock)
     static constexpr qint64 noCycleSent = std::numeric_limits<qint64>::min();
     std::atomic<qint64> latestCycleSentMs{noCycleSent}; // cycleSentMs()

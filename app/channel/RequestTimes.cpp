@@ -70,9 +70,10 @@ bool RequestTimes::returned(quint64 number, const QStringList& answers)
         }
         // Judged as it came, so that the sender knows at once whether its own request was answered.
         std::size_t taken = *index;
-        const qint64 requestMs = take(*index, answer, arrival, &taken);
+        bool certain = true;
+        const qint64 requestMs = take(*index, answer, arrival, &taken, &certain);
         own = own || (isAnswer(answer) && taken == *index);
-        returned_.push_back({answer, arrivedMs, requestMs});
+        returned_.push_back({answer, arrivedMs, requestMs, certain});
         if (returned_.size() > keptReturned)
             returned_.pop_front();
     }
@@ -86,7 +87,7 @@ void RequestTimes::closed()
     returned_.clear();
 }
 
-std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 writtenAgoMs, bool* endsLatest)
+std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 writtenAgoMs, bool* endsLatest, bool* certain)
 {
     // The link measures from its write to its reading on the same monotonic clock, and calls back at once;
     // its write came after the sender noted the request.
@@ -96,7 +97,7 @@ std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 wri
     for (std::size_t i = requests_.size(); i-- > 0;) {
         if (requests_[i].monotonicMs <= writtenAt) {
             std::size_t taken = i;
-            const qint64 requestMs = take(i, answer, arrival, &taken);
+            const qint64 requestMs = take(i, answer, arrival, &taken, certain);
             if (endsLatest)
                 *endsLatest = taken + 1 == requests_.size();
             return requestMs;
@@ -104,11 +105,15 @@ std::optional<qint64> RequestTimes::readAnswer(const QString& answer, qint64 wri
     }
     if (endsLatest)
         *endsLatest = true;
+    if (certain)
+        *certain = true;
     return std::nullopt;
 }
 
-std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64* arrivedMs)
+std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64* arrivedMs, bool* certain)
 {
+    if (certain)
+        *certain = true;
     if (arrivedMs)
         *arrivedMs = clocks_.elapsedMs();
     const Arrival arrival{clocks_.runMs(), clocks_.monotonicMs()};
@@ -121,13 +126,15 @@ std::optional<qint64> RequestTimes::returnedAnswer(const QString& answer, qint64
             continue;
         if (arrivedMs)
             *arrivedMs = next.arrivedMs;
+        if (certain)
+            *certain = next.certain;
         return next.requestMs;
     }
     // Reported before its sender got back from the link: the answer to the last request sent.
     if (requests_.empty())
         return std::nullopt;
     ++requests_.back().reportedEarly;
-    return take(requests_.size() - 1, answer, arrival);
+    return take(requests_.size() - 1, answer, arrival, nullptr, certain);
 }
 
 std::optional<std::size_t> RequestTimes::indexOf(quint64 number) const
@@ -137,17 +144,27 @@ std::optional<std::size_t> RequestTimes::indexOf(quint64 number) const
     return std::size_t(number - requests_.front().number);
 }
 
-void RequestTimes::passEnded(quint64 number, bool answered)
+void RequestTimes::passEnded(quint64 number, bool answered, int silentBefore)
 {
     const std::lock_guard lock(mutex_);
-    if (const std::optional<std::size_t> index = indexOf(number))
-        requests_[*index].givenUp = !answered && !requests_[*index].done;
+    if (const std::optional<std::size_t> index = indexOf(number)) {
+        Request& request = requests_[*index];
+        // A device silent for longer answers nothing it was asked meanwhile.
+        request.givenUp = !answered && silentBefore < 2 && !request.done;
+        request.afterSilence = silentBefore > 0;
+    }
 }
 
 std::optional<qint64> RequestTimes::recentAnswerMs() const
 {
     const std::lock_guard lock(mutex_);
     return longestRecentLocked();
+}
+
+std::optional<qint64> RequestTimes::quietUntilRunMs() const
+{
+    const std::lock_guard lock(mutex_);
+    return quietUntilRunMs_;
 }
 
 std::optional<qint64> RequestTimes::lastArrivalRunMs() const
@@ -194,8 +211,10 @@ std::size_t RequestTimes::morePlausible(std::size_t older, std::size_t newer, QC
     return newerOff < olderOff ? newer : older;
 }
 
-qint64 RequestTimes::take(std::size_t index, const QString& text, Arrival arrival, std::size_t* takenIndex)
+qint64 RequestTimes::take(std::size_t index, const QString& text, Arrival arrival, std::size_t* takenIndex, bool* certain)
 {
+    if (certain)
+        *certain = true;
     const QChar letter = letterOf(text);
     // The request before the last one out is a candidate only while a late answer of it may still come.
     std::optional<std::size_t> older;
@@ -210,10 +229,32 @@ qint64 RequestTimes::take(std::size_t index, const QString& text, Arrival arriva
     if (!isAnswer(text))
         return requests_[index].elapsedMs;
     std::size_t taken = index;
-    if (older)
+    if (older) {
         taken = requests_[index].done ? *older : morePlausible(*older, index, letter, arrival);
-    else if (requests_[index].done)
-        return requests_[index].elapsedMs; // a second answer to one request: it teaches nothing
+        if (!requests_[index].done && certain)
+            *certain = false;
+        // A request the device was asked while it had left the one before unanswered is most likely not what it
+        // answers so late: no quiet for it (the device is back, and the ticks' requests with it).
+        if (!requests_[index].done && taken == index && !requests_[*older].afterSilence) {
+            // The older request may have been lost, or the device grew slower and this was its answer: the next
+            // request waits until the open one's own answer would have come too, so that the two cannot meet.
+            const qint64 olderMs = arrival.runMs - requests_[*older].runMs;
+            quietUntilRunMs_ = arrival.runMs + olderMs + answerSlackMs;
+            quietFor_ = requests_[index].number;
+        }
+    } else if (requests_[index].done) {
+        // A second answer to one request: the one before it was its older neighbour's, late. It tells the
+        // device's time (no request is written while one may still come, so it is this one's).
+        if (quietFor_ == requests_[index].number && quietUntilRunMs_ && arrival.runMs <= *quietUntilRunMs_) {
+            const qint64 beganRunMs = std::max(requests_[index].runMs, lastArrivalRunMs_.value_or(requests_[index].runMs));
+            answerTimes_.push_back(std::max<qint64>(0, arrival.runMs - beganRunMs));
+            if (answerTimes_.size() > keptAnswerTimes)
+                answerTimes_.pop_front();
+            lastArrivalRunMs_ = arrival.runMs;
+            quietUntilRunMs_.reset();
+        }
+        return requests_[index].elapsedMs;
+    }
     if (takenIndex)
         *takenIndex = taken;
     Request& request = requests_[taken];

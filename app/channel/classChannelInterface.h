@@ -193,6 +193,7 @@ private:
     std::unique_ptr<QObject> afterCallback;
     bool answerReadBySender = false; // inside receiveReadAnswer
     bool endsOpenRequest = true;     // the answer being handled is the open request's
+    bool answerTimeCertain = true;   // and its request time is sure (RequestTimes::readAnswer)
     int reportDepth = 0;             // inside a report of the link
     QThread* const homeThread;       // the user-interface thread
     AnswerNews news;

@@ -60,6 +60,7 @@ void ChannelInterface::handleAnswer(QByteArray answer, unsigned n)
     const QString text = platform::fromCp1252(answer);
     const qint64 nowMs = platform::clockElapsedMs();
     endsOpenRequest = true;
+    answerTimeCertain = true;
     handleAnswerText(text, n, answertext::frameIntact(text), nowMs, nowMs);
 }
 
@@ -69,10 +70,11 @@ qint64 ChannelInterface::requestTimeOf(const QString& answer, qint64 writtenAgoM
     arrivedMs = platform::clockElapsedMs();
     std::optional<qint64> requestedMs;
     endsOpenRequest = true;
+    answerTimeCertain = true;
     if (transceiver) {
         RequestTimes& times = transceiver->requestTimes();
-        requestedMs = answerReadBySender ? times.returnedAnswer(answer, &arrivedMs)
-                                         : times.readAnswer(answer, writtenAgoMs, &endsOpenRequest);
+        requestedMs = answerReadBySender ? times.returnedAnswer(answer, &arrivedMs, &answerTimeCertain)
+                                         : times.readAnswer(answer, writtenAgoMs, &endsOpenRequest, &answerTimeCertain);
     }
     // No request of this channel went out before it: it counts from now.
     return requestedMs.value_or(platform::clockElapsedMs());
@@ -115,6 +117,9 @@ void ChannelInterface::noteAnswerTime(bool valid, qint64 requestedMs, qint64 arr
     if (!valid)
         return;
     heardMs_ = std::max(arrivedMs, heardMs_.value_or(arrivedMs));
+    // Where two requests could meet, the answer's time says nothing sure of the device.
+    if (!answerTimeCertain)
+        return;
     const qint64 deviceMs = std::max<qint64>(0, arrivedMs - requestedMs);
     news.slowestMs = std::max(deviceMs, news.slowestMs.value_or(deviceMs));
 }

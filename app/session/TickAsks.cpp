@@ -30,11 +30,17 @@ void TickAsks::askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs)
 
 void TickAsks::askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime)
 {
+    const std::optional<qint64> openSince = channel.openRequestSentMs();
     if (const std::optional<qint64> offGrid = std::exchange(offGridMs_, std::nullopt)) {
-        const std::optional<qint64> openSince = channel.openRequestSentMs();
         if (openSince && *openSince >= *offGrid)
             return;
     }
+    // The last tick's cycle went out late in its period (the device had another request until then) and is
+    // still running: it is this tick's. A second one would wait for it and go out at its end, and every later
+    // cycle with it, off the ticks.
+    const std::optional<qint64> cycleSent = channel.cycleSentMs();
+    if (openSince && cycleSent && tickMs_ && tickMs > *tickMs_ && *cycleSent >= atMs_ + (tickMs - *tickMs_) / 2)
+        return;
     ask(channel, tickMs, nowMs, onTime);
 }
 

@@ -26,8 +26,8 @@ public:
     // of an earlier tick's ask went out at or after tickMs (that one is this tick's).
     void askNow(ChannelInterface& channel, qint64 tickMs, qint64 nowMs);
     // A tick's poll whose tick has not asked: the tick due at tickMs asks at nowMs (after the request open,
-    // if one is), unless the request of an ask off the grid since the last tick's is still open. onTime: the
-    // tick came on time (ChannelInterface::requestPoll).
+    // if one is), unless the request of an ask off the grid since the last tick's, or the last tick's own cycle
+    // sent late in its period, is still open. onTime: the tick came on time (ChannelInterface::requestPoll).
     void askAtTick(ChannelInterface& channel, qint64 tickMs, qint64 nowMs, bool onTime = false);
     // When the tick due at tickMs asked, if it or a later tick did: its row holds what was requested before.
     std::optional<qint64> askedAtMs(qint64 tickMs) const;

@@ -80,7 +80,11 @@ public:
             const qint64 answerAt = line_.empty() ? never : requests_[line_.front()].answerAtMs;
             const qint64 deadline = open_ ? realAt(deadlineRunMs_) : never;
             const qint64 tick = nextTick < s_.durationMs ? nextTick : never;
-            const qint64 at = std::min({holdEnd, answerAt, deadline, tick});
+            // Where an answer may have been the older request's, the next request waits for the quiet's end
+            // (bounded as the program bounds it).
+            const qint64 quietEnd = quietEndRunMs();
+            const qint64 quiet = !open_ && wanted_ && quietEnd > runAt(now_) ? realAt(quietEnd) : never;
+            const qint64 at = std::min({holdEnd, answerAt, deadline, tick, quiet});
             if (at == never)
                 break;
             now_ = at;
@@ -100,12 +104,12 @@ public:
                     read(i);
             } else if (at == deadline) {
                 deadlineReached();
-            } else {
+            } else if (at == tick) {
                 ++out_.ticks;
                 nextTick += s_.periodMs;
                 (held(at) ? tickHeld : wanted_) = true;
             }
-            if (!held(now_) && !open_ && wanted_)
+            if (!held(now_) && !open_ && wanted_ && quietEndRunMs() <= runAt(now_))
                 send();
         }
         for (const Request& request : requests_)
@@ -236,7 +240,9 @@ private:
             if (learnedMs_.size() > RequestTimes::keptAnswerTimes)
                 learnedMs_.pop_front();
             const qint64 longest = *std::max_element(learnedMs_.begin(), learnedMs_.end());
-            if (ledger_.recentAnswerMs() != longest)
+            // A second answer to a request taken where two could meet teaches the book too (the model leaves
+            // that out): judged where the device never paused.
+            if (s_.devicePauses.empty() && ledger_.recentAnswerMs() != longest)
                 fault(QStringLiteral("recent answer time %1, learned %2").arg(ledger_.recentAnswerMs().value_or(-1)).arg(longest));
         }
         // The open request's answer ends its pass; a late one of the request before teaches the device's time and
@@ -250,6 +256,14 @@ private:
             if (deadlineRunMs_ <= runAt(now_))
                 endPass(false);
         }
+    }
+
+    qint64 quietEndRunMs() const
+    {
+        const std::optional<qint64> quiet = ledger_.quietUntilRunMs();
+        if (!quiet || requests_.empty())
+            return 0;
+        return std::min(*quiet, passEndRunMs_ + std::max<qint64>(2 * s_.periodMs, 3000));
     }
 
     qint64 freeAtRunMs() const
@@ -274,9 +288,10 @@ private:
 
     void endPass(bool answered)
     {
-        ledger_.passEnded(requests_[*open_].number, answered);
+        ledger_.passEnded(requests_[*open_].number, answered, silentPasses_);
         silentPasses_ = answered ? 0 : silentPasses_ + 1;
         open_.reset();
+        passEndRunMs_ = runAt(now_);
     }
 
     const Scenario& s_;
@@ -290,6 +305,7 @@ private:
     std::vector<std::size_t> unread_; // answers that came during a hold
     std::deque<qint64> learnedMs_;
     std::optional<qint64> lastArrivalRunMs_;
+    qint64 passEndRunMs_ = 0;
     qint64 busyUntilMs_ = 0;
     qint64 lastWriteMs_ = 0;
     std::optional<std::size_t> open_; // the request of the running pass
@@ -436,7 +452,7 @@ void RequestLedgerTest::randomDevices()
         const bool heldSlow = !s.holds.empty() && s.deviceMs > Transceiver::responseTimeoutMs;
         if (!slows && !pauses && !firstLost && !heldSlow)
             ok = out.otherwise == 0 && out.again == 0 && out.undated == 0 && out.overlaps <= coldSlow(s.deviceMs);
-        else if (slows && !pauses)
+        else if (slows && !pauses && s.holds.empty() && s.lost.empty())
             ok = out.overlaps <= 1 + coldSlow(s.deviceMs);
         if (!ok && ++tally.failing <= 4)
             qWarning().noquote() << what << out.misdated.join(QLatin1String("; "));
@@ -444,9 +460,11 @@ void RequestLedgerTest::randomDevices()
     for (const Tally& tally : tallies)
         qInfo("%s: %d scenarios, %d failing; answers dated by their own request %d, by another %d", tally.kind,
               tally.scenarios, tally.failing, tally.exact, tally.otherwise);
-    // A device that grows far slower without warning may leave its answers dated by the request after their own
-    // (a reading one request late, never after it came): counted above, not asserted.
+    // A device that grows far slower without warning while the program is held as well, or right after a lost
+    // request, may leave a few answers dated by a request beside their own (never after they came): counted
+    // above, not asserted.
     QCOMPARE(tallies[0].failing, 0);
+    QCOMPARE(tallies[1].failing, 0);
 }
 
 QTEST_GUILESS_MAIN(RequestLedgerTest)

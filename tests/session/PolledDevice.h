@@ -143,11 +143,18 @@ struct LoggedRecording {
         r.recording.tick();
         return r.recording.recordRate() == rate && r.cycleDone();
     }
-    // The device answers every request ms late from now on.
+    // The device answers every request ms after it begins it from now on, one at a time and in order, as a
+    // serial unit does.
     bool answerLate(int ms)
     {
         return r.device.control("late " + QByteArray::number(ms)).startsWith(QLatin1String("ok"))
-            && r.device.control("fault late").startsWith(QLatin1String("ok"));
+            && r.device.control("fault inorder").startsWith(QLatin1String("ok"));
+    }
+    // Requests that came while the device still worked on an earlier one.
+    int overlaps()
+    {
+        const QString reply = r.device.control("overlaps");
+        return reply.startsWith(QLatin1String("ok overlaps ")) ? reply.section(QLatin1Char(' '), 2).toInt() : -1;
     }
     // The first row from `first` on that holds the reading of the row before again in column (the device's
     // temperature moves with every reading), if any.

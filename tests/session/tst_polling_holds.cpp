@@ -267,10 +267,17 @@ void TestPollingHolds::readingsAcrossAHold_data()
     // after it, and the first's answer is the first's.
     QTest::addRow("program stopped 300 ms into the wait, two requests in 400 ms each, rate 1")
         << Hold::programStopped << 400 << 1 << true << 300 << 0 << 0;
-    // A device slower than the link's wait: the tick's next request is out (and the device ignores it) when the
-    // hold comes, and the answer written right after the wake is the given-up request's.
+    // A device slower than the link's wait, its time not known yet: the tick's next request is out (waiting in
+    // the device's line) when the hold comes, and the answer written right after the wake is the given-up
+    // request's.
     QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
         << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0 << 0;
+    // Held together right after a request to a device slower than the link's wait: the device has the request
+    // alone, and its reading stands in the hole's first gap row.
+    QTest::addRow("device held too 50 ms into the wait, answers in 1500 ms, rate 1")
+        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 0;
+    QTest::addRow("device held too 50 ms into the wait for 2 s, answers in 1500 ms, rate 1")
+        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 2000;
     // An outage of a slow device, and the program stopped twice while the first hole's rows wait: the requests
     // are back on the ticks within two periods. The requests the device ignores keep the ticks' beat (at rate 1
     // the link's wait is a whole period); after 6 s the device is told gone and back, and its serial number is
@@ -388,6 +395,11 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     qInfo().noquote() << "hold from" << holdStart << "to" << holdEnd << "ms, back at" << backAt << "ms; rows:"
                       << dump;
     QVERIFY(lr.rows.size() > lastBefore + 2);
+    // The device had one request at a time, but for the one it was asked when it grew slower than the link
+    // waits without warning.
+    const int overlaps = lr.overlaps();
+    QVERIFY2(overlaps >= 0 && overlaps <= (answerMs > Transceiver::responseTimeoutMs ? 1 : 0),
+             qPrintable(QStringLiteral("%1 requests came while the device still worked").arg(overlaps) + dump));
     const QByteArray polled = list.front().toLatin1().left(5);
     if (settles) {
         // The list's requests go out on the ticks from then on: in the first half of a period, one at most,
@@ -482,10 +494,11 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
         heldAnswer[i] = next++;
     }
     // ... the first gap row the one open at the hold (of two in its period the later) ...
-    // A device slower than the link's wait has two requests out at the hold, the given-up one and the next, and
-    // answers both at the wake: the first gap row holds one of them, and the other may be lost at the hole (its
-    // request went out before it), never dated after it.
-    const std::size_t outAtHold = answerMs > 1000 ? 2 : 1;
+    // A device slower than the link's wait, held after its first request was given up, has two requests out at
+    // the hold (the given-up one, and the next, written while its time was not known yet) and answers both after
+    // the wake: the first gap row holds one of them, and the other may be lost at the hole (its request went out
+    // before it), never dated after it. Held earlier in the wait, it has the one.
+    const std::size_t outAtHold = answerMs > 1000 && holdAfterMs >= 1000 ? 2 : 1;
     if (outage) {
         // No hole: nothing was open at a hold.
     } else if (outAtHold == 2) {

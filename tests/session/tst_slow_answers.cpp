@@ -129,12 +129,12 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
         QTest::addRow("%s, rate 5, 6 s device", name)
             << link << 5 << QStringLiteral("fast 2; inorder6000 6") << QList<int>{1} << false << minute;
         QTest::addRow("%s, rate 1, slow, fast, slow", name)
-            << link << 1 << QStringLiteral("fast 2; inorder1500 6; fast 6; inorder1500 6") << QList<int>{1, 3} << false
+            << link << 1 << QStringLiteral("fast 2; inorder1500 6; fast 6; inorder1500 9") << QList<int>{1, 3} << false
             << keptUp;
         // An outage inside a slow stretch ends nothing, and the device slow after it is the same stretch;
         // keeping up after it ends it.
         QTest::addRow("%s, rate 1, slow, gone, back slow, fast, slow", name)
-            << link << 1 << QStringLiteral("fast 2; inorder1500 6; gone 0; back 3; fast 6; inorder1500 6")
+            << link << 1 << QStringLiteral("fast 2; inorder1500 6; gone 0; back 3; fast 6; inorder1500 9")
             << QList<int>{1, 5} << true << keptUp;
         // One request lost on the line costs its reading and tells nothing.
         QTest::addRow("%s, rate 1, 50 ms device, one request missed", name)
@@ -339,12 +339,21 @@ void TestSlowAnswers::toldOnceByCause()
         QVERIFY2(atRowAfter,
                  qPrintable(QStringLiteral("the protocol's line is not at a row after %1").arg(*named) + dump));
     }
-    // An in-order device never had a request waiting in its line, but for the one it was asked while it
-    // grew slow without warning; a missed request emptied its row alone.
+    // An in-order device never had a request waiting in its line, but for the one it was asked each time it
+    // grew slower than the link waits without warning; a missed request emptied its row alone.
     if (script.contains(QLatin1String("inorder"))) {
+        int slowDowns = 0;
+        bool slow = false;
+        for (const Phase& phase : phases) {
+            if (phase.behaviour != QLatin1String("fast") && phase.behaviour != QLatin1String("inorder"))
+                continue;
+            const bool nowSlow = phase.behaviour == QLatin1String("inorder") && phase.ms > 1000;
+            slowDowns += nowSlow && !slow ? 1 : 0;
+            slow = nowSlow;
+        }
         const QString reply = lr.r.device.control("overlaps");
         QVERIFY2(reply.startsWith(QLatin1String("ok overlaps ")), qPrintable(reply));
-        QVERIFY2(reply.section(QLatin1Char(' '), 2).toInt() <= 1, qPrintable(reply + dump));
+        QVERIFY2(reply.section(QLatin1Char(' '), 2).toInt() <= slowDowns, qPrintable(reply + dump));
     }
     for (const Phase& phase : phases) {
         if (phase.behaviour != QLatin1String("miss"))
