@@ -125,10 +125,16 @@ private slots:
         }
         }
 
-        // The hole is written, the late tick's own row its last; three ticks more.
-        QTRY_VERIFY_WITH_TIMEOUT(!r->recording.writingHole(), 300000);
-        const std::size_t afterHole = rows.size();
-        QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= afterHole + 3, 30000);
+        // The hole is written, the late tick's own row its last; three ticks more outside any block of rows (on a
+        // loaded machine a tick after it may come half a period late and write its rows as a short hole of its
+        // own, holding values).
+        const auto rowsAfterHoles = [&] {
+            std::size_t count = 0;
+            for (auto row = rows.rbegin(); row != rows.rend() && !row->inBlock; ++row)
+                ++count;
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!r->recording.writingHole() && !inBlock && rowsAfterHoles() >= 3, 300000);
         r->recording.stopTicks();
         QVERIFY(r->cycleDone());
         r->keeper.waitForSave();
@@ -143,7 +149,14 @@ private slots:
         std::size_t next = first;
         while (next < rows.size() && rows[next].inBlock)
             ++next;
-        QVERIFY(next + 2 < rows.size());
+        QString tail;
+        for (std::size_t i = std::max<std::size_t>(first, rows.size() - std::min<std::size_t>(rows.size(), 12)); i < rows.size(); ++i)
+            tail += QStringLiteral("\n  row %1 at %2: %3%4").arg(i).arg(holebook::stampText(rows[i].time))
+                        .arg(rows[i].gaps ? QStringLiteral("gaps") : QStringLiteral("values"))
+                        .arg(rows[i].inBlock ? QStringLiteral(", in a block") : QString());
+        for (const QList<QVariant>& line : events)
+            tail += QStringLiteral("\n  told: ") + line.at(0).toString();
+        QVERIFY2(next + 2 < rows.size(), qPrintable(QStringLiteral("rows %1 to %2 of %3 in the hole's blocks").arg(first).arg(next).arg(rows.size()) + tail));
         QVERIFY2(next - first >= std::size_t(sleepMs / 1000) - 2, qPrintable(QString::number(next - first)));
         for (std::size_t i = first + 1; i < next; ++i) {
             const qint64 apart = holebook::msBetween(rows[i - 1].time, rows[i].time);
