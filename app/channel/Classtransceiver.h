@@ -201,6 +201,9 @@ private:
     void sendText(const QString& frame, qint64 passStart);
     // Waits as the pass's pacing says; true when the answer to the pass's frame (if any) came.
     bool pace(qint64 passStart, bool sent);
+    // An answer that may have been a late one of the request before: waits (bounded) until the request it was
+    // taken for could still be answered, so that nothing is written before that could come.
+    void waitForQuiet(qint64 passStart);
     // The same for the request of the pass that began at passStart.
     qint64 deviceFreeAtMs(qint64 passStart) const;
     // The request's pass is over for the link, not yet for the device: waits until its answer comes or the
