@@ -68,7 +68,8 @@ public:
     // firstLookMs after the write, and what was read there is returned.
     CALDI_EXPORT void sendRequest(unsigned channel, QString text, int firstLookMs, QStringList* answers,
                                   qint64* elapsedMs, RequestLife* life) override;
-    // Home: reports what sending threads have read for the channel and not reported yet.
+    // Home: reports what sending threads have read for the channel and not reported yet, then what waits in
+    // the socket for home (an answer later than its request's time-out).
     CALDI_EXPORT void deliverReadAnswers(unsigned channel) override;
     // Home: why the constructor could not set up its channels, once.
     std::optional<QString> takeConstructionFailure() override { return constructionFailure_.take(); }

@@ -181,8 +181,20 @@ bool TCPIP::transmitHere(unsigned n, Channel& c, const QString& text, quint64 ti
 
 void TCPIP::deliverReadAnswers(unsigned n)
 {
-    if (QThread::currentThread() == home_.thread())
-        deliverReports(n);
+    if (QThread::currentThread() != home_.thread())
+        return;
+    deliverReports(n);
+    // An answer later than its request's time-out is home's to read, and may wait in the socket while home was
+    // busy: it is read now, before whoever asked goes on with what has come (a row being cut).
+    Channel* c = channel(n);
+    if (!c)
+        return;
+    {
+        const std::lock_guard lock(c->io);
+        if (c->state != LinkState::Up || c->senderReads)
+            return;
+    }
+    onReadable(n);
 }
 
 void TCPIP::deliverReports(unsigned n)

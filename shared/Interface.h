@@ -37,7 +37,8 @@ class RequestLife;
 //   own answer; one read before a time-out is reported with that time-out, as returned.
 // - Home thread only: deliverReadAnswers, which reports through the callback, before it returns, what the
 //   sending threads have read for that channel and not reported yet; a serial link reports what waits in its
-//   port (for any of its channels) rather than when its home's event loop next looks.
+//   port (for any of its channels), and a TCP/IP link what waits in the channel's socket for home, rather than
+//   when its home's event loop next looks.
 // - Any thread: getIPAddress, getHostname, getChannelFlag (the texts are guarded inside the link) and
 //   setHostname (the new name is looked up on the home thread).
 // - Home thread only: takeConstructionFailure, which its creator calls right after the factory: why the link

@@ -667,6 +667,48 @@ private slots:
         QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
     }
 
+    void answerAfterTheTimeOutIsReadWhenHomeAsks()
+    {
+        // Home is busy while a worker's request times out and its late answer comes: when home asks for what has
+        // come (a row being cut), the time-out and the answer are reported before the call returns, not when the
+        // event loop next looks at the socket.
+        openLink(1, 300);
+        peerOnItsOwnThread();
+        std::atomic<bool> answered{false};
+        onPeer([this, &answered] {
+            peer->onRequest = [this, &answered](const QByteArray&) {
+                QTimer::singleShot(600, peer.get(), [this, &answered] {
+                    peer->write(kAnswer);
+                    answered = true;
+                });
+            };
+        });
+        QStringList answers;
+        qint64 elapsedMs = -1;
+        std::unique_ptr<QThread> worker(QThread::create(
+            [&] { link->sendRequest(1, kRequest, 100, &answers, &elapsedMs, nullptr); }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QVERIFY(answers.isEmpty());
+        // Home serves no event meanwhile.
+        while (!answered.load())
+            QThread::msleep(5);
+        // Written on the loopback: it is in the socket once the peer's write returned.
+        link->deliverReadAnswers(1);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
+        QCOMPARE(callback.messages(), QStringList{"[S01V0CDevice7A"});
+        const auto events = callback.events();
+        const auto firstOf = [&](RecordingCallback::Event::Kind kind) {
+            return std::find_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; });
+        };
+        QVERIFY(firstOf(RecordingCallback::Event::Timeout) < firstOf(RecordingCallback::Event::Message));
+        // Nothing is reported twice when the event loop looks.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(callback.messages().size(), 1);
+        QCOMPARE(callback.count(RecordingCallback::Event::Timeout), 1);
+    }
+
     void closeEndsAWorkersWait_data()
     {
         QTest::addColumn<bool>("destroy");

@@ -23,6 +23,7 @@
 
 #include <Classlanguage.h>
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -233,62 +234,67 @@ void TestPollingHolds::readingsAcrossAHold_data()
     QTest::addColumn<int>("holdAfterMs");   // the hold begins this long after the device got the request
     QTest::addColumn<int>("secondHoldMs");  // a second hold of the same kind begins this long after the first ends
     QTest::addColumn<int>("holdMs");        // the hold's length (0: a period and a half and more)
+    QTest::addColumn<bool>("missedBefore"); // one request before the hold's went unanswered (line noise)
     for (const Hold hold : {Hold::programStopped, Hold::threadBusy}) {
         for (const int ms : {400, 900}) {
             for (const int rate : {1, 5}) {
                 QTest::addRow("%s, answers in %d ms, rate %d", holdName(hold), ms, rate)
-                    << hold << ms << rate << false << 0 << 0 << 0;
+                    << hold << ms << rate << false << 0 << 0 << 0 << false;
             }
         }
     }
     // The stall ends while the second request of the hole's first period is still out.
-    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0 << 0;
+    QTest::addRow("thread busy, two requests in 850 ms each, rate 1") << Hold::threadBusy << 850 << 1 << true << 0 << 0 << 0 << false;
     // The answer to the request open at the hold comes right after it, wherever in its wait the hold began.
     for (const int rate : {1, 5})
         QTest::addRow("device held too, answers in 400 ms, rate %d", rate)
-            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0 << 0;
+            << Hold::deviceHeldToo << 400 << rate << false << 0 << 0 << 0 << false;
     for (const int after : {300, 700}) {
         for (const int ms : {400, 900}) {
             for (const int rate : {1, 5}) {
                 QTest::addRow("device held too %d ms into the wait, answers in %d ms, rate %d", after, ms, rate)
-                    << Hold::deviceHeldToo << ms << rate << false << after << 0 << 0;
+                    << Hold::deviceHeldToo << ms << rate << false << after << 0 << 0 << false;
             }
         }
     }
     // Held again while the first hole's gap row waits for that answer.
     for (const int again : {200, 500}) {
         QTest::addRow("device held too, again %d ms after the wake, answers in 900 ms, rate 1", again)
-            << Hold::deviceHeldToo << 900 << 1 << false << 0 << again << 0;
+            << Hold::deviceHeldToo << 900 << 1 << false << 0 << again << 0 << false;
     }
     // The answer comes in the hold and waits in the port (the socket) for the program.
     QTest::addRow("program stopped 300 ms into the wait, answers in 400 ms, rate 1")
-        << Hold::programStopped << 400 << 1 << false << 300 << 0 << 0;
+        << Hold::programStopped << 400 << 1 << false << 300 << 0 << 0 << false;
     // Two list entries: the program stopped in the first one's pass, its answer waiting; the second goes out
     // after it, and the first's answer is the first's.
     QTest::addRow("program stopped 300 ms into the wait, two requests in 400 ms each, rate 1")
-        << Hold::programStopped << 400 << 1 << true << 300 << 0 << 0;
+        << Hold::programStopped << 400 << 1 << true << 300 << 0 << 0 << false;
     // A device slower than the link's wait, its time not known yet: the tick's next request is out (waiting in
     // the device's line) when the hold comes, and the answer written right after the wake is the given-up
     // request's.
     QTest::addRow("device held too 1200 ms into the wait, answers in 1500 ms, rate 1")
-        << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0 << 0;
+        << Hold::deviceHeldToo << 1500 << 1 << false << 1200 << 0 << 0 << false;
     // Held together right after a request to a device slower than the link's wait: the device has the request
     // alone, and its reading stands in the hole's first gap row.
     QTest::addRow("device held too 50 ms into the wait, answers in 1500 ms, rate 1")
-        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 0;
+        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 0 << false;
     QTest::addRow("device held too 50 ms into the wait for 2 s, answers in 1500 ms, rate 1")
-        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 2000;
+        << Hold::deviceHeldToo << 1500 << 1 << false << 50 << 0 << 2000 << false;
+    // One request lost a few before the hold costs its own reading and nothing else: the later answers keep
+    // their own requests, the late tick's reading stands in its row, and no line tells a slow device.
+    QTest::addRow("program stopped 300 ms into the wait for 2.5 s, a request missed before, answers in 50 ms, rate 1")
+        << Hold::programStopped << 50 << 1 << false << 300 << 0 << 2500 << true;
     // An outage of a slow device, and the program stopped twice while the first hole's rows wait: the requests
     // are back on the ticks within two periods. The requests the device ignores keep the ticks' beat (at rate 1
     // the link's wait is a whole period); after 6 s the device is told gone and back, and its serial number is
     // asked after the tick's request, or in a tick's place where the device has no room for it in a period.
     for (const auto& [silentMs, answerMs] : {std::pair{3000, 900}, {6000, 400}, {6000, 900}}) {
         QTest::addRow("device silent %d s, answers in %d ms, rate 1", silentMs / 1000, answerMs)
-            << Hold::deviceSilent << answerMs << 1 << false << 0 << 0 << silentMs;
+            << Hold::deviceSilent << answerMs << 1 << false << 0 << 0 << silentMs << false;
     }
     for (const int again : {200, 500}) {
         QTest::addRow("program stopped twice, %d ms apart, answers in 900 ms, rate 1", again)
-            << Hold::programStopped << 900 << 1 << false << 0 << again << 0;
+            << Hold::programStopped << 900 << 1 << false << 0 << again << 0 << false;
     }
 }
 
@@ -301,6 +307,7 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QFETCH(int, holdAfterMs);
     QFETCH(int, secondHoldMs);
     QFETCH(int, holdMs);
+    QFETCH(bool, missedBefore);
     LoggedRecording lr(link, heatingDevice());
     QVERIFY(lr.r.startAndIdentify());
     const std::optional<Temperature> temperature = temperatureOf(lr);
@@ -311,6 +318,17 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
     QCOMPARE(list.size(), std::size_t(1));
     QVERIFY(lr.rateInForce(rate));
     QVERIFY(lr.answerLate(answerMs));
+    QSignalSpy events(&lr.r.session, &RecordingSession::eventLine);
+    if (missedBefore) {
+        // The lost request, then two answered ones.
+        const qint64 from = platform::monotonicMs();
+        QVERIFY(lr.r.device.control("miss 1").startsWith(QLatin1String("ok")));
+        for (int i = 0; i < 3; ++i) {
+            lr.r.recording.tick();
+            QVERIFY(lr.r.cycleDone());
+        }
+        QCOMPARE(lr.logged('R', from, platform::monotonicMs() + 1) - lr.logged('A', from, platform::monotonicMs() + 1), 1);
+    }
 
     // A tick asks, and the schedule starts with it: its first tick falls in the hold. With two requests the
     // list's is asked once more right after it, and the device's setpoint changes between the two: the
@@ -432,6 +450,15 @@ void TestPollingHolds::readingsAcrossAHold(Link link)
             pushed = waited ? pushed + 1 : 0;
             QVERIFY2(pushed < 3, qPrintable(QStringLiteral("the request of the tick at %1 ms is the third in a row "
                                                            "that waited for an earlier answer").arg(ticks[j]) + dump));
+        }
+    }
+    // A lost request is no slow device and no silence.
+    if (missedBefore) {
+        const QString slow = CLanguage::getInstance()->getText(CLanguage::textSlowDevice).section(QStringLiteral("%1"), 1);
+        const QString silent = CLanguage::getInstance()->getText(CLanguage::textNoAnswer);
+        for (const QList<QVariant>& line : events) {
+            const QString t = line.at(0).toString();
+            QVERIFY2(!t.contains(slow) && !t.endsWith(silent), qPrintable(QStringLiteral("told: ") + t + dump));
         }
     }
     // A device told gone and back is asked its serial number once (another may have been plugged in).
