@@ -615,6 +615,8 @@ constexpr TextRow addedTable[CLanguage::addedTextCount] = {
     /* 637 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt die Zeichen %2 in ihrem Namen ab", u"The file '%1' could not be written: the folder's file system refuses the characters %2 in its name"},
     /* 638 */ {u"Die Datei '%1' konnte nicht geschrieben werden: das Dateisystem des Ordners lehnt ihren Namen ab", u"The file '%1' could not be written: the folder's file system refuses its name"},
     /* 639 */ {u"Zeilen ohne Werte ab %1: das Gerät antwortet langsamer, als die Aufzeichnungsrate es verlangt", u"Rows without values from %1 on: the device answers more slowly than the record rate asks"},
+    /* 640 */ {u"Keine Werte gelesen von %1 bis %2: das Gerät hat nicht geantwortet", u"No values read from %1 to %2: the device did not answer"},
+    /* 641 */ {u"Keine Werte gelesen von %1 bis %2: das Programm hat das Gerät zu spät oder nach anderem gefragt (ein beschäftigter Moment, seine Seriennummer, seine Einrichtung)", u"No values read from %1 to %2: the program asked the device late or for something else (a busy moment, its serial number, its set-up)"},
 };
 
 } // namespace

@@ -14,7 +14,7 @@ public:
     static constexpr int textCount = 553;
     // Texts the program adds to the table, from this id on: the table's own ids stay as they are.
     static constexpr int addedTextFirst = 600;
-    static constexpr int addedTextCount = 40;
+    static constexpr int addedTextCount = 42;
     static constexpr int textParameterFileRewritten = 600;  // %1 the file
     static constexpr int textSettingsFileKeptAside = 601;   // %1 the file, %2 the name it is kept under
     static constexpr int textPortsTableUnreadable = 602;    // %1 the table, %2 the port
@@ -71,6 +71,11 @@ public:
     static constexpr int textSaveNameRefused = 638;
     // Rows the device's slow answers leave without values, told once per stretch: %1 the first such row.
     static constexpr int textSlowDevice = 639;
+    // Rows without values told once their stretch ended, too short for "No answer": %1 from, %2 to. The device
+    // left requests unanswered (silent a while, gone and back, a request lost on the line), or the program
+    // asked late or asked something else in their place.
+    static constexpr int textNoValuesReadSilent = 640;
+    static constexpr int textNoValuesReadProgram = 641;
 
     // The one language setting of the process; made on first use (German), never deleted, because
     // windows, channel threads and dialogs keep pointers to it.

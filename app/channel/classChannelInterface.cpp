@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -369,6 +370,10 @@ std::optional<qint64> ChannelInterface::cycleSentMs() const
 ChannelInterface::AnswerNews ChannelInterface::takeAnswerNews()
 {
     takeReadAnswers();
+    if (transceiver) {
+        const int unanswered = transceiver->unansweredPasses();
+        news.unanswered = std::max(0, unanswered - std::exchange(unansweredTaken_, unanswered));
+    }
     return std::exchange(news, AnswerNews{});
 }
 

@@ -111,6 +111,12 @@ public:
         // The device's longest time among the answers that passed their check: from the first request sent
         // since the answer before it (one it never answered counts) to the answer's arrival.
         std::optional<qint64> slowestMs;
+        // Requests the device did not answer in the time it takes (or that a lost link ended) since the
+        // last take.
+        int unanswered = 0;
+        // An answer that passed its check came after a request the device did not answer: back from a
+        // silence, however short.
+        bool backFromSilence = false;
     };
     AnswerNews takeAnswerNews();
     // At a tick, after takeAnswerNews (which took the answers waiting in the link, so that both see
@@ -200,6 +206,9 @@ private:
     // See silentSinceMs; -1 for none.
     std::atomic<qint64> silentSinceMs_{-1};
     std::optional<qint64> heardMs_;
+    // The polling thread's count of unanswered requests, as the last take and the last answer saw it.
+    int unansweredTaken_ = 0;
+    int unansweredAtAnswer_ = 0;
     ValueFreshness freshness;
     quint64 cycleThrough = 0; // the latest polling cycle the Transceiver reported through
 

@@ -117,6 +117,11 @@ void ChannelInterface::noteAnswerTime(bool valid, qint64 requestedMs, qint64 arr
     if (!valid)
         return;
     heardMs_ = std::max(arrivedMs, heardMs_.value_or(arrivedMs));
+    if (transceiver) {
+        const int unanswered = transceiver->unansweredPasses();
+        if (unanswered > std::exchange(unansweredAtAnswer_, unanswered))
+            news.backFromSilence = true;
+    }
     // Where two requests could meet, the answer's time says nothing sure of the device.
     if (!answerTimeCertain)
         return;
@@ -246,7 +251,10 @@ void ChannelInterface::handleGenericAnswer(const QString& text, unsigned, qint64
         }
     } else if (code == QLatin1String("Y")) {
         if (answer.status == DataAnswer::errorAnswer) {
-            errorAnswer = true;
+            // A device that lost its recording list (restarted, another unit) gets it again at once, before
+            // the next tick's request; once until the fault watch has seen the error.
+            if (!errorAnswer.exchange(true))
+                resendLastCommand();
             news.recordedFailed = true;
             freshness.recordedFailed();
         } else {

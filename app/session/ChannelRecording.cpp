@@ -64,9 +64,9 @@ ChannelRecording::ChannelRecording(ChannelRecordingHost* host, RecordFileKeeper:
     connect(&session_, &RecordingSession::linkProtocolLine, this, [this](double now, const QString& line) {
         files_.addProtocolEntry(now - timeBase_, QStringLiteral("Error: ") + line);
     });
-    // A stretch of rows the device's slow answers left without values, told by the tick whose poll showed
-    // it: its line names the stretch's first row and stands at this tick's row.
-    connect(&session_, &RecordingSession::slowAnswersRow, this, [this](double, const QString& text) {
+    // A stretch of rows without values, told by the tick whose poll showed its cause: its line stands at
+    // this tick's row.
+    connect(&session_, &RecordingSession::emptyRowsTold, this, [this](double, const QString& text) {
         ownEventLines_ << session_.tellEvent(text);
         entriesWithoutRow_.push_back({text, std::nullopt});
     });

@@ -43,34 +43,41 @@ void LinkFaultWatch::reset()
     changesForNextTick_.clear();
 }
 
-QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, bool answered, bool faulty, qint64 nowMs,
-                                         qint64 periodMs)
+QStringList LinkFaultWatch::watchAnswers(ChannelInterface& channel, const ChannelInterface::AnswerNews& news,
+                                         qint64 nowMs, qint64 periodMs)
 {
     QStringList changes;
     // A slow or silent device is never kept from its next request longer than its silence is judged by.
     if (Transceiver* transceiver = channel.getTransceiver())
         transceiver->setProbeBoundMs(std::max(2 * periodMs, silenceFloorMs));
     // Junk alone is no answer either: the gaps it leaves in the rows are told like a silence.
-    if (!answersStopped_ && !answered && (channel.silentSinceMs() || faulty)
+    if (!answersStopped_ && !news.answered && (channel.silentSinceMs() || news.faulty)
         && silentLongEnough(channel, nowMs, periodMs)) {
         answersStopped_ = true;
         changes << language_.getText(CLanguage::textNoAnswer);
-    } else if (answersStopped_ && answered) {
+    } else if (answersStopped_ && news.answered) {
         answersStopped_ = false;
         changes << language_.getText(CLanguage::textAnswersAgain);
-        // Another device may have been plugged in: its serial number tells. A device with no room in a period
-        // for a second answer is asked in one tick's place, so the ticks after it keep their requests on time.
-        if (serialFromDevice_ && !serialQuestionOpen_) {
-            const Transceiver* transceiver = channel.getTransceiver();
-            const std::optional<qint64> answerMs = transceiver ? transceiver->lastAnswerMs() : std::nullopt;
-            const bool noRoom = answerMs && 2 * *answerMs + Transceiver::answerCheckMs > periodMs;
-            serialQuestionOpen_ =
-                channel.queueCommand(CommandInterpreter::buildCommandF(channel.getAddress()), noRoom);
-        }
+        askSerialNumber(channel, periodMs);
+    } else if (news.backFromSilence) {
+        // Back from a silence too short for "No answer" (a cable pulled and put back, a unit swapped quickly).
+        askSerialNumber(channel, periodMs);
     }
     changes += changesForNextTick_;
     changesForNextTick_.clear();
     return changes;
+}
+
+void LinkFaultWatch::askSerialNumber(ChannelInterface& channel, qint64 periodMs)
+{
+    // A device with no room in a period for a second answer is asked in one tick's place, so the ticks after
+    // it keep their requests on time.
+    if (!serialFromDevice_ || serialQuestionOpen_)
+        return;
+    const Transceiver* transceiver = channel.getTransceiver();
+    const std::optional<qint64> answerMs = transceiver ? transceiver->lastAnswerMs() : std::nullopt;
+    const bool noRoom = answerMs && 2 * *answerMs + Transceiver::answerCheckMs > periodMs;
+    serialQuestionOpen_ = channel.queueCommand(CommandInterpreter::buildCommandF(channel.getAddress()), noRoom);
 }
 
 bool LinkFaultWatch::silentLongEnough(const ChannelInterface& channel, qint64 nowMs, qint64 periodMs)
@@ -105,7 +112,7 @@ std::optional<QString> LinkFaultWatch::checkFaults(ChannelInterface& channel)
         return QString();
     }
     if (channel.errorAnswer) {
-        channel.resendLastCommand();
+        // The answer itself sent the list again.
         channel.errorAnswer = false;
         return QString();
     }

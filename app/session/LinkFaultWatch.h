@@ -1,12 +1,14 @@
 #pragma once
 
 // A recording's watch over its link: whether the device answers (told once when answers stop and
-// once when they come back, with a look at the serial number after an outage, since another unit may
+// once when they come back, with a look at the serial number after any silence, since another unit may
 // have been plugged in), the fault watch's time-out with its grace, the configuration error, the end
 // of the polling thread, and the requests the device never answered. What a tick finds goes to the
 // event report here; the messages for the user go out as signals, shown outside the tick.
 //
 // Threads: user-interface thread only (the channel's flags are atomics its threads set).
+
+#include "classChannelInterface.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +18,6 @@
 #include <optional>
 
 class CLanguage;
-class ChannelInterface;
 class RecordingSessionHost;
 
 class LinkFaultWatch : public QObject {
@@ -39,7 +40,8 @@ public:
     // The tick's look at what the device answered since the last one (an answer that passed its check, junk
     // in an answer's shape), at nowMs on the elapsed clock with ticks of periodMs: the texts of the link's
     // changes, for the event report and the row's protocol.
-    QStringList watchAnswers(ChannelInterface& channel, bool answered, bool faulty, qint64 nowMs, qint64 periodMs);
+    QStringList watchAnswers(ChannelInterface& channel, const ChannelInterface::AnswerNews& news, qint64 nowMs,
+                             qint64 periodMs);
     // The device answers no more (reported once until it answers again).
     bool answersStopped() const { return answersStopped_; }
 
@@ -69,6 +71,8 @@ private:
     // Nothing that passed its check came from the device for the link's wait and the longer of two periods
     // and silenceFloorMs (time-outs came meanwhile).
     static bool silentLongEnough(const ChannelInterface& channel, qint64 nowMs, qint64 periodMs);
+    // Another device may have been plugged in: its serial number tells.
+    void askSerialNumber(ChannelInterface& channel, qint64 periodMs);
     void reportThreadFault(const ChannelInterface& channel);
     void timeoutGraceOver();
     QString text(int id) const;

@@ -289,10 +289,10 @@ signals:
     // The wall clock stepped (not by the one-hour change): a line for the record file's protocol, at
     // the row of time `now`; repeated at a new record file's start.
     void clockStepped(double now, const QString& text);
-    // Rows the device's slow answers left without values, told once per stretch when a later answer shows
-    // it (at a tick's poll): the line for the event report and the record file's protocol, which names
-    // the stretch's first row, of row time `now`.
-    void slowAnswersRow(double now, const QString& text);
+    // Rows without values outside a hole and an outage, told once per stretch by their cause (SlowAnswerWatch)
+    // at a tick's poll: the line for the event report and the record file's protocol, which names the
+    // stretch's first row (of row time `now`), and its last where the stretch has ended.
+    void emptyRowsTold(double now, const QString& text);
     // Requests the device did not answer (frames as sent).
     void commandsDropped(const QStringList& frames);
     // The fault watch's messages, to be shown outside the tick.
@@ -310,6 +310,7 @@ private:
         bool answered = false;    // the device answered since the last tick
         std::optional<qint64> slowestMs;  // its longest time from request to answer then
         bool silent = false;      // answers had stopped, or stopped or came back at this tick
+        int unanswered = 0;       // requests the device left unanswered since the last tick
     };
     // Takes what the device answered since the last tick.
     // requestedBeforeMs: the row holds only what was requested before then (its tick asked already); atMs:

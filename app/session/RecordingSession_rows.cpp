@@ -91,9 +91,10 @@ RecordingSession::TickAnswers RecordingSession::watchAnswers(std::optional<qint6
 
     TickAnswers answers;
     const bool stoppedBefore = faults_.answersStopped();
-    answers.linkChanges = faults_.watchAnswers(*channel_, news.answered, news.faulty, atMs, schedule_.tickPeriodMs());
+    answers.linkChanges = faults_.watchAnswers(*channel_, news, atMs, schedule_.tickPeriodMs());
     answers.answered = news.answered;
     answers.slowestMs = news.slowestMs;
+    answers.unanswered = news.unanswered;
     answers.silent = stoppedBefore || faults_.answersStopped();
     return answers;
 }
@@ -109,8 +110,22 @@ void RecordingSession::watchSlowAnswers(const TickAnswers& answers, const std::o
     poll.hole = late;
     poll.slowestAnswerMs = answers.slowestMs;
     poll.silent = answers.silent;
-    if (const std::optional<double> first = slowAnswers_.polled(poll))
-        emit slowAnswersRow(*first, language_.getText(CLanguage::textSlowDevice).arg(eventStamp(*first)));
+    poll.unanswered = answers.unanswered;
+    for (const SlowAnswerWatch::Stretch& stretch : slowAnswers_.polled(poll)) {
+        QString text;
+        switch (stretch.cause) {
+        case SlowAnswerWatch::Cause::slowDevice:
+            text = language_.getText(CLanguage::textSlowDevice).arg(eventStamp(stretch.first));
+            break;
+        case SlowAnswerWatch::Cause::deviceSilent:
+            text = language_.getText(CLanguage::textNoValuesReadSilent).arg(eventStamp(stretch.first), eventStamp(stretch.last));
+            break;
+        case SlowAnswerWatch::Cause::program:
+            text = language_.getText(CLanguage::textNoValuesReadProgram).arg(eventStamp(stretch.first), eventStamp(stretch.last));
+            break;
+        }
+        emit emptyRowsTold(stretch.first, text);
+    }
 }
 
 void RecordingSession::reportLinkChange(const QString& text)
@@ -254,7 +269,9 @@ void RecordingSession::takeRow(const QString& mark, bool gapsBeforePolling)
         pollingStarted_ || gapsBeforePolling ? tickValues() : std::nullopt;
     if (values) {
         emit rowTaken(now, *values);
-        slowAnswers_.rowTaken(now, std::all_of(values->begin(), values->end(), [](double v) { return std::isnan(v); }));
+        // A programmer's rows of gaps before polling started read nothing yet: no stretch of the device's.
+        if (pollingStarted_)
+            slowAnswers_.rowTaken(now, std::all_of(values->begin(), values->end(), [](double v) { return std::isnan(v); }));
     } else {
         ++skippedRows_;
     }

@@ -15,6 +15,7 @@
 
 #include <Classlanguage.h>
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include <signal.h>
 
 using namespace polltest;
 
@@ -35,12 +38,16 @@ namespace {
 //   link connects again); stall: the user-interface thread is busy for 1.4 s right after the next tick;
 //   inorderMS: serves one request at a time, in order, MS each; miss: the next request is lost (no answer);
 //   tardyMS: from then on the ticks come 0, MS/2 and MS late by turns (the user-interface thread busy over
-//   their due time), so that a tick often comes after the time-out of the request the tick before sent.
+//   their due time), so that a tick often comes after the time-out of the request the tick before sent;
+//   stallMS: as stall, busy for MS; pauseMS: the device's process is stopped for MS (it keeps what it was sent
+//   and answers it on waking); lossMS: the link is lost for MS and a device is back (the one on 127.0.0.1 ends
+//   and starts anew on its port, the pseudo-terminal's cable is pulled and put back: the device hears nothing).
 struct Phase {
     QString behaviour;
     int ms = 0;  // the number after the behaviour's name
     int rows = 0;
     std::size_t firstRow = 0;  // where its rows begin
+    qint64 startMs = 0;        // when it began (monotonic clock)
 };
 
 std::vector<Phase> parsePhases(const QString& script)
@@ -73,6 +80,102 @@ bool isSlowLine(const QString& line)
     return line.contains(text(CLanguage::textSlowDevice).section(QStringLiteral("%1"), 1));
 }
 
+// Every row without values is told once: by a line naming a stretch it lies in (the hole's, the device's
+// silence, the program's), by a slow line naming the first row of its stretch (its rows go on through the slow
+// phases and an outage among them, and a few rows of the phase after, while the device shows it keeps up), or
+// by the link's pair (the rows of a device gone, until it answers again). A line names only rows without
+// values.
+void checkEveryEmptyRowTold(const LoggedRecording& lr, std::size_t column, std::size_t first,
+                            const std::vector<Phase>& phases, const QSignalSpy& events, const QString& dump)
+{
+    const std::vector<Row>& rows = lr.rows;
+    const auto empty = [&](std::size_t i) { return std::isnan(rows[i].values[column]); };
+    // A stamp has whole seconds: of the rows it may name (a gap row and the late tick's share one), the first
+    // without values, or the last such from `from` on.
+    const auto rowAt = [&](const QString& stamp, std::optional<std::size_t> from = std::nullopt) {
+        std::optional<std::size_t> found;
+        for (std::size_t i = from.value_or(first); i < rows.size(); ++i) {
+            if (holebook::stampText(rows[i].time) == stamp && empty(i)) {
+                found = i;
+                if (!from)
+                    break;
+            }
+        }
+        return found;
+    };
+    const auto phaseOf = [&](std::size_t row) {
+        std::size_t p = 0;
+        while (p + 1 < phases.size() && phases[p + 1].firstRow <= row)
+            ++p;
+        return p;
+    };
+    const auto slowPhase = [&](std::size_t p) {
+        const QString& b = phases[p].behaviour;
+        return b == QLatin1String("busy") || ((b == QLatin1String("inorder") || b == QLatin1String("late")) && phases[p].ms > 1000);
+    };
+    const auto outagePhase = [&](std::size_t p) {
+        return phases[p].behaviour == QLatin1String("gone") || phases[p].behaviour == QLatin1String("back");
+    };
+    std::vector<int> named(rows.size(), 0);
+    std::vector<bool> covered(rows.size(), false);
+    const QList<int> rangeIds{CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld,
+                              CLanguage::textNoValuesReadSilent, CLanguage::textNoValuesReadProgram};
+    for (const QList<QVariant>& line : events) {
+        const QString told = line.at(0).toString();
+        for (const int id : rangeIds) {
+            // "...%1...%2...": the two row times in their places.
+            const QStringList around = text(id).split(QStringLiteral("%1"));
+            const QStringList after = around.value(1).split(QStringLiteral("%2"));
+            const QString pattern = QRegularExpression::escape(around.value(0)) + QStringLiteral("(.+)")
+                + QRegularExpression::escape(after.value(0)) + QStringLiteral("(.+)") + QRegularExpression::escape(after.value(1));
+            const QRegularExpressionMatch match = QRegularExpression(pattern + QLatin1Char('$')).match(told);
+            if (!match.hasMatch())
+                continue;
+            const std::optional<std::size_t> from = rowAt(match.captured(1));
+            const std::optional<std::size_t> to = from ? rowAt(match.captured(2), from) : std::nullopt;
+            QVERIFY2(from && to && *from <= *to, qPrintable(QStringLiteral("a line names no rows: ") + told + dump));
+            for (std::size_t i = *from; i <= *to; ++i) {
+                QVERIFY2(empty(i), qPrintable(QStringLiteral("a line names row %1, which holds values: ").arg(i) + told + dump));
+                ++named[i];
+            }
+        }
+        for (std::size_t i = first; i < rows.size(); ++i) {
+            if (!told.endsWith(slowText(rows[i].time)))
+                continue;
+            for (std::size_t j = i; j < rows.size(); ++j) {
+                const std::size_t p = phaseOf(j);
+                const bool afterSlow = p > 0 && (slowPhase(p - 1) || outagePhase(p - 1)) && j < phases[p].firstRow + 3;
+                if (!slowPhase(p) && !outagePhase(p) && !afterSlow && phaseOf(i) != p)
+                    break;
+                covered[j] = true;
+            }
+        }
+    }
+    // The outage's rows: from its phase (the row before, where it began in a period) until the device answers
+    // again.
+    for (std::size_t p = 0; p < phases.size(); ++p) {
+        if (phases[p].behaviour != QLatin1String("gone"))
+            continue;
+        std::size_t i = phases[p].firstRow > first ? phases[p].firstRow - 1 : first;
+        for (; i < rows.size() && phaseOf(i) <= p; ++i)
+            covered[i] = true;
+        for (; i < rows.size() && empty(i); ++i)
+            covered[i] = true;
+    }
+    // A stretch is told by the tick after the row with values that ends it: the rows of one that ends at the
+    // last row, or runs to the end, may wait still.
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        std::size_t read = i;
+        while (read < rows.size() && empty(read))
+            ++read;
+        if (read + 1 >= rows.size())
+            break;
+        QVERIFY2(named[i] <= 1, qPrintable(QStringLiteral("row %1 is named by %2 lines").arg(i).arg(named[i]) + dump));
+        QVERIFY2(!empty(i) || named[i] == 1 || covered[i],
+                 qPrintable(QStringLiteral("row %1 holds no value and no line tells it").arg(i) + dump));
+    }
+}
+
 } // namespace
 
 class TestSlowAnswers : public QObject {
@@ -90,13 +193,20 @@ private slots:
     void toldOnceByCauseOverPty() { toldOnceByCause(); }
     void toldOnceByCauseOverTcp_data() { toldOnceByCause_data(Link::Tcp); }
     void toldOnceByCauseOverTcp() { toldOnceByCause(); }
+    // Stretches too short for "No answer", a late tick, a slow stretch begun late: runs of their own too.
+    void shortStretchesOverPty_data() { shortStretches_data(Link::Pty); }
+    void shortStretchesOverPty() { toldOnceByCause(); }
+    void shortStretchesOverTcp_data() { shortStretches_data(Link::Tcp); }
+    void shortStretchesOverTcp() { toldOnceByCause(); }
 
 private:
+    void columns();
     void toldOnceByCause_data(Link only);
+    void shortStretches_data(Link link);
     void toldOnceByCause();
 };
 
-void TestSlowAnswers::toldOnceByCause_data(Link only)
+void TestSlowAnswers::columns()
 {
     QTest::addColumn<Link>("link");
     QTest::addColumn<int>("rate");
@@ -108,7 +218,11 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
     // How long a device told slow keeps up before its stretch ends: a minute, or short for the rows that
     // show an end.
     QTest::addColumn<int>("keptUpMs");
+}
 
+void TestSlowAnswers::toldOnceByCause_data(Link only)
+{
+    columns();
     const int minute = int(SlowAnswerWatch::keptUpMsDefault);
     const int keptUp = 3000;
     for (const Link link : {only}) {
@@ -157,6 +271,37 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
         << Link::Tcp << 1 << QStringLiteral("fast 2; tardy80 0; inorder1500 12") << QList<int>{2} << false << minute;
 }
 
+void TestSlowAnswers::shortStretches_data(Link link)
+{
+    columns();
+    const int minute = int(SlowAnswerWatch::keptUpMsDefault);
+    const char* name = link == Link::Pty ? "pty" : "tcp";
+    // A slow stretch that begins in the middle of a recording: told once, naming its first row.
+    QTest::addRow("%s, rate 1, slow from 15 s on", name)
+        << link << 1 << QStringLiteral("fast 15; inorder1500 12") << QList<int>{1} << false << minute;
+    // Silences too short for "No answer": a device paused (it answers what it kept on waking), and the link
+    // lost and a device back. One line names the rows; the device is asked its serial number.
+    for (const int ms : {0, 400, 900}) {
+        const QByteArray device = ms == 0 ? QByteArray("fast") : "inorder" + QByteArray::number(ms);
+        for (const char* what : {"pause", "loss"}) {
+            QTest::addRow("%s, rate 1, %d ms device, %s 3 s", name, ms, what)
+                << link << 1 << QString::fromLatin1(device + " 3; " + what + "3000 8") << QList<int>{} << false
+                << minute;
+        }
+    }
+    for (const char* what : {"pause", "loss"}) {
+        QTest::addRow("%s, rate 5, 400 ms device, %s 3 s", name, what)
+            << link << 5 << QString::fromLatin1(QByteArray("inorder400 2; ") + what + "3000 4") << QList<int>{} << false
+            << minute;
+    }
+    // A tick 0.6 of a period late: its own slot is the hole's, and the row after it, whose request went out
+    // late, is the program's.
+    QTest::addRow("%s, rate 1, 400 ms device, a tick 0.6 s late", name)
+        << link << 1 << QStringLiteral("inorder400 3; stall1600 5") << QList<int>{} << false << minute;
+    QTest::addRow("%s, rate 5, 400 ms device, a tick 3 s late", name)
+        << link << 5 << QStringLiteral("inorder400 2; stall8000 4") << QList<int>{} << false << minute;
+}
+
 void TestSlowAnswers::toldOnceByCause()
 {
     QFETCH(Link, link);
@@ -175,7 +320,7 @@ void TestSlowAnswers::toldOnceByCause()
     QSignalSpy events(&lr.r.session, &RecordingSession::eventLine);
     const auto told = [&](int id) { return sessiontest::linesEndingWith(events, text(id)); };
 
-    bool stallAtTickEnd = false;
+    int stallAtTickEnd = 0;
     int tardyMs = 0;
     const qint64 periodMs = rate * 1000;
     qint64 scheduledFromMs = 0;
@@ -191,10 +336,11 @@ void TestSlowAnswers::toldOnceByCause()
                                    [lateMs] { busyFor(5 + lateMs); });
             }
         }
-        if (!std::exchange(stallAtTickEnd, false))
+        const int stallMs = std::exchange(stallAtTickEnd, 0);
+        if (stallMs <= 0)
             return;
         // Right after the tick, outside it: the next tick comes late, its request goes out late.
-        QTimer::singleShot(0, [] { busyFor(1400); });
+        QTimer::singleShot(0, [stallMs] { busyFor(stallMs); });
     };
     const auto control = [&](const QByteArray& command) {
         return lr.r.device.control(command).startsWith(QLatin1String("ok"));
@@ -208,8 +354,11 @@ void TestSlowAnswers::toldOnceByCause()
     scheduledFromMs = platform::monotonicMs();
     lr.r.recording.startTicks();
     const qint64 scheduledByMs = platform::monotonicMs();
-    for (Phase& phase : phases) {
+    QList<int> shortSilences; // the phases of a pause or a loss
+    for (std::size_t phaseIndex = 0; phaseIndex < phases.size(); ++phaseIndex) {
+        Phase& phase = phases[phaseIndex];
         phase.firstRow = lr.rows.size();
+        phase.startMs = platform::monotonicMs();
         const QString& b = phase.behaviour;
         const QByteArray ms = QByteArray::number(phase.ms);
         if (b == QLatin1String("fast")) {
@@ -247,7 +396,26 @@ void TestSlowAnswers::toldOnceByCause()
             }
             QVERIFY(serveUntil([&] { return told(CLanguage::textAnswersAgain) > 0; }, hangMs));
         } else if (b == QLatin1String("stall")) {
-            stallAtTickEnd = true;
+            stallAtTickEnd = phase.ms > 0 ? phase.ms : 1400;
+        } else if (b == QLatin1String("pause") || b == QLatin1String("loss")) {
+            const qint64 until = platform::monotonicMs() + phase.ms;
+            const auto waitOut = [&] { return serveUntil([&] { return platform::monotonicMs() >= until; }, hangMs); };
+            if (b == QLatin1String("pause")) {
+                QVERIFY(::kill(pid_t(lr.r.device.pid()), SIGSTOP) == 0);
+                QVERIFY(waitOut());
+                QVERIFY(::kill(pid_t(lr.r.device.pid()), SIGCONT) == 0);
+            } else if (link == Link::Pty) {
+                QVERIFY(control("fault silent"));
+                QVERIFY(waitOut());
+                for (const QByteArray& command : answering)
+                    QVERIFY(control(command));
+            } else {
+                QVERIFY(lr.r.device.kill());
+                QVERIFY(waitOut());
+                const QStringList logging{QStringLiteral("--log"), lr.log};
+                QVERIFY(lr.r.device.restart(deviceOptions + answeringOptions + logging));
+            }
+            shortSilences << int(phaseIndex);
         } else if (b == QLatin1String("tardy")) {
             tardyMs = phase.ms;
         } else {
@@ -301,7 +469,7 @@ void TestSlowAnswers::toldOnceByCause()
             QVERIFY2(gaps >= 1, qPrintable(QStringLiteral("a slow phase left no row without values") + dump));
         if (phase.behaviour == QLatin1String("busy"))
             QVERIFY2(gaps >= 2, qPrintable(QStringLiteral("a busy phase left %1 rows without values").arg(gaps) + dump));
-        if (phase.behaviour == QLatin1String("stall"))
+        if (phase.behaviour == QLatin1String("stall") && phase.ms == 0)
             QVERIFY2(gaps >= 1, qPrintable(QStringLiteral("the stall left no row without values") + dump));
     }
 
@@ -341,7 +509,8 @@ void TestSlowAnswers::toldOnceByCause()
     }
     // An in-order device never had a request waiting in its line, but for the one it was asked each time it
     // grew slower than the link waits without warning; a missed request emptied its row alone.
-    if (script.contains(QLatin1String("inorder"))) {
+    // A paused device reads what was sent meanwhile on waking, all at once.
+    if (script.contains(QLatin1String("inorder")) && !script.contains(QLatin1String("pause"))) {
         int slowDowns = 0;
         bool slow = false;
         for (const Phase& phase : phases) {
@@ -363,9 +532,42 @@ void TestSlowAnswers::toldOnceByCause()
             gaps += empty(i) ? 1 : 0;
         QVERIFY2(gaps <= 1, qPrintable(QStringLiteral("a missed request left %1 rows without values").arg(gaps) + dump));
     }
-    // A device that stops answering is told by the link's two lines alone.
-    QCOMPARE(told(CLanguage::textNoAnswer), outage ? 1 : 0);
-    QCOMPARE(told(CLanguage::textAnswersAgain), outage ? 1 : 0);
+    // A device that stops answering is told by the link's two lines alone; a short silence by one line naming
+    // its rows (checked below), or by the two where getting the link back took longer than their wait.
+    if (shortSilences.isEmpty()) {
+        QCOMPARE(told(CLanguage::textNoAnswer), outage ? 1 : 0);
+        QCOMPARE(told(CLanguage::textAnswersAgain), outage ? 1 : 0);
+    } else {
+        QVERIFY2(told(CLanguage::textNoAnswer) <= 1 && told(CLanguage::textAnswersAgain) == told(CLanguage::textNoAnswer),
+                 qPrintable(dump));
+    }
+    // A device back from a silence, however short, is asked its serial number (another may answer now).
+    const QByteArray serialQuestion = lr.r.session.channel()->getCommandList().front().toLatin1().left(4) + 'F';
+    for (const int p : shortSilences) {
+        const qint64 to = std::size_t(p + 1) < phases.size() ? phases[std::size_t(p + 1)].startMs : platform::monotonicMs();
+        QVERIFY2(lr.logged('R', phases[std::size_t(p)].startMs, to, serialQuestion) >= 1,
+                 qPrintable(QStringLiteral("no serial question after phase %1").arg(p) + dump));
+    }
+    // A device that lost its recording list (the one on 127.0.0.1, started anew) gets it again right after
+    // its first error answer, before the next tick's request.
+    if (link == Link::Tcp) {
+        const std::vector<LogLine> log = readLog(lr.log);
+        const QByteArray listPrefix = serialQuestion.left(4) + 'X';
+        for (const int p : shortSilences) {
+            if (phases[std::size_t(p)].behaviour != QLatin1String("loss"))
+                continue;
+            const auto error = std::find_if(log.begin(), log.end(), [&](const LogLine& l) {
+                return l.kind == 'A' && l.ms >= phases[std::size_t(p)].startMs && l.frame.contains("\"EY\"");
+            });
+            // The device started anew knows no list: its first 'Y' is an error answer.
+            QVERIFY2(error != log.end(), qPrintable(QStringLiteral("no error answer after phase %1").arg(p) + dump));
+            const auto next = std::find_if(error, log.end(), [](const LogLine& l) { return l.kind == 'R'; });
+            QVERIFY2(next != log.end() && next->frame.startsWith(listPrefix),
+                     qPrintable(QStringLiteral("the request after the first error answer: ")
+                                + QString::fromLatin1(next != log.end() ? next->frame : QByteArray()) + dump));
+        }
+    }
+    checkEveryEmptyRowTold(lr, *column, first, phases, events, dump);
 }
 
 QTEST_GUILESS_MAIN(TestSlowAnswers)
