@@ -1,8 +1,10 @@
 // Rows without values are told once per stretch, by what emptied them: a device that answers more slowly
 // than the rate, however much (told once an answer after such a row shows it, naming the stretch's first row,
 // and not again until the device has kept up for a while; an outage ends nothing), a device that stops
-// answering ("No answer" ... "answers again", never told as slow, never told of one that answers late), and
-// the program's own stall, late ticks or reconnect (never told as the device's). The
+// answering ("No answer" ... "answers again", never told as slow, never told of one that answers late), a
+// silence too short for that (paused, the link lost and back, a request lost: one line naming its rows, and
+// the serial number asked), and the program's own stall, late ticks or reconnect (never told as the
+// device's). The
 // channel recording on its own timer against devicesim on a pseudo-terminal and on 127.0.0.1, its device
 // logging its requests; the record file is saved and read back at the end.
 #include "ChannelRecording.h"
@@ -250,7 +252,7 @@ void TestSlowAnswers::toldOnceByCause_data(Link only)
         QTest::addRow("%s, rate 1, slow, gone, back slow, fast, slow", name)
             << link << 1 << QStringLiteral("fast 2; inorder1500 6; gone 0; back 3; fast 6; inorder1500 9")
             << QList<int>{1, 5} << true << keptUp;
-        // One request lost on the line costs its reading and tells nothing.
+        // One request lost on the line costs its reading: one row, told as the device's silence, never as slow.
         QTest::addRow("%s, rate 1, 50 ms device, one request missed", name)
             << link << 1 << QStringLiteral("inorder50 3; miss 0; inorder50 10") << QList<int>{} << false << minute;
         // Five ticks: 25 s at rate 5.
