@@ -164,13 +164,14 @@ void checkEveryEmptyRowTold(const LoggedRecording& lr, std::size_t column, std::
         for (; i < rows.size() && empty(i); ++i)
             covered[i] = true;
     }
-    // A stretch is told by the tick after the row with values that ends it: the rows of one that ends at the
-    // last row, or runs to the end, may wait still.
+    // A stretch is told by the tick after the row with values that ends it, or where no answer judged it (the
+    // ticks came late on a loaded machine) a few ticks later: the rows of one that ends that near the end, or
+    // runs to the end, may wait still.
     for (std::size_t i = first; i < rows.size(); ++i) {
         std::size_t read = i;
         while (read < rows.size() && empty(read))
             ++read;
-        if (read + 1 >= rows.size())
+        if (read + 2 + std::size_t(SlowAnswerWatch::undecidedPolls) >= rows.size())
             break;
         QVERIFY2(named[i] <= 1, qPrintable(QStringLiteral("row %1 is named by %2 lines").arg(i).arg(named[i]) + dump));
         QVERIFY2(!empty(i) || named[i] == 1 || covered[i],
@@ -287,21 +288,21 @@ void TestSlowAnswers::shortStretches_data(Link link)
         const QByteArray device = ms == 0 ? QByteArray("fast") : "inorder" + QByteArray::number(ms);
         for (const char* what : {"pause", "loss"}) {
             QTest::addRow("%s, rate 1, %d ms device, %s 3 s", name, ms, what)
-                << link << 1 << QString::fromLatin1(device + " 3; " + what + "3000 8") << QList<int>{} << false
+                << link << 1 << QString::fromLatin1(device + " 3; " + what + "3000 12") << QList<int>{} << false
                 << minute;
         }
     }
     for (const char* what : {"pause", "loss"}) {
         QTest::addRow("%s, rate 5, 400 ms device, %s 3 s", name, what)
-            << link << 5 << QString::fromLatin1(QByteArray("inorder400 2; ") + what + "3000 4") << QList<int>{} << false
+            << link << 5 << QString::fromLatin1(QByteArray("inorder400 2; ") + what + "3000 9") << QList<int>{} << false
             << minute;
     }
     // A tick 0.6 of a period late: its own slot is the hole's, and the row after it, whose request went out
     // late, is the program's.
     QTest::addRow("%s, rate 1, 400 ms device, a tick 0.6 s late", name)
-        << link << 1 << QStringLiteral("inorder400 3; stall1600 5") << QList<int>{} << false << minute;
+        << link << 1 << QStringLiteral("inorder400 3; stall1600 10") << QList<int>{} << false << minute;
     QTest::addRow("%s, rate 5, 400 ms device, a tick 3 s late", name)
-        << link << 5 << QStringLiteral("inorder400 2; stall8000 4") << QList<int>{} << false << minute;
+        << link << 5 << QStringLiteral("inorder400 2; stall8000 8") << QList<int>{} << false << minute;
 }
 
 void TestSlowAnswers::toldOnceByCause()
@@ -400,6 +401,11 @@ void TestSlowAnswers::toldOnceByCause()
         } else if (b == QLatin1String("stall")) {
             stallAtTickEnd = phase.ms > 0 ? phase.ms : 1400;
         } else if (b == QLatin1String("pause") || b == QLatin1String("loss")) {
+            // From just before a tick, so that its request falls in the silence (at rate 5 one that began after a
+            // tick's answer could end before the next tick, and the device would miss nothing).
+            const qint64 nextDueMs =
+                scheduledFromMs + ((platform::monotonicMs() - scheduledFromMs) / periodMs + 1) * periodMs;
+            QVERIFY(serveUntil([&] { return platform::monotonicMs() >= nextDueMs - 200; }, hangMs));
             const qint64 until = platform::monotonicMs() + phase.ms;
             const auto waitOut = [&] { return serveUntil([&] { return platform::monotonicMs() >= until; }, hangMs); };
             if (b == QLatin1String("pause")) {
