@@ -56,7 +56,9 @@ std::vector<std::pair<QString, std::pair<double, QString>>> holeLines(const Run&
     std::vector<std::pair<QString, std::pair<double, QString>>> lines;
     for (const FileBack& f : run.files)
         for (const auto& entry : f.protocol)
-            if (entry.second.startsWith(holeTextStart()))
+            if (entry.second.startsWith(holeTextStart())
+                && entry.second.endsWith(CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesRead)
+                                             .section(QStringLiteral("%2"), 1)))
                 lines.push_back({QFileInfo(f.path).fileName(), entry});
     return lines;
 }

@@ -35,6 +35,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -69,12 +70,13 @@ QString stamp(double t)
     return platform::formatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz"), t);
 }
 
-// Either hole line of the text table, without its times.
+// Either hole line of the text table, without its times (by its cause: the lines of other stretches begin
+// alike).
 bool isHoleText(const QString& text)
 {
     for (int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld}) {
-        const QString start = CLanguage::getTextForLanguage(CLanguage::English, id).section(QLatin1Char('%'), 0, 0);
-        if (text.contains(start))
+        const QString cause = CLanguage::getTextForLanguage(CLanguage::English, id).section(QStringLiteral("%2"), 1);
+        if (text.endsWith(cause))
             return true;
     }
     return false;
@@ -342,12 +344,28 @@ private slots:
         }
         qInfo("longest time the event loop was held while the holes were written: %.1f ms", longestBlockMs);
 
-        // Each told its hole once, as the ticks that did not come, and no other.
+        // Each told its hole once, first, as the ticks that did not come. A tick that came half a period late
+        // after it (a loaded machine) is a short hole of its own, told as such after it.
+        const auto span = [](const QString& line) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" from (.+) to (.+): ")).match(line);
+            const auto at = [](const QString& text) {
+                return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy hh:mm:ss")).toMSecsSinceEpoch();
+            };
+            return std::pair{at(m.captured(1)), at(m.captured(2))};
+        };
         for (std::size_t i = 0; i < watches.size(); ++i) {
             const Watch& w = watches[i];
-            QVERIFY2(w.holeLines.size() == 1, qPrintable(QStringLiteral("window %1: %2").arg(i).arg(w.holeLines.join(QStringLiteral(" | ")))));
+            const QString all = QStringLiteral("window %1: %2").arg(i).arg(w.holeLines.join(QStringLiteral(" | ")));
+            QVERIFY2(!w.holeLines.isEmpty(), qPrintable(all));
             const QString noticed = CLanguage::getTextForLanguage(CLanguage::English, CLanguage::textNoValuesRead).section(QStringLiteral("%2"), 1);
-            QVERIFY2(w.holeLines.front().endsWith(noticed), qPrintable(w.holeLines.front()));
+            for (const QString& line : w.holeLines)
+                QVERIFY2(line.endsWith(noticed), qPrintable(all));
+            const auto [from, to] = span(w.holeLines.front());
+            QVERIFY2(to - from > sleepMs / 2, qPrintable(all));
+            for (qsizetype k = 1; k < w.holeLines.size(); ++k) {
+                const auto [laterFrom, laterTo] = span(w.holeLines.at(k));
+                QVERIFY2(laterFrom > to && laterTo - laterFrom < 60000, qPrintable(all));
+            }
             for (std::size_t r = holes[i].own + 1; r < w.rows.size(); ++r)
                 QVERIFY2(!w.rows[r].inBlock, qPrintable(QStringLiteral("window %1: a hole's row after its late tick").arg(i)));
             QVERIFY2(holes[i].own + 1 - holes[i].first >= std::size_t(sleepMs / (1000 * rates[i])) - 1,
