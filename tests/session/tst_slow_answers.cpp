@@ -120,17 +120,20 @@ void checkEveryEmptyRowTold(const LoggedRecording& lr, std::size_t column, std::
     };
     std::vector<int> named(rows.size(), 0);
     std::vector<bool> covered(rows.size(), false);
-    const QList<int> rangeIds{CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld,
-                              CLanguage::textNoValuesReadSilent, CLanguage::textNoValuesReadProgram};
+    // The lines that name a stretch: "...%1...%2...", the two row times in their places.
+    std::vector<QRegularExpression> rangeLines;
+    for (const int id : {CLanguage::textNoValuesRead, CLanguage::textNoValuesReadHeld, CLanguage::textNoValuesReadSilent,
+                         CLanguage::textNoValuesReadProgram}) {
+        const QStringList around = text(id).split(QStringLiteral("%1"));
+        const QStringList after = around.value(1).split(QStringLiteral("%2"));
+        rangeLines.emplace_back(QRegularExpression::escape(around.value(0)) + QStringLiteral("(.+)")
+                                + QRegularExpression::escape(after.value(0)) + QStringLiteral("(.+)")
+                                + QRegularExpression::escape(after.value(1)) + QLatin1Char('$'));
+    }
     for (const QList<QVariant>& line : events) {
         const QString told = line.at(0).toString();
-        for (const int id : rangeIds) {
-            // "...%1...%2...": the two row times in their places.
-            const QStringList around = text(id).split(QStringLiteral("%1"));
-            const QStringList after = around.value(1).split(QStringLiteral("%2"));
-            const QString pattern = QRegularExpression::escape(around.value(0)) + QStringLiteral("(.+)")
-                + QRegularExpression::escape(after.value(0)) + QStringLiteral("(.+)") + QRegularExpression::escape(after.value(1));
-            const QRegularExpressionMatch match = QRegularExpression(pattern + QLatin1Char('$')).match(told);
+        for (const QRegularExpression& rangeLine : rangeLines) {
+            const QRegularExpressionMatch match = rangeLine.match(told);
             if (!match.hasMatch())
                 continue;
             const std::optional<std::size_t> from = rowAt(match.captured(1));
